@@ -1,0 +1,23 @@
+# quorvel_library(<target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# One static library per source folder; headers are included as "folder/Header.hpp" from src/.
+function(quorvel_library target)
+  cmake_parse_arguments(Q "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${target} STATIC ${Q_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${Q_PUBLIC_LIBS} PRIVATE ${Q_PRIVATE_LIBS})
+endfunction()
+
+# quorvel_test(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV VAR=value ...])
+# A GoogleTest executable registered with CTest; every test carries its folder's label.
+function(quorvel_test name)
+  cmake_parse_arguments(Q "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${Q_SOURCES})
+  target_link_libraries(${name} PRIVATE ${Q_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  if(NOT Q_TIMEOUT)
+    set(Q_TIMEOUT 600)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${Q_LABEL}" TIMEOUT ${Q_TIMEOUT} ENVIRONMENT "${Q_ENV}")
+endfunction()

@@ -1,0 +1,44 @@
+#pragma once
+// The one internal date type: seconds since 2001-01-01 00:00:00 UTC as a double, so a
+// value read and written back in the same form is bit-identical. Other forms are
+// converted at the edges.
+#include <compare>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+struct Date {
+    // Seconds between 1970-01-01 and 2001-01-01 (UTC).
+    static constexpr double kUnixToReference = 978307200.0;
+
+    double secondsSinceReferenceDate = 0.0;
+
+    constexpr Date() = default;
+    constexpr explicit Date(double secondsSince2001) : secondsSinceReferenceDate(secondsSince2001) {}
+
+    static constexpr Date fromSecondsSince1970(double s) { return Date(s - kUnixToReference); }
+    static constexpr Date fromMillisecondsSince1970(double ms) { return Date(ms / 1000.0 - kUnixToReference); }
+    constexpr double secondsSince1970() const { return secondsSinceReferenceDate + kUnixToReference; }
+    constexpr double millisecondsSince1970() const { return secondsSince1970() * 1000.0; }
+
+    // Wall-clock now.
+    static Date now();
+
+    // "2024-05-01T12:00:00Z": UTC, whole seconds (fractions are truncated toward the past).
+    std::string iso8601() const;
+    // Accepts "YYYY-MM-DDTHH:MM:SSZ", optional fractional seconds, and "+HH:MM"/"-HH:MM"
+    // offsets; anything else gives nothing.
+    static std::optional<Date> fromISO8601(std::string_view text);
+
+    constexpr Date operator+(double seconds) const { return Date(secondsSinceReferenceDate + seconds); }
+    constexpr double operator-(Date other) const { return secondsSinceReferenceDate - other.secondsSinceReferenceDate; }
+    constexpr auto operator<=>(const Date&) const = default;
+    constexpr bool operator==(const Date& o) const { return secondsSinceReferenceDate == o.secondsSinceReferenceDate; }
+};
+
+// Monotonic seconds for measuring durations; unrelated to wall-clock time.
+double monotonicSeconds();
+
+}  // namespace quorvel
