@@ -1,0 +1,77 @@
+#pragma once
+// File writes that never lose or overwrite user data: atomic replacement, exclusive creation,
+// renames and copies that refuse to replace an existing name. Errors carry the errno;
+// `std::errc::file_exists` is reported when a name is already taken.
+#include "platform/files/FileResult.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <system_error>
+
+namespace quorvel {
+
+// Replaces `path` with `bytes` so readers see either the old or the new content, never a mix:
+// a temporary file in the same folder is written, flushed to disk, renamed over `path`, and the
+// folder is flushed. On any failure before the rename the old content stays and the temporary
+// file is removed. `mode` defaults to the existing file's mode, else 0644.
+std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                    std::optional<mode_t> mode = std::nullopt);
+
+// Creates `path` with `bytes`, failing with file_exists when anything is already there. A
+// failed write removes the new file again.
+std::error_code createFileExclusively(const std::filesystem::path& path, std::string_view bytes,
+                                      mode_t mode = 0644);
+
+// Renames `from` to `to` only if `to` does not exist (file_exists otherwise); atomic, so a
+// racing writer can never be overwritten. Falls back to link + unlink for files on file systems
+// without the no-replace flag.
+std::error_code renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// "A.JPG" for n = 1, then "A-2.JPG", "A-3.JPG": the counter goes before the last extension.
+std::string numberedName(std::string_view name, int n);
+
+// Copies the file `source` into `folder` as `name`, or as the next free numbered name when the
+// name is taken, and returns the path written. The copy is written to a temporary file first
+// and renamed into place without replacing, so a failure leaves nothing behind and no existing
+// file is ever overwritten. `name` must be a single path component (else invalid_argument).
+// Permissions and the modification time are kept.
+FileResult<std::filesystem::path> copyNoReplace(const std::filesystem::path& source,
+                                                const std::filesystem::path& folder,
+                                                std::string_view name);
+
+// Moves `source` into `folder` like copyNoReplace names it. A rename when both are on one file
+// system; otherwise a copy that removes the source only once the copy is complete (if the source
+// cannot be removed, the copy is removed again and the error reported).
+FileResult<std::filesystem::path> moveNoReplace(const std::filesystem::path& source,
+                                                const std::filesystem::path& folder,
+                                                std::string_view name);
+
+// Writes `bytes` as a new file in `folder` named `name` or the next free numbered name, with the
+// same guarantees as copyNoReplace; returns the path written.
+FileResult<std::filesystem::path> writeFileNoReplace(const std::filesystem::path& folder,
+                                                     std::string_view name, std::string_view bytes,
+                                                     mode_t mode = 0644);
+
+// Creates `path` and any missing parents; every folder created gets exactly `mode` (the umask
+// does not apply). An existing folder is left as it is.
+std::error_code createDirectories(const std::filesystem::path& path, mode_t mode = 0700);
+
+// The whole content of a file.
+FileResult<std::string> readFile(const std::filesystem::path& path);
+
+// Tests run as root, so permissions cannot make a write fail; while this object lives, every
+// `point` step of the operations above fails with `error` (process-wide).
+enum class FileFaultPoint { WriteData, SyncFile, Rename, CopyData };
+
+class ScopedFileFault {
+public:
+    explicit ScopedFileFault(FileFaultPoint point, int error = 5 /* EIO */);
+    ~ScopedFileFault();
+    ScopedFileFault(const ScopedFileFault&) = delete;
+    ScopedFileFault& operator=(const ScopedFileFault&) = delete;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,198 @@
+#include "platform/files/FileOperations.hpp"
+
+#include "platform/files/TempFolder.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace quorvel;
+using quorvel::testing::readText;
+using quorvel::testing::TempFolder;
+using quorvel::testing::writeText;
+
+namespace {
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(AtomicWrite, ReplacesContentWithTheAskedModeOrKeepsTheOldMode) {
+    TempFolder dir;
+    const auto file = dir / "defaults.json";
+    ASSERT_FALSE(writeFileAtomically(file, "first", 0600));
+    EXPECT_EQ(readText(file), "first");
+    EXPECT_EQ(modeOf(file), 0600u);
+    ASSERT_FALSE(writeFileAtomically(file, "second, longer"));
+    EXPECT_EQ(readText(file), "second, longer");
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(dir.names(), std::set<std::string>{"defaults.json"});
+}
+
+TEST(AtomicWrite, AnyFailureLeavesTheOldFileAndNoTemporary) {
+    for (auto point : {FileFaultPoint::WriteData, FileFaultPoint::SyncFile, FileFaultPoint::Rename}) {
+        TempFolder dir;
+        const auto file = dir / "presets.json";
+        writeText(file, "old");
+        std::error_code ec;
+        {
+            ScopedFileFault fault(point, ENOSPC);
+            ec = writeFileAtomically(file, "new content");
+        }
+        EXPECT_EQ(ec, std::errc::no_space_on_device) << static_cast<int>(point);
+        EXPECT_EQ(readText(file), "old");
+        EXPECT_EQ(dir.names(), std::set<std::string>{"presets.json"});
+    }
+}
+
+TEST(AtomicWrite, MissingFolderIsAnError) {
+    TempFolder dir;
+    EXPECT_EQ(writeFileAtomically(dir / "absent" / "f", "x"), std::errc::no_such_file_or_directory);
+}
+
+TEST(RenameNoReplace, RefusesAnExistingTargetAndLeavesBothFiles) {
+    TempFolder dir;
+    writeText(dir / "a", "A");
+    writeText(dir / "b", "B");
+    EXPECT_EQ(renameNoReplace(dir / "a", dir / "b"), std::errc::file_exists);
+    EXPECT_EQ(readText(dir / "a"), "A");
+    EXPECT_EQ(readText(dir / "b"), "B");
+
+    ASSERT_FALSE(renameNoReplace(dir / "a", dir / "c"));
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"b", "c"}));
+    EXPECT_EQ(readText(dir / "c"), "A");
+}
+
+TEST(CreateFileExclusively, WritesANewFileAndRefusesATakenName) {
+    TempFolder dir;
+    ASSERT_FALSE(createFileExclusively(dir / "code", "1234", 0600));
+    EXPECT_EQ(readText(dir / "code"), "1234");
+    EXPECT_EQ(modeOf(dir / "code"), 0600u);
+    EXPECT_EQ(createFileExclusively(dir / "code", "5678"), std::errc::file_exists);
+    EXPECT_EQ(readText(dir / "code"), "1234");
+    EXPECT_EQ(dir.names(), std::set<std::string>{"code"});
+}
+
+TEST(NumberedName, CounterGoesBeforeTheLastExtension) {
+    const struct {
+        const char* name;
+        int n;
+        const char* expected;
+    } cases[] = {
+        {"A.JPG", 1, "A.JPG"},         {"A.JPG", 2, "A-2.JPG"},
+        {"A.JPG", 12, "A-12.JPG"},     {"IMG_0001", 3, "IMG_0001-3"},
+        {"a.b.tar", 2, "a.b-2.tar"},   {".hidden", 2, ".hidden-2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(numberedName(c.name, c.n), c.expected) << c.name;
+}
+
+TEST(CopyNoReplace, TakesTheNextFreeNameAndNeverOverwrites) {
+    TempFolder src, dst;
+    writeText(src / "A.JPG", "new photo");
+    ::chmod((src / "A.JPG").c_str(), 0640);
+    writeText(dst / "A.JPG", "existing");
+    writeText(dst / "A-2.JPG", "existing 2");
+
+    auto copied = copyNoReplace(src / "A.JPG", dst.path(), "A.JPG");
+    ASSERT_TRUE(copied) << copied.error().message();
+    EXPECT_EQ(*copied, dst / "A-3.JPG");
+    EXPECT_EQ(readText(*copied), "new photo");
+    EXPECT_EQ(modeOf(*copied), 0640u);
+    EXPECT_EQ(std::filesystem::last_write_time(*copied),
+              std::filesystem::last_write_time(src / "A.JPG"));
+    EXPECT_EQ(readText(dst / "A.JPG"), "existing");
+    EXPECT_EQ(readText(dst / "A-2.JPG"), "existing 2");
+    EXPECT_EQ(readText(src / "A.JPG"), "new photo");
+
+    auto renamed = copyNoReplace(src / "A.JPG", dst.path(), "B.JPG");
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(*renamed, dst / "B.JPG");
+}
+
+TEST(CopyNoReplace, FailureLeavesNothingBehind) {
+    TempFolder src, dst;
+    writeText(src / "A.JPG", std::string(100000, 'x'));
+    for (auto point : {FileFaultPoint::CopyData, FileFaultPoint::SyncFile, FileFaultPoint::Rename}) {
+        ScopedFileFault fault(point);
+        auto copied = copyNoReplace(src / "A.JPG", dst.path(), "A.JPG");
+        EXPECT_EQ(copied.error(), std::errc::io_error) << static_cast<int>(point);
+        EXPECT_TRUE(dst.names().empty());
+    }
+    EXPECT_EQ(copyNoReplace(src / "missing", dst.path(), "A.JPG").error(),
+              std::errc::no_such_file_or_directory);
+    EXPECT_EQ(copyNoReplace(src.path(), dst.path(), "A").error(), std::errc::is_a_directory);
+}
+
+TEST(CopyNoReplace, RefusesNamesThatAreNotASingleComponent) {
+    TempFolder src, dst;
+    writeText(src / "A.JPG", "x");
+    for (const char* bad : {"", ".", "..", "../A.JPG", "sub/A.JPG", "/etc/passwd"}) {
+        EXPECT_EQ(copyNoReplace(src / "A.JPG", dst.path(), bad).error(), std::errc::invalid_argument)
+            << bad;
+        EXPECT_EQ(moveNoReplace(src / "A.JPG", dst.path(), bad).error(), std::errc::invalid_argument)
+            << bad;
+    }
+    EXPECT_TRUE(dst.names().empty());
+    EXPECT_TRUE(std::filesystem::exists(src / "A.JPG"));
+}
+
+TEST(MoveNoReplace, RenamesIntoTheNextFreeName) {
+    TempFolder src, dst;
+    writeText(src / "A.JPG", "moving");
+    writeText(dst / "A.JPG", "existing");
+    auto moved = moveNoReplace(src / "A.JPG", dst.path(), "A.JPG");
+    ASSERT_TRUE(moved) << moved.error().message();
+    EXPECT_EQ(*moved, dst / "A-2.JPG");
+    EXPECT_EQ(readText(*moved), "moving");
+    EXPECT_EQ(readText(dst / "A.JPG"), "existing");
+    EXPECT_FALSE(std::filesystem::exists(src / "A.JPG"));
+}
+
+TEST(MoveNoReplace, AcrossFileSystemsCopiesThenRemovesTheSource) {
+    TempFolder dst;
+    TempFolder src("/dev/shm");
+    struct stat a {}, b {};
+    ::stat(src.path().c_str(), &a);
+    ::stat(dst.path().c_str(), &b);
+    if (a.st_dev == b.st_dev) GTEST_SKIP() << "needs two file systems";
+
+    writeText(src / "A.JPG", "card photo");
+    writeText(dst / "A.JPG", "existing");
+    {
+        // A failed copy keeps the source and leaves no partial file.
+        ScopedFileFault fault(FileFaultPoint::CopyData);
+        EXPECT_FALSE(moveNoReplace(src / "A.JPG", dst.path(), "A.JPG"));
+        EXPECT_TRUE(std::filesystem::exists(src / "A.JPG"));
+        EXPECT_EQ(dst.names(), std::set<std::string>{"A.JPG"});
+    }
+    auto moved = moveNoReplace(src / "A.JPG", dst.path(), "A.JPG");
+    ASSERT_TRUE(moved) << moved.error().message();
+    EXPECT_EQ(*moved, dst / "A-2.JPG");
+    EXPECT_EQ(readText(*moved), "card photo");
+    EXPECT_FALSE(std::filesystem::exists(src / "A.JPG"));
+}
+
+TEST(CreateDirectories, CreatesMissingFoldersWithExactlyTheMode) {
+    TempFolder dir;
+    const mode_t old = ::umask(077);
+    const auto nested = dir / "a" / "b";
+    const auto ec = createDirectories(nested, 0750);
+    ::umask(old);
+    ASSERT_FALSE(ec);
+    EXPECT_EQ(modeOf(dir / "a"), 0750u);
+    EXPECT_EQ(modeOf(nested), 0750u);
+    EXPECT_FALSE(createDirectories(nested, 0700));  // existing: fine and unchanged
+    EXPECT_EQ(modeOf(nested), 0750u);
+    writeText(dir / "file", "");
+    EXPECT_EQ(createDirectories(dir / "file" / "sub"), std::errc::not_a_directory);
+}
+
+TEST(ReadFile, ReadsBytesAndReportsMissingFiles) {
+    TempFolder dir;
+    writeText(dir / "bin", std::string("a\0b", 3));
+    EXPECT_EQ(readFile(dir / "bin").value(), std::string("a\0b", 3));
+    EXPECT_EQ(readFile(dir / "none").error(), std::errc::no_such_file_or_directory);
+}
