@@ -1,0 +1,33 @@
+#include "platform/json/JsonDate.hpp"
+
+#include "platform/json/JsonDecoding.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace quorvel {
+
+Json encodeDate(Date date, JsonDateForm form) {
+    switch (form) {
+        case JsonDateForm::iso8601: return date.iso8601();
+        case JsonDateForm::secondsSince1970: return date.secondsSince1970();
+        case JsonDateForm::secondsSince2001: return date.secondsSinceReferenceDate;
+        case JsonDateForm::millisecondsSince1970: return date.millisecondsSince1970();
+    }
+    return nullptr;
+}
+
+Date decodeDate(const Json& value, JsonDateForm form, std::string_view key) {
+    if (form == JsonDateForm::iso8601) {
+        const std::string text = decodeString(value, key);
+        if (auto date = Date::fromISO8601(text)) return *date;
+        throw JsonDecodingError::invalidValue(key, "not an ISO-8601 date: \"" + text + "\"");
+    }
+    const double number = decodeDouble(value, key);
+    switch (form) {
+        case JsonDateForm::secondsSince1970: return Date::fromSecondsSince1970(number);
+        case JsonDateForm::millisecondsSince1970: return Date::fromMillisecondsSince1970(number);
+        default: return Date(number);
+    }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,23 @@
+#pragma once
+// The forms in which records write dates. The internal Date converts at this edge.
+#include "platform/base/Date.hpp"
+#include "platform/json/JsonEncoding.hpp"
+
+#include <string_view>
+
+namespace quorvel {
+
+enum class JsonDateForm {
+    iso8601,                // "2025-06-01T09:30:00Z": UTC, whole seconds (fractions dropped on write)
+    secondsSince1970,       // a number
+    secondsSince2001,       // a number (the internal value itself, bit-exact)
+    millisecondsSince1970,  // a number
+};
+
+// The date in the given form: a string for iso8601, else a number.
+Json encodeDate(Date date, JsonDateForm form);
+// Reads a date in the given form; throws JsonDecodingError naming `key` on a wrong type,
+// a malformed text or a non-finite number.
+Date decodeDate(const Json& value, JsonDateForm form, std::string_view key = {});
+
+}  // namespace quorvel

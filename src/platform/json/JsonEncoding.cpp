@@ -1,0 +1,87 @@
+#include "platform/json/JsonEncoding.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace quorvel {
+
+JsonEncodingError::JsonEncodingError(Kind kind, std::string path, const std::string& message)
+    : std::runtime_error(message), kind_(kind), path_(std::move(path)) {}
+
+namespace {
+
+// JSON pointer escaping of one reference token.
+std::string pointerToken(const std::string& key) {
+    std::string out;
+    for (char c : key) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+    }
+    return out;
+}
+
+void checkFinite(const Json& value, std::string& path) {
+    if (value.is_number_float()) {
+        if (!std::isfinite(value.get<double>()))
+            throw JsonEncodingError(JsonEncodingError::Kind::nonFiniteNumber, path,
+                                    "non-finite number at \"" + path + "\"");
+    } else if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            const size_t mark = path.size();
+            path += '/';
+            path += pointerToken(key);
+            checkFinite(member, path);
+            path.resize(mark);
+        }
+    } else if (value.is_array()) {
+        for (size_t i = 0; i < value.size(); ++i) {
+            const size_t mark = path.size();
+            path += '/';
+            path += std::to_string(i);
+            checkFinite(value[i], path);
+            path.resize(mark);
+        }
+    }
+}
+
+}  // namespace
+
+void requireFinite(const Json& document) {
+    std::string path;
+    checkFinite(document, path);
+}
+
+Json sortedKeys(const Json& document) {
+    if (document.is_object()) {
+        std::vector<const std::string*> keys;
+        keys.reserve(document.size());
+        for (auto it = document.begin(); it != document.end(); ++it) keys.push_back(&it.key());
+        std::sort(keys.begin(), keys.end(), [](auto* a, auto* b) { return *a < *b; });
+        Json out = Json::object();
+        for (const std::string* k : keys) out[*k] = sortedKeys(document.at(*k));
+        return out;
+    }
+    if (document.is_array()) {
+        Json out = Json::array();
+        for (const auto& e : document) out.push_back(sortedKeys(e));
+        return out;
+    }
+    return document;
+}
+
+std::string encodeJson(const Json& document, JsonWriteOptions options) {
+    requireFinite(document);
+    const int indent = options.pretty ? 2 : -1;
+    try {
+        if (options.sortedKeys) return sortedKeys(document).dump(indent);
+        return document.dump(indent);
+    } catch (const nlohmann::json::type_error& e) {
+        throw JsonEncodingError(JsonEncodingError::Kind::invalidText, "", e.what());
+    }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,40 @@
+#pragma once
+// Writing JSON documents. Every document passes a finiteness check first: nlohmann would
+// write NaN and infinities as null, and the next load of that file would then fail.
+#include <nlohmann/json_fwd.hpp>
+
+#include <stdexcept>
+#include <string>
+
+namespace quorvel {
+
+using Json = nlohmann::ordered_json;
+
+// A document that cannot be written: a non-finite number, or a string that is not UTF-8.
+class JsonEncodingError : public std::runtime_error {
+public:
+    enum class Kind { nonFiniteNumber, invalidText };
+    JsonEncodingError(Kind kind, std::string path, const std::string& message);
+    Kind kind() const noexcept { return kind_; }
+    // JSON pointer of the offending value ("/adjustments/contrast"; "" for the root).
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    Kind kind_;
+    std::string path_;
+};
+
+struct JsonWriteOptions {
+    bool pretty = false;      // two-space indentation, one member per line
+    bool sortedKeys = false;  // keys of every object in ascending byte order; else insertion order
+    // "/" is never escaped (nlohmann has no escaping form), as link payloads need.
+};
+
+// Throws JsonEncodingError when any number in the document is NaN or infinite.
+void requireFinite(const Json& document);
+// Serialises the document after the finiteness check; throws JsonEncodingError.
+std::string encodeJson(const Json& document, JsonWriteOptions options = {});
+// The document with the keys of every object sorted in ascending byte order.
+Json sortedKeys(const Json& document);
+
+}  // namespace quorvel
