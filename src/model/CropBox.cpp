@@ -1,0 +1,76 @@
+#include "model/CropBox.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "model/detail/Json.hpp"
+
+namespace quorvel {
+
+using detail::json;
+using detail::ordered_json;
+
+const CropBox& CropBox::identity() {
+    static const CropBox box{};
+    return box;
+}
+
+CropBox CropBox::clamped() const {
+    CropBox c = *this;
+    auto size = [](double v) { return std::clamp(std::isfinite(v) ? v : 1.0, minimumSize, 1.0); };
+    c.width = size(width);
+    c.height = size(height);
+    auto origin = [](double v, double extent) {
+        double o = std::isfinite(v) && v > 0 ? v : 0.0;
+        return std::min(o, 1.0 - extent);
+    };
+    c.x = origin(x, c.width);
+    c.y = origin(y, c.height);
+    c.angle = std::clamp(std::isfinite(angle) ? angle : 0.0, -45.0, 45.0);
+    c.quarterTurns = quarterTurns & 3;
+    return c;
+}
+
+double CropBox::coverScale(double width, double height, double angle) {
+    if (!(width > 0) || !(height > 0)) return 1;
+    const double theta = angle * std::numbers::pi / 180;
+    const double s = std::abs(std::sin(theta));
+    const double c = std::abs(std::cos(theta));
+    return std::max((width * s + height * c) / height, (width * c + height * s) / width);
+}
+
+ordered_json CropBox::toJson() const {
+    ordered_json j = ordered_json::object();
+    j["x"] = detail::encodable(x, "CropBox", "x");
+    j["y"] = detail::encodable(y, "CropBox", "y");
+    j["width"] = detail::encodable(width, "CropBox", "width");
+    j["height"] = detail::encodable(height, "CropBox", "height");
+    j["angle"] = detail::encodable(angle, "CropBox", "angle");
+    j["quarterTurns"] = quarterTurns;
+    j["flipped"] = flipped;
+    return j;
+}
+
+CropBox CropBox::fromJson(const json& j) {
+    detail::requireObject(j, "CropBox");
+    CropBox c;
+    auto number = [&](const char* key, double& field) {
+        const json* v = detail::member(j, key);
+        if (!v) return;
+        if (auto d = detail::numberValue(*v)) field = *d;
+    };
+    number("x", c.x);
+    number("y", c.y);
+    number("width", c.width);
+    number("height", c.height);
+    number("angle", c.angle);
+    if (const json* q = detail::member(j, "quarterTurns")) {
+        // Only the two lowest bits survive normalisation, so reduce before narrowing.
+        if (auto i = detail::integerValue(*q)) c.quarterTurns = static_cast<int>(*i & 3);
+    }
+    if (const json* f = detail::member(j, "flipped"); f && f->is_boolean()) c.flipped = f->get<bool>();
+    return c.clamped();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,57 @@
+#pragma once
+// The adjustments' optional denoise choice.
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "model/HashCombine.hpp"
+
+namespace quorvel {
+
+// `auto_` (stored as "auto"): the strength follows the photo's capture data;
+// `manual`: the stored strength counts.
+enum class DenoiseMode { auto_, manual };
+
+namespace detail {
+inline constexpr std::array<DenoiseMode, 2> kAllDenoiseModes{DenoiseMode::auto_, DenoiseMode::manual};
+}
+
+constexpr std::string_view rawValue(DenoiseMode m) { return m == DenoiseMode::auto_ ? "auto" : "manual"; }
+
+constexpr std::optional<DenoiseMode> denoiseModeFromRaw(std::string_view raw) {
+    if (raw == "auto") return DenoiseMode::auto_;
+    if (raw == "manual") return DenoiseMode::manual;
+    return std::nullopt;
+}
+
+constexpr std::span<const DenoiseMode> allDenoiseModes() { return detail::kAllDenoiseModes; }
+
+struct DenoiseSettings {
+    using Mode = DenoiseMode;
+
+    Mode mode = Mode::auto_;
+    double strength = 50;  // 0...100, used by manual mode
+
+    bool operator==(const DenoiseSettings&) const = default;
+
+    // Keys mode, strength. Throws ModelEncodingError for a non-finite strength.
+    nlohmann::ordered_json toJson() const;
+    // `mode` is required; a missing, null or non-finite strength gives 50, others clamp to
+    // 0...100. Throws ModelDecodingError for a bad mode or a non-numeric strength.
+    static DenoiseSettings fromJson(const nlohmann::json& j);
+};
+
+}  // namespace quorvel
+
+template <>
+struct std::hash<quorvel::DenoiseSettings> {
+    std::size_t operator()(const quorvel::DenoiseSettings& d) const noexcept {
+        std::size_t h = std::hash<std::string_view>{}(quorvel::rawValue(d.mode));
+        quorvel::hashCombineDouble(h, d.strength);
+        return h;
+    }
+};

@@ -1,0 +1,537 @@
+#include "model/FilmLink.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <zlib.h>
+
+#include "model/LookAdjustments.hpp"
+#include "model/LookRecipe.hpp"
+#include "model/UserPreset.hpp"
+#include "model/detail/PresetText.hpp"
+
+#ifndef QUORVEL_FILM_LINK_HOST
+#define QUORVEL_FILM_LINK_HOST "quorvel.app"
+#endif
+
+namespace quorvel {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kMaxNameCharacters = 40;
+
+const FilmLink::ScalarKey kScalarKeys[] = {
+    {"c", "contrast", &LookAdjustments::contrast},
+    {"h", "highlights", &LookAdjustments::highlights},
+    {"sh", "shadows", &LookAdjustments::shadows},
+    {"w", "whites", &LookAdjustments::whites},
+    {"b", "blacks", &LookAdjustments::blacks},
+    {"t", "temperature", &LookAdjustments::temperature},
+    {"ti", "tint", &LookAdjustments::tint},
+    {"v", "vibrance", &LookAdjustments::vibrance},
+    {"sa", "saturation", &LookAdjustments::saturation},
+    {"cl", "clarity", &LookAdjustments::clarity},
+    {"vg", "vignette", &LookAdjustments::vignette},
+    {"g", "grain", &LookAdjustments::grain},
+    {"sp", "sharpening", &LookAdjustments::sharpening},
+    {"nr", "noiseReduction", &LookAdjustments::noiseReduction},
+};
+
+struct ListKey {
+    std::string_view key;
+    std::string_view field;
+};
+constexpr ListKey kCurveKeys[] = {{"m", "master"}, {"r", "red"}, {"g", "green"}, {"b", "blue"}};
+constexpr ListKey kHslKeys[] = {{"h", "hue"}, {"s", "saturation"}, {"l", "luminance"}};
+constexpr ListKey kGradingKeys[] = {
+    {"sh", "shadowHue"}, {"sa", "shadowAmount"}, {"hh", "highlightHue"}, {"ha", "highlightAmount"}, {"b", "balance"}};
+
+// Two decimals, halves away from zero; a value that is not finite is written as 0.
+double rounded(double v) {
+    if (!std::isfinite(v)) return 0;
+    const double r = std::round(v * 100.0) / 100.0;
+    return std::isfinite(r) ? r : 0;
+}
+
+// Whole numbers as JSON integers (1, not 1.0), which keeps links short; -0 becomes 0.
+json number(double v) {
+    if (v == std::trunc(v) && std::fabs(v) < 9.0e15) return static_cast<std::int64_t>(v);
+    return v;
+}
+
+json roundedList(const std::vector<double>& values) {
+    json a = json::array();
+    for (double v : values) a.push_back(number(rounded(v)));
+    return a;
+}
+
+// A JSON number that is finite; booleans are not numbers here.
+std::optional<double> finiteNumber(const json& v) {
+    if (!v.is_number()) return std::nullopt;
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+bool allFinite(const json& v) {
+    if (v.is_number_float()) return std::isfinite(v.get<double>());
+    if (v.is_structured())
+        return std::all_of(v.begin(), v.end(), [](const json& e) { return allFinite(e); });
+    return true;
+}
+
+bool isFiniteList(const json& v, std::size_t count) {
+    if (!v.is_array() || v.size() != count) return false;
+    return std::all_of(v.begin(), v.end(), [](const json& e) { return finiteNumber(e).has_value(); });
+}
+
+json adjustmentsObject(const LookAdjustments& a) {
+    json o = json::object();
+    for (const FilmLink::ScalarKey& k : kScalarKeys) {
+        const double r = rounded(a.*(k.member));
+        if (r != 0) o[std::string(k.key)] = number(r);
+    }
+    if (a.halation) o["ha"] = number(rounded(*a.halation));
+    if (a.bloom) o["bl"] = number(rounded(*a.bloom));
+
+    json curves = json::object();
+    for (const ListKey& k : kCurveKeys) {
+        const auto& list = a.curves.curve(*toneCurveChannelFromRaw(k.field));
+        if (list != ToneCurves::identityCurve()) curves[std::string(k.key)] = roundedList(list);
+    }
+    if (!curves.empty()) o["cu"] = std::move(curves);
+
+    json hsl = json::object();
+    const std::vector<double>* bands[] = {&a.hsl.hue, &a.hsl.saturation, &a.hsl.luminance};
+    for (std::size_t i = 0; i < std::size(kHslKeys); ++i) {
+        const auto& list = *bands[i];
+        if (std::any_of(list.begin(), list.end(), [](double v) { return v != 0; }))
+            hsl[std::string(kHslKeys[i].key)] = roundedList(list);
+    }
+    if (!hsl.empty()) o["hs"] = std::move(hsl);
+
+    json grading = json::object();
+    const ColorGrading& g = a.grading;
+    if (g.shadowHue != 210) grading["sh"] = number(rounded(g.shadowHue));
+    if (g.shadowAmount != 0) grading["sa"] = number(rounded(g.shadowAmount));
+    if (g.highlightHue != 40) grading["hh"] = number(rounded(g.highlightHue));
+    if (g.highlightAmount != 0) grading["ha"] = number(rounded(g.highlightAmount));
+    if (g.balance != 0) grading["b"] = number(rounded(g.balance));
+    if (!grading.empty()) o["gr"] = std::move(grading);
+    return o;
+}
+
+// Copies the members of `from` named by `keys` that pass `accept` into a new object under
+// their long names.
+template <class Accept>
+json rebuilt(const json& from, std::span<const ListKey> keys, Accept accept) {
+    json out = json::object();
+    for (const ListKey& k : keys) {
+        const auto it = from.find(std::string(k.key));
+        if (it != from.end() && accept(*it)) out[std::string(k.field)] = *it;
+    }
+    return out;
+}
+
+// ---- envelope: raw DEFLATE, base64url, URL components -------------------------------
+
+// Raw DEFLATE (no zlib or gzip wrapper) into a buffer of the input length plus 512 bytes.
+std::optional<std::string> deflateRaw(std::string_view input) {
+    if (input.empty()) return std::nullopt;
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::nullopt;
+    std::string out(input.size() + 512, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    zs.avail_in = static_cast<uInt>(input.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    const std::size_t produced = out.size() - zs.avail_out;
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END || produced == 0) return std::nullopt;
+    out.resize(produced);
+    return out;
+}
+
+// Inflates into a fixed buffer; a stream that is damaged, unfinished, empty or fills the
+// whole buffer (possibly cut) gives nothing.
+std::optional<std::string> inflateRawBounded(const std::string& compressed) {
+    if (compressed.empty() || compressed.size() > FilmLink::kMaxCompressedBytes) return std::nullopt;
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK) return std::nullopt;
+    std::string out(FilmLink::kInflateBufferBytes, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    zs.avail_in = static_cast<uInt>(compressed.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&zs, Z_FINISH);
+    const std::size_t produced = out.size() - zs.avail_out;
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END || produced == 0 || produced >= FilmLink::kInflateBufferBytes) return std::nullopt;
+    out.resize(produced);
+    return out;
+}
+
+constexpr char kBase64Url[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+std::string base64UrlEncode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+        out += kBase64Url[(v >> 18) & 63];
+        out += kBase64Url[(v >> 12) & 63];
+        out += kBase64Url[(v >> 6) & 63];
+        out += kBase64Url[v & 63];
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        out += kBase64Url[(v >> 18) & 63];
+        out += kBase64Url[(v >> 12) & 63];
+    } else if (rest == 2) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        out += kBase64Url[(v >> 18) & 63];
+        out += kBase64Url[(v >> 12) & 63];
+        out += kBase64Url[(v >> 6) & 63];
+    }
+    return out;
+}
+
+int base64UrlValue(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '-') return 62;
+    if (c == '_') return 63;
+    return -1;
+}
+
+// Strict base64url without padding: letters, digits, "-" and "_" only, and never a
+// length of 1 modulo 4.
+std::optional<std::string> base64UrlDecode(std::string_view text) {
+    if (text.empty() || text.size() % 4 == 1) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() / 4 * 3 + 2);
+    unsigned acc = 0;
+    int bits = 0;
+    for (char c : text) {
+        const int v = base64UrlValue(c);
+        if (v < 0) return std::nullopt;
+        acc = (acc << 6) | static_cast<unsigned>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((acc >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Characters a URL may hold (RFC 3986, "%" only as a valid escape).
+bool isUrlCharacter(char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) != std::string_view::npos;
+}
+
+// Walks the percent-decoded bytes of a URL component that was already checked for valid
+// escapes, without allocating.
+class DecodedBytes {
+public:
+    explicit DecodedBytes(std::string_view raw) : raw_(raw) {}
+    bool next(char& c) {
+        if (pos_ >= raw_.size()) return false;
+        if (raw_[pos_] == '%') {
+            c = static_cast<char>(hexValue(raw_[pos_ + 1]) * 16 + hexValue(raw_[pos_ + 2]));
+            pos_ += 3;
+        } else {
+            c = raw_[pos_++];
+        }
+        return true;
+    }
+
+private:
+    std::string_view raw_;
+    std::size_t pos_ = 0;
+};
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the decoded component starts with (or, with `whole`, equals) `expected`.
+bool decodedMatches(std::string_view raw, std::string_view expected, bool foldCase, bool whole) {
+    DecodedBytes bytes(raw);
+    char c;
+    for (char e : expected) {
+        if (!bytes.next(c)) return false;
+        if (foldCase ? asciiLower(c) != e : c != e) return false;
+    }
+    return !whole || !bytes.next(c);
+}
+
+struct UrlComponents {
+    std::string_view scheme;
+    std::optional<std::string_view> host;
+    std::string_view path;
+    std::optional<std::string_view> query;
+};
+
+// Splits a URL without resolving it against a base. Nothing for a text that is not a
+// URL: no scheme, a character outside the URL alphabet, a broken escape, a second "#",
+// or a port that is not a number.
+std::optional<UrlComponents> splitUrl(std::string_view url) {
+    bool seenFragment = false;
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        const char c = url[i];
+        if (!isUrlCharacter(c)) return std::nullopt;
+        if (c == '%' && (i + 2 >= url.size() || hexValue(url[i + 1]) < 0 || hexValue(url[i + 2]) < 0))
+            return std::nullopt;
+        if (c == '#') {
+            if (seenFragment) return std::nullopt;
+            seenFragment = true;
+        }
+    }
+    UrlComponents parts;
+    const std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    parts.scheme = url.substr(0, colon);
+    for (std::size_t i = 0; i < parts.scheme.size(); ++i) {
+        const char c = parts.scheme[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && (i == 0 || !other)) return std::nullopt;
+    }
+    std::string_view rest = url.substr(colon + 1);
+    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
+    if (const std::size_t q = rest.find('?'); q != std::string_view::npos) {
+        parts.query = rest.substr(q + 1);
+        rest = rest.substr(0, q);
+    }
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const std::size_t slash = rest.find('/');
+        std::string_view authority = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+        if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+            authority = authority.substr(at + 1);
+        std::string_view hostText = authority;
+        const std::size_t bracket = authority.rfind(']');
+        const std::size_t portColon = authority.rfind(':');
+        if (portColon != std::string_view::npos && (bracket == std::string_view::npos || portColon > bracket)) {
+            for (char c : authority.substr(portColon + 1))
+                if (c < '0' || c > '9') return std::nullopt;
+            hostText = authority.substr(0, portColon);
+        }
+        if (!hostText.empty()) parts.host = hostText;
+    }
+    parts.path = rest;
+    return parts;
+}
+
+// The raw (still escaped) value of the first query item named exactly `name`; an item
+// without "=" has no value.
+std::optional<std::string_view> firstQueryValue(std::string_view query, std::string_view name, bool& found) {
+    found = false;
+    while (true) {
+        const std::size_t amp = query.find('&');
+        const std::string_view item = query.substr(0, amp);
+        const std::size_t eq = item.find('=');
+        if (decodedMatches(item.substr(0, eq), name, false, true)) {
+            found = true;
+            if (eq == std::string_view::npos) return std::nullopt;
+            return item.substr(eq + 1);
+        }
+        if (amp == std::string_view::npos) return std::nullopt;
+        query.remove_prefix(amp + 1);
+    }
+}
+
+// The link's `film` value, percent-decoded, when the link is accepted and the value has
+// 1 to `maxBytes` bytes.
+std::optional<std::string> acceptedPayload(std::string_view url, std::size_t maxBytes) {
+    const auto parts = splitUrl(url);
+    if (!parts || !parts->host) return std::nullopt;
+    const std::string_view host = *parts->host;
+    if (decodedMatches(parts->scheme, "https", true, true) || decodedMatches(parts->scheme, "http", true, true)) {
+        const std::string_view maker = FilmLink::host();
+        const bool www = host.size() > 4 && asciiLower(host[0]) == 'w' && asciiLower(host[1]) == 'w' &&
+                         asciiLower(host[2]) == 'w' && host[3] == '.';
+        const bool onMaker = decodedMatches(host, maker, true, true) ||
+                             (www && decodedMatches(host.substr(4), maker, true, true));
+        if (!onMaker || !decodedMatches(parts->path, "/quorvel", false, false)) return std::nullopt;
+    } else if (decodedMatches(parts->scheme, "quorvel", true, true)) {
+        if (!decodedMatches(host, "film", true, true)) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!parts->query) return std::nullopt;
+    bool found = false;
+    const auto raw = firstQueryValue(*parts->query, "film", found);
+    if (!raw || raw->empty()) return std::nullopt;
+    std::string value;
+    DecodedBytes bytes(*raw);
+    char c;
+    while (bytes.next(c)) {
+        if (value.size() >= maxBytes) return std::nullopt;
+        value += c;
+    }
+    return value;
+}
+
+}  // namespace
+
+namespace FilmLink {
+
+std::string_view host() { return QUORVEL_FILM_LINK_HOST; }
+
+std::string landingAddress() { return "https://" + std::string(host()) + "/quorvel/"; }
+
+std::span<const ScalarKey> scalarKeys() { return kScalarKeys; }
+
+std::string cleanedName(std::string_view name) {
+    const std::string trimmed = detail::trimmedName(detail::withoutControlCharacters(name));
+    return detail::trimmedName(detail::firstCharacters(trimmed, kMaxNameCharacters));
+}
+
+json dictionary(const UserPreset& preset, bool full) {
+    const PhotoLook look = preset.look == PhotoLook::auto_ ? PhotoLook::natural : preset.look;
+    json d = json::object();
+    std::string name = cleanedName(preset.name);
+    d["n"] = name.empty() ? std::string(displayName(look)) : std::move(name);
+    d["l"] = std::string(rawValue(look));
+    d["s"] = number(rounded(std::clamp(preset.strength, 0.0, 1.0)));
+    const double exposure = rounded(std::clamp(preset.exposure, -2.0, 2.0));
+    if (exposure != 0) d["e"] = number(exposure);
+    if (full && preset.adjustments) {
+        json a = adjustmentsObject(*preset.adjustments);
+        if (!a.empty()) d["a"] = std::move(a);
+    }
+    return d;
+}
+
+std::optional<std::string> url(const json& payload) {
+    if (!payload.is_object()) return std::nullopt;
+    std::string text;
+    try {
+        // Sorted keys (the map order of nlohmann::json); "/" is never escaped.
+        text = payload.dump();
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+    // A non-finite number would have been written as null: not a valid object.
+    if (!allFinite(payload)) return std::nullopt;
+    const auto compressed = deflateRaw(text);
+    if (!compressed) return std::nullopt;
+    return landingAddress() + "?film=1" + base64UrlEncode(*compressed);
+}
+
+std::string url(const UserPreset& preset, std::size_t maxLength) {
+    if (auto full = url(dictionary(preset, true)); full && full->size() <= maxLength) return *full;
+    if (auto reduced = url(dictionary(preset, false))) return *reduced;
+    return landingAddress();
+}
+
+std::optional<std::string> payload(std::string_view link) {
+    return acceptedPayload(link, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<LookAdjustments> adjustments(const json& a) {
+    if (!a.is_object()) return std::nullopt;
+    json longForm = json::object();
+    const auto isFinite = [](const json& v) { return finiteNumber(v).has_value(); };
+    for (const ScalarKey& k : kScalarKeys) {
+        const auto it = a.find(std::string(k.key));
+        if (it != a.end() && isFinite(*it)) longForm[std::string(k.field)] = *it;
+    }
+    if (const auto it = a.find("ha"); it != a.end() && isFinite(*it)) longForm["halation"] = *it;
+    if (const auto it = a.find("bl"); it != a.end() && isFinite(*it)) longForm["bloom"] = *it;
+    if (const auto it = a.find("cu"); it != a.end() && it->is_object())
+        longForm["curves"] = rebuilt(*it, kCurveKeys, [](const json& v) { return isFiniteList(v, 5); });
+    if (const auto it = a.find("hs"); it != a.end() && it->is_object())
+        longForm["hsl"] = rebuilt(*it, kHslKeys, [](const json& v) { return isFiniteList(v, 8); });
+    if (const auto it = a.find("gr"); it != a.end() && it->is_object())
+        longForm["grading"] = rebuilt(*it, kGradingKeys, isFinite);
+    std::optional<LookAdjustments> result;
+    try {
+        result = LookAdjustments::fromJson(longForm);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    result->denoise = std::nullopt;
+    result->masks = std::nullopt;
+    return result;
+}
+
+std::optional<UserPreset> preset(std::string_view link) {
+    const auto value = acceptedPayload(link, kMaxPayloadCharacters);
+    if (!value || value->empty() || (*value)[0] != '1') return std::nullopt;
+    const auto compressed = base64UrlDecode(std::string_view(*value).substr(1));
+    if (!compressed) return std::nullopt;
+    const auto text = inflateRawBounded(*compressed);
+    if (!text) return std::nullopt;
+    const json document = json::parse(*text, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) return std::nullopt;
+
+    const auto lookMember = document.find("l");
+    if (lookMember == document.end() || !lookMember->is_string()) return std::nullopt;
+    const auto parsedLook = photoLookFromRaw(lookMember->get_ref<const std::string&>());
+    if (!parsedLook) return std::nullopt;
+    const PhotoLook look = *parsedLook == PhotoLook::auto_ ? PhotoLook::natural : *parsedLook;
+
+    double strength = 0.6;
+    if (const auto it = document.find("s"); it != document.end()) {
+        const auto s = finiteNumber(*it);
+        if (!s) return std::nullopt;
+        strength = std::clamp(*s, 0.0, 1.0);
+    }
+    double exposure = 0;
+    if (const auto it = document.find("e"); it != document.end()) {
+        const auto e = finiteNumber(*it);
+        if (!e) return std::nullopt;
+        exposure = std::clamp(*e, -2.0, 2.0);
+    }
+
+    LookRecipe recipe;
+    recipe.look = look;
+    recipe.strength = strength;
+    recipe.exposure = exposure;
+    recipe.aspect = FrameAspect::native;
+    recipe.flash = FlashMode::off;
+    recipe.gel = FlashGel::cto;
+    recipe.aperture = std::nullopt;
+    recipe.crop = std::nullopt;
+    recipe.version = 3;
+    recipe.healSpots.clear();
+    recipe.adjustments = std::nullopt;
+    if (const auto it = document.find("a"); it != document.end() && it->is_object()) {
+        auto a = adjustments(*it);
+        if (a && !(*a == LookAdjustments::defaultValue())) recipe.adjustments = std::move(a);
+    }
+
+    std::string name;
+    if (const auto it = document.find("n"); it != document.end() && it->is_string())
+        name = cleanedName(it->get_ref<const std::string&>());
+    if (name.empty()) name = std::string(displayName(look));
+    return UserPreset::make(std::move(name), recipe);
+}
+
+}  // namespace FilmLink
+}  // namespace quorvel

@@ -1,0 +1,52 @@
+#include "model/HealSpot.hpp"
+
+#include <cmath>
+
+#include "model/detail/Json.hpp"
+
+namespace quorvel {
+
+using detail::json;
+using detail::ordered_json;
+
+bool HealSpot::isValid() const {
+    for (double v : {centerX, centerY, radius, sourceOffsetX, sourceOffsetY})
+        if (!std::isfinite(v)) return false;
+    auto unit = [](double v) { return v >= 0 && v <= 1; };
+    if (!unit(centerX) || !unit(centerY)) return false;
+    if (!(radius > 0 && radius <= 0.25)) return false;
+    if (!unit(centerX + sourceOffsetX) || !unit(centerY + sourceOffsetY)) return false;
+    return std::hypot(sourceOffsetX, sourceOffsetY) > 0;
+}
+
+ordered_json HealSpot::toJson() const {
+    ordered_json j = ordered_json::object();
+    j["centerX"] = detail::encodable(centerX, "HealSpot", "centerX");
+    j["centerY"] = detail::encodable(centerY, "HealSpot", "centerY");
+    j["radius"] = detail::encodable(radius, "HealSpot", "radius");
+    j["sourceOffsetX"] = detail::encodable(sourceOffsetX, "HealSpot", "sourceOffsetX");
+    j["sourceOffsetY"] = detail::encodable(sourceOffsetY, "HealSpot", "sourceOffsetY");
+    return j;
+}
+
+HealSpot HealSpot::fromJson(const json& j) {
+    detail::requireObject(j, "HealSpot");
+    auto read = [&](const char* key) {
+        auto it = j.find(key);
+        if (it == j.end()) detail::failDecoding("HealSpot", std::string("\"") + key + "\" is missing.");
+        auto v = detail::numberValue(*it);
+        if (!v) detail::failDecoding("HealSpot", std::string("\"") + key + "\" is not a number.");
+        // NaN and infinity never reach a recipe.
+        if (!std::isfinite(*v)) detail::failDecoding("HealSpot", std::string("\"") + key + "\" is not finite.");
+        return *v;
+    };
+    HealSpot s;
+    s.centerX = read("centerX");
+    s.centerY = read("centerY");
+    s.radius = read("radius");
+    s.sourceOffsetX = read("sourceOffsetX");
+    s.sourceOffsetY = read("sourceOffsetY");
+    return s;
+}
+
+}  // namespace quorvel

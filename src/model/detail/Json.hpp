@@ -1,0 +1,81 @@
+#pragma once
+// Private JSON reading and writing helpers of the develop records (sources only).
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "model/ModelErrors.hpp"
+
+namespace quorvel::detail {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+// Refuses NaN and infinity: nlohmann would write them as null and the next read would fail.
+inline double encodable(double v, const char* record, const char* field) {
+    if (!std::isfinite(v))
+        throw ModelEncodingError(std::string("Cannot encode ") + record + "." + field +
+                                 ": the value is not a finite number.");
+    return v;
+}
+
+inline ordered_json encodableList(const std::vector<double>& values, const char* record, const char* field) {
+    ordered_json a = ordered_json::array();
+    for (double v : values) a.push_back(encodable(v, record, field));
+    return a;
+}
+
+[[noreturn]] inline void failDecoding(const char* record, const std::string& why) {
+    throw ModelDecodingError(std::string("Cannot decode ") + record + ": " + why);
+}
+
+inline void requireObject(const json& j, const char* record) {
+    if (!j.is_object()) failDecoding(record, "the value is not an object.");
+}
+
+// Null for a missing key or an explicit null.
+inline const json* member(const json& obj, const char* key) {
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+inline std::optional<double> numberValue(const json& v) {
+    if (!v.is_number()) return std::nullopt;
+    return v.get<double>();
+}
+
+// An integer, also when written with a zero fraction (3.0); nothing for anything else or
+// a number outside the 64-bit range.
+inline std::optional<std::int64_t> integerValue(const json& v) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
+    if (v.is_number_unsigned()) {
+        auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (!std::isfinite(d) || d != std::trunc(d) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18)
+            return std::nullopt;
+        return static_cast<std::int64_t>(d);
+    }
+    return std::nullopt;
+}
+
+// Tolerant read: a missing, null, non-numeric or non-finite value gives nothing.
+inline std::optional<double> finiteNumber(const json& obj, const char* key) {
+    const json* v = member(obj, key);
+    if (!v) return std::nullopt;
+    auto d = numberValue(*v);
+    if (!d || !std::isfinite(*d)) return std::nullopt;
+    return d;
+}
+
+inline double clampTo(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace quorvel::detail
