@@ -132,6 +132,7 @@ public:
     // Waits for the result; a task nobody has started yet runs on the calling thread instead,
     // so tasks that wait for other tasks cannot starve the pool.
     void wait() const {
+        if (!state_) throw std::future_error(std::future_errc::no_state);
         if (state_->claim()) state_->run();
         state_->future().wait();
     }
@@ -140,6 +141,7 @@ public:
         wait();
         return state_->future().get();
     }
+    // Requires valid().
     const std::shared_future<R>& future() const { return state_->future(); }
 
 private:
