@@ -6,7 +6,8 @@
 
 namespace quorvel {
 
-Json encodeDate(Date date, JsonDateForm form) {
+template <class J>
+J encodeDate(Date date, JsonDateForm form) {
     switch (form) {
         case JsonDateForm::iso8601: return date.iso8601();
         case JsonDateForm::secondsSince1970: return date.secondsSince1970();
@@ -16,7 +17,8 @@ Json encodeDate(Date date, JsonDateForm form) {
     return nullptr;
 }
 
-Date decodeDate(const Json& value, JsonDateForm form, std::string_view key) {
+template <class J>
+Date decodeDate(const J& value, JsonDateForm form, std::string_view key) {
     if (form == JsonDateForm::iso8601) {
         const std::string text = decodeString(value, key);
         if (auto date = Date::fromISO8601(text)) return *date;
@@ -29,5 +31,10 @@ Date decodeDate(const Json& value, JsonDateForm form, std::string_view key) {
         default: return Date(number);
     }
 }
+
+template nlohmann::json encodeDate<nlohmann::json>(Date, JsonDateForm);
+template nlohmann::ordered_json encodeDate<nlohmann::ordered_json>(Date, JsonDateForm);
+template Date decodeDate<nlohmann::json>(const nlohmann::json&, JsonDateForm, std::string_view);
+template Date decodeDate<nlohmann::ordered_json>(const nlohmann::ordered_json&, JsonDateForm, std::string_view);
 
 }  // namespace quorvel

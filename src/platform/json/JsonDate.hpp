@@ -14,10 +14,10 @@ enum class JsonDateForm {
     millisecondsSince1970,  // a number
 };
 
-// The date in the given form: a string for iso8601, else a number.
-Json encodeDate(Date date, JsonDateForm form);
+// The date in the given form: a string for iso8601, else a number. J: json or ordered_json.
+template <class J = Json> J encodeDate(Date date, JsonDateForm form);
 // Reads a date in the given form; throws JsonDecodingError naming `key` on a wrong type,
 // a malformed text or a non-finite number.
-Date decodeDate(const Json& value, JsonDateForm form, std::string_view key = {});
+template <class J> Date decodeDate(const J& value, JsonDateForm form, std::string_view key = {});
 
 }  // namespace quorvel

@@ -4,8 +4,9 @@
 //    JsonDecodingError naming the key;
 //  - optional (optional*): a missing key or null gives nothing, a present wrong value throws;
 //  - tolerant (tolerant*): missing, null, wrong type or non-finite gives the fallback, and
-//    numbers clamp to a range. Nothing here ever accepts NaN or an infinity.
-// A key whose value is null counts as missing everywhere.
+//    numbers clamp to a range.
+// A key whose value is null counts as missing everywhere; NaN and infinities are never accepted.
+// J is nlohmann::json or nlohmann::ordered_json (both are instantiated in the library).
 #include "platform/base/Date.hpp"
 #include "platform/base/Uuid.hpp"
 #include "platform/json/JsonDate.hpp"
@@ -39,68 +40,72 @@ private:
     std::string key_;
 };
 
+inline constexpr double kJsonNoLimit = std::numeric_limits<double>::infinity();
+
 // --- Parsing ---
 // Parses a whole document; throws JsonDecodingError(malformed).
-Json parseJson(std::string_view text);
+template <class J = Json> J parseJson(std::string_view text);
 // Parses a whole document; nothing when the text is not JSON (for outside input).
-std::optional<Json> tryParseJson(std::string_view text);
+template <class J = Json> std::optional<J> tryParseJson(std::string_view text);
 
-// --- Values (key only names the value in errors) ---
-bool decodeBool(const Json& value, std::string_view key = {});
-// Integers; an integral float (3.0) is accepted, 3.5 and values beyond int64 are not.
-std::int64_t decodeInt(const Json& value, std::string_view key = {});
+// --- Single values (`key` only names the value in errors) ---
+template <class J> bool decodeBool(const J& value, std::string_view key = {});
+// An integer; an integral float (3.0) is accepted, 3.5 and values beyond int64 are not.
+template <class J> std::int64_t decodeInt(const J& value, std::string_view key = {});
 // Any finite number.
-double decodeDouble(const Json& value, std::string_view key = {});
-std::string decodeString(const Json& value, std::string_view key = {});
+template <class J> double decodeDouble(const J& value, std::string_view key = {});
+template <class J> std::string decodeString(const J& value, std::string_view key = {});
 // A UUID text in any case.
-Uuid decodeUuid(const Json& value, std::string_view key = {});
+template <class J> Uuid decodeUuid(const J& value, std::string_view key = {});
 // An array whose elements are all strings.
-std::vector<std::string> decodeStringList(const Json& value, std::string_view key = {});
-// Throws notAnObject unless the value is a JSON object; returns it.
-const Json& requireObject(const Json& value, std::string_view key = {});
+template <class J> std::vector<std::string> decodeStringList(const J& value, std::string_view key = {});
+// The value itself; throws notAnObject unless it is a JSON object.
+template <class J> const J& requireObject(const J& value, std::string_view key = {});
 
 // --- Members ---
-// The member's value, or nullptr when the key is missing or null (also when `object` is no object).
-const Json* member(const Json& object, std::string_view key);
-// The member's value; throws missingKey when missing or null.
-const Json& requiredMember(const Json& object, std::string_view key);
+// The member's value, or nullptr when the key is missing or null (or `object` is no object).
+template <class J> const J* member(const J& object, std::string_view key);
+// The member's value; throws missingKey when missing or null, notAnObject when `object` is none.
+template <class J> const J& requiredMember(const J& object, std::string_view key);
 
-// Strict: required members.
-bool requiredBool(const Json& object, std::string_view key);
-std::int64_t requiredInt(const Json& object, std::string_view key);
-double requiredDouble(const Json& object, std::string_view key);
-std::string requiredString(const Json& object, std::string_view key);
-Uuid requiredUuid(const Json& object, std::string_view key);
-Date requiredDate(const Json& object, std::string_view key, JsonDateForm form);
-std::vector<std::string> requiredStringList(const Json& object, std::string_view key);
-const Json& requiredObject(const Json& object, std::string_view key);
-const Json& requiredArray(const Json& object, std::string_view key);
+// Strict: the member must be present and valid.
+template <class J> bool requiredBool(const J& object, std::string_view key);
+template <class J> std::int64_t requiredInt(const J& object, std::string_view key);
+template <class J> double requiredDouble(const J& object, std::string_view key);
+template <class J> std::string requiredString(const J& object, std::string_view key);
+template <class J> Uuid requiredUuid(const J& object, std::string_view key);
+template <class J> Date requiredDate(const J& object, std::string_view key, JsonDateForm form);
+template <class J> std::vector<std::string> requiredStringList(const J& object, std::string_view key);
+template <class J> const J& requiredObject(const J& object, std::string_view key);
+template <class J> const J& requiredArray(const J& object, std::string_view key);
 
 // Optional: missing or null gives nothing; a present value of the wrong kind throws.
-std::optional<bool> optionalBool(const Json& object, std::string_view key);
-std::optional<std::int64_t> optionalInt(const Json& object, std::string_view key);
-std::optional<double> optionalDouble(const Json& object, std::string_view key);
-std::optional<std::string> optionalString(const Json& object, std::string_view key);
-std::optional<Uuid> optionalUuid(const Json& object, std::string_view key);
-std::optional<Date> optionalDate(const Json& object, std::string_view key, JsonDateForm form);
-std::optional<std::vector<std::string>> optionalStringList(const Json& object, std::string_view key);
-const Json* optionalObject(const Json& object, std::string_view key);
-const Json* optionalArray(const Json& object, std::string_view key);
+template <class J> std::optional<bool> optionalBool(const J& object, std::string_view key);
+template <class J> std::optional<std::int64_t> optionalInt(const J& object, std::string_view key);
+template <class J> std::optional<double> optionalDouble(const J& object, std::string_view key);
+template <class J> std::optional<std::string> optionalString(const J& object, std::string_view key);
+template <class J> std::optional<Uuid> optionalUuid(const J& object, std::string_view key);
+template <class J> std::optional<Date> optionalDate(const J& object, std::string_view key, JsonDateForm form);
+template <class J>
+std::optional<std::vector<std::string>> optionalStringList(const J& object, std::string_view key);
+template <class J> const J* optionalObject(const J& object, std::string_view key);
+template <class J> const J* optionalArray(const J& object, std::string_view key);
 
 // Tolerant: missing, null, wrong type or non-finite gives the fallback; numbers clamp to [lo, hi].
-double tolerantDouble(const Json& object, std::string_view key, double fallback,
-                      double lo = -std::numeric_limits<double>::infinity(),
-                      double hi = std::numeric_limits<double>::infinity());
+template <class J>
+double tolerantDouble(const J& object, std::string_view key, double fallback, double lo = -kJsonNoLimit,
+                      double hi = kJsonNoLimit);
 // As tolerantDouble, but damage gives nothing instead of a fallback.
-std::optional<double> tolerantOptionalDouble(const Json& object, std::string_view key,
-                                             double lo = -std::numeric_limits<double>::infinity(),
-                                             double hi = std::numeric_limits<double>::infinity());
-// Integral numbers clamp to [lo, hi]; a fractional number is damage and gives the fallback.
-std::int64_t tolerantInt(const Json& object, std::string_view key, std::int64_t fallback,
+template <class J>
+std::optional<double> tolerantOptionalDouble(const J& object, std::string_view key, double lo = -kJsonNoLimit,
+                                             double hi = kJsonNoLimit);
+// Integers clamp to [lo, hi] (also beyond int64); a fractional number is damage.
+template <class J>
+std::int64_t tolerantInt(const J& object, std::string_view key, std::int64_t fallback,
                          std::int64_t lo = std::numeric_limits<std::int64_t>::min(),
                          std::int64_t hi = std::numeric_limits<std::int64_t>::max());
-bool tolerantBool(const Json& object, std::string_view key, bool fallback);
-std::string tolerantString(const Json& object, std::string_view key, std::string fallback);
+template <class J> bool tolerantBool(const J& object, std::string_view key, bool fallback);
+template <class J> std::string tolerantString(const J& object, std::string_view key, std::string fallback);
 
 // Runs a decoder; a JsonDecodingError gives nothing (a damaged optional part).
 template <class Decode>
@@ -112,10 +117,10 @@ auto decodeOrNothing(Decode&& decode) -> std::optional<std::remove_cvref_t<std::
     }
 }
 
-// A required string member mapped through `parse` (text -> std::optional<T>), e.g. an
-// enumeration's raw value; a text that parses to nothing throws invalidValue.
-template <class Parse>
-auto requiredRawValue(const Json& object, std::string_view key, Parse&& parse) {
+// A required string member mapped through `parse` (std::string_view -> std::optional<T>), e.g.
+// an enumeration's raw value; a text that parses to nothing throws invalidValue.
+template <class J, class Parse>
+auto requiredRawValue(const J& object, std::string_view key, Parse&& parse) {
     const std::string text = requiredString(object, key);
     auto value = parse(std::string_view(text));
     if (!value) throw JsonDecodingError::invalidValue(key, "unknown value \"" + text + "\"");
@@ -123,8 +128,8 @@ auto requiredRawValue(const Json& object, std::string_view key, Parse&& parse) {
 }
 
 // As requiredRawValue, but a missing or null member gives nothing.
-template <class Parse>
-auto optionalRawValue(const Json& object, std::string_view key, Parse&& parse)
+template <class J, class Parse>
+auto optionalRawValue(const J& object, std::string_view key, Parse&& parse)
     -> std::optional<std::remove_cvref_t<decltype(*parse(std::string_view()))>> {
     const std::optional<std::string> text = optionalString(object, key);
     if (!text) return std::nullopt;

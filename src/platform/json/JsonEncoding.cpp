@@ -24,9 +24,10 @@ std::string pointerToken(const std::string& key) {
     return out;
 }
 
-void checkFinite(const Json& value, std::string& path) {
+template <class J>
+void checkFinite(const J& value, std::string& path) {
     if (value.is_number_float()) {
-        if (!std::isfinite(value.get<double>()))
+        if (!std::isfinite(value.template get<double>()))
             throw JsonEncodingError(JsonEncodingError::Kind::nonFiniteNumber, path,
                                     "non-finite number at \"" + path + "\"");
     } else if (value.is_object()) {
@@ -50,30 +51,33 @@ void checkFinite(const Json& value, std::string& path) {
 
 }  // namespace
 
-void requireFinite(const Json& document) {
+template <class J>
+void requireFinite(const J& document) {
     std::string path;
     checkFinite(document, path);
 }
 
-Json sortedKeys(const Json& document) {
+template <class J>
+J sortedKeys(const J& document) {
     if (document.is_object()) {
         std::vector<const std::string*> keys;
         keys.reserve(document.size());
         for (auto it = document.begin(); it != document.end(); ++it) keys.push_back(&it.key());
         std::sort(keys.begin(), keys.end(), [](auto* a, auto* b) { return *a < *b; });
-        Json out = Json::object();
+        J out = J::object();
         for (const std::string* k : keys) out[*k] = sortedKeys(document.at(*k));
         return out;
     }
     if (document.is_array()) {
-        Json out = Json::array();
+        J out = J::array();
         for (const auto& e : document) out.push_back(sortedKeys(e));
         return out;
     }
     return document;
 }
 
-std::string encodeJson(const Json& document, JsonWriteOptions options) {
+template <class J>
+std::string encodeJson(const J& document, JsonWriteOptions options) {
     requireFinite(document);
     const int indent = options.pretty ? 2 : -1;
     try {
@@ -83,5 +87,12 @@ std::string encodeJson(const Json& document, JsonWriteOptions options) {
         throw JsonEncodingError(JsonEncodingError::Kind::invalidText, "", e.what());
     }
 }
+
+template void requireFinite<nlohmann::json>(const nlohmann::json&);
+template void requireFinite<nlohmann::ordered_json>(const nlohmann::ordered_json&);
+template std::string encodeJson<nlohmann::json>(const nlohmann::json&, JsonWriteOptions);
+template std::string encodeJson<nlohmann::ordered_json>(const nlohmann::ordered_json&, JsonWriteOptions);
+template nlohmann::json sortedKeys<nlohmann::json>(const nlohmann::json&);
+template nlohmann::ordered_json sortedKeys<nlohmann::ordered_json>(const nlohmann::ordered_json&);
 
 }  // namespace quorvel

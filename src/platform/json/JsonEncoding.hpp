@@ -30,11 +30,12 @@ struct JsonWriteOptions {
     // "/" is never escaped (nlohmann has no escaping form), as link payloads need.
 };
 
+// J is nlohmann::ordered_json (Json, the writing form) or nlohmann::json.
 // Throws JsonEncodingError when any number in the document is NaN or infinite.
-void requireFinite(const Json& document);
+template <class J> void requireFinite(const J& document);
 // Serialises the document after the finiteness check; throws JsonEncodingError.
-std::string encodeJson(const Json& document, JsonWriteOptions options = {});
+template <class J> std::string encodeJson(const J& document, JsonWriteOptions options = {});
 // The document with the keys of every object sorted in ascending byte order.
-Json sortedKeys(const Json& document);
+template <class J> J sortedKeys(const J& document);
 
 }  // namespace quorvel

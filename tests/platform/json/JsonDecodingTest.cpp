@@ -71,6 +71,10 @@ TEST(JsonDecoding, OptionalReadersTreatNullAsMissing) {
     // A damaged optional part can be dropped as a whole while the rest still decodes.
     EXPECT_EQ(decodeOrNothing([&] { return requiredString(record, "crop"); }), std::nullopt);
     EXPECT_EQ(decodeOrNothing([&] { return requiredInt(*optionalObject(record, "crop"), "x"); }), 1);
+    // The same readers serve plain (unordered) documents.
+    const auto plain = parseJson<nlohmann::json>(R"({"aperture": null, "rating": 9})");
+    EXPECT_EQ(optionalDouble(plain, "aperture"), std::nullopt);
+    EXPECT_EQ(requiredInt(plain, "rating"), 9);
     EXPECT_FALSE(tryParseJson("{not json"));
     EXPECT_TRUE(tryParseJson("[]"));
 }

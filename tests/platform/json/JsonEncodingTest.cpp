@@ -27,6 +27,7 @@ TEST(JsonEncoding, RefusesNonFiniteNumbersAnywhereWithTheirPath) {
         }
     }
     EXPECT_NO_THROW(requireFinite(Json{{"a", 1e308}, {"b", -0.0}, {"c", "nan"}}));
+    EXPECT_THROW(encodeJson(nlohmann::json{{"a", nan}}), JsonEncodingError);
 }
 
 TEST(JsonEncoding, KeepsInsertionOrderOrSortsEveryLevel) {
