@@ -1,0 +1,310 @@
+#pragma once
+// The photo library in memory, on the main executor: its photos, collections and smart
+// collections, the lookups built from them, the change counters and signals, the one-time
+// load from the library folder and the debounced saving into the catalog database.
+//
+// Threading: every member function runs on the main executor's thread unless it says
+// otherwise. Database and file writes run on the serial save queue; their results come
+// back to the main executor, and only while the catalog still exists.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "catalog/CatalogPhoto.hpp"
+#include "catalog/ColorLabel.hpp"
+#include "catalog/LibraryFilter.hpp"
+#include "catalog/PhotoCollection.hpp"
+#include "catalog/PhotoCullingState.hpp"
+#include "catalog/PhotoFlag.hpp"
+#include "catalog/PhotoSnapshot.hpp"
+#include "catalog/SmartCollection.hpp"
+#include "model/LookRecipe.hpp"
+#include "platform/base/Date.hpp"
+#include "platform/base/Uuid.hpp"
+#include "platform/concurrency/Signal.hpp"
+
+namespace quorvel {
+
+class CatalogSQLite;
+class Debouncer;
+class MainExecutor;
+class SerialQueue;
+class TaskPool;
+class UserDefaults;
+struct CatalogFile;
+struct RAWHandoffRecipe;
+struct SQLiteDelta;
+struct CatalogSnapshot;
+struct MissingFilesTask;  // defined next to the missing-originals check
+
+// The published properties, named when one of them has been assigned.
+enum class CatalogProperty { photos, collections, smartCollections, lastImport, thumbnailVersions, missingIDs, errorMessage };
+
+// What a catalog needs from the outside world.
+struct CatalogServices {
+    // The main executor: every operation, timer and completion runs on its thread. Required.
+    MainExecutor* executor = nullptr;
+    // Read for "libraryPath" when no library folder is given; may be null.
+    const UserDefaults* defaults = nullptr;
+    // Wall-clock time for edit and handoff stamps; Date::now when empty.
+    std::function<Date()> now;
+    // Background work off the main executor (the missing-originals check); may be null.
+    TaskPool* taskPool = nullptr;
+};
+
+class Catalog {
+public:
+    // Takes (bytes, location) and writes them; may throw. With a sink the catalog keeps no
+    // database and writes its whole content as JSON on every save.
+    using WriteSink = std::function<void(const std::string& bytes, const std::filesystem::path& location)>;
+    // Changes one photo in place; must leave its id alone.
+    using PhotoEdit = std::function<void(CatalogPhoto&)>;
+    // Yields the catalog on the main executor while it exists (see weakSelf()).
+    using WeakRef = std::weak_ptr<Catalog* const>;
+
+    static constexpr double kSaveDelay = 0.6;
+    static constexpr const char* kSaveQueueName = "Quorvel.catalog.save";
+
+    // Settles the library folder (the argument, else the "libraryPath" default, else
+    // "Quorvel Library" in the Pictures folder) and creates the save queue and, without a
+    // sink, the database object. Touches nothing on disk.
+    explicit Catalog(CatalogServices services, std::optional<std::filesystem::path> libraryFolder = std::nullopt,
+                     WriteSink writeData = nullptr);
+    // Writes nothing; waits for writes already queued; the database object closes a
+    // connection that is still open, without a checkpoint.
+    ~Catalog();
+    Catalog(const Catalog&) = delete;
+    Catalog& operator=(const Catalog&) = delete;
+
+    // ---- Published properties --------------------------------------------------------
+    const std::vector<CatalogPhoto>& photos() const { return photos_; }
+    const std::vector<PhotoCollection>& collections() const { return collections_; }
+    const std::vector<SmartCollection>& smartCollections() const { return smartCollections_; }
+    const std::optional<Uuid>& lastImport() const { return lastImport_; }
+    const std::unordered_map<Uuid, int>& thumbnailVersions() const { return thumbnailVersions_; }
+    const std::unordered_set<Uuid>& missingIDs() const { return missingIDs_; }
+    const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+
+    // Setters never compare: every assignment counts, raises a counter and signals (unless
+    // a loaded catalog is being installed). setPhotos neither updates the lookups nor saves;
+    // the operation that assigns does both.
+    void setPhotos(std::vector<CatalogPhoto> photos);
+    void setCollections(std::vector<PhotoCollection> collections);
+    void setSmartCollections(std::vector<SmartCollection> smartCollections);
+    void setLastImport(std::optional<Uuid> lastImport);  // schedules no save
+    void setThumbnailVersions(std::unordered_map<Uuid, int> versions);
+    void setMissingIDs(std::unordered_set<Uuid> ids);
+    void setErrorMessage(std::optional<std::string> message);
+
+    // Sent after a published property has been stored.
+    Signal<CatalogProperty> propertyDidChange;
+    // Photos (other than by a recipe write), collections, smart collections or the last
+    // import were assigned.
+    Signal<> structuralDidChange;
+    // Recipes of these photos were written.
+    Signal<std::unordered_set<Uuid>> recipesDidChange;
+
+    // Called once per photo of the handoff whose recipe changed, after the save has been
+    // scheduled. Whoever installs it captures its owner weakly; see the overload below.
+    void setHandoffRecipeChanged(std::function<void(const Uuid&)> callback) {
+        handoffRecipeChanged_ = std::move(callback);
+    }
+    template <class Owner>
+    void setHandoffRecipeChanged(std::weak_ptr<Owner> owner, void (Owner::*method)(const Uuid&)) {
+        handoffRecipeChanged_ = [owner = std::move(owner), method](const Uuid& id) {
+            if (auto strong = owner.lock()) ((*strong).*method)(id);
+        };
+    }
+
+    // ---- Read-only state -------------------------------------------------------------
+    const std::filesystem::path& libraryURL() const { return libraryURL_; }
+    const std::unordered_map<Uuid, std::size_t>& index() const { return index_; }
+    const std::unordered_map<std::string, int>& duplicateKeyCounts() const { return duplicateKeyCounts_; }
+    const std::unordered_map<Uuid, std::int64_t>& photoSortOrders() const { return photoSortOrders_; }
+    std::int64_t nextSortOrder() const { return nextSortOrder_; }
+    std::int64_t revision() const { return revision_; }
+    std::int64_t recipeRevision() const { return recipeRevision_; }
+    bool isLoading() const { return loading_; }
+    bool loadAttempted() const { return loadAttempted_; }
+    bool loadFailed() const { return loadFailed_; }
+
+    // Save state, for the quit path and for tests.
+    bool isDirty() const { return dirty_; }
+    bool needsFullSQLiteWrite() const { return needsFullSQLiteWrite_; }
+    const std::unordered_set<Uuid>& dirtyPhotoIDs() const { return dirtyPhotoIDs_; }
+    const std::unordered_set<Uuid>& deletedPhotoIDs() const { return deletedPhotoIDs_; }
+    bool collectionsDirty() const { return collectionsDirty_; }
+    bool smartCollectionsDirty() const { return smartCollectionsDirty_; }
+    bool metaDirty() const { return metaDirty_; }
+    std::int64_t generation() const { return generation_; }
+    std::int64_t completedSave() const { return completedSave_; }
+    int inFlightSaves() const { return inFlightSaves_; }
+    const std::optional<std::string>& saveError() const { return saveError_; }
+    bool hasPendingSave() const;
+    // The database object; none for a catalog with a write sink.
+    const std::shared_ptr<CatalogSQLite>& sqlite() const { return sqlite_; }
+    SerialQueue& saveQueue() { return *saveQueue_; }
+    MainExecutor& executor() { return *services_.executor; }
+
+    // A reference for work that leaves the main executor: lock() it only back there.
+    WeakRef weakSelf() const { return self_; }
+
+    // ---- Open and load ---------------------------------------------------------------
+    // Runs once; failures end in errorMessage() and loadFailed(), nothing is thrown.
+    void load();
+    // Throws CatalogLoadError.
+    static void validateLoadedFile(const CatalogFile& file);
+    void migrateToSQLite(const CatalogFile& file, CatalogSQLite& store);
+    static void removeMigrationFiles(const std::filesystem::path& location, bool onlyLogFiles);
+    void applyLoadedFile(const CatalogFile& file);
+    void rebuildIndex();
+
+    // ---- Saving ----------------------------------------------------------------------
+    // Marks the catalog dirty and restarts the 0.6 s debounce.
+    void scheduleSave();
+    // Starts an asynchronous save when something is dirty.
+    void save();
+    // Writes everything pending before returning; whether the catalog is saved.
+    bool flush();
+    // Stops the debounce and closes the database after every queued write.
+    void closeStore();
+
+    SQLiteDelta makeSQLiteDelta(bool forceFull);
+    CatalogFile makeCatalogFile() const;
+    // On the save queue; nothing on success, else the failed-write text.
+    static std::optional<std::string> writeSQLiteDelta(const SQLiteDelta& delta, CatalogSQLite& store,
+                                                       const std::filesystem::path& location);
+    static std::optional<std::string> writeJSONSnapshot(const CatalogSnapshot& snapshot,
+                                                        const std::filesystem::path& location,
+                                                        const WriteSink& sink);
+    void finishSave(std::int64_t generation, std::int64_t token, std::optional<std::string> text,
+                    const SQLiteDelta* failedDelta);
+
+    // ---- Photo edits -----------------------------------------------------------------
+    // A copy of the photo with that id; nothing for an absent or unknown id.
+    std::optional<CatalogPhoto> photo(const std::optional<Uuid>& id) const;
+    // Appends the photos that are new (first occurrence of an id wins).
+    void addPhotos(const std::vector<CatalogPhoto>& photos, const Uuid& batch, bool setLastImport);
+    void updatePhoto(const Uuid& id, const PhotoEdit& edit);
+    void updatePhotos(const std::unordered_set<Uuid>& ids, const PhotoEdit& edit);
+    void setRecipes(const std::unordered_map<Uuid, LookRecipe>& recipes);
+
+    void setCullingResults(const std::unordered_map<Uuid, PhotoCullingState>& states);
+    void setRatings(const std::unordered_map<Uuid, int>& ratings);
+    void setColorLabels(const std::unordered_map<Uuid, ColorLabel>& labels);
+    void setRating(const std::unordered_set<Uuid>& ids, int rating);
+    void setFlag(const std::unordered_set<Uuid>& ids, PhotoFlag flag);
+    void setColorLabel(const std::unordered_set<Uuid>& ids, ColorLabel label);
+    void addKeyword(const std::unordered_set<Uuid>& ids, const std::string& keyword);
+    void removeKeyword(const std::unordered_set<Uuid>& ids, const std::string& keyword);
+    void rejectIfUnflagged(const Uuid& id);
+    void setBenchmarkExposure(const Uuid& id, int step);
+
+    // Gives back one count of a duplicate key (a count of 1 removes the entry).
+    void releaseDuplicateKey(const std::string& key);
+
+    // ---- Phone recipes, removal, snapshots, copies, collections, files ---------------
+    bool applyHandoffRecipe(const RAWHandoffRecipe& recipe, const Uuid& photoID);
+    bool applySyncedRecipe(const RAWHandoffRecipe& recipe, const Uuid& photoID);
+    void replaceOriginal(const Uuid& photoID, const std::filesystem::path& file, std::int64_t fileSize,
+                         const std::string& sha256);
+
+    void removePhotos(const std::unordered_set<Uuid>& ids, bool moveOriginalsToTrash);
+    std::optional<PhotoSnapshot> createSnapshot(const std::string& name, const Uuid& photoID);
+    std::optional<LookRecipe> restoreSnapshot(const Uuid& snapshotID, const Uuid& photoID);
+    std::optional<CatalogPhoto> createVirtualCopy(const Uuid& photoID);
+    static PhotoEdit appendSnapshotBody(PhotoSnapshot snapshot);
+    static PhotoEdit deleteSnapshotBody(Uuid snapshotID);
+
+    PhotoCollection createCollection(const std::string& name, const std::vector<Uuid>& photoIDs,
+                                     std::optional<std::string> tripDescription);
+    void addPhotosToCollection(const std::vector<Uuid>& photoIDs, const Uuid& collectionID);
+    void removePhotosFromCollection(const std::unordered_set<Uuid>& photoIDs, const Uuid& collectionID);
+    SmartCollection createSmartCollection(const std::string& name, const LibraryFilter& filter);
+    void deleteSmartCollection(const Uuid& id);
+
+    struct ThumbnailWrite {
+        Uuid id;
+        std::string data;  // JPEG bytes
+        std::filesystem::path url;
+    };
+    std::filesystem::path originalDestination(const std::string& fileName, std::optional<Date> captureDate);
+    std::vector<ThumbnailWrite> thumbnailWrites(const std::map<Uuid, std::string>& thumbnails) const;
+    void writeThumbnails(const std::map<Uuid, std::string>& thumbnails);
+    // On the save queue.
+    static void writeThumbnailFiles(const std::vector<ThumbnailWrite>& entries, WeakRef catalog, MainExecutor& executor);
+    void bumpThumbnailVersions(const std::vector<Uuid>& ids);
+    int thumbnailVersion(const Uuid& id) const;
+    // On the save queue.
+    static void copyThumbnailFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                  WeakRef catalog, MainExecutor& executor, const Uuid& photoID);
+    void relinkPhoto(const Uuid& photoID, const std::filesystem::path& file);
+    int relinkMissingPhotos(const std::string& oldFolderPath, const std::filesystem::path& newFolder);
+    void checkMissingOriginals();
+    void publishMissingIDs(std::unordered_set<Uuid> ids);
+
+private:
+    struct UpdateOptions {
+        // The edit may bring in numbers; a photo that could not be saved is left unchanged.
+        bool checkEncodable = true;
+    };
+    void updatePhotosImpl(const std::vector<Uuid>& ids, const PhotoEdit& edit, UpdateOptions options);
+    Date currentTime() const;
+    void stampRecipeChange(CatalogPhoto& photo, Date now) const;
+    void announce(CatalogProperty property);
+    void refuseSave();
+    void notifyHandoff(const std::vector<Uuid>& ids);
+
+    CatalogServices services_;
+
+    // Fields in the order the design lists them.
+    std::vector<CatalogPhoto> photos_;
+    std::vector<PhotoCollection> collections_;
+    std::vector<SmartCollection> smartCollections_;
+    std::int64_t revision_ = 0;
+    std::int64_t recipeRevision_ = 0;
+    bool recipesOnly_ = false;
+    std::optional<Uuid> lastImport_;
+    std::unordered_map<Uuid, int> thumbnailVersions_;
+    std::unordered_set<Uuid> missingIDs_;
+    std::optional<std::string> errorMessage_;
+    std::filesystem::path libraryURL_;
+    std::unordered_map<Uuid, std::size_t> index_;
+    std::unordered_map<std::string, int> duplicateKeyCounts_;
+    std::unordered_map<Uuid, std::int64_t> photoSortOrders_;
+    std::int64_t nextSortOrder_ = 0;
+    std::unordered_set<Uuid> dirtyPhotoIDs_;
+    std::unordered_set<Uuid> deletedPhotoIDs_;
+    bool collectionsDirty_ = false;
+    bool smartCollectionsDirty_ = false;
+    bool metaDirty_ = false;
+    bool needsFullSQLiteWrite_ = false;
+    std::unique_ptr<Debouncer> saveTask_;
+    std::shared_ptr<MissingFilesTask> missingFilesTask_;
+    bool loading_ = false;
+    bool loadAttempted_ = false;
+    bool loadFailed_ = false;
+    bool dirty_ = false;
+    std::int64_t generation_ = 0;
+    std::int64_t nextSave_ = 0;
+    std::int64_t completedSave_ = 0;
+    int inFlightSaves_ = 0;
+    std::optional<std::string> saveError_;
+    WriteSink writeData_;
+    // Shared with queued work, so a write once queued finishes even when the catalog has gone.
+    std::shared_ptr<CatalogSQLite> sqlite_;
+    std::function<void(const Uuid&)> handoffRecipeChanged_;
+
+    std::shared_ptr<Catalog* const> self_;
+    // Last, so it is destroyed first: its destructor finishes the queued writes.
+    std::unique_ptr<SerialQueue> saveQueue_;
+};
+
+}  // namespace quorvel
