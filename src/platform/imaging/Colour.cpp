@@ -1,0 +1,386 @@
+#include "platform/imaging/Colour.hpp"
+
+#include "platform/imaging/detail/Parallel.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel::imaging {
+
+using namespace imaging_detail;
+
+std::array<double, 3> Matrix3::apply(const std::array<double, 3>& v) const {
+    return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+            m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+}
+
+Matrix3 Matrix3::operator*(const Matrix3& o) const {
+    Matrix3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r.m[i * 3 + j] = m[i * 3] * o.m[j] + m[i * 3 + 1] * o.m[3 + j] + m[i * 3 + 2] * o.m[6 + j];
+    return r;
+}
+
+Matrix3 Matrix3::inverted() const {
+    const auto& a = m;
+    const double c0 = a[4] * a[8] - a[5] * a[7], c1 = a[5] * a[6] - a[3] * a[8], c2 = a[3] * a[7] - a[4] * a[6];
+    const double det = a[0] * c0 + a[1] * c1 + a[2] * c2;
+    if (det == 0.0 || !std::isfinite(det)) return Matrix3{};
+    const double k = 1.0 / det;
+    return Matrix3{{c0 * k, (a[2] * a[7] - a[1] * a[8]) * k, (a[1] * a[5] - a[2] * a[4]) * k, c1 * k,
+                    (a[0] * a[8] - a[2] * a[6]) * k, (a[2] * a[3] - a[0] * a[5]) * k, c2 * k,
+                    (a[1] * a[6] - a[0] * a[7]) * k, (a[0] * a[4] - a[1] * a[3]) * k}};
+}
+
+namespace colour {
+
+double srgbEncode(double x) {
+    const double a = std::fabs(x);
+    const double e = a <= 0.0031308 ? 12.92 * a : 1.055 * std::pow(a, 1.0 / 2.4) - 0.055;
+    return std::copysign(e, x);
+}
+
+double srgbDecode(double x) {
+    const double a = std::fabs(x);
+    const double l = a <= 0.04045 ? a / 12.92 : std::pow((a + 0.055) / 1.055, 2.4);
+    return std::copysign(l, x);
+}
+
+const Matrix3& linearSrgbToXyz() {
+    static const Matrix3 m{{0.4123907992659595, 0.3575843393838780, 0.1804807884018343, 0.2126390058715104,
+                            0.7151686787677559, 0.0721923153607337, 0.0193308187155918, 0.1191947797946259,
+                            0.9505321522496606}};
+    return m;
+}
+const Matrix3& xyzToLinearSrgb() {
+    static const Matrix3 m = linearSrgbToXyz().inverted();
+    return m;
+}
+namespace {
+const Matrix3& linearP3ToXyz() {
+    static const Matrix3 m{{0.4865709486482162, 0.2656676931690931, 0.1982172852343625, 0.2289745640697488,
+                            0.6917385218365064, 0.0792869140937450, 0.0, 0.0451133818589026, 1.0439443689009760}};
+    return m;
+}
+}  // namespace
+const Matrix3& linearSrgbToLinearP3() {
+    static const Matrix3 m = linearP3ToXyz().inverted() * linearSrgbToXyz();
+    return m;
+}
+const Matrix3& linearP3ToLinearSrgb() {
+    static const Matrix3 m = linearSrgbToLinearP3().inverted();
+    return m;
+}
+
+namespace {
+// Krystek (1985): CIE 1960 uv of a black body.
+std::array<double, 2> planckUv(double t) {
+    const double u = (0.860117757 + 1.54118254e-4 * t + 1.28641212e-7 * t * t) / (1 + 8.42420235e-4 * t + 7.08145163e-7 * t * t);
+    const double v = (0.317398726 + 4.22806245e-5 * t + 4.20481691e-8 * t * t) / (1 - 2.89741816e-5 * t + 1.61456053e-7 * t * t);
+    return {u, v};
+}
+}  // namespace
+
+std::array<double, 2> chromaticity(double kelvin, double tint) {
+    if (!std::isfinite(kelvin)) kelvin = 6500;
+    if (!std::isfinite(tint)) tint = 0;
+    const double t = std::clamp(kelvin, 1000.0, 25000.0);
+    auto [u, v] = planckUv(t);
+    const auto [u2, v2] = planckUv(t + 1.0);
+    double nu = -(v2 - v), nv = u2 - u;  // a normal of the locus
+    if (nv > 0) nu = -nu, nv = -nv;       // pointing away from green, towards magenta
+    const double len = std::hypot(nu, nv);
+    if (len > 0) {
+        u += tint / 3000.0 * nu / len;
+        v += tint / 3000.0 * nv / len;
+    }
+    const double d = 2 * u - 8 * v + 4;
+    return {3 * u / d, 2 * v / d};
+}
+
+Matrix3 bradfordAdaptation(const std::array<double, 2>& from, const std::array<double, 2>& to) {
+    static const Matrix3 bradford{{0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296}};
+    static const Matrix3 bradfordInv = bradford.inverted();
+    auto xyz = [](const std::array<double, 2>& xy) {
+        return std::array<double, 3>{xy[0] / xy[1], 1.0, (1 - xy[0] - xy[1]) / xy[1]};
+    };
+    const auto s = bradford.apply(xyz(from)), d = bradford.apply(xyz(to));
+    const Matrix3 scale{{d[0] / s[0], 0, 0, 0, d[1] / s[1], 0, 0, 0, d[2] / s[2]}};
+    return xyzToLinearSrgb() * bradfordInv * scale * bradford * linearSrgbToXyz();
+}
+
+}  // namespace colour
+
+namespace {
+
+// Tabulated transfer curve for the hot loops (linear interpolation, error < 2e-6 in
+// 0...1); values outside 0...1 take the exact curve.
+struct CurveTable {
+    static constexpr int kSize = 16384;
+    std::vector<float> table;
+    explicit CurveTable(double (*f)(double)) : table(kSize + 2) {
+        for (int i = 0; i <= kSize; ++i) table[i] = float(f(double(i) / kSize));
+        table[kSize + 1] = table[kSize];
+    }
+};
+const CurveTable& encodeTable() {
+    static const CurveTable t(colour::srgbEncode);
+    return t;
+}
+const CurveTable& decodeTable() {
+    static const CurveTable t(colour::srgbDecode);
+    return t;
+}
+inline float curve(const float* table, double (*exact)(double), float x) {
+    if (!(x >= 0.0f && x <= 1.0f)) return float(exact(x));
+    const float p = x * CurveTable::kSize;
+    const int i = int(p);
+    const float f = p - float(i);
+    return table[i] + f * (table[i + 1] - table[i]);
+}
+
+struct M3f {
+    float m[9];
+    explicit M3f(const Matrix3& x) {
+        for (int i = 0; i < 9; ++i) m[i] = float(x.m[i]);
+    }
+    Px operator()(const Px& p) const {
+        return {m[0] * p.r + m[1] * p.g + m[2] * p.b, m[3] * p.r + m[4] * p.g + m[5] * p.b,
+                m[6] * p.r + m[7] * p.g + m[8] * p.b, p.a};
+    }
+};
+
+float luma709(const Px& p) {
+    return float(colour::kRec709Luma[0]) * p.r + float(colour::kRec709Luma[1]) * p.g + float(colour::kRec709Luma[2]) * p.b;
+}
+
+}  // namespace
+
+Image srgbEncoded(const Image& image) {
+    const float* t = encodeTable().table.data();
+    return mapPixels(image, [t](Px p) {
+        return Px{curve(t, colour::srgbEncode, p.r), curve(t, colour::srgbEncode, p.g), curve(t, colour::srgbEncode, p.b), p.a};
+    });
+}
+
+Image srgbDecoded(const Image& image) {
+    const float* t = decodeTable().table.data();
+    return mapPixels(image, [t](Px p) {
+        return Px{curve(t, colour::srgbDecode, p.r), curve(t, colour::srgbDecode, p.g), curve(t, colour::srgbDecode, p.b), p.a};
+    });
+}
+
+Image convertPrimaries(const Image& image, const Matrix3& matrix) { return mapPixels(image, M3f(matrix)); }
+
+Image toDisplayP3(const Image& image) {
+    const M3f m(colour::linearSrgbToLinearP3());
+    const float* t = encodeTable().table.data();
+    return mapPixels(image, [m, t](Px p) {
+        p = m(p);
+        return Px{curve(t, colour::srgbEncode, p.r), curve(t, colour::srgbEncode, p.g), curve(t, colour::srgbEncode, p.b), p.a};
+    });
+}
+
+Image fromDisplayP3(const Image& image) {
+    const M3f m(colour::linearP3ToLinearSrgb());
+    const float* t = decodeTable().table.data();
+    return mapPixels(image, [m, t](Px p) {
+        return m(Px{curve(t, colour::srgbDecode, p.r), curve(t, colour::srgbDecode, p.g), curve(t, colour::srgbDecode, p.b), p.a});
+    });
+}
+
+Image colorMatrix(const Image& image, const ColourMatrix& k) {
+    return mapPixels(image, [k](const Px& p) {
+        auto dot = [&p](const Colour& v) { return v[0] * p.r + v[1] * p.g + v[2] * p.b + v[3] * p.a; };
+        return Px{dot(k.r) + k.bias[0], dot(k.g) + k.bias[1], dot(k.b) + k.bias[2], dot(k.a) + k.bias[3]};
+    });
+}
+
+Image colorClamp(const Image& image, const Colour& lo, const Colour& hi) {
+    return mapPixels(image, [lo, hi](const Px& p) {
+        // max/min order also turns NaN into the lower bound.
+        auto c = [](float v, float l, float h) { return std::min(std::max(v, l), h); };
+        return Px{c(p.r, lo[0], hi[0]), c(p.g, lo[1], hi[1]), c(p.b, lo[2], hi[2]), c(p.a, lo[3], hi[3])};
+    });
+}
+
+Image exposureAdjust(const Image& image, double ev) {
+    const float k = float(std::exp2(ev));
+    return mapPixels(image, [k](const Px& p) { return Px{p.r * k, p.g * k, p.b * k, p.a}; });
+}
+
+Image gammaAdjust(const Image& image, double power) {
+    const float e = float(power);
+    return mapPixels(image, [e](const Px& p) {
+        auto g = [e](float v) { return std::copysign(std::pow(std::fabs(v), e), v); };
+        return Px{g(p.r), g(p.g), g(p.b), p.a};
+    });
+}
+
+Image colorControls(const Image& image, double saturation, double brightness, double contrast) {
+    const float s = float(saturation), b = float(brightness), c = float(contrast);
+    return mapPixels(image, [s, b, c](const Px& p) {
+        const float y = luma709(p);
+        auto f = [&](float v) { return (y + s * (v - y) + b - 0.5f) * c + 0.5f; };
+        return Px{f(p.r), f(p.g), f(p.b), p.a};
+    });
+}
+
+Image vibrance(const Image& image, double amount) {
+    const float k = float(amount);
+    return mapPixels(image, [k](const Px& p) {
+        const float y = luma709(p);
+        const float sat = std::clamp(std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}), 0.0f, 1.0f);
+        const float g = 1.0f + k * (1.0f - sat);
+        return Px{y + (p.r - y) * g, y + (p.g - y) * g, y + (p.b - y) * g, p.a};
+    });
+}
+
+Image temperatureAndTint(const Image& image, std::array<double, 2> neutral, std::array<double, 2> target) {
+    const Matrix3 m = colour::bradfordAdaptation(colour::chromaticity(neutral[0], neutral[1]),
+                                                 colour::chromaticity(target[0], target[1]));
+    return convertPrimaries(image, m);
+}
+
+Image colorInvert(const Image& image) {
+    return mapPixels(image, [](const Px& p) { return Px{1 - p.r, 1 - p.g, 1 - p.b, p.a}; });
+}
+
+Image colorThreshold(const Image& image, double threshold) {
+    const float t = float(threshold);
+    return mapPixels(image, [t](const Px& p) {
+        return Px{p.r > t ? 1.0f : 0.0f, p.g > t ? 1.0f : 0.0f, p.b > t ? 1.0f : 0.0f, p.a};
+    });
+}
+
+Image minimumComponent(const Image& image) {
+    return mapPixels(image, [](const Px& p) {
+        const float v = std::min({p.r, p.g, p.b});
+        return Px{v, v, v, p.a};
+    });
+}
+
+Image maximumComponent(const Image& image) {
+    return mapPixels(image, [](const Px& p) {
+        const float v = std::max({p.r, p.g, p.b});
+        return Px{v, v, v, p.a};
+    });
+}
+
+Image toneCurve(const Image& image, const std::vector<CurvePoint>& input) {
+    std::vector<CurvePoint> pts;
+    for (const auto& p : input)
+        if (std::isfinite(p.x) && std::isfinite(p.y)) pts.push_back(p);
+    std::sort(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.x < b.x; });
+    pts.erase(std::unique(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.x == b.x; }), pts.end());
+    if (pts.size() < 2) return image;
+    const std::size_t n = pts.size();
+    // Fritsch-Carlson tangents.
+    std::vector<double> d(n - 1), t(n);
+    for (std::size_t i = 0; i + 1 < n; ++i) d[i] = (pts[i + 1].y - pts[i].y) / (pts[i + 1].x - pts[i].x);
+    t[0] = d[0];
+    t[n - 1] = d[n - 2];
+    for (std::size_t i = 1; i + 1 < n; ++i) t[i] = (d[i - 1] * d[i] <= 0) ? 0.0 : (d[i - 1] + d[i]) / 2;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (d[i] == 0) { t[i] = t[i + 1] = 0; continue; }
+        const double a = t[i] / d[i], b = t[i + 1] / d[i], h = a * a + b * b;
+        if (h > 9) { const double s = 3 / std::sqrt(h); t[i] = s * a * d[i]; t[i + 1] = s * b * d[i]; }
+    }
+    auto eval = [&](double x) {
+        if (x <= pts[0].x) return pts[0].y + d[0] * (x - pts[0].x);
+        if (x >= pts[n - 1].x) return pts[n - 1].y + d[n - 2] * (x - pts[n - 1].x);
+        std::size_t i = std::upper_bound(pts.begin(), pts.end(), x, [](double v, auto& p) { return v < p.x; }) - pts.begin() - 1;
+        const double h = pts[i + 1].x - pts[i].x, s = (x - pts[i].x) / h;
+        const double s2 = s * s, s3 = s2 * s;
+        return (2 * s3 - 3 * s2 + 1) * pts[i].y + (s3 - 2 * s2 + s) * h * t[i] + (-2 * s3 + 3 * s2) * pts[i + 1].y + (s3 - s2) * h * t[i + 1];
+    };
+    // Tabulated over the points' span; outside it, the straight end segments.
+    constexpr int kSize = 4096;
+    const double x0 = pts[0].x, x1 = pts[n - 1].x, step = (x1 - x0) / kSize;
+    std::vector<float> table(kSize + 2);
+    for (int i = 0; i <= kSize; ++i) table[i] = float(eval(x0 + i * step));
+    table[kSize + 1] = table[kSize];
+    const float fx0 = float(x0), fx1 = float(x1), inv = float(1 / step), y0 = float(pts[0].y), y1 = float(pts[n - 1].y);
+    const float d0 = float(d[0]), d1 = float(d[n - 2]);
+    const float* tb = table.data();
+    auto f = [=](float x) {
+        if (!(x > fx0)) return x <= fx0 ? y0 + d0 * (x - fx0) : x;
+        if (x >= fx1) return y1 + d1 * (x - fx1);
+        const float p = (x - fx0) * inv;
+        const int i = std::min(int(p), kSize);
+        return tb[i] + (p - float(i)) * (tb[i + 1] - tb[i]);
+    };
+    return mapPixels(image, [&f](const Px& p) { return Px{f(p.r), f(p.g), f(p.b), p.a}; });
+}
+
+bool ColourCube::isValid() const {
+    return dimension >= 2 && dimension <= 128 && data.size() == std::size_t(dimension) * dimension * dimension * 4;
+}
+
+ColourCube ColourCube::identity(int n) {
+    ColourCube c{n, std::vector<float>(std::size_t(n) * n * n * 4)};
+    std::size_t k = 0;
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r) {
+                c.data[k++] = float(r) / float(n - 1);
+                c.data[k++] = float(g) / float(n - 1);
+                c.data[k++] = float(b) / float(n - 1);
+                c.data[k++] = 1.0f;
+            }
+    return c;
+}
+
+namespace {
+
+struct CubeLookup {
+    const float* d;
+    int n;
+    float scale;
+    Px operator()(const Px& p) const {
+        auto coord = [this](float v, int& i, float& f) {
+            const float x = std::min(std::max(v, 0.0f), 1.0f) * scale;  // NaN -> 0
+            i = std::min(int(x), n - 2);
+            f = x - float(i);
+        };
+        int ir, ig, ib;
+        float fr, fg, fb;
+        coord(p.r, ir, fr);
+        coord(p.g, ig, fg);
+        coord(p.b, ib, fb);
+        const std::ptrdiff_t sg = std::ptrdiff_t(n) * 4, sb = sg * n;
+        const float* c = d + ib * sb + ig * sg + ir * 4;
+        float out[4];
+        for (int k = 0; k < 4; ++k) {
+            const float c00 = c[k] + fr * (c[4 + k] - c[k]);
+            const float c10 = c[sg + k] + fr * (c[sg + 4 + k] - c[sg + k]);
+            const float c01 = c[sb + k] + fr * (c[sb + 4 + k] - c[sb + k]);
+            const float c11 = c[sb + sg + k] + fr * (c[sb + sg + 4 + k] - c[sb + sg + k]);
+            const float c0 = c00 + fg * (c10 - c00), c1 = c01 + fg * (c11 - c01);
+            out[k] = c0 + fb * (c1 - c0);
+        }
+        return Px{out[0], out[1], out[2], out[3] * p.a};
+    }
+};
+
+}  // namespace
+
+std::optional<Image> colorCube(const Image& image, const ColourCube& cube) {
+    if (!cube.isValid()) return std::nullopt;
+    return mapPixels(image, CubeLookup{cube.data.data(), cube.dimension, float(cube.dimension - 1)});
+}
+
+std::optional<Image> colorCubeWithColourSpace(const Image& image, const ColourCube& cube) {
+    if (!cube.isValid()) return std::nullopt;
+    const CubeLookup lookup{cube.data.data(), cube.dimension, float(cube.dimension - 1)};
+    const M3f in(colour::linearSrgbToLinearP3()), out(colour::linearP3ToLinearSrgb());
+    const float* enc = encodeTable().table.data();
+    const float* dec = decodeTable().table.data();
+    return mapPixels(image, [&](Px p) {
+        p = in(p);
+        p = lookup(Px{curve(enc, colour::srgbEncode, p.r), curve(enc, colour::srgbEncode, p.g), curve(enc, colour::srgbEncode, p.b), p.a});
+        return out(Px{curve(dec, colour::srgbDecode, p.r), curve(dec, colour::srgbDecode, p.g), curve(dec, colour::srgbDecode, p.b), p.a});
+    });
+}
+
+}  // namespace quorvel::imaging

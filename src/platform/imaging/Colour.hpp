@@ -1,0 +1,107 @@
+#pragma once
+// Colour handling of the image layer. The working space is linear extended sRGB: sRGB
+// primaries, D65 white, no transfer curve, values below 0 and above 1 allowed. Display P3
+// shares sRGB's white and transfer curve but has wider primaries.
+#include "platform/imaging/Image.hpp"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace quorvel::imaging {
+
+// Row-major 3x3 matrix acting on column vectors (r, g, b).
+struct Matrix3 {
+    std::array<double, 9> m{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::array<double, 3> apply(const std::array<double, 3>& v) const;
+    Matrix3 operator*(const Matrix3& o) const;
+    Matrix3 inverted() const;
+};
+
+namespace colour {
+
+// Luma weights of linear RGB: Rec. 709 (sRGB primaries) and Display P3 primaries.
+inline constexpr std::array<double, 3> kRec709Luma{0.2126, 0.7152, 0.0722};
+inline constexpr std::array<double, 3> kDisplayP3Luma{0.2289746, 0.6917385, 0.0792869};
+
+// The sRGB transfer curve (also Display P3's), mirrored for negative values so that
+// extended values survive: encode = 12.92 x below 0.0031308, else 1.055 x^(1/2.4) - 0.055.
+double srgbEncode(double linear);
+double srgbDecode(double encoded);
+
+const Matrix3& linearSrgbToXyz();
+const Matrix3& xyzToLinearSrgb();
+const Matrix3& linearSrgbToLinearP3();
+const Matrix3& linearP3ToLinearSrgb();
+
+// CIE xy chromaticity of a light of `kelvin` shifted by `tint` across the Planckian locus
+// (positive tint towards magenta: one unit is 1/3000 of uv distance; Krystek's
+// approximation of the locus, temperatures clamped to 1000...25000 K).
+std::array<double, 2> chromaticity(double kelvin, double tint);
+// Bradford adaptation in linear sRGB that maps white `from` (xy) onto white `to` (xy).
+Matrix3 bradfordAdaptation(const std::array<double, 2>& from, const std::array<double, 2>& to);
+
+}  // namespace colour
+
+// Image forms of the transfer curve and primaries changes (alpha untouched).
+Image srgbEncoded(const Image& image);
+Image srgbDecoded(const Image& image);
+Image convertPrimaries(const Image& image, const Matrix3& matrix);
+// Working space to Display P3 with its transfer curve applied, and back.
+Image toDisplayP3(const Image& image);
+Image fromDisplayP3(const Image& image);
+
+// out = R.(r,g,b,a), G.(...), B.(...), A.(...) plus bias; alpha reads as 1 without an alpha
+// channel, and a grey image is read as r = g = b and keeps only the red result.
+struct ColourMatrix {
+    Colour r{1, 0, 0, 0};
+    Colour g{0, 1, 0, 0};
+    Colour b{0, 0, 1, 0};
+    Colour a{0, 0, 0, 1};
+    Colour bias{0, 0, 0, 0};
+    static ColourMatrix gain(float k) { return {{k, 0, 0, 0}, {0, k, 0, 0}, {0, 0, k, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}}; }
+};
+Image colorMatrix(const Image& image, const ColourMatrix& matrix);
+// Each component clamped to min...max (the only colour op that clamps).
+Image colorClamp(const Image& image, const Colour& min = {0, 0, 0, 0}, const Colour& max = {1, 1, 1, 1});
+// rgb x 2^ev.
+Image exposureAdjust(const Image& image, double ev);
+// sign(v) |v|^power on rgb, so negative values keep their sign.
+Image gammaAdjust(const Image& image, double power);
+// Grey = Rec. 709 luma; rgb' = (grey + saturation (rgb - grey) + brightness - 0.5) contrast + 0.5.
+Image colorControls(const Image& image, double saturation, double brightness = 0.0, double contrast = 1.0);
+// rgb' = grey + (rgb - grey)(1 + amount (1 - s)) with s = clamp(max - min, 0, 1): weak colours gain most.
+Image vibrance(const Image& image, double amount);
+// Treats the picture as lit by a light of `neutral` (kelvin, tint) and adapts it to a light of
+// `targetNeutral` (Bradford); a lower neutral than target makes the picture cooler.
+Image temperatureAndTint(const Image& image, std::array<double, 2> neutral, std::array<double, 2> targetNeutral = {6500, 0});
+// rgb' = 1 - rgb.
+Image colorInvert(const Image& image);
+// Each of r, g, b becomes 1 when above `threshold`, else 0.
+Image colorThreshold(const Image& image, double threshold);
+// r, g and b all become min(r, g, b) (respectively max).
+Image minimumComponent(const Image& image);
+Image maximumComponent(const Image& image);
+// Each of r, g, b through the monotone cubic (Fritsch-Carlson) through the points (sorted by
+// x); beyond the first and last point the end segments continue as straight lines.
+struct CurvePoint {
+    double x;
+    double y;
+};
+Image toneCurve(const Image& image, const std::vector<CurvePoint>& points);
+
+// A colour cube: dimension^3 RGBA entries, red fastest, then green, then blue.
+struct ColourCube {
+    int dimension = 0;
+    std::vector<float> data;
+    bool isValid() const;
+    static ColourCube identity(int dimension);
+};
+// Trilinear lookup with r, g, b clamped to 0...1; alpha = image alpha x cube alpha.
+// Nothing when the cube's data does not match its dimension.
+std::optional<Image> colorCube(const Image& image, const ColourCube& cube);
+// The same, with the cube indexed by Display P3 colours with the sRGB transfer curve:
+// the working colour is converted into that space, looked up, and converted back.
+std::optional<Image> colorCubeWithColourSpace(const Image& image, const ColourCube& cube);
+
+}  // namespace quorvel::imaging

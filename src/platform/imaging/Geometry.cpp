@@ -1,0 +1,186 @@
+#include "platform/imaging/Geometry.hpp"
+
+#include "platform/imaging/detail/Cv.hpp"
+#include "platform/imaging/detail/Parallel.hpp"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <numbers>
+
+namespace quorvel::imaging {
+
+using namespace imaging_detail;
+
+namespace {
+
+struct GridRect {
+    long c0, c1, j0, j1;  // columns [c0, c1), rows from the bottom [j0, j1), relative to the image
+};
+
+GridRect snap(const Image& image, const Rect& r) {
+    const Rect e = image.extent();
+    return {std::lround(r.minX() - e.x), std::lround(r.maxX() - e.x), std::lround(r.minY() - e.y),
+            std::lround(r.maxY() - e.y)};
+}
+
+}  // namespace
+
+Image crop(const Image& image, const Rect& rect) {
+    if (image.isEmpty() || rect.isEmpty()) return Image{};
+    const Rect e = image.extent();
+    GridRect g = snap(image, rect);
+    if (image.edgeMode() == EdgeMode::transparent || (g.c0 >= 0 && g.j0 >= 0 && g.c1 <= image.width() && g.j1 <= image.height())) {
+        g.c0 = std::max(g.c0, 0L);
+        g.j0 = std::max(g.j0, 0L);
+        g.c1 = std::min(g.c1, long(image.width()));
+        g.j1 = std::min(g.j1, long(image.height()));
+        if (g.c1 <= g.c0 || g.j1 <= g.j0) return Image{};
+        const int top = image.height() - int(g.j1);
+        return cropView(image, int(g.c0), top, int(g.c1 - g.c0), int(g.j1 - g.j0), e.x + g.c0, e.y + g.j0)
+            .withEdgeMode(EdgeMode::transparent);
+    }
+    // Clamped and reaching beyond the pixels: materialise the replicated edges.
+    const int w = int(g.c1 - g.c0), h = int(g.j1 - g.j0), ch = image.channels();
+    ImageBuilder b(w, h, ch);
+    forRows(h, b.stride(), [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const long j = std::clamp(g.j1 - 1 - r, 0L, long(image.height() - 1));
+            const float* s = image.row(int(j));
+            float* d = b.scanline(r);
+            for (int i = 0; i < w; ++i) {
+                const long c = std::clamp(g.c0 + i, 0L, long(image.width() - 1));
+                for (int k = 0; k < ch; ++k) d[i * ch + k] = s[c * ch + k];
+            }
+        }
+    });
+    return std::move(b).build(e.x + g.c0, e.y + g.j0);
+}
+
+Image translate(const Image& image, double dx, double dy) {
+    const Rect e = image.extent();
+    return image.placedAt(e.x + dx, e.y + dy);
+}
+
+Image oriented(const Image& image, int orientation) {
+    if (image.isEmpty() || orientation < 2 || orientation > 8) return image;
+    const bool swaps = orientation >= 5;
+    ImageBuilder b(swaps ? image.height() : image.width(), swaps ? image.width() : image.height(), image.channels());
+    cv::Mat src = matView(image), dst = matView(b);
+    switch (orientation) {
+    case 2: cv::flip(src, dst, 1); break;
+    case 3: cv::flip(src, dst, -1); break;
+    case 4: cv::flip(src, dst, 0); break;
+    case 5: cv::transpose(src, dst); break;
+    case 6: cv::rotate(src, dst, cv::ROTATE_90_CLOCKWISE); break;
+    case 7: {
+        cv::transpose(src, dst);
+        cv::flip(dst, dst, -1);
+        break;
+    }
+    case 8: cv::rotate(src, dst, cv::ROTATE_90_COUNTERCLOCKWISE); break;
+    }
+    return std::move(b).build(0, 0, image.edgeMode());
+}
+
+AffineTransform AffineTransform::rotation(double radians) {
+    const double c = std::cos(radians), s = std::sin(radians);
+    return {c, s, -s, c, 0, 0};
+}
+
+AffineTransform AffineTransform::then(const AffineTransform& n) const {
+    return {n.a * a + n.c * b,         n.b * a + n.d * b,         n.a * c + n.c * d,
+            n.b * c + n.d * d,         n.a * tx + n.c * ty + n.tx, n.b * tx + n.d * ty + n.ty};
+}
+
+AffineTransform AffineTransform::inverted() const {
+    const double det = a * d - b * c;
+    if (!std::isfinite(det) || det == 0.0) return {};
+    const double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+}
+
+Image affine(const Image& image, const AffineTransform& transform, const Rect& outputExtent) {
+    if (image.isEmpty() || outputExtent.isEmpty()) return Image{};
+    const double ox = std::round(outputExtent.minX()), oy = std::round(outputExtent.minY());
+    const int w = int(std::round(outputExtent.maxX()) - ox), h = int(std::round(outputExtent.maxY()) - oy);
+    if (w <= 0 || h <= 0) return Image{};
+    const AffineTransform inv = transform.inverted();
+    const Rect e = image.extent();
+    const int sw = image.width(), sh = image.height();
+    const bool replicate = image.edgeMode() == EdgeMode::clamped;
+    ImageBuilder b(w, h, image.channels());
+    withChannels(image.channels(), [&]<int C>() {
+        forRows(h, b.stride(), [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                float* d = b.scanline(r);
+                const double py = oy + (h - 1 - r) + 0.5;
+                for (int i = 0; i < w; ++i) {
+                    const double px = ox + i + 0.5;
+                    // Source position in buffer units: column u, row v from the top.
+                    const double u = inv.a * px + inv.c * py + inv.tx - e.x - 0.5;
+                    const double v = (sh - 1) - (inv.b * px + inv.d * py + inv.ty - e.y - 0.5);
+                    const double fu = std::floor(u), fv = std::floor(v);
+                    const float wu = float(u - fu), wv = float(v - fv);
+                    const long c0 = long(fu), r0s = long(fv);
+                    float acc[4] = {0, 0, 0, 0};
+                    for (int t = 0; t < 4; ++t) {
+                        long c = c0 + (t & 1), rr = r0s + (t >> 1);
+                        const float wt = ((t & 1) ? wu : 1 - wu) * ((t >> 1) ? wv : 1 - wv);
+                        if (c < 0 || c >= sw || rr < 0 || rr >= sh) {
+                            if (!replicate) continue;
+                            c = std::clamp(c, 0L, long(sw - 1));
+                            rr = std::clamp(rr, 0L, long(sh - 1));
+                        }
+                        const float* s = image.scanline(int(rr)) + c * C;
+                        for (int k = 0; k < C; ++k) acc[k] += wt * s[k];
+                    }
+                    for (int k = 0; k < C; ++k) d[i * C + k] = acc[k];
+                }
+            }
+        });
+        return 0;
+    });
+    return std::move(b).build(ox, oy);
+}
+
+Image straighten(const Image& image, double degrees, double zoom) {
+    const Rect e = image.extent();
+    const AffineTransform t = AffineTransform::translation(-e.midX(), -e.midY())
+                                  .then(AffineTransform::scaling(zoom, zoom))
+                                  .then(AffineTransform::rotation(degrees * std::numbers::pi / 180.0))
+                                  .then(AffineTransform::translation(e.midX(), e.midY()));
+    return affine(image.clampedToExtent(), t, e);
+}
+
+namespace {
+
+int cvInterpolation(ScaleQuality q) {
+    switch (q) {
+    case ScaleQuality::area: return cv::INTER_AREA;
+    case ScaleQuality::lanczos: return cv::INTER_LANCZOS4;
+    case ScaleQuality::linear: return cv::INTER_LINEAR;
+    }
+    return cv::INTER_LINEAR;
+}
+
+}  // namespace
+
+Image resize(const Image& image, int width, int height, ScaleQuality quality) {
+    if (image.isEmpty() || width <= 0 || height <= 0) return Image{};
+    const Rect e = image.extent();
+    if (width == image.width() && height == image.height()) return image;
+    ImageBuilder b(width, height, image.channels());
+    cv::Mat dst = matView(b);
+    cv::resize(matView(image), dst, dst.size(), 0, 0, cvInterpolation(quality));
+    return std::move(b).build(e.x, e.y, image.edgeMode());
+}
+
+Image scale(const Image& image, double sx, double sy, ScaleQuality quality) {
+    if (image.isEmpty() || !(sx > 0) || !(sy > 0) || !std::isfinite(sx) || !std::isfinite(sy)) return Image{};
+    const Rect e = image.extent();
+    const int w = std::max(1, int(std::lround(e.width * sx))), h = std::max(1, int(std::lround(e.height * sy)));
+    return resize(image, w, h, quality).placedAt(e.x * sx, e.y * sy);
+}
+
+}  // namespace quorvel::imaging

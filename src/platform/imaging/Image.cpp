@@ -1,0 +1,157 @@
+#include "platform/imaging/Image.hpp"
+
+#include "platform/imaging/detail/Parallel.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace quorvel {
+
+using namespace imaging_detail;
+
+Rect Rect::intersection(const Rect& o) const {
+    const double x0 = std::max(minX(), o.minX()), y0 = std::max(minY(), o.minY());
+    const double x1 = std::min(maxX(), o.maxX()), y1 = std::min(maxY(), o.maxY());
+    if (!(x1 > x0) || !(y1 > y0)) return Rect{};
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect Rect::unionWith(const Rect& o) const {
+    if (isEmpty()) return o;
+    if (o.isEmpty()) return *this;
+    const double x0 = std::min(minX(), o.minX()), y0 = std::min(minY(), o.minY());
+    const double x1 = std::max(maxX(), o.maxX()), y1 = std::max(maxY(), o.maxY());
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+Image Image::withEdgeMode(EdgeMode mode) const {
+    Image copy = *this;
+    copy.edge_ = mode;
+    return copy;
+}
+
+Image Image::placedAt(double x, double y) const {
+    Image copy = *this;
+    copy.x_ = x;
+    copy.y_ = y;
+    return copy;
+}
+
+Image cropView(const Image& image, int column, int topRow, int width, int height, double x, double y) {
+    Image v = image;
+    if (width <= 0 || height <= 0) return Image{};
+    v.base_ = image.scanline(topRow) + std::ptrdiff_t(column) * image.channels();
+    v.width_ = width;
+    v.height_ = height;
+    v.x_ = x;
+    v.y_ = y;
+    return v;
+}
+
+ImageBuilder::ImageBuilder(int width, int height, int channels)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), channels_(channels) {
+    if (channels != 1 && channels != 3 && channels != 4)
+        throw std::invalid_argument("image channel count must be 1, 3 or 4");
+    // Uninitialised on purpose: zero-filling a 24 MP buffer costs a full extra pass.
+    data_ = std::shared_ptr<float[]>(new float[std::size_t(width_) * height_ * channels_]);
+}
+
+Image ImageBuilder::build(double x, double y, EdgeMode mode) && {
+    Image img;
+    if (width_ == 0 || height_ == 0) return img;
+    img.data_ = std::move(data_);
+    img.base_ = img.data_.get();
+    img.stride_ = stride();
+    img.width_ = width_;
+    img.height_ = height_;
+    img.channels_ = channels_;
+    img.x_ = x;
+    img.y_ = y;
+    img.edge_ = mode;
+    return img;
+}
+
+Image Image::filled(const Rect& extent, int channels, const Colour& colour) {
+    const double x0 = std::round(extent.minX()), y0 = std::round(extent.minY());
+    const int w = int(std::round(extent.maxX()) - x0), h = int(std::round(extent.maxY()) - y0);
+    if (extent.isEmpty() || w <= 0 || h <= 0) return Image{};
+    ImageBuilder b(w, h, channels);
+    withChannels(channels, [&]<int C>() {
+        const Px px{colour[0], colour[1], colour[2], colour[3]};
+        forRows(h, b.stride(), [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r)
+                for (int i = 0; i < w; ++i) store<C>(b.scanline(r) + i * C, px);
+        });
+        return 0;
+    });
+    return std::move(b).build(x0, y0);
+}
+
+namespace {
+
+template <class T>
+Image fromInterleaved(const T* pixels, int width, int height, int channels, std::size_t rowBytes, float maxValue) {
+    if (width <= 0 || height <= 0) return Image{};
+    if (!pixels) throw std::invalid_argument("no pixel buffer");
+    if (rowBytes < std::size_t(width) * channels * sizeof(T)) throw std::invalid_argument("row bytes too small");
+    ImageBuilder b(width, height, channels);
+    const float scale = 1.0f / maxValue;
+    forRows(height, b.stride(), [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const T* s = reinterpret_cast<const T*>(reinterpret_cast<const std::uint8_t*>(pixels) + r * rowBytes);
+            float* d = b.scanline(r);
+            for (std::ptrdiff_t i = 0; i < b.stride(); ++i) d[i] = float(s[i]) * scale;
+        }
+    });
+    return std::move(b).build(0, 0);
+}
+
+template <class T>
+void toInterleaved(const Image& img, T* out, std::size_t rowBytes, int outChannels, float maxValue) {
+    if (img.isEmpty()) return;
+    if (outChannels != 1 && outChannels != 3 && outChannels != 4)
+        throw std::invalid_argument("output channel count must be 1, 3 or 4");
+    if (outChannels == 1 && img.channels() != 1)
+        throw std::invalid_argument("a colour image has no single-channel form here");
+    if (rowBytes < std::size_t(img.width()) * outChannels * sizeof(T)) throw std::invalid_argument("row bytes too small");
+    auto q = [maxValue](float v) {
+        v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // also maps NaN to 0
+        return T(v * maxValue + 0.5f);
+    };
+    withChannels(img.channels(), [&]<int C>() {
+        forRows(img.height(), img.stride(), [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                const float* s = img.scanline(r);
+                T* d = reinterpret_cast<T*>(reinterpret_cast<std::uint8_t*>(out) + r * rowBytes);
+                for (int i = 0; i < img.width(); ++i) {
+                    const Px p = load<C>(s + i * C);
+                    T* o = d + i * outChannels;
+                    o[0] = q(p.r);
+                    if (outChannels >= 3) { o[1] = q(p.g); o[2] = q(p.b); }
+                    if (outChannels == 4) o[3] = q(p.a);
+                }
+            }
+        });
+        return 0;
+    });
+}
+
+}  // namespace
+
+Image Image::fromInterleaved8(const std::uint8_t* pixels, int width, int height, int channels, std::size_t rowBytes) {
+    return fromInterleaved(pixels, width, height, channels, rowBytes, 255.0f);
+}
+
+Image Image::fromInterleaved16(const std::uint16_t* pixels, int width, int height, int channels, std::size_t rowBytes) {
+    return fromInterleaved(pixels, width, height, channels, rowBytes, 65535.0f);
+}
+
+void Image::toInterleaved8(std::uint8_t* out, std::size_t rowBytes, int outChannels) const {
+    toInterleaved(*this, out, rowBytes, outChannels, 255.0f);
+}
+
+void Image::toInterleaved16(std::uint16_t* out, std::size_t rowBytes, int outChannels) const {
+    toInterleaved(*this, out, rowBytes, outChannels, 65535.0f);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,106 @@
+#include "ImagingTestSupport.hpp"
+#include "platform/imaging/Colour.hpp"
+
+#include <functional>
+
+using namespace quorvel;
+using namespace quorvel::imaging;
+using namespace quorvel::test;
+
+namespace {
+// sRGB-encoded colours including out-of-gamut, negative and above-white values.
+const Image kEncoded = imageFromRows({{0.0f, 0.5f, 1.0f, 0.02f, 0.9f, 0.3f, -0.2f, 1.4f, 0.6f, 0.001f, 0.04f, 0.9999f}}, 3);
+}  // namespace
+
+TEST(Colour, SrgbLinearP3RoundTripWithin1e5) {
+    const Image linear = srgbDecoded(kEncoded);
+    const Image p3 = toDisplayP3(linear);
+    const Image back = srgbEncoded(fromDisplayP3(p3));
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(back.scanline(0)[i], kEncoded.scanline(0)[i], 1e-5) << i;
+    // Pure sRGB red sits inside Display P3 at a known place.
+    const Image red = toDisplayP3(imageFromRows({{1, 0, 0}}, 3));
+    EXPECT_NEAR(red.at(0, 0, 0), 0.9175, 5e-4);
+    EXPECT_NEAR(red.at(0, 0, 1), 0.2003, 5e-4);
+    EXPECT_NEAR(red.at(0, 0, 2), 0.1386, 5e-4);
+    // The exact curves meet at the linear segment and mirror negatives.
+    EXPECT_NEAR(colour::srgbEncode(0.0031308), 0.04045, 1e-6);
+    EXPECT_DOUBLE_EQ(colour::srgbEncode(-0.5), -colour::srgbEncode(0.5));
+    EXPECT_NEAR(colour::kDisplayP3Luma[0] + colour::kDisplayP3Luma[1] + colour::kDisplayP3Luma[2], 1.0, 1e-6);
+}
+
+TEST(Colour, PerPixelOpsOnHandValues) {
+    const Image px = imageFromRows({{0.2f, 0.5f, 0.8f}}, 3);
+    struct Case {
+        const char* name;
+        std::function<Image(const Image&)> op;
+        std::vector<float> expected;
+    };
+    const std::vector<Case> cases = {
+        {"matrix", [](auto& i) { return colorMatrix(i, {{0, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}, {0.1f, 0, -1, 0}}); }, {0.9f, 0.5f, -0.8f}},
+        {"exposure", [](auto& i) { return exposureAdjust(i, 1); }, {0.4f, 1.0f, 1.6f}},
+        {"clamp", [](auto& i) { return colorClamp(exposureAdjust(i, 1), {0.5f, 0, 0, 0}, {1, 1, 1, 1}); }, {0.5f, 1.0f, 1.0f}},
+        {"invert", [](auto& i) { return colorInvert(i); }, {0.8f, 0.5f, 0.2f}},
+        {"threshold", [](auto& i) { return colorThreshold(i, 0.5); }, {0, 0, 1}},
+        {"minComponent", [](auto& i) { return minimumComponent(i); }, {0.2f, 0.2f, 0.2f}},
+        {"maxComponent", [](auto& i) { return maximumComponent(i); }, {0.8f, 0.8f, 0.8f}},
+        {"gamma", [](auto& i) { return gammaAdjust(i, 2); }, {0.04f, 0.25f, 0.64f}},
+        {"greyscale", [](auto& i) { return colorControls(i, 0); }, {0.45788f, 0.45788f, 0.45788f}},
+        {"contrast", [](auto& i) { return colorControls(i, 1, 0.1, 2); }, {0.1f, 0.7f, 1.3f}},
+        {"vibrance0", [](auto& i) { return vibrance(i, 0); }, {0.2f, 0.5f, 0.8f}},
+        {"curveLine", [](auto& i) { return toneCurve(i, {{0, 0}, {1, 0.5}}); }, {0.1f, 0.25f, 0.4f}},
+    };
+    for (const auto& c : cases) {
+        const Image out = c.op(px);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(out.at(0, 0, k), c.expected[k], 1e-5) << c.name << " " << k;
+    }
+}
+
+TEST(Colour, NegativeAndAboveOneValuesSurvive) {
+    const Image px = imageFromRows({{-0.5f, 2.0f, 0.25f}}, 3);
+    EXPECT_EQ(rowsOf(colorMatrix(px, {})), rowsOf(px));
+    EXPECT_EQ(rowsOf(exposureAdjust(px, -1)), (std::vector<std::vector<float>>{{-0.25f, 1.0f, 0.125f}}));
+    EXPECT_EQ(rowsOf(gammaAdjust(px, 2)), (std::vector<std::vector<float>>{{-0.25f, 4.0f, 0.0625f}}));
+    // A curve continues its end segments beyond the points.
+    const Image curved = toneCurve(px, {{0, 0}, {0.5, 0.5}, {1, 1}});
+    EXPECT_NEAR(curved.at(0, 0, 0), -0.5, 1e-5);
+    EXPECT_NEAR(curved.at(0, 0, 1), 2.0, 1e-5);
+    const Image back = srgbDecoded(srgbEncoded(px));
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(back.at(0, 0, k), px.at(0, 0, k), 1e-5);
+}
+
+TEST(Colour, TemperatureAndTintDirections) {
+    const Image grey = imageFromRows({{0.5f, 0.5f, 0.5f}}, 3);
+    const Image same = temperatureAndTint(grey, {6500, 0});
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(same.at(0, 0, k), 0.5, 1e-4);
+    // A picture taken under warm light (low kelvin) is cooled on its way to daylight.
+    const Image cooled = temperatureAndTint(grey, {4000, 0});
+    EXPECT_GT(cooled.at(0, 0, 2), cooled.at(0, 0, 0) + 0.05);
+    const Image warmed = temperatureAndTint(grey, {13000, 0});
+    EXPECT_GT(warmed.at(0, 0, 0), warmed.at(0, 0, 2) + 0.05);
+    // A magenta-tinted light is corrected towards green.
+    const Image tinted = temperatureAndTint(grey, {6500, 40});
+    EXPECT_GT(tinted.at(0, 0, 1), tinted.at(0, 0, 0));
+    EXPECT_GT(tinted.at(0, 0, 1), tinted.at(0, 0, 2));
+}
+
+TEST(Colour, CubeIdentityKnownCubeAndInvalidData) {
+    const Image in = imageFromRows({{0.1f, 0.5f, 0.9f, 0.0f, 1.0f, 0.33f, 0.7f, 0.2f, 0.05f}}, 3);
+    const auto plain = colorCube(in, ColourCube::identity(33));
+    ASSERT_TRUE(plain);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(plain->scanline(0)[i], in.scanline(0)[i], 1e-6);
+    const auto spaced = colorCubeWithColourSpace(srgbDecoded(in), ColourCube::identity(33));
+    ASSERT_TRUE(spaced);
+    const Image spacedEncoded = srgbEncoded(*spaced);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(spacedEncoded.scanline(0)[i], in.scanline(0)[i], 1e-4);
+
+    // Red fastest: a cube whose entries swap red and blue, and halve green.
+    ColourCube swap = ColourCube::identity(2);
+    for (std::size_t k = 0; k < swap.data.size(); k += 4) {
+        std::swap(swap.data[k], swap.data[k + 2]);
+        swap.data[k + 1] *= 0.5f;
+    }
+    const auto swapped = colorCube(imageFromRows({{0.25f, 0.5f, 1.0f, -1.0f, 3.0f, 0.5f}}, 3), swap);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(rowsOf(*swapped), (std::vector<std::vector<float>>{{1.0f, 0.25f, 0.25f, 0.5f, 0.5f, 0.0f}}));
+    EXPECT_FALSE(colorCube(in, ColourCube{33, std::vector<float>(10)}));
+}

@@ -1,0 +1,123 @@
+#include "ImagingTestSupport.hpp"
+#include "platform/imaging/Blends.hpp"
+#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Filters.hpp"
+#include "platform/imaging/Geometry.hpp"
+#include "platform/imaging/Registration.hpp"
+
+#include <functional>
+#include <numbers>
+
+using namespace quorvel;
+using namespace quorvel::imaging;
+using namespace quorvel::test;
+
+namespace {
+// Six distinct pixels, top row 1 2 3, bottom row 4 5 6.
+const Image kAsym = imageFromRows({{1, 2, 3}, {4, 5, 6}});
+}  // namespace
+
+TEST(Geometry, OrientationsGiveTheEightUprightLayouts) {
+    const std::vector<std::vector<std::vector<float>>> expected = {
+        {{1, 2, 3}, {4, 5, 6}},          // 1
+        {{3, 2, 1}, {6, 5, 4}},          // 2 mirrored
+        {{6, 5, 4}, {3, 2, 1}},          // 3 half turn
+        {{4, 5, 6}, {1, 2, 3}},          // 4 flipped
+        {{1, 4}, {2, 5}, {3, 6}},        // 5 transposed
+        {{4, 1}, {5, 2}, {6, 3}},        // 6 quarter turn clockwise
+        {{6, 3}, {5, 2}, {4, 1}},        // 7 transverse
+        {{3, 6}, {2, 5}, {1, 4}},        // 8 quarter turn counter-clockwise
+    };
+    for (int o = 1; o <= 8; ++o) {
+        const Image out = oriented(kAsym.placedAt(5, 7), o);
+        EXPECT_EQ(rowsOf(out), expected[o - 1]) << "orientation " << o;
+        EXPECT_EQ(out.extent().x, o == 1 ? 5 : 0);
+    }
+}
+
+TEST(Geometry, PositiveRotationIsCounterClockwiseWithYUp) {
+    // +90 degrees about the origin moves (x, y) to (-y, x): extent (0,0,3,2) -> (-2,0,2,3).
+    const Image out = affine(kAsym.clampedToExtent(), AffineTransform::rotation(std::numbers::pi / 2), Rect{-2, 0, 2, 3});
+    EXPECT_EQ(rowsOf(out), (std::vector<std::vector<float>>{{3, 6}, {2, 5}, {1, 4}}));
+    // Straighten keeps the frame and, at zero angle and zoom 1, the pixels.
+    EXPECT_EQ(rowsOf(straighten(kAsym, 0, 1)), rowsOf(kAsym));
+    const Image turned = straighten(constant(40, 30, 3, 0.25f), 7.5, 1.2);
+    EXPECT_EQ(turned.extent(), (Rect{0, 0, 40, 30}));
+    EXPECT_LT(maxDeviation(turned, 0.25f), 1e-6);  // replicated edges: no empty corners
+}
+
+TEST(Geometry, CropTranslateAndClampThenCrop) {
+    const Image img = kAsym.placedAt(10, 20);
+    const Image c = crop(img, Rect{11, 20, 5, 1});  // transparent: cut to the overlap
+    EXPECT_EQ(c.extent(), (Rect{11, 20, 2, 1}));
+    EXPECT_EQ(rowsOf(c), (std::vector<std::vector<float>>{{5, 6}}));
+    EXPECT_EQ(translate(img, -10, 2.5).extent(), (Rect{0, 22.5, 3, 2}));
+    const Image grown = clampThenCrop(img, Rect{9, 19, 5, 4});  // clamped: edges extended
+    EXPECT_EQ(rowsOf(grown), (std::vector<std::vector<float>>{
+                                 {1, 1, 2, 3, 3}, {1, 1, 2, 3, 3}, {4, 4, 5, 6, 6}, {4, 4, 5, 6, 6}}));
+    EXPECT_TRUE(crop(img, Rect{0, 0, 5, 5}).isEmpty());
+}
+
+TEST(Geometry, ScalingSizesAndValues) {
+    const Image big = constant(4000, 3000, 3, 1.5f, 100, 50);
+    for (auto q : {ScaleQuality::area, ScaleQuality::lanczos, ScaleQuality::linear}) {
+        const Image s = scale(big, 256.0 / 4000.0, q);
+        EXPECT_EQ(s.extent(), (Rect{6.4, 3.2, 256, 192}));
+        EXPECT_LT(maxDeviation(s, 1.5f), 1e-5);  // >1 values survive resampling
+    }
+    // Area downsampling averages whole blocks.
+    const Image half = scale(imageFromRows({{0, 1, 2, 3}, {4, 5, 6, 7}}), 0.5, ScaleQuality::area);
+    EXPECT_EQ(rowsOf(half), (std::vector<std::vector<float>>{{2.5f, 4.5f}}));
+    EXPECT_EQ(resize(big, 10, 20, ScaleQuality::linear).extent(), (Rect{100, 50, 10, 20}));
+}
+
+TEST(Geometry, EveryOpKeepsTheExtentItPromises) {
+    const Rect e{10, 20, 40, 30};
+    const Image img = constant(40, 30, 3, 0.4f, e.x, e.y);
+    const Image mask = constant(40, 30, 1, 0.5f, e.x, e.y);
+    const std::vector<std::pair<const char*, std::function<Image(const Image&)>>> ops = {
+        {"colorMatrix", [](auto& i) { return colorMatrix(i, ColourMatrix::gain(2)); }},
+        {"exposure", [](auto& i) { return exposureAdjust(i, 1); }},
+        {"temperature", [](auto& i) { return temperatureAndTint(i, {5000, 10}); }},
+        {"cube", [](auto& i) { return *colorCubeWithColourSpace(i, ColourCube::identity(33)); }},
+        {"toneCurve", [](auto& i) { return toneCurve(i, {{0, 0}, {0.5, 0.4}, {1, 1}}); }},
+        {"blur", [](auto& i) { return gaussianBlur(i.clampedToExtent(), 3); }},
+        {"largeBlur", [](auto& i) { return gaussianBlur(i, 20); }},
+        {"unsharp", [](auto& i) { return unsharpMask(i, 2, 0.5); }},
+        {"vignette", [](auto& i) { return vignetteEffect(i, 30, 35, 20, 0.5, 0.5); }},
+        {"highlightShadow", [](auto& i) { return highlightShadowAdjust(i, 0.5, 0.5, 3); }},
+        {"noiseReduction", [](auto& i) { return noiseReduction(i, 0.02, 0.4); }},
+        {"guided", [&](auto& i) { return guidedFilter(mask, i, 4, 0.0005); }},
+        {"upsample", [](auto& i) { return edgePreservingUpsample(i, scale(i, 0.5, ScaleQuality::area), 2, 0.05); }},
+        {"straighten", [](auto& i) { return straighten(i, 3, 1.1); }},
+        {"softLight", [](auto& i) { return softLightBlend(i, i); }},
+        {"blendWithMask", [&](auto& i) { return blendWithMask(i, i, mask); }},
+        {"dissolve", [](auto& i) { return dissolve(i, i, 0.3); }},
+    };
+    for (const auto& [name, op] : ops) EXPECT_EQ(op(img).extent(), e) << name;
+}
+
+TEST(Geometry, ClampedBlurHasNoDarkEdges) {
+    for (double sigma : {2.0, 16.0, 40.0}) {
+        const Image flat = constant(120, 80, 3, 0.7f);
+        const Image out = crop(gaussianBlur(flat.clampedToExtent(), sigma), flat.extent());
+        EXPECT_EQ(out.extent(), flat.extent());
+        EXPECT_LT(maxDeviation(out, 0.7f), 1e-5) << "sigma " << sigma;
+        // Without clamping the outside is transparent, so the corners darken.
+        EXPECT_LT(gaussianBlur(flat, sigma).at(0, 0, 0), 0.6f) << "sigma " << sigma;
+    }
+}
+
+TEST(Registration, RecoversAShiftWithTheYUpSign) {
+    const Image noise = randomNoise(Rect{0, 0, 256, 256}, 7, 3);
+    const Image reference = gaussianBlur(noise.clampedToExtent(), 2.0);
+    for (auto [dx, dy] : std::vector<std::pair<double, double>>{{20, 0}, {0, 20}, {-20, 7}}) {
+        // The moving frame shows the scene moved by (dx, dy); undoing that is (-dx, -dy).
+        const Image moving = crop(translate(reference.clampedToExtent(), dx, dy), reference.extent());
+        const auto r = registerTranslation(reference, moving);
+        ASSERT_TRUE(r);
+        EXPECT_NEAR(r->tx, -dx, 0.5) << dx << "," << dy;
+        EXPECT_NEAR(r->ty, -dy, 0.5) << dx << "," << dy;
+    }
+    EXPECT_FALSE(registerTranslation(reference, Image{}));
+}
