@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "platform/defaults/UserDefaults.hpp"
+
 namespace quorvel {
 namespace {
 
@@ -173,6 +175,10 @@ PhotoLookSet dialFilms(const std::optional<std::vector<std::string>>& stored) {
     }
     for (PhotoLook neutral : neutralLooks()) set.erase(neutral);
     return set;
+}
+
+PhotoLookSet dialFilms(const UserDefaults& defaults) {
+    return dialFilms(defaults.getStringList(kDialFilmsDefaultsKey));
 }
 
 FilmTexture filmTexture(PhotoLook look, double strength) {

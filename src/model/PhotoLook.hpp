@@ -13,6 +13,8 @@
 
 namespace quorvel {
 
+class UserDefaults;
+
 enum class PhotoLook {
     natural, auto_, cover, portrait, blockbuster, prestige, atlas, billboard, hdr, postcard,
     neon, riviera, monograph, instant, gallery, everyday, golden, expired, summer, pastel,
@@ -55,6 +57,8 @@ PhotoLook sibling(PhotoLook look);
 // The looks to avoid from the stored list of raw values (absent: the default set); names that
 // match no look are dropped and the neutral looks are never in the result.
 PhotoLookSet dialFilms(const std::optional<std::vector<std::string>>& stored);
+// The same, reading "dialFilms.v3" anew on every call.
+PhotoLookSet dialFilms(const UserDefaults& defaults);
 
 // The look's own texture at a strength (clamped to 0...1; non-finite counts as 0.6).
 FilmTexture filmTexture(PhotoLook look, double strength);

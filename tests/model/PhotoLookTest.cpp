@@ -6,6 +6,7 @@
 
 #include "model/LookRecipe.hpp"
 #include "model/PhotoLook.hpp"
+#include "platform/defaults/InMemoryUserDefaults.hpp"
 
 namespace quorvel {
 namespace {
@@ -81,6 +82,13 @@ TEST(PhotoLookTest, LooksToAvoid) {
     EXPECT_EQ(dialFilms(std::vector<std::string>{"neon", "no-such-film", "auto"}), PhotoLookSet{PhotoLook::neon});
     EXPECT_TRUE(dialFilms(std::vector<std::string>{}).empty());
     EXPECT_TRUE(dialFilms(std::vector<std::string>{"natural"}).empty());
+
+    InMemoryUserDefaults defaults;
+    EXPECT_EQ(dialFilms(defaults), defaultDialFilms());
+    defaults.setStringList("dialFilms.v3", {"neon", "no-such-film", "auto"});
+    EXPECT_EQ(dialFilms(defaults), PhotoLookSet{PhotoLook::neon});
+    defaults.setStringList("dialFilms.v3", {});
+    EXPECT_TRUE(dialFilms(defaults).empty());
 }
 
 TEST(PhotoLookTest, TextureOfALookScalesGlowAndGrainOnly) {
