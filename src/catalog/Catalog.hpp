@@ -93,9 +93,8 @@ public:
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
 
     // Setters never compare: every assignment counts, raises a counter and signals (unless
-    // a loaded catalog is being installed). setPhotos neither updates the lookups nor saves;
-    // the operation that assigns does both.
-    void setPhotos(std::vector<CatalogPhoto> photos);
+    // a loaded catalog is being installed). The photo list is assigned only by the catalog's
+    // own operations, which keep the lookups in step (setPhotos, private).
     void setCollections(std::vector<PhotoCollection> collections);
     void setSmartCollections(std::vector<SmartCollection> smartCollections);
     void setLastImport(std::optional<Uuid> lastImport);  // schedules no save
@@ -251,6 +250,12 @@ public:
     void publishMissingIDs(std::unordered_set<Uuid> ids);
 
 private:
+    // Stores the list; neither updates the lookups nor saves.
+    void setPhotos(std::vector<CatalogPhoto> photos);
+    // What assigning the photo list does after the store: announce, count, signal. For
+    // operations that changed photos_ in place.
+    void photosDidChange();
+
     struct UpdateOptions {
         // The edit may bring in numbers; a photo that could not be saved is left unchanged.
         bool checkEncodable = true;
