@@ -1,0 +1,123 @@
+#include "catalog/CatalogJsonFields.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "model/ModelErrors.hpp"
+
+namespace quorvel::catalogjson {
+
+void failKey(const char* key, const char* problem) {
+    throw CatalogDecodingError(std::string("Key \"") + key + "\": " + problem);
+}
+
+void failMissing(const char* key) { throw CatalogDecodingError(std::string("Missing key \"") + key + "\""); }
+
+void rethrowNested(const char* key, const std::exception& e) {
+    if (dynamic_cast<const ModelEncodingError*>(&e))
+        throw CatalogEncodingError(std::string("Key \"") + key + "\": " + e.what());
+    throw CatalogDecodingError(std::string("Key \"") + key + "\": " + e.what());
+}
+
+void requireObject(const Json& value, const char* what) {
+    if (!value.is_object()) throw CatalogDecodingError(std::string("Expected an object for ") + what);
+}
+
+std::string asString(const Json& v, const char* key) {
+    if (!v.is_string()) failKey(key, "expected a string");
+    return v.get_ref<const std::string&>();
+}
+
+bool asBool(const Json& v, const char* key) {
+    if (!v.is_boolean()) failKey(key, "expected a Boolean");
+    return v.get<bool>();
+}
+
+std::int64_t asInt64(const Json& v, const char* key) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) failKey(key, "integer out of range");
+        return static_cast<std::int64_t>(u);
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        // 2^63 itself is out of range; every double below it in magnitude converts exactly.
+        if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+            return static_cast<std::int64_t>(d);
+        failKey(key, "expected an integer");
+    }
+    failKey(key, "expected an integer");
+}
+
+int asInt(const Json& v, const char* key) {
+    const std::int64_t i = asInt64(v, key);
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) failKey(key, "integer out of range");
+    return static_cast<int>(i);
+}
+
+double asDouble(const Json& v, const char* key) {
+    if (!v.is_number()) failKey(key, "expected a number");
+    return v.get<double>();
+}
+
+Uuid asUuid(const Json& v, const char* key) {
+    if (!v.is_string()) failKey(key, "expected a UUID string");
+    auto u = Uuid::parse(v.get_ref<const std::string&>());
+    if (!u) failKey(key, "malformed UUID");
+    return *u;
+}
+
+Date asDate(const Json& v, const char* key) {
+    if (!v.is_string()) failKey(key, "expected an ISO-8601 date string");
+    auto d = Date::fromISO8601(v.get_ref<const std::string&>());
+    if (!d) failKey(key, "malformed ISO-8601 date");
+    return *d;
+}
+
+std::vector<std::string> asStringList(const Json& v, const char* key) {
+    if (!v.is_array()) failKey(key, "expected an array");
+    std::vector<std::string> out;
+    out.reserve(v.size());
+    for (const Json& e : v) out.push_back(asString(e, key));
+    return out;
+}
+
+double finite(double value, const char* key) {
+    if (!std::isfinite(value))
+        throw CatalogEncodingError(std::string("Key \"") + key + "\": a number that is not finite cannot be written");
+    return value;
+}
+
+void requireFiniteTree(const OJson& value) {
+    switch (value.type()) {
+        case OJson::value_t::number_float:
+            if (!std::isfinite(value.get<double>()))
+                throw CatalogEncodingError("A number that is not finite cannot be written");
+            break;
+        case OJson::value_t::object:
+        case OJson::value_t::array:
+            for (const OJson& e : value) requireFiniteTree(e);
+            break;
+        default:
+            break;
+    }
+}
+
+std::string dump(const OJson& value) {
+    try {
+        return value.dump();
+    } catch (const OJson::exception& e) {
+        throw CatalogEncodingError(std::string("The record cannot be written as JSON: ") + e.what());
+    }
+}
+
+Json parse(std::string_view bytes) {
+    try {
+        return Json::parse(bytes.begin(), bytes.end());
+    } catch (const Json::exception& e) {
+        throw CatalogDecodingError(std::string("The data is not valid JSON: ") + e.what());
+    }
+}
+
+}  // namespace quorvel::catalogjson

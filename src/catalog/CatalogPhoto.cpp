@@ -1,0 +1,139 @@
+#include "catalog/CatalogPhoto.hpp"
+
+#include "catalog/CatalogJsonFields.hpp"
+#include "platform/text/NumberText.hpp"
+#include "platform/text/UnicodeText.hpp"
+
+namespace quorvel {
+
+using namespace catalogjson;
+
+std::string duplicateKey(std::string_view filename, std::int64_t fileSize) {
+    return lowercased(filename) + "#" + std::to_string(fileSize);
+}
+
+std::string CatalogPhoto::duplicateKey() const { return quorvel::duplicateKey(filename, fileSize); }
+
+OJson CatalogPhoto::toJson() const {
+    OJson j = OJson::object();
+    j["id"] = uuidJson(id);
+    j["path"] = path;
+    j["isManaged"] = isManaged;
+    j["filename"] = filename;
+    j["fileSize"] = fileSize;
+    j["format"] = std::string(rawValue(format));
+    j["importedAt"] = dateJson(importedAt);
+    j["importBatch"] = uuidJson(importBatch);
+    if (captureDate) j["captureDate"] = dateJson(*captureDate);
+    j["pixelWidth"] = pixelWidth;
+    j["pixelHeight"] = pixelHeight;
+    j["info"] = info.toJson();
+    j["recipe"] = nested("recipe", [&] { return recipe.toJson(); });
+    j["rating"] = rating;
+    j["flag"] = std::string(rawValue(flag));
+    j["keywords"] = keywords;
+    if (editedAt) j["editedAt"] = dateJson(*editedAt);
+    if (cullingScore) j["cullingScore"] = cullingScore->toJson();
+    if (handoffModifiedAt) j["handoffModifiedAt"] = finite(*handoffModifiedAt, "handoffModifiedAt");
+    if (importAnalysis) {
+        OJson analysis = nested("importAnalysis", [&] { return importAnalysis->toJson(); });
+        requireFiniteTree(analysis);
+        j["importAnalysis"] = std::move(analysis);
+    }
+    if (syncSHA256) j["syncSHA256"] = *syncSHA256;
+    if (syncRecipeAt) j["syncRecipeAt"] = finite(*syncRecipeAt, "syncRecipeAt");
+    j["colorLabel"] = std::string(rawValue(colorLabel));
+    OJson snapshotList = OJson::array();
+    for (const PhotoSnapshot& s : snapshots) snapshotList.push_back(s.toJson());
+    j["snapshots"] = std::move(snapshotList);
+    if (virtualCopyOf) j["virtualCopyOf"] = uuidJson(*virtualCopyOf);
+    if (copyName) j["copyName"] = *copyName;
+    if (sourceFingerprint) j["sourceFingerprint"] = *sourceFingerprint;
+    return j;
+}
+
+CatalogPhoto CatalogPhoto::fromJson(const Json& j) {
+    requireObject(j, "CatalogPhoto");
+    Uuid id = asUuid(require(j, "id"), "id");
+    std::string path = asString(require(j, "path"), "path");
+    const bool isManaged = asBool(require(j, "isManaged"), "isManaged");
+    std::string filename = asString(require(j, "filename"), "filename");
+    const std::int64_t fileSize = asInt64(require(j, "fileSize"), "fileSize");
+    const CaptureFormat format = asEnum(require(j, "format"), "format", captureFormatFromRaw);
+    const Date importedAt = asDate(require(j, "importedAt"), "importedAt");
+    const Uuid importBatch = asUuid(require(j, "importBatch"), "importBatch");
+
+    auto captureDate = optional(j, "captureDate", asDate);
+    const int pixelWidth = optional(j, "pixelWidth", asInt).value_or(0);
+    const int pixelHeight = optional(j, "pixelHeight", asInt).value_or(0);
+
+    const Json* infoJson = find(j, "info");
+    PhotoInfo info = infoJson ? PhotoInfo::fromJson(*infoJson) : PhotoInfo{};
+
+    const Json& recipeJson = require(j, "recipe");
+    LookRecipe recipe = nested("recipe", [&] { return LookRecipe::fromJson(recipeJson); });
+
+    const int rating = optional(j, "rating", asInt).value_or(0);
+    const PhotoFlag flag =
+        optional(j, "flag", [](const Json& v, const char* k) { return asEnum(v, k, photoFlagFromRaw); })
+            .value_or(PhotoFlag::none);
+    std::vector<std::string> keywords = optional(j, "keywords", asStringList).value_or(std::vector<std::string>{});
+    auto editedAt = optional(j, "editedAt", asDate);
+    std::optional<PhotoCullingScore> cullingScore;
+    if (const Json* v = find(j, "cullingScore")) cullingScore = PhotoCullingScore::fromJson(*v);
+    auto handoffModifiedAt = optional(j, "handoffModifiedAt", asDouble);
+    std::optional<SmartImportResult> importAnalysis;
+    if (const Json* v = find(j, "importAnalysis"))
+        importAnalysis = nested("importAnalysis", [&] { return SmartImportResult::fromJson(*v); });
+
+    const ColorLabel colorLabel =
+        optional(j, "colorLabel", [](const Json& v, const char* k) { return asEnum(v, k, colorLabelFromRaw); })
+            .value_or(ColorLabel::none);
+    std::vector<PhotoSnapshot> snapshots;
+    if (const Json* v = find(j, "snapshots")) {
+        if (!v->is_array()) failKey("snapshots", "expected an array");
+        snapshots.reserve(v->size());
+        for (const Json& s : *v) snapshots.push_back(PhotoSnapshot::fromJson(s));
+    }
+    auto virtualCopyOf = optional(j, "virtualCopyOf", asUuid);
+    auto copyName = optional(j, "copyName", asString);
+    auto sourceFingerprint = optional(j, "sourceFingerprint", asString);
+    auto syncSHA256 = optional(j, "syncSHA256", asString);
+    auto syncRecipeAt = optional(j, "syncRecipeAt", asDouble);
+
+    return CatalogPhoto{
+        .id = id,
+        .path = std::move(path),
+        .isManaged = isManaged,
+        .filename = std::move(filename),
+        .fileSize = fileSize,
+        .format = format,
+        .importedAt = importedAt,
+        .importBatch = importBatch,
+        .captureDate = captureDate,
+        .pixelWidth = pixelWidth,
+        .pixelHeight = pixelHeight,
+        .info = std::move(info),
+        .recipe = std::move(recipe),
+        .rating = rating,
+        .flag = flag,
+        .keywords = std::move(keywords),
+        .editedAt = editedAt,
+        .cullingScore = cullingScore,
+        .handoffModifiedAt = handoffModifiedAt,
+        .importAnalysis = std::move(importAnalysis),
+        .syncSHA256 = std::move(syncSHA256),
+        .syncRecipeAt = syncRecipeAt,
+        .colorLabel = colorLabel,
+        .snapshots = std::move(snapshots),
+        .virtualCopyOf = virtualCopyOf,
+        .copyName = std::move(copyName),
+        .sourceFingerprint = std::move(sourceFingerprint),
+    };
+}
+
+std::string CatalogPhoto::encoded() const { return dump(toJson()); }
+
+CatalogPhoto CatalogPhoto::decode(std::string_view text) { return fromJson(parse(text)); }
+
+}  // namespace quorvel

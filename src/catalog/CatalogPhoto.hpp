@@ -1,0 +1,76 @@
+#pragma once
+// One photo of the library. Stored as JSON (one database row per photo); most fields may
+// be missing when a record is read, but a present damaged value fails the whole record.
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/ColorLabel.hpp"
+#include "catalog/PhotoCullingScore.hpp"
+#include "catalog/PhotoFlag.hpp"
+#include "catalog/PhotoInfo.hpp"
+#include "catalog/PhotoSnapshot.hpp"
+#include "catalog/UneditedRecipe.hpp"
+#include "model/CaptureFormat.hpp"
+#include "model/LookRecipe.hpp"
+#include "model/SmartImportResult.hpp"
+#include "platform/base/Date.hpp"
+#include "platform/base/Uuid.hpp"
+
+namespace quorvel {
+
+struct CatalogPhoto {
+    Uuid id = Uuid::random();
+    std::string path;        // the original file; virtual copies share their source's path
+    bool isManaged = false;  // copied into the library's originals folder
+    std::string filename;    // as imported
+    std::int64_t fileSize = 0;
+    CaptureFormat format = CaptureFormat::processed;
+    Date importedAt;
+    Uuid importBatch;
+    std::optional<Date> captureDate;
+    int pixelWidth = 0;   // upright picture; 0 when not recorded
+    int pixelHeight = 0;
+    PhotoInfo info;
+    LookRecipe recipe = uneditedLookRecipe();
+    int rating = 0;  // 0 unrated, 1...5 stars; any integer is kept as read
+    PhotoFlag flag = PhotoFlag::none;
+    std::vector<std::string> keywords;  // in the order added
+    std::optional<Date> editedAt;
+    std::optional<PhotoCullingScore> cullingScore;
+    std::optional<double> handoffModifiedAt;  // ms since 1970, cloud-drive handoff photos
+    std::optional<SmartImportResult> importAnalysis;
+    std::optional<std::string> syncSHA256;    // hex digest of an original received from the phone
+    std::optional<double> syncRecipeAt;       // ms since 1970 of the last recipe from the phone
+    ColorLabel colorLabel = ColorLabel::none;
+    std::vector<PhotoSnapshot> snapshots;     // oldest first
+    std::optional<Uuid> virtualCopyOf;        // the root photo of a virtual copy
+    std::optional<std::string> copyName;
+    std::optional<std::string> sourceFingerprint;
+
+    // Field by field in declaration order, stopping at the first difference.
+    bool operator==(const CatalogPhoto&) const = default;
+
+    bool isEdited() const { return isEditedRecipe(recipe); }
+    // The file name in lower case, "#", and the file size in decimal.
+    std::string duplicateKey() const;
+
+    // The 17 always-written keys plus each optional field that holds a value.
+    // Throws CatalogEncodingError for a non-finite number anywhere inside.
+    nlohmann::ordered_json toJson() const;
+    // Throws CatalogDecodingError; no partial photo is ever produced.
+    static CatalogPhoto fromJson(const nlohmann::json& json);
+
+    // Compact JSON text, and its strict reading (a syntax error is a decoding error).
+    std::string encoded() const;
+    static CatalogPhoto decode(std::string_view text);
+};
+
+// The duplicate key of a file name and size, as import compares it.
+std::string duplicateKey(std::string_view filename, std::int64_t fileSize);
+
+}  // namespace quorvel

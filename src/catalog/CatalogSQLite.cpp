@@ -1,0 +1,450 @@
+#include "catalog/CatalogSQLite.hpp"
+
+#include <sqlite3.h>
+
+#include <system_error>
+
+#include "catalog/CatalogJsonFields.hpp"
+
+namespace quorvel {
+
+namespace fs = std::filesystem;
+using Kind = CatalogSQLiteError::Kind;
+
+namespace {
+
+constexpr const char* kUnknownError = "Unknown SQLite error";
+
+std::string lastError(sqlite3* db) {
+    if (!db) return kUnknownError;
+    const char* text = sqlite3_errmsg(db);
+    return text && *text ? text : kUnknownError;
+}
+
+[[noreturn]] void throwFileNotFound(const fs::path& path) {
+    throw fs::filesystem_error("Catalog database file not found", path,
+                               std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+// A prepared statement for the duration of one call; finalized on every exit.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK || !stmt_) {
+            const std::string message = lastError(db);
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+            throw CatalogSQLiteError(Kind::prepareFailed, message);
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    // SQLite copies every text and blob (transient), so the caller's buffers may go.
+    void bindText(int index, std::string_view text) {
+        sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    void bindBlob(int index, std::string_view bytes) {
+        // A null pointer would bind NULL; an empty value must stay an empty blob.
+        sqlite3_bind_blob64(stmt_, index, bytes.empty() ? "" : bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+    }
+    void bindInt64(int index, std::int64_t v) { sqlite3_bind_int64(stmt_, index, v); }
+    void bindInt(int index, int v) { sqlite3_bind_int(stmt_, index, v); }
+    void bindDouble(int index, double v) { sqlite3_bind_double(stmt_, index, v); }
+    void bindOptionalDate(int index, const std::optional<Date>& d) {
+        if (d)
+            sqlite3_bind_double(stmt_, index, d->secondsSince1970());
+        else
+            sqlite3_bind_null(stmt_, index);
+    }
+    // A writing step: anything but SQLITE_DONE fails.
+    void stepDone() {
+        if (sqlite3_step(stmt_) != SQLITE_DONE) throw CatalogSQLiteError(Kind::stepFailed, lastError(db_));
+    }
+    // A reading step: true for a row, false when done.
+    bool stepRow() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw CatalogSQLiteError(Kind::stepFailed, lastError(db_));
+    }
+    std::string_view columnText(int index) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+        if (!text) return {};
+        return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
+    }
+    std::string_view columnBlob(int index) {
+        const void* bytes = sqlite3_column_blob(stmt_, index);
+        const int count = sqlite3_column_bytes(stmt_, index);
+        if (!bytes || count <= 0) return {};
+        return std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(count));
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Non-empty decimal integer text with an optional sign, equal to the schema version.
+bool isSupportedSchemaVersion(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    if (i == text.size()) return false;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        if (value < 1000) value = value * 10 + (text[i] - '0');  // larger values are wrong anyway
+    }
+    return !negative && value == CatalogSQLite::kSchemaVersion;
+}
+
+std::string joinedKeywords(const std::vector<std::string>& keywords) {
+    std::string out;
+    for (std::size_t i = 0; i < keywords.size(); ++i) {
+        if (i) out += ' ';
+        out += keywords[i];
+    }
+    return out;
+}
+
+template <class Record>
+std::vector<Record> loadPayloads(sqlite3* db, const char* query) {
+    if (!db) throw CatalogSQLiteError::closedStore();
+    Statement stmt(db, query);
+    std::vector<Record> records;
+    while (stmt.stepRow()) {
+        const std::string_view payload = stmt.columnBlob(0);
+        if (payload.empty()) continue;
+        records.push_back(Record::fromJson(catalogjson::parse(payload)));
+    }
+    return records;
+}
+
+template <class Record>
+void writeList(sqlite3* db, const std::vector<Record>& items, const char* insertSql) {
+    Statement stmt(db, insertSql);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string payload = catalogjson::dump(items[i].toJson());
+        stmt.reset();
+        stmt.bindText(1, items[i].id.text());
+        stmt.bindInt64(2, static_cast<std::int64_t>(i));
+        stmt.bindBlob(3, payload);
+        stmt.stepDone();
+    }
+}
+
+}  // namespace
+
+CatalogSQLite::CatalogSQLite() = default;
+
+CatalogSQLite::~CatalogSQLite() { closeWithoutCheckpoint(); }
+
+void CatalogSQLite::closeWithoutCheckpoint() {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    dbURL_.reset();
+}
+
+bool CatalogSQLite::isOpen() {
+    std::lock_guard guard(lock_);
+    return db_ != nullptr;
+}
+
+void CatalogSQLite::setCommitVeto(std::function<bool()> veto) {
+    std::lock_guard guard(lock_);
+    commitVeto_ = std::move(veto);
+    installCommitHook();
+}
+
+int CatalogSQLite::commitHook(void* self) {
+    auto* store = static_cast<CatalogSQLite*>(self);
+    return store->commitVeto_ && store->commitVeto_() ? 1 : 0;
+}
+
+void CatalogSQLite::installCommitHook() {
+    if (db_) sqlite3_commit_hook(db_, commitVeto_ ? &CatalogSQLite::commitHook : nullptr, this);
+}
+
+void CatalogSQLite::open(const fs::path& location) {
+    std::lock_guard guard(lock_);
+    closeWithoutCheckpoint();
+
+    std::error_code ec;
+    const fs::path folder = location.has_parent_path() ? location.parent_path() : fs::current_path(ec);
+    if (!fs::is_directory(folder, ec)) throwFileNotFound(location);
+
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(location.c_str(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK || !handle) {
+        const std::string message = handle ? lastError(handle) : "SQLite error " + std::to_string(rc);
+        if (handle) sqlite3_close_v2(handle);
+        throw CatalogSQLiteError(Kind::openFailed, message);
+    }
+    db_ = handle;
+    dbURL_ = location;
+    installCommitHook();
+
+    try {
+        exec("PRAGMA journal_mode = WAL;");
+        exec("PRAGMA synchronous = NORMAL;");
+        exec("PRAGMA busy_timeout = 5000;");
+        exec("PRAGMA cache_size = -64000;");
+        exec("PRAGMA foreign_keys = ON;");
+        createSchema();
+    } catch (...) {
+        closeWithoutCheckpoint();
+        throw;
+    }
+}
+
+void CatalogSQLite::createSchema() {
+    // A database that names another schema version is left exactly as it is: the load
+    // reports it, and no table of ours is added to a file we do not understand.
+    {
+        Statement probe(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'meta';");
+        if (probe.stepRow()) {
+            Statement version(db_, "SELECT value FROM meta WHERE key = 'schema_version';");
+            if (version.stepRow() && !isSupportedSchemaVersion(version.columnText(0))) {
+                Statement fts(db_, "SELECT 1 FROM sqlite_master WHERE name = 'photos_fts';");
+                ftsEnabled_ = fts.stepRow();
+                return;
+            }
+        }
+    }
+
+    exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);");
+    exec("CREATE TABLE IF NOT EXISTS photos ("
+         "id TEXT PRIMARY KEY, "
+         "sort_order INTEGER NOT NULL, "
+         "path TEXT NOT NULL, "
+         "is_managed INTEGER NOT NULL, "
+         "filename TEXT NOT NULL, "
+         "file_size INTEGER NOT NULL, "
+         "duplicate_key TEXT NOT NULL, "
+         "format TEXT NOT NULL, "
+         "imported_at REAL NOT NULL, "
+         "import_batch TEXT NOT NULL, "
+         "capture_date REAL, "
+         "rating INTEGER NOT NULL, "
+         "flag TEXT NOT NULL, "
+         "color_label TEXT NOT NULL, "
+         "edited_at REAL, "
+         "is_edited INTEGER NOT NULL, "
+         "payload BLOB NOT NULL);");
+    exec("CREATE INDEX IF NOT EXISTS idx_photos_capture_date ON photos(capture_date);");
+    exec("CREATE INDEX IF NOT EXISTS idx_photos_import_batch ON photos(import_batch);");
+    exec("CREATE INDEX IF NOT EXISTS idx_photos_flag ON photos(flag);");
+    exec("CREATE INDEX IF NOT EXISTS idx_photos_rating ON photos(rating);");
+    exec("CREATE INDEX IF NOT EXISTS idx_photos_edited_at ON photos(edited_at);");
+    exec("CREATE INDEX IF NOT EXISTS idx_photos_duplicate_key ON photos(duplicate_key);");
+    if (ftsAvailable_) {
+        try {
+            exec("CREATE VIRTUAL TABLE IF NOT EXISTS photos_fts USING fts5("
+                 "id UNINDEXED, filename, keywords, camera, lens, film);");
+            ftsEnabled_ = true;
+        } catch (const CatalogSQLiteError&) {
+            ftsEnabled_ = false;  // an SQLite without FTS5: the store works without the side table
+        }
+    } else {
+        ftsEnabled_ = false;
+    }
+    exec("CREATE TABLE IF NOT EXISTS collections (id TEXT PRIMARY KEY, sort_order INTEGER NOT NULL, payload BLOB NOT NULL);");
+    exec("CREATE TABLE IF NOT EXISTS smart_collections (id TEXT PRIMARY KEY, sort_order INTEGER NOT NULL, payload BLOB NOT NULL);");
+    exec("INSERT OR IGNORE INTO meta (key, value) VALUES ('schema_version', '1');");
+}
+
+void CatalogSQLite::exec(SqlText statement) {
+    if (!db_) throw CatalogSQLiteError::closedStore();
+    char* error = nullptr;
+    if (sqlite3_exec(db_, statement.text, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error && *error ? std::string(error) : lastError(db_);
+        sqlite3_free(error);
+        throw CatalogSQLiteError(Kind::execFailed, std::move(message));
+    }
+    sqlite3_free(error);
+}
+
+CatalogFile CatalogSQLite::load() {
+    std::lock_guard guard(lock_);
+    if (!db_) throw CatalogSQLiteError::closedStore();
+
+    std::optional<Uuid> lastImport;
+    {
+        Statement meta(db_, "SELECT key, value FROM meta;");
+        while (meta.stepRow()) {
+            const std::string_view key = meta.columnText(0);
+            const std::string_view value = meta.columnText(1);
+            if (key == "schema_version") {
+                if (!isSupportedSchemaVersion(value))
+                    throw CatalogSQLiteError(Kind::corruptSchema,
+                                             "Catalog schema version " + std::string(value) + " is not supported");
+            } else if (key == "last_import" && !value.empty()) {
+                lastImport = Uuid::parse(value);
+            }
+        }
+    }
+
+    CatalogFile file;
+    file.photos = loadPayloads<CatalogPhoto>(db_, "SELECT payload FROM photos ORDER BY sort_order ASC, rowid ASC;");
+    file.collections =
+        loadPayloads<PhotoCollection>(db_, "SELECT payload FROM collections ORDER BY sort_order ASC, rowid ASC;");
+    file.smartCollections = loadPayloads<SmartCollection>(
+        db_, "SELECT payload FROM smart_collections ORDER BY sort_order ASC, rowid ASC;");
+    file.lastImport = lastImport;
+    return file;
+}
+
+void CatalogSQLite::replaceAll(const CatalogFile& file) {
+    std::lock_guard guard(lock_);
+    ensureStoreFile();
+    exec("BEGIN IMMEDIATE;");
+    try {
+        exec("DELETE FROM photos;");
+        if (ftsEnabled_) exec("DELETE FROM photos_fts;");
+        exec("DELETE FROM collections;");
+        exec("DELETE FROM smart_collections;");
+        if (!file.photos.empty()) {
+            std::vector<std::pair<std::int64_t, CatalogPhoto>> rows;
+            rows.reserve(file.photos.size());
+            for (std::size_t i = 0; i < file.photos.size(); ++i)
+                rows.emplace_back(static_cast<std::int64_t>(i), file.photos[i]);
+            upsertPhotos(rows);
+        }
+        if (!file.collections.empty()) writeCollections(file.collections, true);
+        if (!file.smartCollections.empty()) writeSmartCollections(file.smartCollections, true);
+        setMeta("schema_version", std::to_string(kSchemaVersion));
+        if (file.lastImport)
+            setMeta("last_import", file.lastImport->text());
+        else
+            exec("DELETE FROM meta WHERE key = 'last_import';");
+        exec("COMMIT;");
+    } catch (...) {
+        try {
+            exec("ROLLBACK;");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void CatalogSQLite::close() {
+    std::lock_guard guard(lock_);
+    if (!db_) return;
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    closeWithoutCheckpoint();
+}
+
+void CatalogSQLite::ensureStoreFile() {
+    if (!db_ || !dbURL_) throw CatalogSQLiteError::closedStore();
+    std::error_code ec;
+    const fs::path location = *dbURL_;
+    const fs::path folder = location.has_parent_path() ? location.parent_path() : fs::path(".");
+    if (fs::is_directory(folder, ec) && fs::exists(location, ec)) return;
+    closeWithoutCheckpoint();
+    throwFileNotFound(location);
+}
+
+void CatalogSQLite::deletePhotos(const std::unordered_set<Uuid>& ids) {
+    if (!db_) throw CatalogSQLiteError::closedStore();
+    Statement photo(db_, "DELETE FROM photos WHERE id = ?;");
+    std::optional<Statement> fts;
+    if (ftsEnabled_) fts.emplace(db_, "DELETE FROM photos_fts WHERE id = ?;");
+    for (const Uuid& id : ids) {
+        const std::string text = id.text();
+        photo.reset();
+        photo.bindText(1, text);
+        photo.stepDone();
+        if (fts) {
+            fts->reset();
+            fts->bindText(1, text);
+            fts->stepDone();
+        }
+    }
+}
+
+void CatalogSQLite::upsertPhotos(const std::vector<std::pair<std::int64_t, CatalogPhoto>>& rows) {
+    if (!db_) throw CatalogSQLiteError::closedStore();
+    Statement insert(db_,
+                     "INSERT OR REPLACE INTO photos (id, sort_order, path, is_managed, filename, file_size, "
+                     "duplicate_key, format, imported_at, import_batch, capture_date, rating, flag, color_label, "
+                     "edited_at, is_edited, payload) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+    std::optional<Statement> ftsDelete;
+    std::optional<Statement> ftsInsert;
+    if (ftsEnabled_) {
+        ftsDelete.emplace(db_, "DELETE FROM photos_fts WHERE id = ?;");
+        ftsInsert.emplace(db_,
+                          "INSERT INTO photos_fts (id, filename, keywords, camera, lens, film) "
+                          "VALUES (?, ?, ?, ?, ?, ?);");
+    }
+    for (const auto& [sortOrder, photo] : rows) {
+        const std::string payload = catalogjson::dump(photo.toJson());
+        const std::string id = photo.id.text();
+
+        insert.reset();
+        insert.bindText(1, id);
+        insert.bindInt64(2, sortOrder);
+        insert.bindText(3, photo.path);
+        insert.bindInt(4, photo.isManaged ? 1 : 0);
+        insert.bindText(5, photo.filename);
+        insert.bindInt64(6, photo.fileSize);
+        insert.bindText(7, photo.duplicateKey());
+        insert.bindText(8, rawValue(photo.format));
+        insert.bindDouble(9, photo.importedAt.secondsSince1970());
+        insert.bindText(10, photo.importBatch.text());
+        insert.bindOptionalDate(11, photo.captureDate);
+        insert.bindInt(12, photo.rating);
+        insert.bindText(13, rawValue(photo.flag));
+        insert.bindText(14, rawValue(photo.colorLabel));
+        insert.bindOptionalDate(15, photo.editedAt);
+        insert.bindInt(16, photo.isEdited() ? 1 : 0);
+        insert.bindBlob(17, payload);
+        insert.stepDone();
+
+        if (ftsInsert) {
+            ftsDelete->reset();
+            ftsDelete->bindText(1, id);
+            ftsDelete->stepDone();
+            ftsInsert->reset();
+            ftsInsert->bindText(1, id);
+            ftsInsert->bindText(2, photo.filename);
+            ftsInsert->bindText(3, joinedKeywords(photo.keywords));
+            ftsInsert->bindText(4, photo.info.camera().value_or(std::string()));
+            ftsInsert->bindText(5, photo.info.lens.value_or(std::string()));
+            ftsInsert->bindText(6, displayName(photo.recipe.look));
+            ftsInsert->stepDone();
+        }
+    }
+}
+
+void CatalogSQLite::writeCollections(const std::vector<PhotoCollection>& collections, bool alreadyCleared) {
+    if (!db_) throw CatalogSQLiteError::closedStore();
+    if (!alreadyCleared) exec("DELETE FROM collections;");
+    writeList(db_, collections, "INSERT OR REPLACE INTO collections (id, sort_order, payload) VALUES (?, ?, ?);");
+}
+
+void CatalogSQLite::writeSmartCollections(const std::vector<SmartCollection>& smartCollections, bool alreadyCleared) {
+    if (!db_) throw CatalogSQLiteError::closedStore();
+    if (!alreadyCleared) exec("DELETE FROM smart_collections;");
+    writeList(db_, smartCollections,
+              "INSERT OR REPLACE INTO smart_collections (id, sort_order, payload) VALUES (?, ?, ?);");
+}
+
+void CatalogSQLite::setMeta(const std::string& key, const std::string& value) {
+    if (!db_) throw CatalogSQLiteError::closedStore();
+    Statement stmt(db_, "INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?);");
+    stmt.bindText(1, key);
+    stmt.bindText(2, value);
+    stmt.stepDone();
+}
+
+}  // namespace quorvel

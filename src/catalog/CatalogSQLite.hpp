@@ -1,0 +1,110 @@
+#pragma once
+// The catalog's persistent store: one SQLite database file ("Catalog.sqlite" in the library
+// folder) holding one JSON payload row per photo, collection and smart collection, a few
+// indexable photo columns, a full-text side table and a small key-value table.
+//
+// One connection, guarded by one non-recursive lock. open/load/replaceAll/close take the
+// lock themselves. The writer operations take no lock: they are called by a holder of
+// lock() inside a transaction that holder began with exec("BEGIN IMMEDIATE;") and ends
+// with exec("COMMIT;") or exec("ROLLBACK;"):
+//
+//     std::lock_guard guard(store.lock());
+//     store.ensureStoreFile();
+//     store.exec("BEGIN IMMEDIATE;");
+//     try { store.deletePhotos(ids); store.upsertPhotos(rows); store.exec("COMMIT;"); }
+//     catch (...) { try { store.exec("ROLLBACK;"); } catch (...) {} throw; }
+//
+// Errors: CatalogSQLiteError; std::filesystem::filesystem_error with
+// std::errc::no_such_file_or_directory when the database file or its folder is gone;
+// CatalogEncodingError / CatalogDecodingError for a record that cannot be written or read.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "catalog/CatalogFile.hpp"
+#include "catalog/CatalogSQLiteError.hpp"
+#include "platform/base/Uuid.hpp"
+
+struct sqlite3;
+
+namespace quorvel {
+
+// A statement text fixed at compile time. exec() takes only these, so no SQL text can
+// ever be assembled from data; every value goes through a bound parameter.
+struct SqlText {
+    consteval SqlText(const char* text) : text(text) {}
+    const char* text;
+};
+
+class CatalogSQLite {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    CatalogSQLite();
+    // Closes a connection that is still open, without a checkpoint.
+    ~CatalogSQLite();
+    CatalogSQLite(const CatalogSQLite&) = delete;
+    CatalogSQLite& operator=(const CatalogSQLite&) = delete;
+
+    // (Re)opens the store at `location` and makes sure the schema exists. The containing
+    // folder must exist (it is never created); a missing file in it becomes a new database.
+    void open(const std::filesystem::path& location);
+    // Reads the whole catalog: photos, collections and smart collections in row order.
+    CatalogFile load();
+    // Replaces the whole content in one transaction; on failure the previous content stays.
+    void replaceAll(const CatalogFile& file);
+    // Checkpoints the write-ahead log (truncating it) and closes. Never fails.
+    void close();
+
+    // The one lock; see the header comment.
+    std::mutex& lock() { return lock_; }
+    // Whether a connection is open; takes the lock for that one read.
+    bool isOpen();
+    // The same, for a caller that already holds lock().
+    bool isOpenLocked() const { return db_ != nullptr; }
+    // The file of the open database; nothing while closed. Caller holds lock().
+    const std::optional<std::filesystem::path>& location() const { return dbURL_; }
+    // Whether the full-text table exists, as decided by the last schema creation.
+    bool ftsEnabled() const { return ftsEnabled_; }
+
+    // Writer operations: caller holds lock(), inside its own transaction.
+    // Throws file-not-found (and closes the connection) when the database file or its
+    // folder is gone, so a write never goes on against a vanished file.
+    void ensureStoreFile();
+    void exec(SqlText statement);
+    void deletePhotos(const std::unordered_set<Uuid>& ids);
+    // (sort order, photo) pairs, written in list order; an existing id is replaced.
+    void upsertPhotos(const std::vector<std::pair<std::int64_t, CatalogPhoto>>& rows);
+    // A list is always written whole: the table is emptied (unless alreadyCleared) and refilled.
+    void writeCollections(const std::vector<PhotoCollection>& collections, bool alreadyCleared);
+    void writeSmartCollections(const std::vector<SmartCollection>& smartCollections, bool alreadyCleared);
+    void setMeta(const std::string& key, const std::string& value);
+
+    // Test seams.
+    // With false, the next schema creation behaves as on an SQLite library without FTS5.
+    void setFullTextSearchAvailable(bool available) { ftsAvailable_ = available; }
+    // When set and it answers true, a COMMIT is turned into a rollback and fails; installed
+    // on every connection this store opens.
+    void setCommitVeto(std::function<bool()> veto);
+
+private:
+    void createSchema();
+    void closeWithoutCheckpoint();
+    void installCommitHook();
+    static int commitHook(void* self);
+
+    std::mutex lock_;
+    sqlite3* db_ = nullptr;
+    std::optional<std::filesystem::path> dbURL_;
+    bool ftsEnabled_ = true;
+    bool ftsAvailable_ = true;
+    std::function<bool()> commitVeto_;
+};
+
+}  // namespace quorvel

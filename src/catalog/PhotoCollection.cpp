@@ -1,0 +1,52 @@
+#include "catalog/PhotoCollection.hpp"
+
+#include "catalog/CatalogJsonFields.hpp"
+#include "model/HashCombine.hpp"
+
+namespace quorvel {
+
+using namespace catalogjson;
+
+OJson PhotoCollection::toJson() const {
+    OJson ids = OJson::array();
+    for (const Uuid& id : photoIDs) ids.push_back(uuidJson(id));
+    OJson j = OJson::object();
+    j["id"] = uuidJson(id);
+    j["name"] = name;
+    j["photoIDs"] = std::move(ids);
+    j["createdAt"] = dateJson(createdAt);
+    if (tripDescription) j["tripDescription"] = *tripDescription;
+    return j;
+}
+
+PhotoCollection PhotoCollection::fromJson(const Json& j) {
+    requireObject(j, "PhotoCollection");
+    Uuid id = asUuid(require(j, "id"), "id");
+    std::string name = asString(require(j, "name"), "name");
+    const Json& idList = require(j, "photoIDs");
+    if (!idList.is_array()) failKey("photoIDs", "expected an array");
+    std::vector<Uuid> photoIDs;
+    photoIDs.reserve(idList.size());
+    for (const Json& e : idList) photoIDs.push_back(asUuid(e, "photoIDs"));
+    const Date createdAt = asDate(require(j, "createdAt"), "createdAt");
+    return PhotoCollection{
+        .id = id,
+        .name = std::move(name),
+        .photoIDs = std::move(photoIDs),
+        .createdAt = createdAt,
+        .tripDescription = optional(j, "tripDescription", asString),
+    };
+}
+
+}  // namespace quorvel
+
+std::size_t std::hash<quorvel::PhotoCollection>::operator()(const quorvel::PhotoCollection& c) const noexcept {
+    using namespace quorvel;
+    std::size_t h = std::hash<Uuid>{}(c.id);
+    hashCombine(h, std::hash<std::string>{}(c.name));
+    hashCombine(h, c.photoIDs.size());
+    for (const Uuid& id : c.photoIDs) hashCombine(h, std::hash<Uuid>{}(id));
+    hashCombineDouble(h, c.createdAt.secondsSinceReferenceDate);
+    hashCombineOptional(h, c.tripDescription);
+    return h;
+}

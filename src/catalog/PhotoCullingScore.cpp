@@ -1,0 +1,26 @@
+#include "catalog/PhotoCullingScore.hpp"
+
+#include "catalog/CatalogJsonFields.hpp"
+
+namespace quorvel {
+
+using namespace catalogjson;
+
+OJson PhotoCullingScore::toJson() const {
+    OJson j = OJson::object();
+    if (eyesOpen) j["eyesOpen"] = finite(*eyesOpen, "eyesOpen");
+    if (sharpness) j["sharpness"] = finite(*sharpness, "sharpness");
+    if (aesthetics) j["aesthetics"] = finite(*aesthetics, "aesthetics");
+    return j;
+}
+
+PhotoCullingScore PhotoCullingScore::fromJson(const Json& j) {
+    requireObject(j, "PhotoCullingScore");
+    return PhotoCullingScore{
+        .eyesOpen = optional(j, "eyesOpen", asDouble),
+        .sharpness = optional(j, "sharpness", asDouble),
+        .aesthetics = optional(j, "aesthetics", asDouble),
+    };
+}
+
+}  // namespace quorvel

@@ -1,0 +1,152 @@
+#include "catalog/PhotoInfo.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "catalog/CatalogJsonFields.hpp"
+#include "platform/text/NumberText.hpp"
+#include "platform/text/UnicodeText.hpp"
+#include "model/HashCombine.hpp"
+
+namespace quorvel {
+
+using namespace catalogjson;
+
+namespace {
+
+// Nearest integer (halves away from zero) when it fits in 64 bits.
+std::optional<std::int64_t> nearestInteger(double v) {
+    if (!std::isfinite(v)) return std::nullopt;
+    const double r = std::round(v);
+    if (r < -9223372036854775808.0 || r >= 9223372036854775808.0) return std::nullopt;
+    return static_cast<std::int64_t>(r);
+}
+
+std::string fixed(double v, int digits) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
+    return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+std::optional<std::string> PhotoInfo::camera() const {
+    if (!model) return make;
+    if (!make) return model;
+    const std::string lowerMake = lowercased(*make);
+    std::string firstWord;
+    std::size_t start = 0;
+    while (start < lowerMake.size()) {
+        const std::size_t end = lowerMake.find(' ', start);
+        const std::size_t stop = end == std::string::npos ? lowerMake.size() : end;
+        if (stop > start) {
+            firstWord = lowerMake.substr(start, stop - start);
+            break;
+        }
+        start = stop + 1;
+    }
+    if (lowercased(*model).starts_with(firstWord)) return model;
+    return *make + " " + *model;
+}
+
+std::optional<std::string> PhotoInfo::shutterText() const {
+    if (!exposureTime || !(*exposureTime > 0) || !std::isfinite(*exposureTime)) return std::nullopt;
+    const double t = *exposureTime;
+    if (t >= 0.5) return formatLocalized(t, 1) + "s";
+    const auto denominator = nearestInteger(1.0 / t);
+    if (!denominator) return std::nullopt;
+    return "1/" + std::to_string(*denominator);
+}
+
+std::string PhotoInfo::exposureSummary() const {
+    std::vector<std::string> parts;
+    if (focalLength)
+        if (auto mm = nearestInteger(*focalLength)) parts.push_back(std::to_string(*mm) + "mm");
+    if (fNumber && std::isfinite(*fNumber)) parts.push_back("f/" + formatLocalized(*fNumber, 1));
+    if (auto shutter = shutterText()) parts.push_back(*shutter);
+    if (iso) parts.push_back("ISO " + std::to_string(*iso));
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += "  ";
+        out += parts[i];
+    }
+    return out;
+}
+
+std::optional<std::string> PhotoInfo::focalLengthText() const {
+    if (focalLength && std::isfinite(*focalLength) && *focalLength > 0) {
+        if (auto mm = nearestInteger(*focalLength)) {
+            std::string out = std::to_string(*mm) + "mm";
+            if (focalLength35 && *focalLength35 >= 1) out += " (" + std::to_string(*focalLength35) + "mm eq.)";
+            return out;
+        }
+    }
+    if (focalLength35 && *focalLength35 >= 1) return std::to_string(*focalLength35) + "mm eq.";
+    return std::nullopt;
+}
+
+std::optional<std::string> PhotoInfo::locationText() const {
+    if (!latitude || !longitude || !std::isfinite(*latitude) || !std::isfinite(*longitude)) return std::nullopt;
+    return fixed(std::fabs(*latitude), 4) + "\u00B0 " + (*latitude < 0 ? "S" : "N") + ", " +
+           fixed(std::fabs(*longitude), 4) + "\u00B0 " + (*longitude < 0 ? "W" : "E");
+}
+
+std::optional<double> PhotoInfo::sceneEV100() const {
+    if (!exposureTime || !(*exposureTime > 0) || !iso || *iso <= 0) return std::nullopt;
+    const double n = fNumber.value_or(2.8);
+    return std::log2(n * n / *exposureTime) - std::log2(static_cast<double>(*iso) / 100.0);
+}
+
+OJson PhotoInfo::toJson() const {
+    OJson j = OJson::object();
+    if (make) j["make"] = *make;
+    if (model) j["model"] = *model;
+    if (lens) j["lens"] = *lens;
+    if (iso) j["iso"] = *iso;
+    if (exposureTime) j["exposureTime"] = finite(*exposureTime, "exposureTime");
+    if (fNumber) j["fNumber"] = finite(*fNumber, "fNumber");
+    if (focalLength) j["focalLength"] = finite(*focalLength, "focalLength");
+    if (focalLength35) j["focalLength35"] = *focalLength35;
+    if (latitude) j["latitude"] = finite(*latitude, "latitude");
+    if (longitude) j["longitude"] = finite(*longitude, "longitude");
+    return j;
+}
+
+PhotoInfo PhotoInfo::fromJson(const Json& j) {
+    requireObject(j, "PhotoInfo");
+    return PhotoInfo{
+        .make = optional(j, "make", asString),
+        .model = optional(j, "model", asString),
+        .lens = optional(j, "lens", asString),
+        .iso = optional(j, "iso", asInt),
+        .exposureTime = optional(j, "exposureTime", asDouble),
+        .fNumber = optional(j, "fNumber", asDouble),
+        .focalLength = optional(j, "focalLength", asDouble),
+        .focalLength35 = optional(j, "focalLength35", asInt),
+        .latitude = optional(j, "latitude", asDouble),
+        .longitude = optional(j, "longitude", asDouble),
+    };
+}
+
+}  // namespace quorvel
+
+std::size_t std::hash<quorvel::PhotoInfo>::operator()(const quorvel::PhotoInfo& i) const noexcept {
+    using namespace quorvel;
+    std::size_t h = 0;
+    hashCombineOptional(h, i.make);
+    hashCombineOptional(h, i.model);
+    hashCombineOptional(h, i.lens);
+    hashCombineOptional(h, i.iso);
+    for (const auto* d : {&i.exposureTime, &i.fNumber, &i.focalLength}) {
+        hashCombine(h, d->has_value());
+        if (*d) hashCombineDouble(h, **d);
+    }
+    hashCombineOptional(h, i.focalLength35);
+    for (const auto* d : {&i.latitude, &i.longitude}) {
+        hashCombine(h, d->has_value());
+        if (*d) hashCombineDouble(h, **d);
+    }
+    return h;
+}
