@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -147,8 +148,8 @@ std::string settingsSummary(const LookRecipe& recipe, const SyncGroupSet& groups
                     items.emplace_back("Natural");
                 } else {
                     const double percent = std::round(recipe.strength * 100.0);
-                    std::string amount = std::isfinite(percent) ? std::to_string(static_cast<long long>(percent))
-                                                                : std::string("0");
+                    char amount[400] = "0";
+                    if (std::isfinite(percent)) std::snprintf(amount, sizeof amount, "%.0f", percent + 0.0);
                     items.push_back(std::string(displayName(recipe.look)) + " " + amount);
                 }
                 break;

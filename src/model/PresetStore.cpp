@@ -1,0 +1,129 @@
+#include "model/PresetStore.hpp"
+
+#include <cmath>
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
+#include "model/LookRecipe.hpp"
+#include "model/ModelErrors.hpp"
+#include "model/detail/PresetText.hpp"
+
+namespace quorvel {
+namespace {
+
+PhotoLook storedLook(PhotoLook look) { return look == PhotoLook::auto_ ? PhotoLook::natural : look; }
+
+}  // namespace
+
+PresetStore::PresetStore(UserDefaults& defaults) : defaults_(defaults) {
+    const auto data = defaults_.getData(kDefaultsKey);
+    if (!data) return;
+    const nlohmann::json document = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
+    std::vector<UserPreset> loaded;
+    bool ok = !document.is_discarded() && document.is_array();
+    if (ok) {
+        try {
+            for (const auto& element : document)
+                loaded.push_back(UserPreset::fromJson(element, JsonDateForm::secondsSince2001));
+        } catch (const ModelDecodingError&) {
+            ok = false;
+        }
+    }
+    if (ok)
+        presets_ = std::move(loaded);
+    else
+        unreadable_ = *data;
+}
+
+std::string PresetStore::uniqueName(std::string_view name) const {
+    std::string base = detail::firstCharacters(detail::trimmedName(name), kMaxNameCharacters);
+    if (base.empty()) base = kFallbackName;
+    std::unordered_set<std::string> taken;
+    for (const UserPreset& p : presets_) taken.insert(p.name);
+    if (!taken.contains(base)) return base;
+    for (std::size_t n = 2;; ++n) {
+        std::string candidate = base + " " + std::to_string(n);
+        if (!taken.contains(candidate)) return candidate;
+    }
+}
+
+UserPreset PresetStore::add(std::string_view name, const LookRecipe& recipe) {
+    UserPreset preset = UserPreset::make(uniqueName(name), recipe);
+    willChange.send();
+    presets_.push_back(preset);
+    save();
+    return preset;
+}
+
+std::size_t PresetStore::importPresets(std::vector<UserPreset> presets) {
+    const std::size_t count = presets.size();
+    for (UserPreset& p : presets) {
+        p.name = uniqueName(p.name);
+        willChange.send();
+        presets_.push_back(std::move(p));
+    }
+    save();
+    return count;
+}
+
+std::optional<UserPreset> PresetStore::preset(const LookRecipe& recipe) const {
+    for (const UserPreset& p : presets_) {
+        if (p.look != recipe.look) continue;
+        if (!(std::fabs(p.strength - recipe.strength) < kMatchTolerance)) continue;
+        if (!(std::fabs(p.exposure - recipe.exposure) < kMatchTolerance)) continue;
+        if (p.adjustments != recipe.adjustments) continue;
+        return p;
+    }
+    return std::nullopt;
+}
+
+void PresetStore::update(const Uuid& id, const LookRecipe& recipe) {
+    for (UserPreset& p : presets_) {
+        if (p.id != id) continue;
+        willChange.send();
+        p.look = storedLook(recipe.look);
+        p.strength = recipe.strength;
+        p.exposure = recipe.exposure;
+        p.adjustments = recipe.adjustments;
+        save();
+        return;
+    }
+}
+
+void PresetStore::remove(const Uuid& id) {
+    willChange.send();
+    std::erase_if(presets_, [&](const UserPreset& p) { return p.id == id; });
+    save();
+}
+
+void PresetStore::rename(const Uuid& id, std::string_view name) {
+    for (UserPreset& p : presets_) {
+        if (p.id != id) continue;
+        const std::string trimmed = detail::trimmedName(name);
+        if (trimmed.empty()) return;
+        willChange.send();
+        p.name = detail::firstCharacters(trimmed, kMaxNameCharacters);
+        save();
+        return;
+    }
+}
+
+void PresetStore::save() {
+    std::string text;
+    try {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const UserPreset& p : presets_) list.push_back(p.toJson(JsonDateForm::secondsSince2001));
+        text = list.dump();
+    } catch (const std::exception&) {
+        return;  // nothing is written; the stored value stays as it was
+    }
+    // A list that could not be read is kept aside before it is first overwritten.
+    if (unreadable_) {
+        defaults_.setData(kUnreadableKey, std::move(*unreadable_));
+        unreadable_.reset();
+    }
+    defaults_.setData(kDefaultsKey, DefaultsData(text.begin(), text.end()));
+}
+
+}  // namespace quorvel
