@@ -3,7 +3,9 @@
 #include "platform/imaging/detail/Parallel.hpp"
 
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace quorvel {
 
@@ -48,12 +50,70 @@ Image cropView(const Image& image, int column, int topRow, int width, int height
     return v;
 }
 
+namespace {
+
+// Large buffers freed by one render are handed to the next one of the same size: a fresh
+// 300 MB allocation is mapped anew and page-faulted in on every pass, which costs more than
+// many of the kernels themselves. The pool keeps at most kPoolBytes and only exact sizes.
+constexpr std::size_t kPoolMinFloats = std::size_t(4) << 20;  // 16 MB and up
+constexpr std::size_t kPoolBytes = std::size_t(1) << 30;
+
+struct BufferPool {
+    std::mutex mutex;
+    std::vector<std::pair<std::size_t, float*>> free;  // (floats, buffer), oldest first
+    std::size_t bytes = 0;
+
+    float* take(std::size_t n) {
+        std::lock_guard lock(mutex);
+        for (auto it = free.rbegin(); it != free.rend(); ++it)
+            if (it->first == n) {
+                float* p = it->second;
+                bytes -= n * sizeof(float);
+                free.erase(std::next(it).base());
+                return p;
+            }
+        return nullptr;
+    }
+    void give(std::size_t n, float* p) {
+        std::lock_guard lock(mutex);
+        free.emplace_back(n, p);
+        bytes += n * sizeof(float);
+        while (bytes > kPoolBytes) {
+            bytes -= free.front().first * sizeof(float);
+            delete[] free.front().second;
+            free.erase(free.begin());
+        }
+    }
+};
+
+BufferPool& pool() {
+    static BufferPool* p = new BufferPool;  // never destroyed: images may outlive statics
+    return *p;
+}
+
+std::shared_ptr<float[]> allocateFloats(std::size_t n) {
+    if (n < kPoolMinFloats) return std::shared_ptr<float[]>(new float[n]);
+    float* p = pool().take(n);
+    if (!p) p = new float[n];
+    return std::shared_ptr<float[]>(p, [n](float* q) { pool().give(n, q); });
+}
+
+}  // namespace
+
+void Image::releasePooledBuffers() {
+    BufferPool& p = pool();
+    std::lock_guard lock(p.mutex);
+    for (auto& [n, q] : p.free) delete[] q;
+    p.free.clear();
+    p.bytes = 0;
+}
+
 ImageBuilder::ImageBuilder(int width, int height, int channels)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), channels_(channels) {
     if (channels != 1 && channels != 3 && channels != 4)
         throw std::invalid_argument("image channel count must be 1, 3 or 4");
     // Uninitialised on purpose: zero-filling a 24 MP buffer costs a full extra pass.
-    data_ = std::shared_ptr<float[]>(new float[std::size_t(width_) * height_ * channels_]);
+    data_ = allocateFloats(std::size_t(width_) * height_ * channels_);
 }
 
 Image ImageBuilder::build(double x, double y, EdgeMode mode) && {

@@ -80,6 +80,10 @@ public:
     void toInterleaved8(std::uint8_t* out, std::size_t rowBytes, int outChannels) const;
     void toInterleaved16(std::uint16_t* out, std::size_t rowBytes, int outChannels) const;
 
+    // Frees the large buffers kept for reuse by later images of the same size (the layer
+    // keeps up to 1 GB of them); for cache purges and memory warnings.
+    static void releasePooledBuffers();
+
 private:
     friend class ImageBuilder;
     std::shared_ptr<const float[]> data_;
