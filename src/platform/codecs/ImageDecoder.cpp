@@ -1,0 +1,589 @@
+#include "platform/codecs/ImageDecoder.hpp"
+
+#include "platform/codecs/CodecError.hpp"
+#include "platform/codecs/PixelLimits.hpp"
+#include "platform/codecs/detail/ColourConversion.hpp"
+#include "platform/codecs/detail/ExifBridge.hpp"
+#include "platform/codecs/detail/FormatHeaders.hpp"
+#include "platform/codecs/detail/MemoryTiff.hpp"
+#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Geometry.hpp"
+
+#include <libheif/heif.h>
+#include <png.h>
+#include <tiffio.h>
+#include <turbojpeg.h>
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+extern "C" {
+#include <jerror.h>
+#include <jpeglib.h>
+}
+
+namespace quorvel {
+namespace {
+
+[[noreturn]] void fail(CodecErrorKind kind, const std::string& what) { throw CodecError(kind, what); }
+
+void requireWithinLimits(std::int64_t w, std::int64_t h) { checkedPixelSize(w, h); }
+
+// ---- JPEG ---------------------------------------------------------------------------
+
+struct JpegError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpegErrorExit(j_common_ptr c) {
+    auto* e = reinterpret_cast<JpegError*>(c->err);
+    (*c->err->format_message)(c, e->message);
+    std::longjmp(e->jump, 1);
+}
+
+// A file that ends early is an error here, not the grey fill libjpeg would paint.
+void jpegEmitMessage(j_common_ptr c, int level) {
+    if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) jpegErrorExit(c);
+}
+
+struct JpegState {
+    jpeg_decompress_struct cinfo{};
+    JpegError error{};
+    std::unique_ptr<ImageBuilder> builder;
+    std::vector<std::uint8_t> row;
+    std::vector<std::uint8_t> icc;
+    bool oversize = false;
+};
+
+Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vector<std::uint8_t>& icc) {
+    const auto state = std::make_unique<JpegState>();
+    jpeg_decompress_struct& cinfo = state->cinfo;
+    cinfo.err = jpeg_std_error(&state->error.pub);
+    state->error.pub.error_exit = jpegErrorExit;
+    state->error.pub.emit_message = jpegEmitMessage;
+    if (setjmp(state->error.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        if (state->oversize) fail(CodecErrorKind::invalidDimensions, "JPEG size is outside the limits");
+        fail(CodecErrorKind::invalidSource, std::string("JPEG: ") + state->error.message);
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+    if (!withinPixelLimits(cinfo.image_width, cinfo.image_height)) {
+        state->oversize = true;
+        std::longjmp(state->error.jump, 1);
+    }
+    JOCTET* profile = nullptr;
+    unsigned int profileSize = 0;
+    if (jpeg_read_icc_profile(&cinfo, &profile, &profileSize)) {
+        state->icc.assign(profile, profile + profileSize);
+        std::free(profile);
+    }
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned int>(denominator);
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    cinfo.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&cinfo);
+    const int width = int(cinfo.output_width), height = int(cinfo.output_height);
+    state->builder = std::make_unique<ImageBuilder>(width, height, 3);
+    state->row.resize(std::size_t(width) * cinfo.output_components);
+    const float* lut = detail::srgbToLinear8();
+    const bool tagged = !detail::isSrgbProfile(state->icc) && !cmyk;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int r = int(cinfo.output_scanline);
+        JSAMPROW rowPointer = state->row.data();
+        jpeg_read_scanlines(&cinfo, &rowPointer, 1);
+        float* out = state->builder->scanline(r);
+        const std::uint8_t* in = state->row.data();
+        if (cmyk) {
+            // Adobe writes CMYK inverted; this is a plain conversion without a press profile.
+            for (int x = 0; x < width; ++x, in += 4)
+                for (int c = 0; c < 3; ++c) out[x * 3 + c] = lut[(in[c] * in[3] + 127) / 255];
+        } else if (tagged) {
+            for (int i = 0; i < width * 3; ++i) out[i] = in[i] / 255.0f;
+        } else {
+            for (int i = 0; i < width * 3; ++i) out[i] = lut[in[i]];
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    ImageBuilder builder = std::move(*state->builder);
+    if (tagged) detail::encodedToWorking(builder.data(), std::size_t(width) * height, 3, state->icc);
+    icc = std::move(state->icc);
+    return std::move(builder).build(0, 0);
+}
+
+// ---- PNG ----------------------------------------------------------------------------
+
+Image decodePng(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> icc) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size()))
+        fail(CodecErrorKind::invalidSource, std::string("PNG: ") + img.message);
+    if (!withinPixelLimits(img.width, img.height)) {
+        png_image_free(&img);
+        fail(CodecErrorKind::invalidDimensions, "PNG size is outside the limits");
+    }
+    const bool alpha = (img.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    const bool sixteen = (img.format & PNG_FORMAT_FLAG_LINEAR) != 0;
+    const int channels = alpha ? 4 : 3;
+    img.format = (alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB) | (sixteen ? PNG_FORMAT_FLAG_LINEAR : 0u);
+    const int width = int(img.width), height = int(img.height);
+    ImageBuilder builder(width, height, channels);
+    const std::size_t n = std::size_t(width) * height * channels;
+    if (sixteen) {
+        // 16-bit output of this API is already linear, with colour premultiplied by alpha.
+        std::vector<std::uint16_t> buf(n);
+        if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr))
+            fail(CodecErrorKind::invalidSource, std::string("PNG: ") + img.message);
+        float* out = builder.data();
+        for (std::size_t i = 0; i < n; i += channels) {
+            const float a = alpha ? buf[i + 3] / 65535.0f : 1.0f;
+            for (int c = 0; c < 3; ++c) out[i + c] = a > 0 ? buf[i + c] / 65535.0f / a : 0.0f;
+            if (alpha) out[i + 3] = a;
+        }
+    } else {
+        std::vector<std::uint8_t> buf(n);
+        if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr))
+            fail(CodecErrorKind::invalidSource, std::string("PNG: ") + img.message);
+        float* out = builder.data();
+        const bool tagged = !detail::isSrgbProfile(icc);
+        const float* lut = detail::srgbToLinear8();
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = (alpha && i % 4 == 3) ? buf[i] / 255.0f : tagged ? buf[i] / 255.0f : lut[buf[i]];
+        if (tagged) detail::encodedToWorking(out, std::size_t(width) * height, channels, icc);
+    }
+    return std::move(builder).build(0, 0);
+}
+
+// ---- TIFF ---------------------------------------------------------------------------
+
+struct TiffImageInfo {
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t bits = 8, samples = 1, photometric = 0, planar = 1, orientation = 1, extra = 0;
+};
+
+TiffImageInfo tiffInfo(TIFF* tif) {
+    TiffImageInfo i;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &i.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &i.height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &i.bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &i.samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &i.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &i.orientation);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &i.photometric);
+    std::uint16_t extraCount = 0;
+    std::uint16_t* extraTypes = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes)) i.extra = extraCount;
+    return i;
+}
+
+Image decodeTiff(std::span<const std::uint8_t> bytes, int& orientation) {
+    detail::TiffReadHandle handle(bytes);
+    TIFF* tif = handle.tiff();
+    if (!tif) fail(CodecErrorKind::invalidSource, "TIFF: unreadable header");
+    const TiffImageInfo info = tiffInfo(tif);
+    requireWithinLimits(info.width, info.height);
+    orientation = info.orientation;
+    const int width = int(info.width), height = int(info.height);
+    std::vector<std::uint8_t> icc;
+    {
+        std::uint32_t size = 0;
+        void* data = nullptr;
+        if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &data) && data && size > 0)
+            icc.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    }
+    const bool tagged = !detail::isSrgbProfile(icc);
+    const bool hasAlpha = info.extra > 0 && (info.samples == 4 || info.samples == 2);
+    const int channels = hasAlpha ? 4 : 3;
+
+    // 16-bit contiguous RGB keeps its precision; everything else goes through libtiff's
+    // general 8-bit RGBA reader.
+    if (info.bits == 16 && info.photometric == PHOTOMETRIC_RGB && info.planar == PLANARCONFIG_CONTIG && info.samples >= 3 &&
+        !TIFFIsTiled(tif)) {
+        ImageBuilder builder(width, height, channels);
+        const tmsize_t lineSize = TIFFScanlineSize(tif);
+        if (lineSize < tmsize_t(width) * info.samples * 2) fail(CodecErrorKind::invalidSource, "TIFF: bad scanline size");
+        std::vector<std::uint16_t> line(std::size_t(lineSize / 2 + 1));
+        for (int r = 0; r < height; ++r) {
+            if (TIFFReadScanline(tif, line.data(), std::uint32_t(r), 0) < 0) fail(CodecErrorKind::invalidSource, "TIFF: truncated data");
+            float* out = builder.scanline(r);
+            for (int x = 0; x < width; ++x) {
+                const std::uint16_t* px = line.data() + std::size_t(x) * info.samples;
+                for (int c = 0; c < 3; ++c) out[x * channels + c] = px[c] / 65535.0f;
+                if (hasAlpha) out[x * channels + 3] = px[3] / 65535.0f;
+            }
+        }
+        detail::encodedToWorking(builder.data(), std::size_t(width) * height, channels, icc);
+        return std::move(builder).build(0, 0);
+    }
+
+    std::vector<std::uint32_t> raster(std::size_t(width) * height);
+    TIFFRGBAImage rgba;
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message))
+        fail(CodecErrorKind::invalidSource, std::string("TIFF: ") + message);
+    // Ask for the file's own row order so orientation is applied in one place.
+    rgba.req_orientation = std::uint16_t(info.orientation >= 1 && info.orientation <= 4 ? info.orientation : ORIENTATION_TOPLEFT);
+    const int ok = TIFFRGBAImageGet(&rgba, raster.data(), info.width, info.height);
+    TIFFRGBAImageEnd(&rgba);
+    if (!ok) fail(CodecErrorKind::invalidSource, "TIFF: truncated or unreadable data");
+    ImageBuilder builder(width, height, channels);
+    const float* lut = detail::srgbToLinear8();
+    for (int r = 0; r < height; ++r) {
+        float* out = builder.scanline(r);
+        const std::uint32_t* in = raster.data() + std::size_t(r) * width;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t px[3] = {std::uint8_t(TIFFGetR(in[x])), std::uint8_t(TIFFGetG(in[x])), std::uint8_t(TIFFGetB(in[x]))};
+            const float a = TIFFGetA(in[x]) / 255.0f;
+            for (int c = 0; c < 3; ++c) {
+                // The RGBA reader premultiplies associated alpha only; unassociated stays.
+                out[x * channels + c] = tagged ? px[c] / 255.0f : lut[px[c]];
+            }
+            if (hasAlpha) out[x * channels + 3] = a;
+        }
+    }
+    if (tagged) detail::encodedToWorking(builder.data(), std::size_t(width) * height, channels, icc);
+    return std::move(builder).build(0, 0);
+}
+
+// ---- WebP ---------------------------------------------------------------------------
+
+Image decodeWebp(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> icc) {
+    WebPBitstreamFeatures f;
+    if (WebPGetFeatures(bytes.data(), bytes.size(), &f) != VP8_STATUS_OK) fail(CodecErrorKind::invalidSource, "WebP: unreadable header");
+    requireWithinLimits(f.width, f.height);
+    const int channels = f.has_alpha ? 4 : 3;
+    std::vector<std::uint8_t> buf(std::size_t(f.width) * f.height * channels);
+    const std::uint8_t* ok = f.has_alpha ? WebPDecodeRGBAInto(bytes.data(), bytes.size(), buf.data(), buf.size(), f.width * 4)
+                                         : WebPDecodeRGBInto(bytes.data(), bytes.size(), buf.data(), buf.size(), f.width * 3);
+    if (!ok) fail(CodecErrorKind::invalidSource, "WebP: truncated or unreadable data");
+    ImageBuilder builder(f.width, f.height, channels);
+    const bool tagged = !detail::isSrgbProfile(icc);
+    const float* lut = detail::srgbToLinear8();
+    float* out = builder.data();
+    for (std::size_t i = 0; i < buf.size(); ++i)
+        out[i] = (channels == 4 && i % 4 == 3) || tagged ? buf[i] / 255.0f : lut[buf[i]];
+    if (tagged) detail::encodedToWorking(out, std::size_t(f.width) * f.height, channels, icc);
+    return std::move(builder).build(0, 0);
+}
+
+// ---- HEIF ---------------------------------------------------------------------------
+
+using HeifContext = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
+using HeifHandle = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
+using HeifImage = std::unique_ptr<heif_image, decltype(&heif_image_release)>;
+
+HeifContext openHeif(std::span<const std::uint8_t> bytes) {
+    HeifContext ctx(heif_context_alloc(), heif_context_free);
+    if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr).code != heif_error_Ok)
+        fail(CodecErrorKind::invalidSource, "HEIF: unreadable container");
+    return ctx;
+}
+
+HeifHandle primaryHandle(heif_context* ctx) {
+    heif_image_handle* h = nullptr;
+    if (heif_context_get_primary_image_handle(ctx, &h).code != heif_error_Ok || !h)
+        fail(CodecErrorKind::invalidSource, "HEIF: no primary image");
+    return HeifHandle(h, heif_image_handle_release);
+}
+
+double pqToNits(double e) {
+    constexpr double m1 = 2610.0 / 16384.0, m2 = 2523.0 / 4096.0 * 128.0;
+    constexpr double c1 = 3424.0 / 4096.0, c2 = 2413.0 / 4096.0 * 32.0, c3 = 2392.0 / 4096.0 * 32.0;
+    const double p = std::pow(std::clamp(e, 0.0, 1.0), 1.0 / m2);
+    return 10000.0 * std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1.0 / m1);
+}
+
+double hlgToSceneLinear(double e) {
+    constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
+    e = std::clamp(e, 0.0, 1.0);
+    return e <= 0.5 ? e * e / 3.0 : (std::exp((e - c) / a) + b) / 12.0;
+}
+
+// PQ or HLG pixels (Rec. 2020 or sRGB primaries) to linear sRGB relative to SDR white
+// (203 nits), optionally tone-mapped into 0...1 with an extended Reinhard curve on the
+// largest component, so hue is kept.
+void hdrToWorking(float* px, std::size_t count, int channels, int transfer, int primaries, bool toneMap) {
+    constexpr double sdrWhite = 203.0, peak = 1000.0;
+    static const imaging::Matrix3 rec2020ToSrgb{{1.6604910, -0.5876411, -0.0728499, -0.1245505, 1.1328999, -0.0083494,
+                                                 -0.0181508, -0.1005789, 1.1187297}};
+    const double w = peak / sdrWhite;
+    for (std::size_t i = 0; i < count; ++i) {
+        float* p = px + i * channels;
+        std::array<double, 3> v{};
+        if (transfer == 16) {
+            for (int c = 0; c < 3; ++c) v[c] = pqToNits(p[c]) / sdrWhite;
+        } else {
+            std::array<double, 3> s{};
+            for (int c = 0; c < 3; ++c) s[c] = hlgToSceneLinear(p[c]);
+            const double ys = 0.2627 * s[0] + 0.6780 * s[1] + 0.0593 * s[2];
+            const double gain = ys > 0 ? std::pow(ys, 0.2) : 0.0;  // system gamma 1.2
+            for (int c = 0; c < 3; ++c) v[c] = peak * gain * s[c] / sdrWhite;
+        }
+        if (primaries == 9) v = rec2020ToSrgb.apply(v);
+        if (toneMap) {
+            const double m = std::max({v[0], v[1], v[2]});
+            if (m > 0) {
+                const double mapped = m * (1.0 + m / (w * w)) / (1.0 + m);
+                for (double& c : v) c = std::clamp(c * mapped / m, 0.0, 1.0);
+            }
+        }
+        for (int c = 0; c < 3; ++c) p[c] = float(v[c]);
+    }
+}
+
+Image decodeHeif(std::span<const std::uint8_t> bytes, bool toneMap) {
+    HeifContext ctx = openHeif(bytes);
+    HeifHandle handle = primaryHandle(ctx.get());
+    requireWithinLimits(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    const int bits = heif_image_handle_get_luma_bits_per_pixel(handle.get());
+    const bool deep = bits > 8;
+    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image* raw = nullptr;
+    if (heif_decode_image(handle.get(), &raw, heif_colorspace_RGB, chroma, nullptr).code != heif_error_Ok || !raw)
+        fail(CodecErrorKind::invalidSource, "HEIF: undecodable image");
+    HeifImage image(raw, heif_image_release);
+    const int width = heif_image_get_width(raw, heif_channel_interleaved);
+    const int height = heif_image_get_height(raw, heif_channel_interleaved);
+    requireWithinLimits(width, height);
+    int stride = 0;
+    const std::uint8_t* plane = heif_image_get_plane_readonly(raw, heif_channel_interleaved, &stride);
+    if (!plane) fail(CodecErrorKind::invalidSource, "HEIF: no pixels");
+    const int channels = alpha ? 4 : 3;
+
+    std::vector<std::uint8_t> icc(heif_image_handle_get_raw_color_profile_size(handle.get()));
+    if (!icc.empty() && heif_image_handle_get_raw_color_profile(handle.get(), icc.data()).code != heif_error_Ok) icc.clear();
+    int transfer = 13, primaries = 1;
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle.get(), &nclx).code == heif_error_Ok && nclx) {
+        transfer = int(nclx->transfer_characteristics);
+        primaries = int(nclx->color_primaries);
+        heif_nclx_color_profile_free(nclx);
+    }
+    const bool hdr = transfer == 16 || transfer == 18;
+
+    ImageBuilder builder(width, height, channels);
+    const float* lut = detail::srgbToLinear8();
+    const bool tagged = !detail::isSrgbProfile(icc);
+    const float maxValue = float((1 << std::max(bits, 8)) - 1);
+    for (int r = 0; r < height; ++r) {
+        float* out = builder.scanline(r);
+        const std::uint8_t* in = plane + std::size_t(r) * stride;
+        for (int i = 0; i < width * channels; ++i) {
+            const bool isAlpha = alpha && i % 4 == 3;
+            if (deep) {
+                std::uint16_t v;
+                std::memcpy(&v, in + i * 2, 2);
+                out[i] = v / maxValue;
+            } else {
+                out[i] = (isAlpha || tagged || hdr) ? in[i] / 255.0f : lut[in[i]];
+            }
+        }
+    }
+    const std::size_t count = std::size_t(width) * height;
+    if (hdr) hdrToWorking(builder.data(), count, channels, transfer, primaries, toneMap);
+    else if (deep || tagged) detail::encodedToWorking(builder.data(), count, channels, icc);
+    return std::move(builder).build(0, 0);
+}
+
+int clampOrientation(std::optional<int> o) { return o && *o >= 1 && *o <= 8 ? *o : 1; }
+
+}  // namespace
+
+Image decodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
+    if (bytes.empty()) fail(CodecErrorKind::invalidSource, "no image data");
+    const int denominator = options.scaleDenominator;
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
+        fail(CodecErrorKind::unsupported, "scale denominator must be 1, 2, 4 or 8");
+    const ImageType type = sniffImageType(bytes);
+    Image image;
+    int orientation = 1;
+    bool scaled = false;
+    switch (type) {
+    case ImageType::jpeg: {
+        std::vector<std::uint8_t> icc;
+        image = decodeJpeg(bytes, denominator, icc);
+        scaled = true;
+        if (options.applyOrientation) orientation = clampOrientation(detail::readWithExiv2(bytes).orientation);
+        break;
+    }
+    case ImageType::png:
+    case ImageType::webp: {
+        const detail::ExivReading exiv = detail::readWithExiv2(bytes);
+        image = type == ImageType::png ? decodePng(bytes, exiv.iccProfile) : decodeWebp(bytes, exiv.iccProfile);
+        orientation = clampOrientation(exiv.orientation);
+        break;
+    }
+    case ImageType::tiff: image = decodeTiff(bytes, orientation); break;
+    case ImageType::heif:
+    case ImageType::avif: image = decodeHeif(bytes, options.toneMapHDRToSDR); break;
+    case ImageType::dng:
+    case ImageType::rawImage: fail(CodecErrorKind::invalidSource, "a RAW file is not a processed image");
+    case ImageType::unknown: fail(CodecErrorKind::invalidSource, "unknown image type");
+    }
+    if (!scaled && denominator > 1) image = imaging::scale(image, 1.0 / denominator, imaging::ScaleQuality::area);
+    if (options.applyOrientation && orientation != 1) image = imaging::oriented(image, orientation);
+    return image;
+}
+
+std::vector<AuxiliaryImage> readAuxiliaryImages(std::span<const std::uint8_t> bytes) {
+    const ImageType type = sniffImageType(bytes);
+    if (type != ImageType::heif && type != ImageType::avif) return {};
+    std::vector<AuxiliaryImage> out;
+    HeifContext ctx = openHeif(bytes);
+    HeifHandle primary = primaryHandle(ctx.get());
+    auto decodeGrey = [](heif_image_handle* h) -> Image {
+        requireWithinLimits(heif_image_handle_get_width(h), heif_image_handle_get_height(h));
+        heif_image* raw = nullptr;
+        if (heif_decode_image(h, &raw, heif_colorspace_monochrome, heif_chroma_monochrome, nullptr).code != heif_error_Ok || !raw)
+            fail(CodecErrorKind::invalidSource, "HEIF: undecodable auxiliary image");
+        HeifImage image(raw, heif_image_release);
+        const int w = heif_image_get_width(raw, heif_channel_Y), hgt = heif_image_get_height(raw, heif_channel_Y);
+        const int bits = heif_image_get_bits_per_pixel_range(raw, heif_channel_Y);
+        int stride = 0;
+        const std::uint8_t* plane = heif_image_get_plane_readonly(raw, heif_channel_Y, &stride);
+        if (!plane || w <= 0 || hgt <= 0) fail(CodecErrorKind::invalidSource, "HEIF: empty auxiliary image");
+        ImageBuilder b(w, hgt, 1);
+        const float maxValue = float((1 << std::max(bits, 8)) - 1);
+        for (int r = 0; r < hgt; ++r)
+            for (int x = 0; x < w; ++x) {
+                if (bits > 8) {
+                    std::uint16_t v;
+                    std::memcpy(&v, plane + std::size_t(r) * stride + x * 2, 2);
+                    b.scanline(r)[x] = v / maxValue;
+                } else {
+                    b.scanline(r)[x] = plane[std::size_t(r) * stride + x] / 255.0f;
+                }
+            }
+        return std::move(b).build(0, 0);
+    };
+    const int depthCount = heif_image_handle_get_number_of_depth_images(primary.get());
+    if (depthCount > 0) {
+        std::vector<heif_item_id> ids(static_cast<std::size_t>(depthCount));
+        heif_image_handle_get_list_of_depth_image_IDs(primary.get(), ids.data(), depthCount);
+        for (heif_item_id id : ids) {
+            heif_image_handle* h = nullptr;
+            if (heif_image_handle_get_depth_image_handle(primary.get(), id, &h).code != heif_error_Ok || !h) continue;
+            HeifHandle depth(h, heif_image_handle_release);
+            out.push_back({"depth", decodeGrey(h)});
+        }
+    }
+    const int filter = LIBHEIF_AUX_IMAGE_FILTER_OMIT_ALPHA | LIBHEIF_AUX_IMAGE_FILTER_OMIT_DEPTH;
+    const int auxCount = heif_image_handle_get_number_of_auxiliary_images(primary.get(), filter);
+    if (auxCount > 0) {
+        std::vector<heif_item_id> ids(static_cast<std::size_t>(auxCount));
+        heif_image_handle_get_list_of_auxiliary_image_IDs(primary.get(), filter, ids.data(), auxCount);
+        for (heif_item_id id : ids) {
+            heif_image_handle* h = nullptr;
+            if (heif_image_handle_get_auxiliary_image_handle(primary.get(), id, &h).code != heif_error_Ok || !h) continue;
+            HeifHandle aux(h, heif_image_handle_release);
+            const char* typeName = nullptr;
+            std::string auxType;
+            if (heif_image_handle_get_auxiliary_type(h, &typeName).code == heif_error_Ok && typeName) {
+                auxType = typeName;
+                heif_image_handle_free_auxiliary_types(h, &typeName);
+            }
+            out.push_back({auxType, decodeGrey(h)});
+        }
+    }
+    return out;
+}
+
+namespace detail {
+
+HeifMetadata readHeifMetadata(std::span<const std::uint8_t> bytes) {
+    HeifMetadata out;
+    try {
+        HeifContext ctx = openHeif(bytes);
+        HeifHandle handle = primaryHandle(ctx.get());
+        out.icc.resize(heif_image_handle_get_raw_color_profile_size(handle.get()));
+        if (!out.icc.empty() && heif_image_handle_get_raw_color_profile(handle.get(), out.icc.data()).code != heif_error_Ok)
+            out.icc.clear();
+        heif_item_id id = 0;
+        if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &id, 1) == 1) {
+            std::vector<std::uint8_t> block(heif_image_handle_get_metadata_size(handle.get(), id));
+            if (block.size() > 4 && heif_image_handle_get_metadata(handle.get(), id, block.data()).code == heif_error_Ok) {
+                // The block starts with the big-endian offset of the TIFF header after it.
+                const std::size_t offset = std::size_t(block[0]) << 24 | std::size_t(block[1]) << 16 | std::size_t(block[2]) << 8 | block[3];
+                if (offset < block.size() - 4) out.exif.assign(block.begin() + std::ptrdiff_t(4 + offset), block.end());
+            }
+        }
+    } catch (const CodecError&) {
+        return HeifMetadata{};
+    }
+    return out;
+}
+
+HeaderInfo readProcessedHeader(ImageType type, std::span<const std::uint8_t> bytes) {
+    HeaderInfo info;
+    switch (type) {
+    case ImageType::jpeg: {
+        tjhandle tj = tjInitDecompress();
+        int w = 0, h = 0, sub = 0, cs = 0;
+        const int rc = tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h, &sub, &cs);
+        tjDestroy(tj);
+        if (rc != 0) fail(CodecErrorKind::invalidSource, "JPEG: unreadable header");
+        info.width = w;
+        info.height = h;
+        return info;
+    }
+    case ImageType::png: {
+        // Signature (8), IHDR length (4), "IHDR", width, height, depth, colour type.
+        if (bytes.size() < 33 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) fail(CodecErrorKind::invalidSource, "PNG: no header");
+        auto be32 = [&](std::size_t at) {
+            return std::int64_t(bytes[at]) << 24 | std::int64_t(bytes[at + 1]) << 16 | std::int64_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        };
+        info.width = int(std::min<std::int64_t>(be32(16), kMaxPixelSide + 1));
+        info.height = int(std::min<std::int64_t>(be32(20), kMaxPixelSide + 1));
+        info.bitsPerComponent = bytes[24];
+        info.hasAlpha = bytes[25] == 4 || bytes[25] == 6;
+        return info;
+    }
+    case ImageType::webp: {
+        WebPBitstreamFeatures f;
+        if (WebPGetFeatures(bytes.data(), bytes.size(), &f) != VP8_STATUS_OK) fail(CodecErrorKind::invalidSource, "WebP: unreadable header");
+        info.width = f.width;
+        info.height = f.height;
+        info.hasAlpha = f.has_alpha != 0;
+        return info;
+    }
+    case ImageType::tiff: {
+        TiffReadHandle handle(bytes);
+        if (!handle.tiff()) fail(CodecErrorKind::invalidSource, "TIFF: unreadable header");
+        const TiffImageInfo t = tiffInfo(handle.tiff());
+        info.width = int(std::min<std::uint32_t>(t.width, kMaxPixelSide + 1));
+        info.height = int(std::min<std::uint32_t>(t.height, kMaxPixelSide + 1));
+        info.bitsPerComponent = t.bits;
+        info.hasAlpha = t.extra > 0;
+        return info;
+    }
+    case ImageType::heif:
+    case ImageType::avif: {
+        HeifContext ctx = openHeif(bytes);
+        HeifHandle handle = primaryHandle(ctx.get());
+        info.width = heif_image_handle_get_width(handle.get());
+        info.height = heif_image_handle_get_height(handle.get());
+        info.hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+        info.bitsPerComponent = std::max(8, heif_image_handle_get_luma_bits_per_pixel(handle.get()));
+        info.orientation = 1;  // the decoder applies the container's rotation and mirror
+        info.hasThumbnail = heif_image_handle_get_number_of_thumbnails(handle.get()) > 0;
+        return info;
+    }
+    default: fail(CodecErrorKind::invalidSource, "not a processed image");
+    }
+}
+
+}  // namespace detail
+}  // namespace quorvel

@@ -1,0 +1,264 @@
+#include "platform/codecs/CodecError.hpp"
+#include "platform/codecs/RawDecoder.hpp"
+#include "platform/codecs/WhiteBalance.hpp"
+#include "platform/codecs/detail/ExifBridge.hpp"
+#include "platform/codecs/detail/FormatHeaders.hpp"
+#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Geometry.hpp"
+
+#include <libraw/libraw.h>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace quorvel {
+namespace {
+
+[[noreturn]] void fail(CodecErrorKind kind, const std::string& what) { throw CodecError(kind, what); }
+
+// dcraw's flip code to the EXIF orientation it stands for.
+int orientationOfFlip(int flip) {
+    static constexpr int table[8] = {1, 2, 4, 3, 5, 8, 6, 7};
+    return flip >= 0 && flip < 8 ? table[flip] : 1;
+}
+
+struct DataErrors {
+    bool any = false;
+};
+
+void recordDataError(void* data, const char*, const int) { static_cast<DataErrors*>(data)->any = true; }
+
+std::unique_ptr<LibRaw> openLibRaw(std::span<const std::uint8_t> bytes, DataErrors* errors) {
+    auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+    raw->set_dataerror_handler(recordDataError, errors);
+    // LibRaw reads from the buffer without writing to it.
+    const int rc = raw->open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size());
+    if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW: ") + libraw_strerror(rc));
+    return raw;
+}
+
+void fillFallbackMetadata(const LibRaw& raw, MetadataDictionaries& m) {
+    const auto& other = raw.imgdata.other;
+    const auto& id = raw.imgdata.idata;
+    if (other.iso_speed > 0) m.exif[std::string(property::isoSpeedRatings)] = std::vector<double>{double(other.iso_speed)};
+    if (other.shutter > 0) m.exif[std::string(property::exposureTime)] = double(other.shutter);
+    if (other.aperture > 0) m.exif[std::string(property::fNumber)] = double(other.aperture);
+    if (other.focal_len > 0) m.exif[std::string(property::focalLength)] = double(other.focal_len);
+    if (id.make[0]) m.tiff[std::string(property::make)] = std::string(id.make);
+    if (id.model[0]) m.tiff[std::string(property::model)] = std::string(id.model);
+}
+
+class LibRawFilter final : public RawFilter {
+public:
+    LibRawFilter(std::span<const std::uint8_t> data, ImageType typeHint, int maxThreads)
+        : data_(data.begin(), data.end()), maxThreads_(std::max(1, maxThreads)) {
+        raw_ = openLibRaw(data_, &errors_);
+        const auto& s = raw_->imgdata.sizes;
+        native_ = {int(std::min<unsigned>(s.width, 1u << 30)), int(std::min<unsigned>(s.height, 1u << 30))};
+        rawArea_ = {int(std::min<unsigned>(s.raw_width, 1u << 30)), int(std::min<unsigned>(s.raw_height, 1u << 30))};
+
+        props_.type = typeHint == ImageType::unknown ? probeImageType(data_) : typeHint;
+        props_.pixelWidth = native_.width;
+        props_.pixelHeight = native_.height;
+        props_.orientation = orientationOfFlip(s.flip);
+        props_.bitsPerComponent = 16;
+        detail::ExivReading exiv = detail::readWithExiv2(data_);
+        props_.metadata = std::move(exiv.metadata);
+        MetadataDictionaries fallback;
+        fillFallbackMetadata(*raw_, fallback);
+        for (const auto& [k, v] : fallback.exif) props_.metadata.exif.emplace(k, v);
+        for (const auto& [k, v] : fallback.tiff) props_.metadata.tiff.emplace(k, v);
+        props_.hasThumbnail = raw_->imgdata.thumbnail.tlength > 0 || exiv.hasThumbnail;
+
+        buildColourModel();
+        settings.neutralTemperature = asShot_.temperature;
+        settings.neutralTint = asShot_.tint;
+        settings.decoderVersion = "9";
+    }
+
+    PixelSize nativeSize() const override { return native_; }
+    std::vector<std::string> supportedDecoderVersions() const override { return {"8", "9"}; }
+    RawCapabilities capabilities() const override {
+        RawCapabilities c;
+        c.highlightRecovery = true;
+        c.luminanceNoiseReduction = true;
+        c.colorNoiseReduction = true;
+        return c;
+    }
+    const ImageProperties& properties() const override { return props_; }
+
+    Image outputImage() override {
+        // Both the visible area and the stored raw area must be inside the limits before
+        // LibRaw allocates for unpacking.
+        checkedPixelSize(native_.width, native_.height);
+        checkedPixelSize(rawArea_.width, rawArea_.height);
+        if (!(settings.scaleFactor > 0) || settings.scaleFactor > 1) fail(CodecErrorKind::unsupported, "RAW scale factor must be in (0, 1]");
+        const std::string version = settings.decoderVersion.empty() ? "9" : settings.decoderVersion;
+        if (version != "8" && version != "9") fail(CodecErrorKind::unsupported, "unknown RAW decoder version " + version);
+        if (used_) {
+            raw_->recycle();
+            errors_ = {};
+            raw_ = openLibRaw(data_, &errors_);
+        }
+        used_ = true;
+
+        const std::array<double, 3> mul = multipliers();
+        auto& p = raw_->imgdata.params;
+        for (int c = 0; c < 3; ++c) p.user_mul[c] = float(mul[c]);
+        p.user_mul[3] = float(mul[1]);
+        p.use_camera_wb = 0;
+        p.use_auto_wb = 0;
+        p.output_color = 0;  // camera colour out; the matrix is applied below without clipping
+        p.output_bps = 16;
+        p.gamm[0] = 1.0;
+        p.gamm[1] = 1.0;
+        p.no_auto_bright = 1;
+        p.bright = 1.0f;
+        p.adjust_maximum_thr = 0.0f;
+        p.user_flip = -1;
+        const bool half = settings.scaleFactor <= 0.5;
+        p.half_size = half ? 1 : 0;
+        p.user_qual = version == "8" ? 0 : 3;  // bilinear, or AHD
+        p.highlight = settings.highlightRecoveryEnabled ? 2 : 0;
+        p.threshold = settings.luminanceNoiseReductionAmount > 0 ? std::min(1.0f, settings.luminanceNoiseReductionAmount) * 500.0f : 0.0f;
+        p.med_passes = int(std::lround(std::clamp(settings.colorNoiseReductionAmount, 0.0f, 1.0f) * 3.0f));
+
+#ifdef _OPENMP
+        omp_set_num_threads(maxThreads_);
+#endif
+        int rc = raw_->unpack();
+        if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW unpack: ") + libraw_strerror(rc));
+        if (errors_.any) fail(CodecErrorKind::invalidSource, "RAW data is truncated or damaged");
+        rc = raw_->dcraw_process();
+        if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW processing: ") + libraw_strerror(rc));
+        libraw_processed_image_t* processed = raw_->dcraw_make_mem_image(&rc);
+        if (!processed || rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, "RAW: no output image");
+        std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> holder(processed, LibRaw::dcraw_clear_mem);
+        if (processed->type != LIBRAW_IMAGE_BITMAP || processed->bits != 16 || (processed->colors != 3 && processed->colors != 1))
+            fail(CodecErrorKind::rawUnavailable, "RAW: unexpected output layout");
+
+        // Highlight recovery scales by the largest multiplier so nothing clips; the gain puts
+        // the picture back at the exposure the smallest multiplier gives, above 1 kept.
+        const double minMul = std::min({mul[0], mul[1], mul[2]}), maxMul = std::max({mul[0], mul[1], mul[2]});
+        const double gain = std::exp2(std::isfinite(settings.exposure) ? settings.exposure : 0.0) *
+                            (settings.highlightRecoveryEnabled ? maxMul / minMul : 1.0) / 65535.0;
+        const int w = processed->width, h = processed->height, colors = processed->colors;
+        ImageBuilder builder(w, h, 3);
+        const auto* src = reinterpret_cast<const std::uint16_t*>(processed->data);
+        float m[9];
+        for (int i = 0; i < 9; ++i) m[i] = float(rgbCam_.m[i] * gain);
+        for (int r = 0; r < h; ++r) {
+            float* out = builder.scanline(r);
+            const std::uint16_t* in = src + std::size_t(r) * w * colors;
+            for (int x = 0; x < w; ++x, in += colors, out += 3) {
+                const float a = in[0], b = colors == 3 ? in[1] : in[0], c = colors == 3 ? in[2] : in[0];
+                out[0] = m[0] * a + m[1] * b + m[2] * c;
+                out[1] = m[3] * a + m[4] * b + m[5] * c;
+                out[2] = m[6] * a + m[7] * b + m[8] * c;
+            }
+        }
+        Image image = std::move(builder).build(0, 0);
+        const double remaining = settings.scaleFactor / (half ? 0.5 : 1.0);
+        if (remaining < 0.999) image = imaging::scale(image, remaining, imaging::ScaleQuality::area);
+        return image;
+    }
+
+private:
+    // A = diag(1 / daylight multipliers) . inverse(camera -> sRGB) . (XYZ -> sRGB): LibRaw
+    // normalises its camera matrix so that daylight white is (1, 1, 1) after the daylight
+    // multipliers, which this undoes.
+    void buildColourModel() {
+        const auto& col = raw_->imgdata.color;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) rgbCam_.m[i * 3 + j] = col.rgb_cam[i][j];
+        bool identity = true;
+        for (double v : rgbCam_.m) identity = identity && std::isfinite(v);
+        if (!identity) rgbCam_ = imaging::Matrix3{};
+        std::array<double, 3> daylight{};
+        for (int c = 0; c < 3; ++c) daylight[c] = col.pre_mul[c] > 0 ? col.pre_mul[c] : 1.0;
+        const imaging::Matrix3 invDaylight{{1 / daylight[0], 0, 0, 0, 1 / daylight[1], 0, 0, 0, 1 / daylight[2]}};
+        xyzToCamera_ = invDaylight * rgbCam_.inverted() * imaging::colour::xyzToLinearSrgb();
+        bool asShotValid = true;
+        for (int c = 0; c < 3; ++c) asShotValid = asShotValid && col.cam_mul[c] > 0 && std::isfinite(col.cam_mul[c]);
+        for (int c = 0; c < 3; ++c) asShotMul_[c] = asShotValid ? col.cam_mul[c] : daylight[c];
+        asShot_ = whitebalance::lightOfNeutral(xyzToCamera_, {1 / asShotMul_[0], 1 / asShotMul_[1], 1 / asShotMul_[2]});
+    }
+
+    std::array<double, 3> multipliers() const {
+        std::array<double, 3> mul = asShotMul_;
+        const bool changed = std::fabs(settings.neutralTemperature - asShot_.temperature) > 1e-6 ||
+                             std::fabs(settings.neutralTint - asShot_.tint) > 1e-9;
+        if (changed && std::isfinite(settings.neutralTemperature) && std::isfinite(settings.neutralTint)) {
+            const auto n = whitebalance::cameraNeutral(xyzToCamera_, {settings.neutralTemperature, settings.neutralTint});
+            if (n[0] > 0 && n[1] > 0 && n[2] > 0) mul = {1 / n[0], 1 / n[1], 1 / n[2]};
+        }
+        const double g = mul[1];
+        for (double& v : mul) v /= g;
+        return mul;
+    }
+
+    std::vector<std::uint8_t> data_;
+    int maxThreads_;
+    DataErrors errors_;
+    std::unique_ptr<LibRaw> raw_;
+    PixelSize native_;
+    PixelSize rawArea_;
+    ImageProperties props_;
+    imaging::Matrix3 rgbCam_;
+    imaging::Matrix3 xyzToCamera_;
+    std::array<double, 3> asShotMul_{1, 1, 1};
+    whitebalance::TemperatureTint asShot_;
+    bool used_ = false;
+};
+
+class LibRawDecoder final : public RawDecoder {
+public:
+    explicit LibRawDecoder(int maxThreads) : maxThreads_(maxThreads) {}
+    std::unique_ptr<RawFilter> makeFilter(std::span<const std::uint8_t> data, ImageType typeHint) override {
+        if (data.empty()) fail(CodecErrorKind::rawUnavailable, "no RAW data");
+        return std::make_unique<LibRawFilter>(data, typeHint, maxThreads_);
+    }
+
+private:
+    int maxThreads_;
+};
+
+}  // namespace
+
+std::unique_ptr<RawDecoder> makeLibRawDecoder(int maxThreads) { return std::make_unique<LibRawDecoder>(maxThreads); }
+
+std::optional<std::string> chooseDecoderVersion(const std::vector<std::string>& supported, bool previewSized, bool isDNG) {
+    if (supported.empty()) return std::nullopt;
+    const std::string& newest = supported.back();
+    if (previewSized && !isDNG && newest == "9" && std::find(supported.begin(), supported.end(), "8") != supported.end())
+        return std::string("8");
+    return newest;
+}
+
+namespace detail {
+
+HeaderInfo readRawHeader(std::span<const std::uint8_t> bytes) {
+    DataErrors errors;
+    std::unique_ptr<LibRaw> raw;
+    try {
+        raw = openLibRaw(bytes, &errors);
+    } catch (const CodecError& e) {
+        throw CodecError(CodecErrorKind::invalidSource, e.what());
+    }
+    HeaderInfo info;
+    const auto& s = raw->imgdata.sizes;
+    info.width = int(std::min<unsigned>(s.width, unsigned(kMaxPixelSide + 1)));
+    info.height = int(std::min<unsigned>(s.height, unsigned(kMaxPixelSide + 1)));
+    info.bitsPerComponent = 16;
+    info.orientation = orientationOfFlip(s.flip);
+    info.hasThumbnail = raw->imgdata.thumbnail.tlength > 0;
+    fillFallbackMetadata(*raw, info.fallbackMetadata);
+    return info;
+}
+
+}  // namespace detail
+}  // namespace quorvel

@@ -1,0 +1,90 @@
+#pragma once
+// RAW decoding behind an interface, so the renderer can be tested with a fake. A decoder
+// makes one RawFilter per file: the filter reads only the header when it is made, reports
+// the native size, the decoder versions and which settings it honours, takes settings and
+// decodes when `outputImage` is called. Output: linear extended sRGB floats, upright.
+#include "platform/codecs/ImageProperties.hpp"
+#include "platform/codecs/ImageType.hpp"
+#include "platform/codecs/PixelLimits.hpp"
+#include "platform/imaging/Image.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// Which of the optional settings a filter honours; the others are ignored.
+struct RawCapabilities {
+    bool highlightRecovery = false;
+    bool luminanceNoiseReduction = false;
+    bool colorNoiseReduction = false;
+    bool sharpness = false;
+    bool detail = false;
+    bool moireReduction = false;
+    bool contrast = false;
+    bool shadowBias = false;
+    bool boostShadow = false;
+    bool extendedDynamicRange = false;
+};
+
+struct RawSettings {
+    std::string decoderVersion;  // one of supportedDecoderVersions(); empty: the newest
+    double scaleFactor = 1.0;    // 0 < s <= 1; at most 0.5 uses the fast half-size path
+    bool draftMode = false;
+    double exposure = 0.0;       // EV, a gain on the linear result; values above 1 are kept
+    double extendedDynamicRangeAmount = 0.0;
+    bool highlightRecoveryEnabled = false;
+    // The white the decode treats as neutral. Filled with the as-shot values when the
+    // filter is made. A higher temperature renders warmer; a higher tint renders more
+    // magenta (one tint unit is 1/3000 of uv distance from the Planckian locus).
+    double neutralTemperature = 5500.0;
+    double neutralTint = 0.0;
+    float luminanceNoiseReductionAmount = 0.0f;  // 0...1
+    float colorNoiseReductionAmount = 0.0f;      // 0...1
+    float sharpnessAmount = 0.0f;
+    float detailAmount = 0.0f;
+    float moireReductionAmount = 0.0f;
+    float contrastAmount = 0.0f;
+    float shadowBias = 0.0f;
+    float boostShadowAmount = 0.0f;
+};
+
+class RawFilter {
+public:
+    virtual ~RawFilter() = default;
+    // The sensor picture's size, as the file declares it (before orientation).
+    virtual PixelSize nativeSize() const = 0;
+    // Oldest first; the last is the newest.
+    virtual std::vector<std::string> supportedDecoderVersions() const = 0;
+    virtual RawCapabilities capabilities() const = 0;
+    // The file's properties (EXIF ISO, exposure and the rest) as the decoder reads them.
+    virtual const ImageProperties& properties() const = 0;
+    // Decodes with `settings`. Checks the native size against the pixel limits before
+    // anything is unpacked. Throws CodecError (invalidDimensions, rawUnavailable).
+    virtual Image outputImage() = 0;
+
+    RawSettings settings;
+};
+
+class RawDecoder {
+public:
+    virtual ~RawDecoder() = default;
+    // Reads the header of `data` (copied; the span need not outlive the filter). Throws
+    // CodecError(rawUnavailable) when it is no RAW file this decoder reads.
+    virtual std::unique_ptr<RawFilter> makeFilter(std::span<const std::uint8_t> data, ImageType typeHint) = 0;
+};
+
+// LibRaw, one LibRaw object per filter. `maxThreads` caps its OpenMP threads per decode
+// so that parallel decodes do not oversubscribe the machine.
+std::unique_ptr<RawDecoder> makeLibRawDecoder(int maxThreads = 2);
+
+// The decoder version a decode uses: the newest of `supported`; for a preview-sized decode
+// of a file other than DNG whose newest version is "9", "8" when offered. Nothing when the
+// list is empty.
+std::optional<std::string> chooseDecoderVersion(const std::vector<std::string>& supported, bool previewSized, bool isDNG);
+
+}  // namespace quorvel

@@ -1,0 +1,116 @@
+#include "platform/codecs/CodecError.hpp"
+#include "platform/codecs/ImageDecoder.hpp"
+#include "platform/codecs/ImageProperties.hpp"
+#include "platform/codecs/RawDecoder.hpp"
+#include "support/TestImages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace quorvel {
+namespace {
+
+using testing::Bytes;
+
+struct Sample {
+    const char* name;
+    Bytes bytes;
+};
+
+std::vector<Sample> samples() {
+    testing::JpegOptions jpeg{48, 32, 90};
+    jpeg.exif = testing::ExifFields{};
+    jpeg.exif->iso = 200;
+    jpeg.thumbnail = true;
+    testing::DngOptions dng;
+    dng.width = 64;
+    dng.height = 48;
+    dng.preview = true;
+    return {{"jpeg", testing::makeJpeg(jpeg)}, {"png", testing::makePng(32, 24, true, true)},
+            {"tiff", testing::makeTiff(32, 24, true)}, {"webp", testing::makeWebp(32, 24, false)},
+            {"heic", testing::makeHeic(64, 48)},      {"dng", testing::makeDng(dng)}};
+}
+
+// Runs every reader over the bytes; only CodecError may come out. Decoding is limited to
+// small declared sizes so a mutated header cannot make the loop slow.
+void readEverything(const Bytes& bytes) {
+    (void)sniffImageType(bytes);
+    std::optional<ImageProperties> props;
+    try {
+        props = readImageProperties(bytes);
+    } catch (const CodecError&) {
+    }
+    const bool small = props && std::int64_t(props->pixelWidth) * props->pixelHeight <= 4'000'000;
+    if (props && !isRawType(props->type) && small) {
+        try {
+            (void)decodeImage(bytes);
+        } catch (const CodecError&) {
+        }
+    }
+    if (isRawType(sniffImageType(bytes))) {
+        static const auto decoder = makeLibRawDecoder();
+        try {
+            auto filter = decoder->makeFilter(bytes, ImageType::unknown);
+            const PixelSize n = filter->nativeSize();
+            if (std::int64_t(n.width) * n.height <= 4'000'000) (void)filter->outputImage();
+        } catch (const CodecError&) {
+        }
+    }
+}
+
+TEST(CodecBadInput, TruncatedFilesGiveTypedErrors) {
+    for (const Sample& s : samples()) {
+        const bool raw = isRawType(sniffImageType(s.bytes));
+        // A DNG's last bytes are directories, not pixels, so it is cut inside its data.
+        const std::size_t late = raw ? s.bytes.size() * 3 / 4 : s.bytes.size() - 16;
+        for (std::size_t keep : {std::size_t(0), std::size_t(7), s.bytes.size() / 2, late}) {
+            const Bytes cut(s.bytes.begin(), s.bytes.begin() + std::ptrdiff_t(keep));
+            try {
+                if (raw) makeLibRawDecoder()->makeFilter(cut, ImageType::dng)->outputImage();
+                else decodeImage(cut);
+                ADD_FAILURE() << s.name << " cut to " << keep << " bytes decoded";
+            } catch (const CodecError& e) {
+                EXPECT_TRUE(e.kind() == CodecErrorKind::invalidSource || e.kind() == CodecErrorKind::rawUnavailable)
+                    << s.name << " " << keep << ": " << e.what();
+            }
+        }
+    }
+}
+
+TEST(CodecBadInput, GarbageGivesTypedErrors) {
+    std::mt19937 rng(7);
+    for (const Sample& s : samples()) {
+        // The real magic number followed by noise.
+        Bytes garbage(s.bytes.begin(), s.bytes.begin() + 16);
+        for (int i = 0; i < 600; ++i) garbage.push_back(std::uint8_t(rng()));
+        EXPECT_THROW(readImageProperties(garbage), CodecError) << s.name;
+        EXPECT_THROW(decodeImage(garbage), CodecError) << s.name;
+    }
+    EXPECT_THROW(readImageProperties(Bytes{}), CodecError);
+    EXPECT_THROW(decodeImage(Bytes(100, 0)), CodecError);
+    EXPECT_THROW(makeLibRawDecoder()->makeFilter(Bytes(100, 0x55), ImageType::rawImage), CodecError);
+}
+
+TEST(CodecBadInput, MutatedFilesNeverCrash) {
+    std::mt19937 rng(20240501);
+    for (const Sample& s : samples()) {
+        for (int round = 0; round < 120; ++round) {
+            Bytes m = s.bytes;
+            const int kind = int(rng() % 3);
+            if (kind == 0) {
+                m.resize(rng() % m.size());
+            } else {
+                const int flips = 1 + int(rng() % 8);
+                // Half the rounds aim at the first 512 bytes, where the headers are.
+                const std::size_t span = kind == 1 ? std::min<std::size_t>(m.size(), 512) : m.size();
+                for (int i = 0; i < flips; ++i) m[rng() % span] = std::uint8_t(rng());
+            }
+            SCOPED_TRACE(std::string(s.name) + " round " + std::to_string(round));
+            EXPECT_NO_THROW(readEverything(m));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel

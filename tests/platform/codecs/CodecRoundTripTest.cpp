@@ -1,0 +1,168 @@
+#include "platform/codecs/CodecError.hpp"
+#include "platform/codecs/ImageDecoder.hpp"
+#include "platform/codecs/ImageEncoder.hpp"
+#include "platform/codecs/ImageProperties.hpp"
+#include "platform/imaging/Colour.hpp"
+#include "support/TestImages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace quorvel {
+namespace {
+
+using imaging::colour::srgbEncode;
+
+// Encoded 0...255 value of channel c at (column, row from the top).
+double encodedAt(const Image& image, int column, int rowFromTop, int c) {
+    return srgbEncode(image.scanline(rowFromTop)[column * image.channels() + c]) * 255.0;
+}
+
+void expectPattern(const Image& image, double tolerance, const char* what) {
+    const testing::Rgb8 expected = testing::testPattern(image.width(), image.height());
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{image.width() - 1, 0}, std::pair{5, image.height() - 2},
+                        std::pair{image.width() / 2 + 3, image.height() / 2 + 3}})
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(encodedAt(image, x, y, c), expected.at(x, y)[c], tolerance) << what << " at " << x << "," << y << " c" << c;
+}
+
+TEST(CodecDecode, EveryFormatDecodesToThePattern) {
+    const struct {
+        testing::Bytes bytes;
+        double tolerance;
+        const char* name;
+    } cases[] = {
+        {testing::makeJpeg(testing::JpegOptions{64, 48, 98}), 6, "jpeg"},
+        {testing::makePng(40, 30), 0.51, "png8"},
+        {testing::makePng(40, 30, true, true), 0.51, "png16 alpha"},
+        {testing::makeTiff(40, 30), 0.51, "tiff8"},
+        {testing::makeTiff(40, 30, true), 0.51, "tiff16"},
+        {testing::makeWebp(40, 30), 0.51, "webp"},
+        {testing::makeHeic(64, 48, 95), 14, "heic"},
+    };
+    for (const auto& c : cases) {
+        const Image image = decodeImage(c.bytes);
+        EXPECT_EQ(image.extent(), (Rect{0, 0, double(image.width()), double(image.height())})) << c.name;
+        expectPattern(image, c.tolerance, c.name);
+    }
+}
+
+TEST(CodecDecode, OrientationIsAppliedOnRequest) {
+    testing::JpegOptions o{64, 48, 98};
+    o.exif = testing::ExifFields{};
+    o.exif->orientation = 6;  // stored picture needs a quarter turn clockwise
+    const testing::Bytes jpeg = testing::makeJpeg(o);
+    const Image upright = decodeImage(jpeg);
+    ASSERT_EQ(upright.width(), 48);
+    ASSERT_EQ(upright.height(), 64);
+    // The stored bottom-left pixel (no red, full green, low blue) becomes the top-left.
+    EXPECT_NEAR(encodedAt(upright, 0, 0, 0), 0, 6);
+    EXPECT_NEAR(encodedAt(upright, 0, 0, 1), 255, 6);
+    EXPECT_NEAR(encodedAt(upright, 0, 0, 2), 64, 6);
+    DecodeOptions asStored;
+    asStored.applyOrientation = false;
+    EXPECT_EQ(decodeImage(jpeg, asStored).width(), 64);
+}
+
+TEST(CodecDecode, JpegScalesInTheDct) {
+    const testing::Bytes jpeg = testing::makeJpeg(testing::JpegOptions{64, 48, 95});
+    DecodeOptions quarter;
+    quarter.scaleDenominator = 4;
+    const Image small = decodeImage(jpeg, quarter);
+    EXPECT_EQ(small.width(), 16);
+    EXPECT_EQ(small.height(), 12);
+    DecodeOptions png;
+    png.scaleDenominator = 2;
+    EXPECT_EQ(decodeImage(testing::makePng(40, 30), png).width(), 20);
+}
+
+TEST(CodecDecode, GeneratedHeicHasNoAuxiliaryImages) {
+    EXPECT_TRUE(readAuxiliaryImages(testing::makeHeic(64, 48)).empty());
+    EXPECT_TRUE(readAuxiliaryImages(testing::makePng(4, 4)).empty());
+}
+
+MetadataDictionaries sampleMetadata() {
+    MetadataDictionaries m;
+    m.exif[std::string(property::isoSpeedRatings)] = std::vector<double>{640};
+    m.exif[std::string(property::exposureTime)] = 1.0 / 250.0;
+    m.tiff[std::string(property::make)] = std::string("Quorvel");
+    m.tiff[std::string(property::orientation)] = std::int64_t(6);  // the pixels are upright regardless
+    m.gps[std::string(property::latitude)] = 48.8584;
+    m.gps[std::string(property::latitudeRef)] = std::string("N");
+    return m;
+}
+
+TEST(CodecEncode, JpegIsUprightSrgbWithMetadata) {
+    testing::JpegOptions o{64, 48, 98};
+    o.exif = testing::ExifFields{};
+    o.exif->orientation = 6;
+    const Image upright = decodeImage(testing::makeJpeg(o));
+    const MetadataDictionaries metadata = sampleMetadata();
+    const auto jpeg = encodeJPEG(upright, 0.94, &metadata);
+    const ImageProperties p = readImageProperties(jpeg);
+    EXPECT_EQ(p.pixelWidth, 48);
+    EXPECT_EQ(p.pixelHeight, 64);
+    EXPECT_EQ(p.orientation, 1);
+    EXPECT_EQ(propertyNumber(p.metadata.tiff, property::orientation), 1.0);
+    EXPECT_EQ(p.profileName, "sRGB IEC61966-2.1");
+    EXPECT_DOUBLE_EQ(*p.captureExposure(), 640.0 / 250.0);
+    EXPECT_EQ(propertyText(p.metadata.tiff, property::make), "Quorvel");
+    EXPECT_NEAR(*propertyNumber(p.metadata.gps, property::latitude), 48.8584, 1e-6);
+    const Image again = decodeImage(jpeg);
+    EXPECT_EQ(again.width(), 48);
+    EXPECT_NEAR(encodedAt(again, 0, 0, 1), encodedAt(upright, 0, 0, 1), 4);
+}
+
+TEST(CodecEncode, JpegWithoutMetadataStillSaysOrientationOne) {
+    const auto jpeg = encodeJPEG(Image::filled({0, 0, 8, 8}, 3, {0.5f, 0.5f, 0.5f, 1}), 0.8);
+    const ImageProperties p = readImageProperties(jpeg);
+    EXPECT_EQ(propertyNumber(p.metadata.tiff, property::orientation), 1.0);
+    EXPECT_TRUE(p.metadata.exif.empty() || !p.metadata.exif.count(std::string(property::isoSpeedRatings)));
+}
+
+TEST(CodecEncode, HeifIsDisplayP3WithMetadata) {
+    const Image source = decodeImage(testing::makePng(64, 48));
+    const MetadataDictionaries metadata = sampleMetadata();
+    const auto heif = encodeHEIF(source, 0.9, &metadata);
+    const ImageProperties p = readImageProperties(heif);
+    EXPECT_EQ(p.type, ImageType::heif);
+    EXPECT_EQ(p.pixelWidth, 64);
+    EXPECT_EQ(p.pixelHeight, 48);
+    EXPECT_EQ(p.profileName, "Display P3");
+    ASSERT_TRUE(p.captureExposure());
+    EXPECT_DOUBLE_EQ(*p.captureExposure(), 640.0 / 250.0);
+    expectPattern(decodeImage(heif), 14, "heif round trip");
+}
+
+TEST(CodecEncode, Tiff16IsDisplayP3AndKeepsPrecision) {
+    const Image source = decodeImage(testing::makeTiff(40, 30, true));
+    const MetadataDictionaries metadata = sampleMetadata();
+    const auto tiff = encodeTIFF16(source, &metadata);
+    const ImageProperties p = readImageProperties(tiff);
+    EXPECT_EQ(p.bitsPerComponent, 16);
+    EXPECT_EQ(p.profileName, "Display P3");
+    EXPECT_EQ(p.orientation, 1);
+    EXPECT_DOUBLE_EQ(*p.captureExposure(), 640.0 / 250.0);
+    const Image back = decodeImage(tiff);
+    ASSERT_EQ(back.width(), 40);
+    for (int r : {0, 13, 29})
+        for (int i = 0; i < 40 * 3; ++i) EXPECT_NEAR(back.scanline(r)[i], source.scanline(r)[i], 2e-4);
+}
+
+TEST(CodecEncode, WritesFileByRename) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quorvel-codecs-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto jpeg = encodeJPEG(Image::filled({0, 0, 4, 4}, 3, {0.2f, 0.4f, 0.6f, 1}), 0.9);
+    writeImageFile(dir / "out.jpg", jpeg);
+    std::ifstream in(dir / "out.jpg", std::ios::binary);
+    EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), jpeg);
+    EXPECT_THROW(writeImageFile(dir / "missing" / "out.jpg", jpeg), CodecError);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quorvel

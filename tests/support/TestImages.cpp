@@ -1,0 +1,442 @@
+#include "support/TestImages.hpp"
+
+#include <exiv2/exiv2.hpp>
+#include <libheif/heif.h>
+#include <png.h>
+#include <tiffio.h>
+#include <turbojpeg.h>
+#include <webp/encode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace quorvel::testing {
+namespace {
+
+std::uint8_t pattern8(int column, int row, int width, int height, int channel) {
+    switch (channel) {
+    case 0: return std::uint8_t(width > 1 ? column * 255 / (width - 1) : 0);
+    case 1: return std::uint8_t(height > 1 ? row * 255 / (height - 1) : 0);
+    default: return std::uint8_t((column < width / 2 && row < height / 2) ? 192 : 64);
+    }
+}
+
+Exiv2::URational rationalOf(double value, std::uint32_t denominator) {
+    return {std::uint32_t(std::llround(std::fabs(value) * denominator)), denominator};
+}
+
+Exiv2::URational exposureRational(double seconds) {
+    if (seconds < 1.0) return {1, std::uint32_t(std::llround(1.0 / seconds))};
+    return rationalOf(seconds, 10);
+}
+
+std::string degreesMinutesSeconds(double degrees) {
+    degrees = std::fabs(degrees);
+    const int d = int(degrees);
+    const double minutesAll = (degrees - d) * 60.0;
+    const int m = int(minutesAll);
+    const long s = std::lround((minutesAll - m) * 60.0 * 10000.0);
+    return std::to_string(d) + "/1 " + std::to_string(m) + "/1 " + std::to_string(s) + "/10000";
+}
+
+Exiv2::ExifData exifDataOf(const ExifFields& f) {
+    Exiv2::ExifData d;
+    if (f.make) d["Exif.Image.Make"] = *f.make;
+    if (f.model) d["Exif.Image.Model"] = *f.model;
+    if (f.orientation != 0) d["Exif.Image.Orientation"] = std::uint16_t(f.orientation);
+    if (f.lensModel) d["Exif.Photo.LensModel"] = *f.lensModel;
+    if (f.iso) d["Exif.Photo.ISOSpeedRatings"] = std::uint16_t(*f.iso);
+    if (f.exposureTime) d["Exif.Photo.ExposureTime"] = exposureRational(*f.exposureTime);
+    if (f.fNumber) d["Exif.Photo.FNumber"] = rationalOf(*f.fNumber, 10);
+    if (f.focalLength) d["Exif.Photo.FocalLength"] = rationalOf(*f.focalLength, 10);
+    if (f.focalLength35mm) d["Exif.Photo.FocalLengthIn35mmFilm"] = std::uint16_t(*f.focalLength35mm);
+    if (f.dateTimeOriginal) d["Exif.Photo.DateTimeOriginal"] = *f.dateTimeOriginal;
+    if (f.latitude || f.longitude || f.altitude) {
+        Exiv2::Value::AutoPtr version = Exiv2::Value::create(Exiv2::unsignedByte);
+        version->read("2 2 0 0");
+        d.add(Exiv2::ExifKey("Exif.GPSInfo.GPSVersionID"), version.get());
+    }
+    auto setRationals = [&d](const char* key, const std::string& text) {
+        Exiv2::Value::AutoPtr v = Exiv2::Value::create(Exiv2::unsignedRational);
+        v->read(text);
+        d.add(Exiv2::ExifKey(key), v.get());
+    };
+    if (f.latitude) {
+        d["Exif.GPSInfo.GPSLatitudeRef"] = std::string(*f.latitude < 0 ? "S" : "N");
+        setRationals("Exif.GPSInfo.GPSLatitude", degreesMinutesSeconds(*f.latitude));
+    }
+    if (f.longitude) {
+        d["Exif.GPSInfo.GPSLongitudeRef"] = std::string(*f.longitude < 0 ? "W" : "E");
+        setRationals("Exif.GPSInfo.GPSLongitude", degreesMinutesSeconds(*f.longitude));
+    }
+    if (f.altitude) {
+        Exiv2::Value::AutoPtr ref = Exiv2::Value::create(Exiv2::unsignedByte);
+        ref->read(*f.altitude < 0 ? "1" : "0");
+        d.add(Exiv2::ExifKey("Exif.GPSInfo.GPSAltitudeRef"), ref.get());
+        d["Exif.GPSInfo.GPSAltitude"] = rationalOf(*f.altitude, 100);
+    }
+    return d;
+}
+
+Bytes withExif(const Bytes& file, const Exiv2::ExifData& exif) {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.data(), long(file.size()));
+    image->readMetadata();
+    image->setExifData(exif);
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    io.open();
+    Exiv2::DataBuf buf = io.read(long(io.size()));
+    io.close();
+    return Bytes(buf.pData_, buf.pData_ + buf.size_);
+}
+
+struct TjHandle {
+    tjhandle h = tjInitCompress();
+    ~TjHandle() { if (h) tjDestroy(h); }
+};
+
+Bytes compressJpeg(const std::uint8_t* rgb, int width, int height, int quality) {
+    TjHandle tj;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (tjCompress2(tj.h, rgb, width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, quality, TJFLAG_ACCURATEDCT) != 0)
+        throw std::runtime_error(std::string("jpeg encode: ") + tjGetErrorStr2(tj.h));
+    Bytes bytes(out, out + size);
+    tjFree(out);
+    return bytes;
+}
+
+Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string temporaryPath(const std::string& extension) {
+    std::string name = "/tmp/quorvel-test-XXXXXX";
+    const char* dir = std::getenv("TMPDIR");
+    if (dir && *dir) name = std::string(dir) + "/quorvel-test-XXXXXX";
+    name += extension;
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    const int fd = mkstemps(buf.data(), int(extension.size()));
+    if (fd < 0) throw std::runtime_error("cannot create a temporary file");
+    ::close(fd);
+    return std::string(buf.data());
+}
+
+// libtiff writes through a file; the bytes are read back and the file removed.
+template <class Fill>
+Bytes writeTiffFile(Fill&& fill) {
+    const std::string path = temporaryPath(".tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) throw std::runtime_error("cannot open tiff for writing");
+    try {
+        fill(tif);
+    } catch (...) {
+        TIFFClose(tif);
+        std::remove(path.c_str());
+        throw;
+    }
+    TIFFClose(tif);
+    Bytes bytes = readFile(path);
+    std::remove(path.c_str());
+    return bytes;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 3> Rgb8::at(int column, int rowFromTop) const {
+    const std::size_t i = (std::size_t(rowFromTop) * width + column) * 3;
+    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+}
+
+Rgb8 testPattern(int width, int height) {
+    Rgb8 p{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+            for (int ch = 0; ch < 3; ++ch) p.pixels[(std::size_t(r) * width + c) * 3 + ch] = pattern8(c, r, width, height, ch);
+    return p;
+}
+
+std::vector<std::uint16_t> testPattern16(int width, int height) {
+    std::vector<std::uint16_t> out(std::size_t(width) * height * 3);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+            for (int ch = 0; ch < 3; ++ch)
+                out[(std::size_t(r) * width + c) * 3 + ch] = std::uint16_t(pattern8(c, r, width, height, ch) * 257);
+    return out;
+}
+
+Bytes makeJpeg(const Rgb8& picture, int quality) {
+    return compressJpeg(picture.pixels.data(), picture.width, picture.height, quality);
+}
+
+Bytes makeJpeg(const JpegOptions& o) {
+    const Rgb8 picture = testPattern(o.width, o.height);
+    Bytes jpeg = compressJpeg(picture.pixels.data(), o.width, o.height, o.quality);
+    if (!o.exif) return jpeg;
+    Exiv2::ExifData exif = exifDataOf(*o.exif);
+    if (o.thumbnail) {
+        const Rgb8 small = testPattern(32, 24);
+        const Bytes thumb = compressJpeg(small.pixels.data(), 32, 24, 80);
+        Exiv2::ExifThumb(exif).setJpegThumbnail(thumb.data(), long(thumb.size()));
+    }
+    return withExif(jpeg, exif);
+}
+
+Bytes makePng(int width, int height, bool sixteenBit, bool alpha) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = (alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB) | (sixteenBit ? PNG_FORMAT_FLAG_LINEAR : 0u);
+    const int channels = alpha ? 4 : 3;
+    std::vector<std::uint8_t> buf8;
+    std::vector<std::uint16_t> buf16;
+    const Rgb8 p = testPattern(width, height);
+    const void* data = nullptr;
+    if (sixteenBit) {
+        // This libpng interface writes 16-bit samples as linear light: store the pattern's
+        // colours linearised so the file shows the same picture as the 8-bit one.
+        buf16.resize(std::size_t(width) * height * channels);
+        auto linear = [](std::uint8_t v) {
+            const double e = v / 255.0;
+            const double l = e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
+            return std::uint16_t(std::lround(l * 65535.0));
+        };
+        for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
+            for (int c = 0; c < 3; ++c) buf16[i * channels + c] = linear(p.pixels[i * 3 + c]);
+            if (alpha) buf16[i * channels + 3] = 65535;
+        }
+        data = buf16.data();
+    } else {
+        buf8.resize(std::size_t(width) * height * channels);
+        for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
+            for (int c = 0; c < 3; ++c) buf8[i * channels + c] = p.pixels[i * 3 + c];
+            if (alpha) buf8[i * channels + 3] = 255;
+        }
+        data = buf8.data();
+    }
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, data, 0, nullptr))
+        throw std::runtime_error("png size");
+    Bytes out(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, data, 0, nullptr))
+        throw std::runtime_error(std::string("png encode: ") + image.message);
+    out.resize(size);
+    return out;
+}
+
+Bytes makeTiff(int width, int height, bool sixteenBit, const std::optional<ExifFields>& exif) {
+    Bytes tiff = writeTiffFile([&](TIFF* tif) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, sixteenBit ? 16 : 8);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(height));
+        if (sixteenBit) {
+            std::vector<std::uint16_t> px = testPattern16(width, height);
+            for (int r = 0; r < height; ++r)
+                if (TIFFWriteScanline(tif, px.data() + std::size_t(r) * width * 3, std::uint32_t(r), 0) < 0)
+                    throw std::runtime_error("tiff write");
+        } else {
+            Rgb8 px = testPattern(width, height);
+            for (int r = 0; r < height; ++r)
+                if (TIFFWriteScanline(tif, px.pixels.data() + std::size_t(r) * width * 3, std::uint32_t(r), 0) < 0)
+                    throw std::runtime_error("tiff write");
+        }
+    });
+    if (exif) tiff = withExif(tiff, exifDataOf(*exif));
+    return tiff;
+}
+
+Bytes makeWebp(int width, int height, bool lossless) {
+    const Rgb8 p = testPattern(width, height);
+    std::uint8_t* out = nullptr;
+    const std::size_t size = lossless ? WebPEncodeLosslessRGB(p.pixels.data(), width, height, width * 3, &out)
+                                      : WebPEncodeRGB(p.pixels.data(), width, height, width * 3, 90.0f, &out);
+    if (size == 0) throw std::runtime_error("webp encode");
+    Bytes bytes(out, out + size);
+    WebPFree(out);
+    return bytes;
+}
+
+Bytes makeHeic(int width, int height, int quality, const std::optional<ExifFields>& exif) {
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> ctx(heif_context_alloc(), heif_context_free);
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(ctx.get(), heif_compression_HEVC, &encoder).code != heif_error_Ok)
+        throw std::runtime_error("no HEVC encoder");
+    std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> enc(encoder, heif_encoder_release);
+    heif_encoder_set_lossy_quality(encoder, quality);
+    heif_image* raw = nullptr;
+    heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &raw);
+    std::unique_ptr<heif_image, decltype(&heif_image_release)> img(raw, heif_image_release);
+    heif_image_add_plane(raw, heif_channel_interleaved, width, height, 8);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(raw, heif_channel_interleaved, &stride);
+    const Rgb8 p = testPattern(width, height);
+    for (int r = 0; r < height; ++r) std::memcpy(plane + std::size_t(r) * stride, p.pixels.data() + std::size_t(r) * width * 3, std::size_t(width) * 3);
+    heif_image_handle* handle = nullptr;
+    if (heif_context_encode_image(ctx.get(), raw, encoder, nullptr, &handle).code != heif_error_Ok)
+        throw std::runtime_error("heif encode");
+    if (exif) {
+        Exiv2::ExifData data = exifDataOf(*exif);
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
+        heif_context_add_exif_metadata(ctx.get(), handle, blob.data(), int(blob.size()));
+    }
+    heif_image_handle_release(handle);
+    Bytes out;
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
+        auto* o = static_cast<Bytes*>(userdata);
+        o->insert(o->end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+    };
+    if (heif_context_write(ctx.get(), &writer, &out).code != heif_error_Ok) throw std::runtime_error("heif write");
+    return out;
+}
+
+std::vector<std::array<double, 3>> DngOptions::defaultPatches() {
+    return {{0.18, 0.18, 0.18}, {0.5, 0.2, 0.1}, {0.1, 0.3, 0.6}, {0.8, 0.8, 0.8},
+            {0.05, 0.05, 0.05}, {0.3, 0.6, 0.2}, {0.9, 0.5, 0.3}, {0.4, 0.4, 0.7},
+            {0.02, 0.1, 0.02}, {0.6, 0.6, 0.1}, {0.25, 0.12, 0.35}, {0.7, 0.3, 0.7}};
+}
+
+Bytes makeDng(const DngOptions& o) {
+    // The raw value of a patch in channel c is black + gain[c] x value[c] x (white - black).
+    const int width = o.width, height = o.height;
+    std::vector<std::uint16_t> cfa(std::size_t(width) * height);
+    const int patchW = std::max(1, width / o.patchColumns), patchH = std::max(1, height / o.patchRows);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+            const int pc = std::min(c / patchW, o.patchColumns - 1), pr = std::min(r / patchH, o.patchRows - 1);
+            const auto& v = o.patches[std::size_t(pr * o.patchColumns + pc) % o.patches.size()];
+            const int channel = (r % 2 == 0) ? (c % 2 == 0 ? 0 : 1) : (c % 2 == 0 ? 1 : 2);
+            const double raw = o.blackLevel + o.cameraGain[channel] * v[channel] * (o.whiteLevel - o.blackLevel);
+            cfa[std::size_t(r) * width + c] = std::uint16_t(std::clamp(std::lround(raw), 0L, long(o.whiteLevel)));
+        }
+
+    return writeTiffFile([&](TIFF* tif) {
+        static const std::uint8_t dngVersion[4] = {1, 4, 0, 0};
+        static const std::uint8_t backwardVersion[4] = {1, 1, 0, 0};
+        auto commonTags = [&]() {
+            TIFFSetField(tif, TIFFTAG_MAKE, "Quorvel");
+            TIFFSetField(tif, TIFFTAG_MODEL, "Test Bayer");
+            TIFFSetField(tif, TIFFTAG_DNGVERSION, dngVersion);
+            TIFFSetField(tif, TIFFTAG_DNGBACKWARDVERSION, backwardVersion);
+            TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Quorvel Test Bayer");
+            // XYZ -> camera: the XYZ -> linear sRGB matrix with each row scaled by the gain.
+            static const double xyzToSrgb[3][3] = {{3.2404542, -1.5371385, -0.4985314},
+                                                   {-0.9692660, 1.8760108, 0.0415560},
+                                                   {0.0556434, -0.2040259, 1.0572252}};
+            float colorMatrix[9];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) colorMatrix[i * 3 + j] = float(o.cameraGain[i] * xyzToSrgb[i][j]);
+            TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, colorMatrix);
+            TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, 21);  // D65
+            float neutral[3] = {float(o.cameraGain[0]), float(o.cameraGain[1]), float(o.cameraGain[2])};
+            TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+            TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        };
+        auto rawTags = [&]() {
+            const std::uint32_t w = o.declaredSize ? (*o.declaredSize)[0] : std::uint32_t(width);
+            const std::uint32_t h = o.declaredSize ? (*o.declaredSize)[1] : std::uint32_t(height);
+            TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 32803);  // colour filter array
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+            static const std::uint16_t repeat[2] = {2, 2};
+            static const std::uint8_t pattern[4] = {0, 1, 1, 2};
+            TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
+            TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, pattern);
+            float black[1] = {float(o.blackLevel)};
+            TIFFSetField(tif, TIFFTAG_BLACKLEVEL, 1, black);
+            std::uint32_t white[1] = {std::uint32_t(o.whiteLevel)};
+            TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, white);
+        };
+        auto writeRaw = [&]() {
+            if (o.declaredSize) {
+                // A single short strip: enough for a header parser, far from the declared size.
+                if (TIFFWriteRawStrip(tif, 0, cfa.data(), tmsize_t(std::min<std::size_t>(cfa.size(), 256) * 2)) < 0)
+                    throw std::runtime_error("dng strip");
+                return;
+            }
+            for (int r = 0; r < height; ++r)
+                if (TIFFWriteScanline(tif, cfa.data() + std::size_t(r) * width, std::uint32_t(r), 0) < 0)
+                    throw std::runtime_error("dng write");
+        };
+
+        std::uint64_t exifOffset = 0;
+        const bool hasExif = o.iso || o.exposureTime;
+        if (!o.preview) {
+            commonTags();
+            rawTags();
+            if (hasExif) TIFFSetField(tif, TIFFTAG_EXIFIFD, std::uint64_t(0));
+            writeRaw();
+            if (!TIFFWriteDirectory(tif)) throw std::runtime_error("dng directory");
+        } else {
+            // IFD0: an 8-bit RGB preview (reduced resolution); SubIFD: the raw data.
+            const int pw = std::max(1, width / 4), ph = std::max(1, height / 4);
+            const Rgb8 preview = testPattern(pw, ph);
+            commonTags();
+            TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(pw));
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(ph));
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+            TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(16));
+            std::uint64_t subIfd[1] = {0};
+            TIFFSetField(tif, TIFFTAG_SUBIFD, 1, subIfd);
+            if (hasExif) TIFFSetField(tif, TIFFTAG_EXIFIFD, std::uint64_t(0));
+            for (int r = 0; r < ph; ++r)
+                if (TIFFWriteScanline(tif, const_cast<std::uint8_t*>(preview.pixels.data()) + std::size_t(r) * pw * 3, std::uint32_t(r), 0) < 0)
+                    throw std::runtime_error("dng preview");
+            if (!TIFFWriteDirectory(tif)) throw std::runtime_error("dng directory");
+            rawTags();
+            writeRaw();
+            if (!TIFFWriteDirectory(tif)) throw std::runtime_error("dng sub directory");
+        }
+        if (hasExif) {
+            if (TIFFCreateEXIFDirectory(tif) != 0) throw std::runtime_error("exif directory");
+            if (o.iso) {
+                std::uint16_t iso[1] = {std::uint16_t(*o.iso)};
+                TIFFSetField(tif, EXIFTAG_ISOSPEEDRATINGS, 1, iso);
+            }
+            if (o.exposureTime) TIFFSetField(tif, EXIFTAG_EXPOSURETIME, *o.exposureTime);
+            if (!TIFFWriteCustomDirectory(tif, &exifOffset)) throw std::runtime_error("exif write");
+            TIFFSetDirectory(tif, 0);
+            TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
+            if (!TIFFRewriteDirectory(tif)) throw std::runtime_error("dng rewrite");
+        }
+    });
+}
+
+std::string writeTemporaryFile(const Bytes& bytes, const std::string& extension) {
+    const std::string path = temporaryPath(extension);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+}  // namespace quorvel::testing

@@ -1,0 +1,87 @@
+#pragma once
+// Generates small image files in memory for tests: JPEG with chosen EXIF and an embedded
+// thumbnail, Bayer DNG with known patch values, HEIC, PNG, TIFF and WebP. Nothing here is
+// shipped; everything is made at test time so no binary fixture is committed.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The EXIF a generated file carries. Unset fields are left out of the file.
+struct ExifFields {
+    std::optional<std::string> make;
+    std::optional<std::string> model;
+    std::optional<std::string> lensModel;
+    std::optional<int> iso;
+    std::optional<double> exposureTime;  // seconds
+    std::optional<double> fNumber;
+    std::optional<double> focalLength;   // millimetres
+    std::optional<int> focalLength35mm;
+    std::optional<double> latitude;      // degrees, negative south
+    std::optional<double> longitude;     // degrees, negative west
+    std::optional<double> altitude;      // metres, negative below sea level
+    std::optional<std::string> dateTimeOriginal;  // "YYYY:MM:DD HH:MM:SS"
+    int orientation = 1;                  // 1-8; 0 leaves the tag out
+};
+
+// An 8-bit RGB picture whose every orientation is distinguishable: red grows to the
+// right, green grows downward, and the top-left quadrant has a blue bias.
+struct Rgb8 {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // top row first, RGB interleaved
+    std::array<std::uint8_t, 3> at(int column, int rowFromTop) const;
+};
+Rgb8 testPattern(int width, int height);
+// The same pattern at 16 bits per channel.
+std::vector<std::uint16_t> testPattern16(int width, int height);
+
+struct JpegOptions {
+    int width = 64;
+    int height = 48;
+    int quality = 95;
+    std::optional<ExifFields> exif;
+    bool thumbnail = false;  // adds a 32x24 JPEG thumbnail to the EXIF (needs exif)
+};
+Bytes makeJpeg(const JpegOptions& options);
+// A JPEG from given pixels (no metadata), for large benchmark inputs.
+Bytes makeJpeg(const Rgb8& picture, int quality);
+
+Bytes makePng(int width, int height, bool sixteenBit = false, bool alpha = false);
+Bytes makeTiff(int width, int height, bool sixteenBit = false, const std::optional<ExifFields>& exif = {});
+Bytes makeWebp(int width, int height, bool lossless = true);
+// HEVC-coded HEIF; throws std::runtime_error when this libheif has no HEVC encoder.
+Bytes makeHeic(int width, int height, int quality = 90, const std::optional<ExifFields>& exif = {});
+
+// A Bayer (RGGB) DNG. The camera's colour response is linear sRGB scaled per channel by
+// `cameraGain`, so with the as-shot white balance the decoded linear sRGB equals the
+// patch values. The picture is a grid of patches, row by row from the top.
+struct DngOptions {
+    int width = 128;
+    int height = 96;
+    int patchColumns = 4;
+    int patchRows = 3;
+    std::vector<std::array<double, 3>> patches = defaultPatches();
+    std::array<double, 3> cameraGain{0.5, 1.0, 0.7};  // also the as-shot neutral
+    int blackLevel = 256;
+    int whiteLevel = 16383;
+    std::optional<int> iso = 200;
+    std::optional<double> exposureTime = 1.0 / 125.0;
+    bool preview = false;  // a small JPEG preview in IFD0 with the raw data in a SubIFD
+    // Declared size written into the header instead of the real one; only one small
+    // strip of data follows, so such a file must be refused before unpacking.
+    std::optional<std::array<std::uint32_t, 2>> declaredSize;
+
+    static std::vector<std::array<double, 3>> defaultPatches();
+};
+Bytes makeDng(const DngOptions& options);
+
+// Writes bytes to a fresh file under the system temporary folder and returns its path.
+std::string writeTemporaryFile(const Bytes& bytes, const std::string& extension);
+
+}  // namespace quorvel::testing
