@@ -1,0 +1,242 @@
+#include "catalog/Catalog.hpp"
+
+#include <stdexcept>
+#include <system_error>
+
+#include "catalog/CatalogErrorText.hpp"
+#include "catalog/CatalogFile.hpp"
+#include "catalog/CatalogLoadError.hpp"
+#include "catalog/CatalogSQLite.hpp"
+#include "catalog/CatalogSQLiteError.hpp"
+#include "catalog/SQLiteDelta.hpp"
+#include "platform/concurrency/Debouncer.hpp"
+#include "platform/concurrency/MainExecutor.hpp"
+#include "platform/concurrency/SerialQueue.hpp"
+#include "platform/defaults/UserDefaults.hpp"
+#include "platform/files/FileOperations.hpp"
+#include "platform/files/XdgFolders.hpp"
+
+namespace quorvel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDatabaseName = "Catalog.sqlite";
+constexpr const char* kJSONName = "Catalog.json";
+constexpr const char* kMigrationName = "Catalog.sqlite.migrating";
+
+fs::path chooseLibraryFolder(const std::optional<fs::path>& given, const UserDefaults* defaults) {
+    if (given) return *given;
+    if (defaults) {
+        // An empty path would put the library into whatever the working folder happens to be.
+        if (auto path = defaults->getString("libraryPath"); path && !path->empty()) return fs::path(*path);
+    }
+    return XdgFolders::pictures() / "Quorvel Library";
+}
+
+CatalogFile readJSONCatalog(const fs::path& location) {
+    FileResult<std::string> bytes = readFile(location);
+    if (!bytes) throw fs::filesystem_error("Cannot read the catalog file", location, bytes.error());
+    return CatalogFile::decode(*bytes);
+}
+
+}  // namespace
+
+std::string catalogErrorDescription(const std::exception& error) {
+    if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
+        std::string text = fileError->code().message();
+        if (!fileError->path1().empty()) text += " (" + fileError->path1().string() + ")";
+        return text;
+    }
+    return error.what();
+}
+
+Catalog::Catalog(CatalogServices services, std::optional<fs::path> libraryFolder, WriteSink writeData)
+    : services_(std::move(services)), self_(std::make_shared<Catalog* const>(this)) {
+    if (!services_.executor) throw std::invalid_argument("Catalog needs a main executor");
+    saveTask_ = std::make_unique<Debouncer>(*services_.executor, kSaveDelay);
+    saveQueue_ = std::make_unique<SerialQueue>(kSaveQueueName, TaskPriority::utility);
+    libraryURL_ = chooseLibraryFolder(libraryFolder, services_.defaults);
+    writeData_ = std::move(writeData);
+    if (!writeData_) sqlite_ = std::make_shared<CatalogSQLite>();
+}
+
+Catalog::~Catalog() {
+    // Completions still on their way find no catalog; queued writes finish when the queue goes.
+    self_.reset();
+    saveTask_->cancel();
+}
+
+// ---- Published properties ---------------------------------------------------------------
+
+void Catalog::announce(CatalogProperty property) { propertyDidChange.send(property); }
+
+void Catalog::setPhotos(std::vector<CatalogPhoto> photos) {
+    photos_ = std::move(photos);
+    photosDidChange();
+}
+
+void Catalog::photosDidChange() {
+    announce(CatalogProperty::photos);
+    if (recipesOnly_) {
+        ++recipeRevision_;
+        return;
+    }
+    ++revision_;
+    if (!loading_) structuralDidChange.send();
+}
+
+void Catalog::setCollections(std::vector<PhotoCollection> collections) {
+    collections_ = std::move(collections);
+    announce(CatalogProperty::collections);
+    ++revision_;
+    if (loading_) return;
+    collectionsDirty_ = true;
+    structuralDidChange.send();
+    scheduleSave();
+}
+
+void Catalog::setSmartCollections(std::vector<SmartCollection> smartCollections) {
+    smartCollections_ = std::move(smartCollections);
+    announce(CatalogProperty::smartCollections);
+    ++revision_;
+    if (loading_) return;
+    smartCollectionsDirty_ = true;
+    structuralDidChange.send();
+    scheduleSave();
+}
+
+void Catalog::setLastImport(std::optional<Uuid> lastImport) {
+    lastImport_ = lastImport;
+    announce(CatalogProperty::lastImport);
+    ++revision_;
+    if (loading_) return;
+    metaDirty_ = true;
+    structuralDidChange.send();
+}
+
+void Catalog::setThumbnailVersions(std::unordered_map<Uuid, int> versions) {
+    thumbnailVersions_ = std::move(versions);
+    announce(CatalogProperty::thumbnailVersions);
+}
+
+void Catalog::setMissingIDs(std::unordered_set<Uuid> ids) {
+    missingIDs_ = std::move(ids);
+    announce(CatalogProperty::missingIDs);
+}
+
+void Catalog::setErrorMessage(std::optional<std::string> message) {
+    errorMessage_ = std::move(message);
+    announce(CatalogProperty::errorMessage);
+}
+
+Date Catalog::currentTime() const { return services_.now ? services_.now() : Date::now(); }
+
+bool Catalog::hasPendingSave() const { return saveTask_->isPending(); }
+
+// ---- Open and load ----------------------------------------------------------------------
+
+void Catalog::load() {
+    if (loadAttempted_) return;
+    loadAttempted_ = true;
+    loading_ = true;
+    try {
+        fs::create_directories(libraryURL_ / "Originals");
+        fs::create_directories(libraryURL_ / "Thumbnails");
+
+        std::unordered_set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(libraryURL_))
+            names.insert(entry.path().filename().string());
+        const bool hasDatabase = names.contains(kDatabaseName);
+        const bool hasJSON = names.contains(kJSONName);
+
+        if (sqlite_) {
+            if (hasDatabase) {
+                sqlite_->open(libraryURL_ / kDatabaseName);
+                const CatalogFile file = sqlite_->load();
+                validateLoadedFile(file);
+                applyLoadedFile(file);
+                needsFullSQLiteWrite_ = false;
+            } else if (!hasJSON) {
+                // A new library: its first save creates the database with a full write.
+                needsFullSQLiteWrite_ = true;
+            } else {
+                const CatalogFile file = readJSONCatalog(libraryURL_ / kJSONName);
+                validateLoadedFile(file);
+                migrateToSQLite(file, *sqlite_);
+                applyLoadedFile(file);
+                needsFullSQLiteWrite_ = false;
+            }
+        } else if (hasJSON) {
+            const CatalogFile file = readJSONCatalog(libraryURL_ / kJSONName);
+            validateLoadedFile(file);
+            applyLoadedFile(file);
+        }
+    } catch (const std::exception& error) {
+        loadFailed_ = true;
+        setErrorMessage("The library couldn't be opened: " + catalogErrorDescription(error) +
+                        ". The catalog will not be overwritten.");
+    }
+    loading_ = false;
+    if (!loadFailed_) structuralDidChange.send();
+}
+
+void Catalog::validateLoadedFile(const CatalogFile& file) {
+    if (file.version != 1) throw CatalogLoadError::unsupportedVersion(file.version);
+    std::unordered_set<Uuid> ids;
+    ids.reserve(file.photos.size());
+    for (const CatalogPhoto& photo : file.photos) ids.insert(photo.id);
+    if (ids.size() != file.photos.size()) throw CatalogLoadError::duplicatePhotoIDs();
+}
+
+void Catalog::migrateToSQLite(const CatalogFile& file, CatalogSQLite& store) {
+    const fs::path migration = libraryURL_ / kMigrationName;
+    const fs::path database = libraryURL_ / kDatabaseName;
+    removeMigrationFiles(migration, false);
+    try {
+        store.open(migration);
+        store.replaceAll(file);
+        store.close();
+        removeMigrationFiles(migration, true);
+        if (std::error_code ec = renameNoReplace(migration, database))
+            throw fs::filesystem_error("Cannot move the migrated catalog into place", migration, database, ec);
+    } catch (...) {
+        store.close();
+        removeMigrationFiles(migration, false);
+        throw;
+    }
+    store.open(database);
+}
+
+void Catalog::removeMigrationFiles(const fs::path& location, bool onlyLogFiles) {
+    std::error_code ignored;
+    if (!onlyLogFiles) fs::remove(location, ignored);
+    fs::remove(fs::path(location.string() + "-wal"), ignored);
+    fs::remove(fs::path(location.string() + "-shm"), ignored);
+}
+
+void Catalog::applyLoadedFile(const CatalogFile& file) {
+    setPhotos(file.photos);
+    setCollections(file.collections);
+    setSmartCollections(file.smartCollections);
+    setLastImport(file.lastImport);
+    rebuildIndex();
+}
+
+void Catalog::rebuildIndex() {
+    index_.clear();
+    photoSortOrders_.clear();
+    duplicateKeyCounts_.clear();
+    index_.reserve(photos_.size());
+    photoSortOrders_.reserve(photos_.size());
+    duplicateKeyCounts_.reserve(photos_.size());
+    for (std::size_t i = 0; i < photos_.size(); ++i) {
+        index_[photos_[i].id] = i;
+        photoSortOrders_[photos_[i].id] = static_cast<std::int64_t>(i);
+        ++duplicateKeyCounts_[photos_[i].duplicateKey()];
+    }
+    nextSortOrder_ = static_cast<std::int64_t>(photos_.size());
+}
+
+}  // namespace quorvel

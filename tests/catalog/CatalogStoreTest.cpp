@@ -1,0 +1,429 @@
+// Opening, loading, migrating and saving a library folder.
+#include <gmock/gmock.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CatalogStoreFixture.hpp"
+#include "catalog/CatalogFile.hpp"
+#include "platform/defaults/InMemoryUserDefaults.hpp"
+
+namespace quorvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const std::string kRefusal =
+    "The library could not be opened, so changes cannot be saved. The existing catalog has been preserved.";
+const std::string kFailedWritePrefix = "Changes couldn't be saved to the library: ";
+
+std::set<std::string> namesIn(const fs::path& path) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::vector<Uuid> idsOf(const Catalog& catalog) {
+    std::vector<Uuid> ids;
+    for (const auto& photo : catalog.photos()) ids.push_back(photo.id);
+    return ids;
+}
+
+TEST_F(CatalogStoreTest, NewLibraryLoadsEmptyAndItsFirstSaveCreatesTheDatabase) {
+    auto catalog = makeCatalog();
+    int signals = 0;
+    auto connection = catalog->structuralDidChange.connect([&] { ++signals; });
+    catalog->load();
+    catalog->load();  // runs once
+
+    EXPECT_FALSE(catalog->loadFailed());
+    EXPECT_EQ(signals, 1);
+    EXPECT_TRUE(catalog->needsFullSQLiteWrite());
+    EXPECT_EQ(namesIn(library()), (std::set<std::string>{"Originals", "Thumbnails"}));
+
+    const CatalogFile sample = sampleCatalog(3);
+    catalog->addPhotos(sample.photos, sample.photos.front().importBatch, true);
+    executor.advance(0.59);
+    EXPECT_FALSE(fs::exists(library() / "Catalog.sqlite"));
+    executor.advance(0.01);
+    settle(*catalog);
+
+    EXPECT_FALSE(catalog->isDirty());
+    EXPECT_FALSE(catalog->errorMessage());
+    const CatalogFile stored = reread();
+    EXPECT_EQ(stored.photos, sample.photos);
+    EXPECT_EQ(stored.lastImport, sample.photos.front().importBatch);
+}
+
+TEST_F(CatalogStoreTest, DatabaseIsPreferredOverTheJSONCatalog) {
+    const CatalogFile inDatabase = sampleCatalog(2);
+    writeDatabase(inDatabase);
+    writeText(library() / "Catalog.json", sampleCatalog(5).encoded());
+
+    auto catalog = loadedCatalog();
+    EXPECT_EQ(catalog->makeCatalogFile(), inDatabase);
+}
+
+TEST_F(CatalogStoreTest, JSONCatalogIsMigratedOnceAndLeftInPlace) {
+    const CatalogFile file = sampleCatalog(4);
+    fs::create_directories(library());
+    writeText(library() / "Catalog.json", file.encoded());
+    // Leftovers of a migration that was interrupted.
+    writeText(library() / "Catalog.sqlite.migrating", "half a database");
+    writeText(library() / "Catalog.sqlite.migrating-wal", "junk");
+
+    auto catalog = makeCatalog();
+    int signals = 0;
+    auto connection = catalog->structuralDidChange.connect([&] { ++signals; });
+    catalog->load();
+
+    ASSERT_FALSE(catalog->loadFailed()) << catalog->errorMessage().value_or("");
+    EXPECT_EQ(catalog->makeCatalogFile(), file);
+    EXPECT_EQ(catalog->revision(), 4);
+    EXPECT_EQ(signals, 1);
+    EXPECT_FALSE(catalog->isDirty());
+    EXPECT_FALSE(catalog->needsFullSQLiteWrite());
+    EXPECT_TRUE(catalog->sqlite()->isOpen());
+    catalog->closeStore();
+    EXPECT_EQ(namesIn(library()), (std::set<std::string>{"Catalog.json", "Catalog.sqlite", "Originals", "Thumbnails"}));
+    EXPECT_EQ(readBytes(library() / "Catalog.json"), file.encoded());
+
+    // The lookups follow the loaded order.
+    for (std::size_t i = 0; i < file.photos.size(); ++i) {
+        EXPECT_EQ(catalog->index().at(file.photos[i].id), i);
+        EXPECT_EQ(catalog->photoSortOrders().at(file.photos[i].id), static_cast<std::int64_t>(i));
+    }
+    EXPECT_EQ(catalog->nextSortOrder(), 4);
+
+    // The next launch reads the database.
+    fs::remove(library() / "Catalog.json");
+    EXPECT_EQ(reread(), file);
+}
+
+TEST_F(CatalogStoreTest, DamagedLibrariesFailTheLoadAndAreNeverWritten) {
+    CatalogFile version2 = sampleCatalog(1);
+    version2.version = 2;
+    CatalogFile duplicates = sampleCatalog(2);
+    duplicates.photos[1].id = duplicates.photos[0].id;
+    const std::string truncated = sampleCatalog(2).encoded().substr(0, 300);
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> prepare;
+        std::string expected;  // whole message, or its start
+        bool exact;
+    };
+    const std::vector<Case> cases = {
+        {"version 2", [&](const fs::path& lib) { writeText(lib / "Catalog.json", version2.encoded()); },
+         "The library couldn't be opened: Catalog version 2 is not supported. The catalog will not be overwritten.",
+         true},
+        {"duplicate ids", [&](const fs::path& lib) { writeText(lib / "Catalog.json", duplicates.encoded()); },
+         "The library couldn't be opened: The catalog contains duplicate photo IDs. The catalog will not be "
+         "overwritten.",
+         true},
+        {"truncated json", [&](const fs::path& lib) { writeText(lib / "Catalog.json", truncated); },
+         "The library couldn't be opened: ", false},
+        {"file where Originals belongs", [&](const fs::path& lib) { writeText(lib / "Originals", "x"); },
+         "The library couldn't be opened: ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(library());
+        fs::create_directories(library());
+        c.prepare(library());
+        const auto before = namesIn(library());
+        const std::string jsonBefore =
+            fs::exists(library() / "Catalog.json") ? readBytes(library() / "Catalog.json") : "";
+
+        auto catalog = makeCatalog();
+        int signals = 0;
+        auto connection = catalog->structuralDidChange.connect([&] { ++signals; });
+        catalog->load();
+
+        EXPECT_TRUE(catalog->loadFailed());
+        EXPECT_EQ(signals, 0);
+        ASSERT_TRUE(catalog->errorMessage());
+        if (c.exact)
+            EXPECT_EQ(*catalog->errorMessage(), c.expected);
+        else
+            EXPECT_THAT(*catalog->errorMessage(), StartsWith(c.expected));
+
+        catalog->addPhotos({samplePhoto(9)}, Uuid::random(), true);
+        executor.advance(1.0);
+        settle(*catalog);
+        EXPECT_EQ(catalog->errorMessage(), kRefusal);
+        EXPECT_FALSE(catalog->flush());
+        EXPECT_FALSE(fs::exists(library() / "Catalog.sqlite"));
+        if (!jsonBefore.empty()) EXPECT_EQ(readBytes(library() / "Catalog.json"), jsonBefore);
+    }
+}
+
+TEST_F(CatalogStoreTest, FlushAfterAFailedLoadIsRefusedAndLeavesTheDatabaseUntouched) {
+    writeDatabase(sampleCatalog(3));
+    {
+        CatalogSQLite store;
+        store.open(library() / "Catalog.sqlite");
+        std::lock_guard guard(store.lock());
+        store.exec("UPDATE meta SET value = '2' WHERE key = 'schema_version';");
+    }
+    const std::string before = readBytes(library() / "Catalog.sqlite");
+
+    {
+        auto catalog = loadedCatalog();
+        ASSERT_TRUE(catalog->loadFailed());
+        EXPECT_THAT(*catalog->errorMessage(), HasSubstr("is not supported"));
+        catalog->addPhotos({samplePhoto(7)}, Uuid::random(), false);
+
+        EXPECT_FALSE(catalog->flush());
+        EXPECT_EQ(catalog->errorMessage(), kRefusal);
+        EXPECT_TRUE(catalog->isDirty());
+        EXPECT_EQ(readBytes(library() / "Catalog.sqlite"), before);
+    }
+    EXPECT_EQ(readBytes(library() / "Catalog.sqlite"), before);
+}
+
+TEST_F(CatalogStoreTest, SavingBeforeTheLoadIsRefused) {
+    auto catalog = makeCatalog();
+    catalog->addPhotos({samplePhoto(1)}, Uuid::random(), false);
+    EXPECT_FALSE(catalog->flush());
+    EXPECT_EQ(catalog->errorMessage(), kRefusal);
+    EXPECT_FALSE(fs::exists(library()));
+}
+
+TEST_F(CatalogStoreTest, TenChangesOneTenthOfASecondApartAreOneTransaction) {
+    writeDatabase(sampleCatalog(5));
+    auto catalog = loadedCatalog();
+    CommitCounter counter;
+    counter.install(*catalog->sqlite());
+    const std::vector<Uuid> ids = idsOf(*catalog);
+
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0) executor.advance(0.1);
+        catalog->setRating({ids[i % ids.size()]}, 10 + i);
+        settle(*catalog);
+        EXPECT_EQ(counter.count(), 0) << "change " << i;
+    }
+    executor.advance(0.5);
+    settle(*catalog);
+    EXPECT_EQ(counter.count(), 0);
+    executor.advance(0.15);
+    settle(*catalog);
+
+    EXPECT_EQ(counter.count(), 1);
+    EXPECT_FALSE(catalog->isDirty());
+    EXPECT_FALSE(catalog->hasPendingSave());
+    EXPECT_EQ(reread().photos, catalog->photos());
+}
+
+TEST_F(CatalogStoreTest, AChangeDuringASaveIsSavedByTheNextOne) {
+    writeDatabase(sampleCatalog(3));
+    auto catalog = loadedCatalog();
+    const std::vector<Uuid> ids = idsOf(*catalog);
+
+    QueueGate gate(catalog->saveQueue());
+    catalog->setRating({ids[0]}, 1);
+    executor.advance(0.6);  // the save is on the queue
+    catalog->setRating({ids[1]}, 2);
+    gate.release();
+    settle(*catalog);
+    EXPECT_TRUE(catalog->isDirty());
+    EXPECT_TRUE(catalog->hasPendingSave());
+    executor.advance(0.6);
+    settle(*catalog);
+    EXPECT_FALSE(catalog->isDirty());
+    EXPECT_EQ(reread().photos, catalog->photos());
+}
+
+TEST_F(CatalogStoreTest, AFailedWriteIsFollowedByAFullRewrite) {
+    writeDatabase(sampleCatalog(4));
+    auto catalog = loadedCatalog();
+    CommitCounter counter;
+    counter.install(*catalog->sqlite());
+    const std::vector<Uuid> ids = idsOf(*catalog);
+
+    *counter.failuresLeft = 1;
+    catalog->setRating({ids[0]}, 1);
+    executor.advance(0.6);
+    settle(*catalog);
+
+    ASSERT_TRUE(catalog->errorMessage());
+    EXPECT_THAT(*catalog->errorMessage(), StartsWith(kFailedWritePrefix));
+    EXPECT_THAT(*catalog->errorMessage(), ::testing::EndsWith(". Check the library location and permissions, then try again."));
+    EXPECT_EQ(catalog->saveError(), catalog->errorMessage());
+    EXPECT_TRUE(catalog->isDirty());
+    EXPECT_TRUE(catalog->needsFullSQLiteWrite());
+    EXPECT_TRUE(catalog->dirtyPhotoIDs().contains(ids[0]));
+    EXPECT_FALSE(catalog->hasPendingSave()) << "no retry timer";
+
+    // Rows lost behind the catalog's back come back only with a whole rewrite.
+    {
+        CatalogSQLite other;
+        other.open(library() / "Catalog.sqlite");
+        std::lock_guard guard(other.lock());
+        other.exec("DELETE FROM photos;");
+    }
+    catalog->setRating({ids[1]}, 2);
+    executor.advance(0.6);
+    settle(*catalog);
+
+    EXPECT_EQ(counter.count(), 1);
+    EXPECT_FALSE(catalog->errorMessage());
+    EXPECT_FALSE(catalog->saveError());
+    EXPECT_FALSE(catalog->isDirty());
+    EXPECT_EQ(reread().photos, catalog->photos());
+}
+
+TEST_F(CatalogStoreTest, FlushOverlappingAQueuedSaveWritesEverything) {
+    for (bool olderWriteFails : {false, true}) {
+        SCOPED_TRACE(olderWriteFails ? "older write fails" : "older write succeeds");
+        fs::remove_all(library());
+        writeDatabase(sampleCatalog(3));
+        auto catalog = loadedCatalog();
+        CommitCounter counter;
+        counter.install(*catalog->sqlite());
+        *counter.failuresLeft = olderWriteFails ? 1 : 0;
+        const std::vector<Uuid> ids = idsOf(*catalog);
+
+        QueueGate gate(catalog->saveQueue());
+        catalog->setRating({ids[0]}, 1);
+        executor.advance(0.6);  // save 1 handed to the queue; its completion not yet applied
+        EXPECT_EQ(catalog->inFlightSaves(), 1);
+        catalog->setRating({ids[1]}, 2);
+        gate.release();
+
+        EXPECT_TRUE(catalog->flush());
+        EXPECT_EQ(catalog->completedSave(), 2);
+        EXPECT_FALSE(catalog->isDirty());
+        EXPECT_EQ(reread().photos, catalog->photos());
+
+        settle(*catalog);  // the older completion arrives last
+        EXPECT_EQ(catalog->completedSave(), 2);
+        EXPECT_EQ(catalog->inFlightSaves(), 0);
+        EXPECT_FALSE(catalog->saveError());
+        EXPECT_FALSE(catalog->errorMessage());
+        EXPECT_EQ(catalog->isDirty(), olderWriteFails);
+        EXPECT_EQ(catalog->needsFullSQLiteWrite(), olderWriteFails);
+        EXPECT_EQ(catalog->dirtyPhotoIDs().contains(ids[0]), olderWriteFails);
+    }
+}
+
+TEST_F(CatalogStoreTest, FlushWithNothingPendingReportsTheLastOutcome) {
+    writeDatabase(sampleCatalog(2));
+    auto catalog = loadedCatalog();
+    EXPECT_TRUE(catalog->flush());
+
+    CommitCounter counter;
+    counter.install(*catalog->sqlite());
+    *counter.failuresLeft = 1;
+    catalog->setRating({idsOf(*catalog)[0]}, 4);
+    EXPECT_FALSE(catalog->flush());
+    EXPECT_THAT(catalog->errorMessage().value_or(""), StartsWith(kFailedWritePrefix));
+    EXPECT_TRUE(catalog->flush()) << "the retry rewrites the whole catalog";
+    EXPECT_FALSE(catalog->errorMessage());
+}
+
+TEST_F(CatalogStoreTest, CloseThenReopenThroughAFullWrite) {
+    writeDatabase(sampleCatalog(3));
+    auto catalog = loadedCatalog();
+    catalog->closeStore();
+    EXPECT_FALSE(catalog->sqlite()->isOpen());
+    EXPECT_FALSE(fs::exists(library() / "Catalog.sqlite-wal"));
+
+    catalog->setRating({idsOf(*catalog)[2]}, 3);
+    executor.advance(0.6);
+    settle(*catalog);
+    EXPECT_FALSE(catalog->errorMessage());
+    EXPECT_TRUE(catalog->sqlite()->isOpen());
+    EXPECT_EQ(reread().photos, catalog->photos());
+}
+
+TEST_F(CatalogStoreTest, ADeletedDatabaseFailsOneSaveAndIsRecreatedByTheNext) {
+    writeDatabase(sampleCatalog(3));
+    auto catalog = loadedCatalog();
+    const std::vector<Uuid> ids = idsOf(*catalog);
+    fs::remove(library() / "Catalog.sqlite");
+    fs::remove(library() / "Catalog.sqlite-wal");
+    fs::remove(library() / "Catalog.sqlite-shm");
+
+    catalog->setRating({ids[0]}, 1);
+    executor.advance(0.6);
+    settle(*catalog);
+    EXPECT_THAT(catalog->errorMessage().value_or(""), StartsWith(kFailedWritePrefix));
+    EXPECT_THAT(catalog->errorMessage().value_or(""), HasSubstr("No such file or directory"));
+
+    catalog->setRating({ids[1]}, 2);
+    executor.advance(0.6);
+    settle(*catalog);
+    EXPECT_FALSE(catalog->errorMessage());
+    EXPECT_EQ(reread().photos, catalog->photos());
+}
+
+TEST_F(CatalogStoreTest, ClearedLastImportIsDeletedFromTheDatabase) {
+    auto catalog = loadedCatalog();
+    catalog->addPhotos({samplePhoto(1)}, Uuid::random(), true);
+    ASSERT_TRUE(catalog->flush());
+    ASSERT_TRUE(reread().lastImport);
+
+    catalog->setLastImport(std::nullopt);
+    EXPECT_TRUE(catalog->metaDirty());
+    catalog->scheduleSave();
+    ASSERT_TRUE(catalog->flush());
+    EXPECT_FALSE(reread().lastImport);
+}
+
+TEST_F(CatalogStoreTest, WriteSinkModeWritesTheWholeCatalogAsJSON) {
+    struct Write {
+        std::string bytes;
+        fs::path location;
+    };
+    auto writes = std::make_shared<std::vector<Write>>();
+    auto failing = std::make_shared<bool>(false);
+    auto catalog = makeCatalog(std::nullopt, [writes, failing](const std::string& bytes, const fs::path& location) {
+        if (*failing) throw std::runtime_error("disk full");
+        writes->push_back({bytes, location});
+    });
+    catalog->load();
+    EXPECT_FALSE(catalog->sqlite());
+
+    const CatalogFile sample = sampleCatalog(2);
+    catalog->addPhotos(sample.photos, Uuid::random(), false);
+    executor.advance(0.6);
+    settle(*catalog);
+    ASSERT_EQ(writes->size(), 1u);
+    EXPECT_EQ(writes->back().location, library() / "Catalog.json");
+    EXPECT_EQ(CatalogFile::decode(writes->back().bytes).photos, sample.photos);
+    EXPECT_FALSE(catalog->isDirty());
+
+    *failing = true;
+    catalog->setRating({sample.photos[0].id}, 5);
+    EXPECT_FALSE(catalog->flush());
+    EXPECT_EQ(catalog->errorMessage(), kFailedWritePrefix + "disk full" +
+                                           ". Check the library location and permissions, then try again.");
+}
+
+TEST_F(CatalogStoreTest, LibraryFolderComesFromTheArgumentTheDefaultOrThePicturesFolder) {
+    InMemoryUserDefaults defaults;
+    CatalogServices services;
+    services.executor = &executor;
+    services.defaults = &defaults;
+
+    defaults.setString("libraryPath", (folder / "Elsewhere" / "Lib").string());
+    Catalog fromDefault(services);
+    EXPECT_EQ(fromDefault.libraryURL(), folder / "Elsewhere" / "Lib");
+    fromDefault.load();
+    EXPECT_FALSE(fromDefault.loadFailed());
+    EXPECT_TRUE(fs::is_directory(folder / "Elsewhere" / "Lib" / "Originals"));
+
+    Catalog fromArgument(services, folder / "Given");
+    EXPECT_EQ(fromArgument.libraryURL(), folder / "Given");
+
+    defaults.remove("libraryPath");
+    Catalog fallback(services);
+    EXPECT_EQ(fallback.libraryURL().filename(), "Quorvel Library");
+}
+
+}  // namespace
+}  // namespace quorvel::testing
