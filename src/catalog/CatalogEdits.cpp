@@ -15,7 +15,7 @@ namespace {
 // never be saved, and would fail every later save of the whole library with it.
 bool canEncode(const CatalogPhoto& photo) {
     try {
-        (void)photo.toJson();
+        (void)photo.encoded();
         return true;
     } catch (const std::exception&) {
         return false;
@@ -24,7 +24,7 @@ bool canEncode(const CatalogPhoto& photo) {
 
 bool canEncode(const LookRecipe& recipe) {
     try {
-        (void)recipe.toJson();
+        (void)recipe.toJson().dump();
         return true;
     } catch (const std::exception&) {
         return false;
