@@ -325,6 +325,21 @@ TEST_F(CatalogStoreTest, FlushWithNothingPendingReportsTheLastOutcome) {
     EXPECT_FALSE(catalog->errorMessage());
 }
 
+TEST_F(CatalogStoreTest, AQueuedWriteOutlivesItsCatalogAndItsCompletionFindsNothing) {
+    writeDatabase(sampleCatalog(2));
+    std::vector<CatalogPhoto> expected;
+    {
+        auto catalog = loadedCatalog();
+        QueueGate gate(catalog->saveQueue());
+        catalog->setRating({idsOf(*catalog)[0]}, 9);
+        executor.advance(0.6);
+        expected = catalog->photos();
+        gate.release();
+    }
+    executor.drain();  // the completion arrives for a catalog that is gone
+    EXPECT_EQ(reread().photos, expected);
+}
+
 TEST_F(CatalogStoreTest, CloseThenReopenThroughAFullWrite) {
     writeDatabase(sampleCatalog(3));
     auto catalog = loadedCatalog();
