@@ -440,3 +440,7 @@ std::string writeTemporaryFile(const Bytes& bytes, const std::string& extension)
 }
 
 }  // namespace quorvel::testing
+
+// libx265 keeps one small allocation for the life of the process after its first encode;
+// it is the library's, not ours, so the leak checker of the sanitizer build is told.
+extern "C" const char* __lsan_default_suppressions() { return "leak:x265_malloc\n"; }

@@ -42,6 +42,8 @@ Rgb8 testPattern(int width, int height);
 std::vector<std::uint16_t> testPattern16(int width, int height);
 
 struct JpegOptions {
+    JpegOptions() = default;
+    JpegOptions(int w, int h, int q) : width(w), height(h), quality(q) {}
     int width = 64;
     int height = 48;
     int quality = 95;

@@ -143,7 +143,9 @@ TEST(PixelLimits, BoundsAreInclusive) {
                  {0, 10, false},      {11314, 11314, false}, {32768, 32768, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(withinPixelLimits(c.w, c.h), c.ok) << c.w << "x" << c.h;
-        if (!c.ok) EXPECT_THROW(checkedPixelSize(c.w, c.h), CodecError);
+        if (!c.ok) {
+            EXPECT_THROW(checkedPixelSize(c.w, c.h), CodecError);
+        }
     }
 }
 
