@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "catalog/CatalogJsonFields.hpp"
@@ -73,6 +74,7 @@ public:
         if (rc == SQLITE_DONE) return false;
         throw CatalogSQLiteError(Kind::stepFailed, lastError(db_));
     }
+    std::int64_t columnInt64(int index) { return sqlite3_column_int64(stmt_, index); }
     std::string_view columnText(int index) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
         if (!text) return {};
@@ -117,10 +119,15 @@ std::string joinedKeywords(const std::vector<std::string>& keywords) {
 }
 
 template <class Record>
-std::vector<Record> loadPayloads(sqlite3* db, const char* query) {
+std::vector<Record> loadPayloads(sqlite3* db, const char* query, const char* countQuery) {
     if (!db) throw CatalogSQLiteError::closedStore();
-    Statement stmt(db, query);
     std::vector<Record> records;
+    {
+        // Records are large; growing the list by doubling would move each several times.
+        Statement count(db, countQuery);
+        if (count.stepRow()) records.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.columnInt64(0))));
+    }
+    Statement stmt(db, query);
     while (stmt.stepRow()) {
         const std::string_view payload = stmt.columnBlob(0);
         if (payload.empty()) continue;
@@ -295,11 +302,14 @@ CatalogFile CatalogSQLite::load() {
     }
 
     CatalogFile file;
-    file.photos = loadPayloads<CatalogPhoto>(db_, "SELECT payload FROM photos ORDER BY sort_order ASC, rowid ASC;");
+    file.photos = loadPayloads<CatalogPhoto>(db_, "SELECT payload FROM photos ORDER BY sort_order ASC, rowid ASC;",
+                                             "SELECT count(*) FROM photos;");
     file.collections =
-        loadPayloads<PhotoCollection>(db_, "SELECT payload FROM collections ORDER BY sort_order ASC, rowid ASC;");
+        loadPayloads<PhotoCollection>(db_, "SELECT payload FROM collections ORDER BY sort_order ASC, rowid ASC;",
+                                      "SELECT count(*) FROM collections;");
     file.smartCollections = loadPayloads<SmartCollection>(
-        db_, "SELECT payload FROM smart_collections ORDER BY sort_order ASC, rowid ASC;");
+        db_, "SELECT payload FROM smart_collections ORDER BY sort_order ASC, rowid ASC;",
+        "SELECT count(*) FROM smart_collections;");
     file.lastImport = lastImport;
     return file;
 }
@@ -313,13 +323,10 @@ void CatalogSQLite::replaceAll(const CatalogFile& file) {
         if (ftsEnabled_) exec("DELETE FROM photos_fts;");
         exec("DELETE FROM collections;");
         exec("DELETE FROM smart_collections;");
-        if (!file.photos.empty()) {
-            std::vector<std::pair<std::int64_t, CatalogPhoto>> rows;
-            rows.reserve(file.photos.size());
-            for (std::size_t i = 0; i < file.photos.size(); ++i)
-                rows.emplace_back(static_cast<std::int64_t>(i), file.photos[i]);
-            upsertPhotos(rows);
-        }
+        if (!file.photos.empty())
+            upsertPhotoRows(file.photos.size(), [&](std::size_t i) {
+                return std::pair<std::int64_t, const CatalogPhoto*>(static_cast<std::int64_t>(i), &file.photos[i]);
+            });
         if (!file.collections.empty()) writeCollections(file.collections, true);
         if (!file.smartCollections.empty()) writeSmartCollections(file.smartCollections, true);
         setMeta("schema_version", std::to_string(kSchemaVersion));
@@ -357,38 +364,67 @@ void CatalogSQLite::ensureStoreFile() {
 void CatalogSQLite::deletePhotos(const std::unordered_set<Uuid>& ids) {
     if (!db_) throw CatalogSQLiteError::closedStore();
     Statement photo(db_, "DELETE FROM photos WHERE id = ?;");
+    std::optional<Statement> findRow;
     std::optional<Statement> fts;
-    if (ftsEnabled_) fts.emplace(db_, "DELETE FROM photos_fts WHERE id = ?;");
+    if (ftsEnabled_) {
+        findRow.emplace(db_, "SELECT rowid FROM photos WHERE id = ?;");
+        fts.emplace(db_, "DELETE FROM photos_fts WHERE rowid = ? AND id = ?;");
+    }
     for (const Uuid& id : ids) {
         const std::string text = id.text();
+        std::optional<std::int64_t> rowid;
+        if (findRow) {
+            findRow->reset();
+            findRow->bindText(1, text);
+            if (findRow->stepRow()) rowid = findRow->columnInt64(0);
+        }
         photo.reset();
         photo.bindText(1, text);
         photo.stepDone();
-        if (fts) {
+        if (fts && rowid) {
             fts->reset();
-            fts->bindText(1, text);
+            fts->bindInt64(1, *rowid);
+            fts->bindText(2, text);
             fts->stepDone();
         }
     }
 }
 
 void CatalogSQLite::upsertPhotos(const std::vector<std::pair<std::int64_t, CatalogPhoto>>& rows) {
+    upsertPhotoRows(rows.size(), [&](std::size_t i) { return std::pair<std::int64_t, const CatalogPhoto*>(rows[i].first, &rows[i].second); });
+}
+
+void CatalogSQLite::upsertPhotoRows(std::size_t count,
+                                    const std::function<std::pair<std::int64_t, const CatalogPhoto*>(std::size_t)>& row) {
     if (!db_) throw CatalogSQLiteError::closedStore();
     Statement insert(db_,
                      "INSERT OR REPLACE INTO photos (id, sort_order, path, is_managed, filename, file_size, "
                      "duplicate_key, format, imported_at, import_batch, capture_date, rating, flag, color_label, "
                      "edited_at, is_edited, payload) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+    // The full-text row of a photo carries the rowid of its photos row, so replacing or
+    // deleting it is a rowid lookup; matching on the unindexed id column would scan the
+    // whole side table for every photo.
+    std::optional<Statement> findRow;
     std::optional<Statement> ftsDelete;
     std::optional<Statement> ftsInsert;
     if (ftsEnabled_) {
-        ftsDelete.emplace(db_, "DELETE FROM photos_fts WHERE id = ?;");
+        findRow.emplace(db_, "SELECT rowid FROM photos WHERE id = ?;");
+        ftsDelete.emplace(db_, "DELETE FROM photos_fts WHERE rowid = ? AND id = ?;");
         ftsInsert.emplace(db_,
-                          "INSERT INTO photos_fts (id, filename, keywords, camera, lens, film) "
-                          "VALUES (?, ?, ?, ?, ?, ?);");
+                          "INSERT OR REPLACE INTO photos_fts (rowid, id, filename, keywords, camera, lens, film) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?);");
     }
-    for (const auto& [sortOrder, photo] : rows) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [sortOrder, photoPointer] = row(i);
+        const CatalogPhoto& photo = *photoPointer;
         const std::string payload = catalogjson::dump(photo.toJson());
         const std::string id = photo.id.text();
+        std::optional<std::int64_t> oldRowid;
+        if (findRow) {
+            findRow->reset();
+            findRow->bindText(1, id);
+            if (findRow->stepRow()) oldRowid = findRow->columnInt64(0);
+        }
 
         insert.reset();
         insert.bindText(1, id);
@@ -411,16 +447,21 @@ void CatalogSQLite::upsertPhotos(const std::vector<std::pair<std::int64_t, Catal
         insert.stepDone();
 
         if (ftsInsert) {
-            ftsDelete->reset();
-            ftsDelete->bindText(1, id);
-            ftsDelete->stepDone();
+            const std::int64_t rowid = sqlite3_last_insert_rowid(db_);
+            if (oldRowid) {
+                ftsDelete->reset();
+                ftsDelete->bindInt64(1, *oldRowid);
+                ftsDelete->bindText(2, id);
+                ftsDelete->stepDone();
+            }
             ftsInsert->reset();
-            ftsInsert->bindText(1, id);
-            ftsInsert->bindText(2, photo.filename);
-            ftsInsert->bindText(3, joinedKeywords(photo.keywords));
-            ftsInsert->bindText(4, photo.info.camera().value_or(std::string()));
-            ftsInsert->bindText(5, photo.info.lens.value_or(std::string()));
-            ftsInsert->bindText(6, displayName(photo.recipe.look));
+            ftsInsert->bindInt64(1, rowid);
+            ftsInsert->bindText(2, id);
+            ftsInsert->bindText(3, photo.filename);
+            ftsInsert->bindText(4, joinedKeywords(photo.keywords));
+            ftsInsert->bindText(5, photo.info.camera().value_or(std::string()));
+            ftsInsert->bindText(6, photo.info.lens.value_or(std::string()));
+            ftsInsert->bindText(7, displayName(photo.recipe.look));
             ftsInsert->stepDone();
         }
     }

@@ -95,6 +95,9 @@ public:
 
 private:
     void createSchema();
+    // Photo rows without copying the photos: row(i) gives the i-th (sort order, photo).
+    void upsertPhotoRows(std::size_t count,
+                         const std::function<std::pair<std::int64_t, const CatalogPhoto*>(std::size_t)>& row);
     void closeWithoutCheckpoint();
     void installCommitHook();
     static int commitHook(void* self);
