@@ -17,6 +17,7 @@
 #include "model/LookRecipe.hpp"
 #include "model/UserPreset.hpp"
 #include "model/detail/PresetText.hpp"
+#include "platform/text/UnicodeText.hpp"
 
 #ifndef QUORVEL_FILM_LINK_HOST
 #define QUORVEL_FILM_LINK_HOST "quorvel.app"
@@ -407,8 +408,8 @@ std::string landingAddress() { return "https://" + std::string(host()) + "/quorv
 std::span<const ScalarKey> scalarKeys() { return kScalarKeys; }
 
 std::string cleanedName(std::string_view name) {
-    const std::string trimmed = detail::trimmedName(detail::withoutControlCharacters(name));
-    return detail::trimmedName(detail::firstCharacters(trimmed, kMaxNameCharacters));
+    const std::string trimmed = trimmedWhitespaceAndNewlines(detail::withoutControlCharacters(name));
+    return trimmedWhitespaceAndNewlines(prefixGraphemes(trimmed, kMaxNameCharacters));
 }
 
 json dictionary(const UserPreset& preset, bool full) {

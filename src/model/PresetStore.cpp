@@ -7,7 +7,7 @@
 
 #include "model/LookRecipe.hpp"
 #include "model/ModelErrors.hpp"
-#include "model/detail/PresetText.hpp"
+#include "platform/text/UnicodeText.hpp"
 
 namespace quorvel {
 namespace {
@@ -37,7 +37,7 @@ PresetStore::PresetStore(UserDefaults& defaults) : defaults_(defaults) {
 }
 
 std::string PresetStore::uniqueName(std::string_view name) const {
-    std::string base = detail::firstCharacters(detail::trimmedName(name), kMaxNameCharacters);
+    std::string base = prefixGraphemes(trimmedWhitespaceAndNewlines(name), kMaxNameCharacters);
     if (base.empty()) base = kFallbackName;
     std::unordered_set<std::string> taken;
     for (const UserPreset& p : presets_) taken.insert(p.name);
@@ -100,10 +100,10 @@ void PresetStore::remove(const Uuid& id) {
 void PresetStore::rename(const Uuid& id, std::string_view name) {
     for (UserPreset& p : presets_) {
         if (p.id != id) continue;
-        const std::string trimmed = detail::trimmedName(name);
+        const std::string trimmed = trimmedWhitespaceAndNewlines(name);
         if (trimmed.empty()) return;
         willChange.send();
-        p.name = detail::firstCharacters(trimmed, kMaxNameCharacters);
+        p.name = prefixGraphemes(trimmed, kMaxNameCharacters);
         save();
         return;
     }

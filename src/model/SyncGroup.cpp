@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/LookRecipe.hpp"
-#include "model/detail/PresetText.hpp"
+#include "platform/text/NumberText.hpp"
 
 namespace quorvel {
 namespace {
@@ -190,7 +190,7 @@ std::string settingsSummary(const LookRecipe& recipe, const SyncGroupSet& groups
                     items.emplace_back("Crop");
                 break;
             case SyncGroup::depth:
-                if (recipe.aperture) items.push_back("f/" + detail::localeDecimal(*recipe.aperture, 1));
+                if (recipe.aperture) items.push_back("f/" + formatLocalized(*recipe.aperture, 1));
                 break;
             case SyncGroup::masks:
                 if (a.masks && !a.masks->empty()) items.push_back("Masks (" + std::to_string(a.masks->size()) + ")");

@@ -6,6 +6,7 @@
 
 #include "model/LookRecipe.hpp"
 #include "model/SyncGroup.hpp"
+#include "platform/text/TextLocale.hpp"
 
 namespace quorvel {
 namespace {
@@ -162,6 +163,7 @@ TEST(SyncGroupTest, NeutralAdjustmentsBecomeAbsent) {
 }
 
 TEST(SyncGroupTest, Summary) {
+    setTextLocale("en_US");
     LookRecipe unedited;
     unedited.look = PhotoLook::natural;
     EXPECT_EQ(settingsSummary(unedited, defaultSyncGroups()), "Natural");
@@ -185,6 +187,10 @@ TEST(SyncGroupTest, Summary) {
     r.strength = 0.125;  // 12.5 rounds away from zero
     EXPECT_EQ(settingsSummary(r, {SyncGroup::film, SyncGroup::format, SyncGroup::depth}),
               "HDR 13 \u00B7 Full frame \u00B7 f/8");
+    r.aperture = 5.65;
+    setTextLocale("de_DE");
+    EXPECT_EQ(settingsSummary(r, {SyncGroup::depth}), "f/5,7");
+    setTextLocale("");
 
     LookRecipe graded;
     graded.look = PhotoLook::natural;
