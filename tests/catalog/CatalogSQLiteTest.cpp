@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -222,6 +223,19 @@ TEST_F(CatalogSQLiteTest, EqualSortOrdersLoadInRowOrderAndAnUpsertMovesTheRowBeh
     }
     EXPECT_EQ(order(), (std::vector<Uuid>{photos[2].id, photos[1].id, photos[0].id}));
     EXPECT_EQ(RawDb(dbPath).column("SELECT count(*) FROM photos_fts;"), std::vector<std::string>{"3"});
+    {
+        std::lock_guard guard(store.lock());
+        store.exec("BEGIN IMMEDIATE;");
+        store.deletePhotos({photos[0].id});
+        store.exec("COMMIT;");
+    }
+    // Each remaining photo keeps exactly one full-text row, tied to its own photos row.
+    auto ftsIds = RawDb(dbPath).column("SELECT f.id FROM photos_fts f JOIN photos p ON p.rowid = f.rowid AND p.id = f.id;");
+    std::sort(ftsIds.begin(), ftsIds.end());
+    std::vector<std::string> expected{photos[1].id.text(), photos[2].id.text()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ftsIds, expected);
+    EXPECT_EQ(RawDb(dbPath).column("SELECT count(*) FROM photos_fts;"), std::vector<std::string>{"2"});
 }
 
 TEST_F(CatalogSQLiteTest, FileThatIsNotSQLiteIsReportedAndLeftByteIdentical) {
