@@ -1,0 +1,120 @@
+// Recipes that arrive from the phone (through the handoff folder or over the local link) and
+// originals the link receives again for photos the library already holds.
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "catalog/Catalog.hpp"
+#include "model/RAWHandoffRecipe.hpp"
+
+namespace quorvel {
+
+namespace {
+
+// A recipe the renderer refuses, or one holding a NaN or infinity (which could never be saved
+// and would fail every later save of the library), is not taken.
+bool isAcceptable(const LookRecipe& recipe) {
+    if (recipe.unsupportedVersionMessage()) return false;
+    try {
+        (void)recipe.toJson();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool Catalog::applyHandoffRecipe(const RAWHandoffRecipe& incoming, const Uuid& photoID) {
+    const auto position = index_.find(photoID);
+    if (position == index_.end()) return false;
+    CatalogPhoto& photo = photos_[position->second];
+    // Only photos that came through the handoff folder take its recipes.
+    if (!photo.handoffModifiedAt) return false;
+
+    const double phoneTime = incoming.modifiedAt;
+    const double libraryTime = *photo.handoffModifiedAt;
+    if (!std::isfinite(phoneTime) || !std::isfinite(libraryTime)) return false;
+    if (phoneTime < libraryTime) return false;
+    if (phoneTime == libraryTime && incoming.recipe == photo.recipe) return false;
+    if (!isAcceptable(incoming.recipe)) return false;
+
+    photo.recipe = incoming.recipe;
+    photo.editedAt = incoming.modifiedDate();
+    photo.handoffModifiedAt = phoneTime;
+    dirtyPhotoIDs_.insert(photoID);
+    deletedPhotoIDs_.erase(photoID);
+
+    recipesOnly_ = true;
+    photosDidChange();
+    recipesOnly_ = false;
+    // The phone's own recipe is not echoed back: no handoff callback.
+    recipesDidChange.send({photoID});
+    scheduleSave();
+    return true;
+}
+
+bool Catalog::applySyncedRecipe(const RAWHandoffRecipe& incoming, const Uuid& photoID) {
+    const auto position = index_.find(photoID);
+    if (position == index_.end()) return false;
+    CatalogPhoto& photo = photos_[position->second];
+    // Only photos received over the link take its recipes.
+    if (!photo.syncSHA256) return false;
+
+    const double phoneTime = incoming.modifiedAt;
+    if (!std::isfinite(phoneTime)) return false;
+    // The last recipe taken from the phone, and the library's own last edit: a phone recipe
+    // older than either is stale.
+    double base = 0;
+    if (photo.editedAt)
+        base = std::max(photo.syncRecipeAt.value_or(0), photo.editedAt->millisecondsSince1970());
+    else if (photo.syncRecipeAt && *photo.syncRecipeAt > 0)
+        base = *photo.syncRecipeAt;
+    if (!(phoneTime > base)) return false;
+    if (!isAcceptable(incoming.recipe)) return false;
+
+    photo.recipe = incoming.recipe;
+    photo.editedAt = incoming.modifiedDate();
+    photo.syncRecipeAt = phoneTime;
+    dirtyPhotoIDs_.insert(photoID);
+    deletedPhotoIDs_.erase(photoID);
+
+    recipesOnly_ = true;
+    photosDidChange();
+    recipesOnly_ = false;
+    // Summaries and the visible list follow recipe changes through this signal, whichever road
+    // the recipe came by.
+    recipesDidChange.send({photoID});
+    scheduleSave();
+    return true;
+}
+
+void Catalog::replaceOriginal(const Uuid& photoID, const std::filesystem::path& file, std::int64_t fileSize,
+                              const std::string& sha256) {
+    const auto position = index_.find(photoID);
+    if (position == index_.end()) return;
+    CatalogPhoto& photo = photos_[position->second];
+
+    const std::string oldKey = photo.duplicateKey();
+    photo.path = file.string();
+    photo.filename = file.filename().string();
+    photo.fileSize = fileSize;
+    photo.isManaged = true;
+    photo.syncSHA256 = sha256;
+    dirtyPhotoIDs_.insert(photoID);
+    deletedPhotoIDs_.erase(photoID);
+
+    // Only this photo's duplicate key can have changed. Renumbering every sort order here would
+    // hand the next new photo an order below rows already saved, and reorder the library on
+    // the next load.
+    if (const std::string newKey = photo.duplicateKey(); newKey != oldKey) {
+        releaseDuplicateKey(oldKey);
+        ++duplicateKeyCounts_[newKey];
+    }
+
+    photosDidChange();
+    scheduleSave();
+}
+
+}  // namespace quorvel
