@@ -1,0 +1,303 @@
+#include "catalog/PhotoMetadata.hpp"
+
+#include "catalog/ImageFileCompleteness.hpp"
+#include "platform/codecs/EmbeddedThumbnail.hpp"
+#include "platform/codecs/ImageDecoder.hpp"
+#include "platform/codecs/ImageEncoder.hpp"
+#include "platform/codecs/ImageProperties.hpp"
+#include "platform/codecs/ImageType.hpp"
+#include "platform/codecs/RawDecoder.hpp"
+#include "platform/imaging/Geometry.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cctype>
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <system_error>
+
+namespace quorvel::PhotoMetadata {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The whole regular file, or nothing when it cannot be read or is implausibly large for a
+// picture (the bound keeps a hostile or mistaken path from exhausting memory).
+std::optional<Bytes> loadFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || std::uintmax_t(st.st_size) > kMaxFileBytes)
+        return std::nullopt;
+    Bytes bytes(std::size_t(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        // A file that shrank meanwhile reads short and counts as unreadable.
+        if (n <= 0) return std::nullopt;
+        done += std::size_t(n);
+    }
+    return bytes;
+}
+
+std::string lowerExtension(const std::filesystem::path& file) {
+    std::string e = file.extension().string();
+    if (!e.empty() && e.front() == '.') e.erase(0, 1);
+    for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+std::optional<ImageProperties> propertiesOf(std::span<const std::uint8_t> bytes, const std::filesystem::path& file) {
+    try {
+        ImageProperties properties = readImageProperties(bytes, lowerExtension(file));
+        if (!isCompleteImageFile(bytes, properties.type)) return std::nullopt;
+        return properties;
+    } catch (...) {
+        // Outside data: any failure (including running out of memory) is an unreadable file.
+        return std::nullopt;
+    }
+}
+
+const PropertyValue* find(const PropertyDictionary& dictionary, std::string_view key) {
+    const auto it = dictionary.find(key);
+    return it == dictionary.end() ? nullptr : &it->second;
+}
+
+// Numbers only: a value stored as text (or a list) does not count.
+std::optional<double> number(const PropertyDictionary& dictionary, std::string_view key) {
+    const PropertyValue* v = find(dictionary, key);
+    if (!v) return std::nullopt;
+    if (auto i = std::get_if<std::int64_t>(v)) return double(*i);
+    if (auto d = std::get_if<double>(v)) return *d;
+    return std::nullopt;
+}
+
+// The integer part of a number that fits an int; nothing for NaN, infinities and overflow.
+std::optional<int> integerOf(std::optional<double> value) {
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    const double t = std::trunc(*value);
+    if (t < double(std::numeric_limits<int>::min()) || t > double(std::numeric_limits<int>::max())) return std::nullopt;
+    return int(t);
+}
+
+std::optional<double> finiteNumber(const PropertyDictionary& dictionary, std::string_view key) {
+    const auto v = number(dictionary, key);
+    if (v && !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
+// Spaces and tabs at either end are dropped; newlines and inner spaces stay.
+std::optional<std::string> trimmedText(const PropertyDictionary& dictionary, std::string_view key) {
+    const PropertyValue* v = find(dictionary, key);
+    const auto* s = v ? std::get_if<std::string>(v) : nullptr;
+    if (!s) return std::nullopt;
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    auto begin = std::find_if_not(s->begin(), s->end(), isBlank);
+    auto end = std::find_if_not(s->rbegin(), std::string::const_reverse_iterator(begin), isBlank).base();
+    return std::string(begin, end);
+}
+
+// The first ISO speed of the list.
+std::optional<int> isoOf(const PropertyDictionary& exif) {
+    const PropertyValue* v = find(exif, property::isoSpeedRatings);
+    if (!v) return std::nullopt;
+    if (auto list = std::get_if<std::vector<double>>(v)) return list->empty() ? std::nullopt : integerOf(list->front());
+    return integerOf(number(exif, property::isoSpeedRatings));
+}
+
+std::optional<Image> fitted(std::optional<Image> image, int maxEdge) {
+    if (!image || image->isEmpty()) return std::nullopt;
+    const int longEdge = std::max(image->width(), image->height());
+    if (longEdge <= maxEdge) return image;
+    const double s = double(maxEdge) / double(longEdge);
+    const int w = std::clamp(int(std::lround(image->width() * s)), 1, maxEdge);
+    const int h = std::clamp(int(std::lround(image->height() * s)), 1, maxEdge);
+    return imaging::resize(*image, w, h, imaging::ScaleQuality::area);
+}
+
+// The main picture at the smallest reduced scale that still covers `maxEdge`, upright.
+std::optional<Image> decodeFull(std::span<const std::uint8_t> bytes, const ImageProperties& properties, int maxEdge,
+                                const FullImageDecoders& decoders) {
+    const int longEdge = std::max(properties.pixelWidth, properties.pixelHeight);
+    if (isRawType(properties.type)) {
+        if (!decoders.raw) return std::nullopt;
+        auto filter = decoders.raw->makeFilter(bytes, properties.type);
+        const PixelSize native = filter->nativeSize();
+        const int nativeLong = std::max(native.width, native.height);
+        filter->settings.draftMode = true;
+        filter->settings.scaleFactor = nativeLong > 0 ? std::clamp(double(maxEdge) / nativeLong, 1e-3, 1.0) : 1.0;
+        if (auto version = chooseDecoderVersion(filter->supportedDecoderVersions(), true, properties.type == ImageType::dng))
+            filter->settings.decoderVersion = *version;
+        return filter->outputImage();
+    }
+    if (!decoders.processed) return std::nullopt;
+    DecodeOptions options;
+    options.applyOrientation = true;
+    options.scaleDenominator = dctScaleDenominator(longEdge, maxEdge);
+    return decoders.processed(bytes, options);
+}
+
+std::optional<Image> thumbnailOf(std::span<const std::uint8_t> bytes, const ImageProperties& properties, int maxEdge,
+                                 const FullImageDecoders& decoders) {
+    if (maxEdge < 1) return std::nullopt;
+    if (auto embedded = readEmbeddedThumbnail(bytes, properties, maxEdge)) return fitted(std::move(embedded), maxEdge);
+    try {
+        return fitted(decodeFull(bytes, properties, maxEdge, decoders), maxEdge);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+const ExtensionSet& rawExtensions() {
+    static const ExtensionSet set = [] {
+        ExtensionSet s;
+        for (std::string_view e : quorvel::rawExtensions()) s.emplace(e);
+        return s;
+    }();
+    return set;
+}
+
+const ExtensionSet& imageExtensions() {
+    static const ExtensionSet set{"jpg", "jpeg", "heic", "heif", "hif", "tif", "tiff", "png", "avif", "webp"};
+    return set;
+}
+
+const FullImageDecoders& standardDecoders() {
+    static const FullImageDecoders decoders{
+        [](std::span<const std::uint8_t> bytes, const DecodeOptions& options) { return decodeImage(bytes, options); },
+        std::shared_ptr<RawDecoder>(makeLibRawDecoder()),
+    };
+    return decoders;
+}
+
+std::optional<Date> exifDate(std::string_view text) {
+    // Exactly "dddd:dd:dd dd:dd:dd".
+    static constexpr std::string_view shape = "0000:00:00 00:00:00";
+    if (text.size() != shape.size()) return std::nullopt;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (shape[i] == '0' ? !digit : text[i] != shape[i]) return std::nullopt;
+    }
+    const auto field = [&](std::size_t at, std::size_t length) {
+        int v = 0;
+        for (std::size_t i = at; i < at + length; ++i) v = v * 10 + (text[i] - '0');
+        return v;
+    };
+    const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+    static constexpr int monthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > monthDays[month - 1] || (month == 2 && day == 29 && !leap) ||
+        hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;  // the zone's own rule for that day
+    tm.tm_wday = -1;   // set by a successful mktime; -1 is also a valid result time
+    const std::time_t t = std::mktime(&tm);
+    if (tm.tm_wday == -1) return std::nullopt;
+    return Date::fromSecondsSince1970(double(t));
+}
+
+Read parse(const ImageProperties& properties, const std::filesystem::path& file) {
+    Read r;
+    const PropertyDictionary& exif = properties.metadata.exif;
+    const PropertyDictionary& tiff = properties.metadata.tiff;
+    const PropertyDictionary& gps = properties.metadata.gps;
+
+    r.format = rawExtensions().count(lowerExtension(file)) > 0 || isRawType(properties.type) ? CaptureFormat::bayerRAW
+                                                                                            : CaptureFormat::processed;
+    r.pixelWidth = std::max(properties.pixelWidth, 0);
+    r.pixelHeight = std::max(properties.pixelHeight, 0);
+    if (properties.orientation >= 5 && properties.orientation <= 8) std::swap(r.pixelWidth, r.pixelHeight);
+
+    PhotoInfo& info = r.info;
+    info.make = trimmedText(tiff, property::make);
+    info.model = trimmedText(tiff, property::model);
+    info.lens = trimmedText(exif, property::lensModel);
+    info.iso = isoOf(exif);
+    info.exposureTime = finiteNumber(exif, property::exposureTime);
+    info.fNumber = finiteNumber(exif, property::fNumber);
+    info.focalLength = finiteNumber(exif, property::focalLength);
+    info.focalLength35 = integerOf(number(exif, property::focalLenIn35mmFilm));
+    const auto latitude = finiteNumber(gps, property::latitude);
+    const auto longitude = finiteNumber(gps, property::longitude);
+    if (latitude && longitude) {
+        const auto ref = [&](std::string_view key) {
+            const PropertyValue* v = find(gps, key);
+            const auto* s = v ? std::get_if<std::string>(v) : nullptr;
+            return s ? *s : std::string();
+        };
+        info.latitude = ref(property::latitudeRef) == "S" ? -*latitude : *latitude;
+        info.longitude = ref(property::longitudeRef) == "W" ? -*longitude : *longitude;
+    }
+
+    // The original date when it is text, else the file's date; an original date that does
+    // not parse gives no date rather than the other one.
+    const PropertyValue* original = find(exif, property::dateTimeOriginal);
+    const PropertyValue* modified = find(tiff, property::dateTime);
+    if (const auto* s = original ? std::get_if<std::string>(original) : nullptr) r.captureDate = exifDate(*s);
+    else if (const auto* s2 = modified ? std::get_if<std::string>(modified) : nullptr) r.captureDate = exifDate(*s2);
+    return r;
+}
+
+std::optional<Read> read(const std::filesystem::path& file) {
+    const auto bytes = loadFile(file);
+    if (!bytes) return std::nullopt;
+    const auto properties = propertiesOf(*bytes, file);
+    if (!properties) return std::nullopt;
+    return parse(*properties, file);
+}
+
+ReadWithThumbnail readWithThumbnail(const std::filesystem::path& file, int maxThumbnailEdge,
+                                    const FullImageDecoders& decoders) {
+    ReadWithThumbnail out;
+    const auto bytes = loadFile(file);
+    if (!bytes) return out;
+    const auto properties = propertiesOf(*bytes, file);
+    if (!properties) return out;
+    Read r = parse(*properties, file);
+    out.captureDate = r.captureDate;
+    out.pixelWidth = r.pixelWidth;
+    out.pixelHeight = r.pixelHeight;
+    out.info = std::move(r.info);
+    if (auto image = thumbnailOf(*bytes, *properties, maxThumbnailEdge, decoders)) out.thumbnail = jpegData(*image, kThumbnailQuality);
+    return out;
+}
+
+std::optional<Image> thumbnail(const std::filesystem::path& file, int maxEdge, const FullImageDecoders& decoders) {
+    if (maxEdge < 1) return std::nullopt;
+    const auto bytes = loadFile(file);
+    if (!bytes) return std::nullopt;
+    const auto properties = propertiesOf(*bytes, file);
+    if (!properties) return std::nullopt;
+    return thumbnailOf(*bytes, *properties, maxEdge, decoders);
+}
+
+std::optional<std::vector<std::uint8_t>> jpegData(const Image& image, double quality) {
+    if (image.isEmpty() || !std::isfinite(quality)) return std::nullopt;
+    try {
+        return encodeJPEG(image, std::clamp(quality, 0.0, 1.0));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace quorvel::PhotoMetadata
