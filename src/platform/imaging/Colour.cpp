@@ -1,9 +1,12 @@
 #include "platform/imaging/Colour.hpp"
 
+#include "platform/imaging/detail/FastCurve.hpp"
 #include "platform/imaging/detail/Parallel.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quorvel::imaging {
 
@@ -113,30 +116,21 @@ Matrix3 bradfordAdaptation(const std::array<double, 2>& from, const std::array<d
 
 namespace {
 
-// Tabulated transfer curve for the hot loops (linear interpolation, error < 2e-6 in
-// 0...1); values outside 0...1 take the exact curve.
-struct CurveTable {
-    static constexpr int kSize = 16384;
-    std::vector<float> table;
-    explicit CurveTable(double (*f)(double)) : table(kSize + 2) {
-        for (int i = 0; i <= kSize; ++i) table[i] = float(f(double(i) / kSize));
-        table[kSize + 1] = table[kSize];
+// Planar forms of the transfer curve, over n pixels of a block.
+// The curves are arithmetic-bound, so they also come in an AVX2 build chosen at run time.
+VECTOR_CLONES void encodePlanes(Planes& p, int n) {
+    for (int i = 0; i < n; ++i) {
+        p.r[i] = srgbEncodeFast(p.r[i]);
+        p.g[i] = srgbEncodeFast(p.g[i]);
+        p.b[i] = srgbEncodeFast(p.b[i]);
     }
-};
-const CurveTable& encodeTable() {
-    static const CurveTable t(colour::srgbEncode);
-    return t;
 }
-const CurveTable& decodeTable() {
-    static const CurveTable t(colour::srgbDecode);
-    return t;
-}
-inline float curve(const float* table, double (*exact)(double), float x) {
-    if (!(x >= 0.0f && x <= 1.0f)) return float(exact(x));
-    const float p = x * CurveTable::kSize;
-    const int i = int(p);
-    const float f = p - float(i);
-    return table[i] + f * (table[i + 1] - table[i]);
+VECTOR_CLONES void decodePlanes(Planes& p, int n) {
+    for (int i = 0; i < n; ++i) {
+        p.r[i] = srgbDecodeFast(p.r[i]);
+        p.g[i] = srgbDecodeFast(p.g[i]);
+        p.b[i] = srgbDecodeFast(p.b[i]);
+    }
 }
 
 struct M3f {
@@ -148,6 +142,14 @@ struct M3f {
         return {m[0] * p.r + m[1] * p.g + m[2] * p.b, m[3] * p.r + m[4] * p.g + m[5] * p.b,
                 m[6] * p.r + m[7] * p.g + m[8] * p.b, p.a};
     }
+    void apply(Planes& p, int n) const {
+        for (int i = 0; i < n; ++i) {
+            const float r = p.r[i], g = p.g[i], b = p.b[i];
+            p.r[i] = m[0] * r + m[1] * g + m[2] * b;
+            p.g[i] = m[3] * r + m[4] * g + m[5] * b;
+            p.b[i] = m[6] * r + m[7] * g + m[8] * b;
+        }
+    }
 };
 
 float luma709(const Px& p) {
@@ -156,43 +158,41 @@ float luma709(const Px& p) {
 
 }  // namespace
 
-Image srgbEncoded(const Image& image) {
-    const float* t = encodeTable().table.data();
-    return mapPixels(image, [t](Px p) {
-        return Px{curve(t, colour::srgbEncode, p.r), curve(t, colour::srgbEncode, p.g), curve(t, colour::srgbEncode, p.b), p.a};
-    });
-}
+Image srgbEncoded(const Image& image) { return mapPlanes(image, encodePlanes); }
 
-Image srgbDecoded(const Image& image) {
-    const float* t = decodeTable().table.data();
-    return mapPixels(image, [t](Px p) {
-        return Px{curve(t, colour::srgbDecode, p.r), curve(t, colour::srgbDecode, p.g), curve(t, colour::srgbDecode, p.b), p.a};
-    });
-}
+Image srgbDecoded(const Image& image) { return mapPlanes(image, decodePlanes); }
 
-Image convertPrimaries(const Image& image, const Matrix3& matrix) { return mapPixels(image, M3f(matrix)); }
+Image convertPrimaries(const Image& image, const Matrix3& matrix) {
+    const M3f m(matrix);
+    return mapPlanes(image, [&m](Planes& p, int n) { m.apply(p, n); });
+}
 
 Image toDisplayP3(const Image& image) {
     const M3f m(colour::linearSrgbToLinearP3());
-    const float* t = encodeTable().table.data();
-    return mapPixels(image, [m, t](Px p) {
-        p = m(p);
-        return Px{curve(t, colour::srgbEncode, p.r), curve(t, colour::srgbEncode, p.g), curve(t, colour::srgbEncode, p.b), p.a};
+    return mapPlanes(image, [&m](Planes& p, int n) {
+        m.apply(p, n);
+        encodePlanes(p, n);
     });
 }
 
 Image fromDisplayP3(const Image& image) {
     const M3f m(colour::linearP3ToLinearSrgb());
-    const float* t = decodeTable().table.data();
-    return mapPixels(image, [m, t](Px p) {
-        return m(Px{curve(t, colour::srgbDecode, p.r), curve(t, colour::srgbDecode, p.g), curve(t, colour::srgbDecode, p.b), p.a});
+    return mapPlanes(image, [&m](Planes& p, int n) {
+        decodePlanes(p, n);
+        m.apply(p, n);
     });
 }
 
 Image colorMatrix(const Image& image, const ColourMatrix& k) {
-    return mapPixels(image, [k](const Px& p) {
-        auto dot = [&p](const Colour& v) { return v[0] * p.r + v[1] * p.g + v[2] * p.b + v[3] * p.a; };
-        return Px{dot(k.r) + k.bias[0], dot(k.g) + k.bias[1], dot(k.b) + k.bias[2], dot(k.a) + k.bias[3]};
+    return mapPlanes(image, [&k](Planes& p, int n) {
+        for (int i = 0; i < n; ++i) {
+            const float r = p.r[i], g = p.g[i], b = p.b[i], a = p.a[i];
+            auto dot = [&](const Colour& v, float bias) { return v[0] * r + v[1] * g + v[2] * b + v[3] * a + bias; };
+            p.r[i] = dot(k.r, k.bias[0]);
+            p.g[i] = dot(k.g, k.bias[1]);
+            p.b[i] = dot(k.b, k.bias[2]);
+            p.a[i] = dot(k.a, k.bias[3]);
+        }
     });
 }
 
@@ -333,33 +333,53 @@ ColourCube ColourCube::identity(int n) {
 
 namespace {
 
+typedef float V4 __attribute__((vector_size(16)));
+
+inline V4 load4(const float* p) {
+    V4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Trilinear lookup over a block: cell offsets and fractions are found for the whole block
+// first (vectorised), then each pixel blends its eight RGBA corners four components at a time.
 struct CubeLookup {
     const float* d;
     int n;
-    float scale;
-    Px operator()(const Px& p) const {
-        auto coord = [this](float v, int& i, float& f) {
-            const float x = std::min(std::max(v, 0.0f), 1.0f) * scale;  // NaN -> 0
-            i = std::min(int(x), n - 2);
-            f = x - float(i);
-        };
-        int ir, ig, ib;
-        float fr, fg, fb;
-        coord(p.r, ir, fr);
-        coord(p.g, ig, fg);
-        coord(p.b, ib, fb);
-        const std::ptrdiff_t sg = std::ptrdiff_t(n) * 4, sb = sg * n;
-        const float* c = d + ib * sb + ig * sg + ir * 4;
-        float out[4];
-        for (int k = 0; k < 4; ++k) {
-            const float c00 = c[k] + fr * (c[4 + k] - c[k]);
-            const float c10 = c[sg + k] + fr * (c[sg + 4 + k] - c[sg + k]);
-            const float c01 = c[sb + k] + fr * (c[sb + 4 + k] - c[sb + k]);
-            const float c11 = c[sb + sg + k] + fr * (c[sb + sg + 4 + k] - c[sb + sg + k]);
-            const float c0 = c00 + fg * (c10 - c00), c1 = c01 + fg * (c11 - c01);
-            out[k] = c0 + fb * (c1 - c0);
+    // Replaces r, g, b by the fractions within the cell and gives the cell's first entry.
+    static VECTOR_CLONES void cells(Planes& p, int count, int n, std::int32_t* __restrict offset) {
+        const float scale = float(n - 1), top = float(n - 2);
+        const std::int32_t sg = n * 4, sb = sg * n;
+        for (int i = 0; i < count; ++i) {
+            auto coord = [&](float& v) {
+                float x = v > 0.0f ? v : 0.0f;  // NaN -> 0
+                x = (x < 1.0f ? x : 1.0f) * scale;
+                const std::int32_t cell = std::int32_t(x < top ? x : top);
+                v = x - float(cell);
+                return cell;
+            };
+            const std::int32_t cr = coord(p.r[i]), cg = coord(p.g[i]), cb = coord(p.b[i]);
+            offset[i] = cb * sb + cg * sg + cr * 4;
         }
-        return Px{out[0], out[1], out[2], out[3] * p.a};
+    }
+    void operator()(Planes& p, int count) const {
+        alignas(64) std::int32_t offset[kBlock];
+        cells(p, count, n, offset);
+        const std::ptrdiff_t g = std::ptrdiff_t(n) * 4, b = g * n;
+        for (int i = 0; i < count; ++i) {
+            const float* c = d + offset[i];
+            const V4 fr = V4{} + p.r[i], fg = V4{} + p.g[i], fb = V4{} + p.b[i];
+            const V4 c000 = load4(c), c100 = load4(c + 4), c010 = load4(c + g), c110 = load4(c + g + 4);
+            const V4 c001 = load4(c + b), c101 = load4(c + b + 4), c011 = load4(c + b + g), c111 = load4(c + b + g + 4);
+            const V4 c00 = c000 + fr * (c100 - c000), c10 = c010 + fr * (c110 - c010);
+            const V4 c01 = c001 + fr * (c101 - c001), c11 = c011 + fr * (c111 - c011);
+            const V4 c0 = c00 + fg * (c10 - c00), c1 = c01 + fg * (c11 - c01);
+            const V4 v = c0 + fb * (c1 - c0);
+            p.r[i] = v[0];
+            p.g[i] = v[1];
+            p.b[i] = v[2];
+            p.a[i] *= v[3];
+        }
     }
 };
 
@@ -367,19 +387,19 @@ struct CubeLookup {
 
 std::optional<Image> colorCube(const Image& image, const ColourCube& cube) {
     if (!cube.isValid()) return std::nullopt;
-    return mapPixels(image, CubeLookup{cube.data.data(), cube.dimension, float(cube.dimension - 1)});
+    return mapPlanes(image, CubeLookup{cube.data.data(), cube.dimension});
 }
 
 std::optional<Image> colorCubeWithColourSpace(const Image& image, const ColourCube& cube) {
     if (!cube.isValid()) return std::nullopt;
-    const CubeLookup lookup{cube.data.data(), cube.dimension, float(cube.dimension - 1)};
+    const CubeLookup lookup{cube.data.data(), cube.dimension};
     const M3f in(colour::linearSrgbToLinearP3()), out(colour::linearP3ToLinearSrgb());
-    const float* enc = encodeTable().table.data();
-    const float* dec = decodeTable().table.data();
-    return mapPixels(image, [&](Px p) {
-        p = in(p);
-        p = lookup(Px{curve(enc, colour::srgbEncode, p.r), curve(enc, colour::srgbEncode, p.g), curve(enc, colour::srgbEncode, p.b), p.a});
-        return out(Px{curve(dec, colour::srgbDecode, p.r), curve(dec, colour::srgbDecode, p.g), curve(dec, colour::srgbDecode, p.b), p.a});
+    return mapPlanes(image, [&](Planes& p, int n) {
+        in.apply(p, n);
+        encodePlanes(p, n);
+        lookup(p, n);
+        decodePlanes(p, n);
+        out.apply(p, n);
     });
 }
 

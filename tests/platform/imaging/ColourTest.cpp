@@ -1,7 +1,9 @@
 #include "ImagingTestSupport.hpp"
 #include "platform/imaging/Colour.hpp"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace quorvel;
 using namespace quorvel::imaging;
@@ -103,4 +105,34 @@ TEST(Colour, CubeIdentityKnownCubeAndInvalidData) {
     ASSERT_TRUE(swapped);
     EXPECT_EQ(rowsOf(*swapped), (std::vector<std::vector<float>>{{1.0f, 0.25f, 0.25f, 0.5f, 0.5f, 0.0f}}));
     EXPECT_FALSE(colorCube(in, ColourCube{33, std::vector<float>(10)}));
+}
+
+TEST(Colour, FastPathsMatchExactMathsOverWideRangesAndLayouts) {
+    // The transfer curves over a sweep of magnitudes, both signs, on wide rows (vector
+    // loops plus a ragged tail).
+    std::vector<float> sweep;
+    for (float v = 1e-6f; v < 300.0f; v *= 1.013f) sweep.insert(sweep.end(), {v, -v, v * 0.5f});
+    const Image in = imageFromRows({sweep}, 3);
+    const Image enc = srgbEncoded(in), dec = srgbDecoded(in);
+    for (std::size_t i = 0; i < sweep.size(); ++i) {
+        const double e = colour::srgbEncode(sweep[i]), d = colour::srgbDecode(sweep[i]);
+        EXPECT_NEAR(enc.scanline(0)[i], e, 1e-5 * std::max(1.0, std::abs(e))) << sweep[i];
+        EXPECT_NEAR(dec.scanline(0)[i], d, 1e-5 * std::max(1.0, std::abs(d))) << sweep[i];
+    }
+    // Alpha and grey layouts, wide enough for the vector path and a tail.
+    const ColourMatrix m{{0, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0.5f}, {0, 0, 0, 0.25f}};
+    std::vector<float> rgba, expected;
+    for (int i = 0; i < 7; ++i) {
+        const float r = 0.1f * i, g = -0.2f * i, b = 1.5f + i, a = 0.05f * i;
+        rgba.insert(rgba.end(), {r, g, b, a});
+        expected.insert(expected.end(), {b, g, r, 0.5f * a + 0.25f});
+    }
+    EXPECT_EQ(rowsOf(colorMatrix(imageFromRows({rgba}, 4), m)), (std::vector<std::vector<float>>{expected}));
+    const Image grey = imageFromRows({{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}}, 1);
+    EXPECT_EQ(rowsOf(colorMatrix(grey, m)), rowsOf(grey));  // grey keeps the red result: b of (v, v, v)
+    // A NaN colour looks up the cube's first entry instead of reading outside it.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto cubed = colorCube(imageFromRows({{nan, nan, nan, 0.5f, 0.5f, 0.5f}}, 3), ColourCube::identity(17));
+    ASSERT_TRUE(cubed);
+    EXPECT_EQ(rowsOf(*cubed), (std::vector<std::vector<float>>{{0, 0, 0, 0.5f, 0.5f, 0.5f}}));
 }
