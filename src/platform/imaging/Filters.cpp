@@ -31,29 +31,42 @@ struct Recursive {
     }
 };
 
-// In-place along rows (interleaved channels). Edges: the edge value repeated (steady state)
-// or zero.
-void recursiveRows(ImageBuilder& img, const Recursive& k, bool replicate) {
-    const int w = img.width(), c = img.channels();
-    forRows(img.height(), img.stride(), [&](int r0, int r1) {
-        for (int r = r0; r < r1; ++r) {
-            float* p = img.scanline(r);
-            for (int ch = 0; ch < c; ++ch) {
-                double e = replicate ? p[ch] : 0.0;
-                double w1 = e, w2 = e, w3 = e;
-                for (int i = 0; i < w; ++i) {
-                    const double v = k.B * p[i * c + ch] + k.b1 * w1 + k.b2 * w2 + k.b3 * w3;
-                    p[i * c + ch] = float(v);
-                    w3 = w2, w2 = w1, w1 = v;
-                }
-                e = replicate ? w1 : 0.0;
-                w1 = w2 = w3 = e;
-                for (int i = w - 1; i >= 0; --i) {
-                    const double v = k.B * p[i * c + ch] + k.b1 * w1 + k.b2 * w2 + k.b3 * w3;
-                    p[i * c + ch] = float(v);
-                    w3 = w2, w2 = w1, w1 = v;
-                }
-            }
+// Along rows, from `src` into `dst`. Eight rows run side by side: their samples are laid
+// out lane by lane in a scratch buffer, so each step of the recursion is one loop over
+// independent lanes that the compiler vectorises (a single row is a serial dependency
+// chain). Edges: the edge value repeated (steady state) or zero.
+template <int C>
+void recursiveRows(const Image& src, ImageBuilder& dst, const Recursive& k, bool replicate) {
+    constexpr int kRows = 8, L = kRows * C;
+    const int w = src.width(), h = src.height();
+    const int blocks = (h + kRows - 1) / kRows;
+    tbb::parallel_for(0, blocks, [&](int block) {
+        const int r0 = block * kRows, n = std::min(kRows, h - r0);
+        // Three lanes of padding at each end hold the edge states.
+        thread_local std::vector<double> scratch;
+        scratch.resize(std::size_t(w + 6) * L);
+        double* buf = scratch.data();
+        for (int j = 0; j < kRows; ++j) {
+            const float* s = j < n ? src.scanline(r0 + j) : nullptr;
+            for (int i = 0; i < w; ++i)
+                for (int ch = 0; ch < C; ++ch) buf[std::size_t(i + 3) * L + j * C + ch] = s ? s[i * C + ch] : 0.0;
+        }
+        const double B = k.B, b1 = k.b1, b2 = k.b2, b3 = k.b3;
+        for (int l = 0; l < L; ++l) buf[l] = buf[L + l] = buf[2 * L + l] = replicate ? buf[3 * L + l] : 0.0;
+        for (int i = 3; i < w + 3; ++i) {
+            double* o = buf + std::size_t(i) * L;
+            for (int l = 0; l < L; ++l) o[l] = B * o[l] + b1 * o[l - L] + b2 * o[l - 2 * L] + b3 * o[l - 3 * L];
+        }
+        double* end = buf + std::size_t(w + 3) * L;
+        for (int l = 0; l < L; ++l) end[l] = end[L + l] = end[2 * L + l] = replicate ? end[l - L] : 0.0;
+        for (int i = w + 2; i >= 3; --i) {
+            double* o = buf + std::size_t(i) * L;
+            for (int l = 0; l < L; ++l) o[l] = B * o[l] + b1 * o[l + L] + b2 * o[l + 2 * L] + b3 * o[l + 3 * L];
+        }
+        for (int j = 0; j < n; ++j) {
+            float* d = dst.scanline(r0 + j);
+            for (int i = 0; i < w; ++i)
+                for (int ch = 0; ch < C; ++ch) d[i * C + ch] = float(buf[std::size_t(i + 3) * L + j * C + ch]);
         }
     });
 }
@@ -85,14 +98,6 @@ void recursiveColumns(ImageBuilder& img, const Recursive& k, bool replicate) {
         pass(0, 1);
         pass(h - 1, -1);
     });
-}
-
-ImageBuilder copyOf(const Image& image) {
-    ImageBuilder b(image.width(), image.height(), image.channels());
-    forRows(image.height(), image.stride(), [&](int r0, int r1) {
-        for (int r = r0; r < r1; ++r) std::copy_n(image.scanline(r), b.stride(), b.scanline(r));
-    });
-    return b;
 }
 
 Image lumaOf(const Image& image) {
@@ -154,10 +159,13 @@ Image gaussianBlur(const Image& image, double sigma) {
     if (image.isEmpty() || !(sigma > 0) || !std::isfinite(sigma)) return image;
     const Rect e = image.extent();
     if (sigma > kRecursiveBlurSigma) {
-        ImageBuilder b = copyOf(image);
+        ImageBuilder b(image.width(), image.height(), image.channels());
         const Recursive k(sigma);
         const bool replicate = image.edgeMode() == EdgeMode::clamped;
-        recursiveRows(b, k, replicate);
+        withChannels(image.channels(), [&]<int C>() {
+            recursiveRows<C>(image, b, k, replicate);
+            return 0;
+        });
         recursiveColumns(b, k, replicate);
         return std::move(b).build(e.x, e.y, image.edgeMode());
     }
