@@ -70,7 +70,10 @@ Uuid asUuid(const Json& v, const char* key) {
 
 Date asDate(const Json& v, const char* key) {
     if (!v.is_string()) failKey(key, "expected an ISO-8601 date string");
-    auto d = Date::fromISO8601(v.get_ref<const std::string&>());
+    const std::string& text = v.get_ref<const std::string&>();
+    // Only the form the writer makes, "2025-06-01T09:30:00Z": no fraction, no offset.
+    if (text.size() != 20 || text[10] != 'T' || text[19] != 'Z') failKey(key, "malformed ISO-8601 date");
+    auto d = Date::fromISO8601(text);
     if (!d) failKey(key, "malformed ISO-8601 date");
     return *d;
 }

@@ -91,6 +91,8 @@ TEST(CatalogPhotoJson, DecodingIsStrictAboutPresentValues) {
         {"malformed id", [](json& j) { j["id"] = "not-a-uuid"; }, true},
         {"malformed date", [](json& j) { j["importedAt"] = "yesterday"; }, true},
         {"date as number", [](json& j) { j["captureDate"] = 12.5; }, true},
+        {"date with fraction", [](json& j) { j["importedAt"] = "2025-06-01T09:30:00.5Z"; }, true},
+        {"date with offset", [](json& j) { j["editedAt"] = "2025-06-01T11:30:00+02:00"; }, true},
         {"string rating", [](json& j) { j["rating"] = "3"; }, true},
         {"fractional rating", [](json& j) { j["rating"] = 2.5; }, true},
         {"bool as number", [](json& j) { j["isManaged"] = 1; }, true},
