@@ -31,6 +31,27 @@ struct Recursive {
     }
 };
 
+// The recursion over `count` groups of `lanes` independent values, in place: each group
+// becomes B x + b1 y1 + b2 y2 + b3 y3 of the three groups before it (`step` floats apart;
+// negative to run backwards), whose outputs are already there.
+VECTOR_CLONES void recurseLanes(double* o, std::ptrdiff_t step, int count, int lanes, const Recursive& k) {
+    const double B = k.B, b1 = k.b1, b2 = k.b2, b3 = k.b3;
+    for (int t = 0; t < count; ++t, o += step)
+        for (int l = 0; l < lanes; ++l) o[l] = B * o[l] + b1 * o[l - step] + b2 * o[l - 2 * step] + b3 * o[l - 3 * step];
+}
+
+// One row of the column recursion: p holds the input and receives the output, o the
+// oldest state (overwritten by the newest), p1 and p2 the two newest.
+VECTOR_CLONES void columnStep(float* __restrict p, double* __restrict o, const double* __restrict p1,
+                              const double* __restrict p2, std::ptrdiff_t n, const Recursive& k) {
+    const double B = k.B, b1 = k.b1, b2 = k.b2, b3 = k.b3;
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const double v = B * p[i] + b1 * p1[i] + b2 * p2[i] + b3 * o[i];
+        o[i] = v;
+        p[i] = float(v);
+    }
+}
+
 // Along rows, from `src` into `dst`. Eight rows run side by side: their samples are laid
 // out lane by lane in a scratch buffer, so each step of the recursion is one loop over
 // independent lanes that the compiler vectorises (a single row is a serial dependency
@@ -51,18 +72,11 @@ void recursiveRows(const Image& src, ImageBuilder& dst, const Recursive& k, bool
             for (int i = 0; i < w; ++i)
                 for (int ch = 0; ch < C; ++ch) buf[std::size_t(i + 3) * L + j * C + ch] = s ? s[i * C + ch] : 0.0;
         }
-        const double B = k.B, b1 = k.b1, b2 = k.b2, b3 = k.b3;
         for (int l = 0; l < L; ++l) buf[l] = buf[L + l] = buf[2 * L + l] = replicate ? buf[3 * L + l] : 0.0;
-        for (int i = 3; i < w + 3; ++i) {
-            double* o = buf + std::size_t(i) * L;
-            for (int l = 0; l < L; ++l) o[l] = B * o[l] + b1 * o[l - L] + b2 * o[l - 2 * L] + b3 * o[l - 3 * L];
-        }
+        recurseLanes(buf + 3 * L, L, w, L, k);
         double* end = buf + std::size_t(w + 3) * L;
         for (int l = 0; l < L; ++l) end[l] = end[L + l] = end[2 * L + l] = replicate ? end[l - L] : 0.0;
-        for (int i = w + 2; i >= 3; --i) {
-            double* o = buf + std::size_t(i) * L;
-            for (int l = 0; l < L; ++l) o[l] = B * o[l] + b1 * o[l + L] + b2 * o[l + 2 * L] + b3 * o[l + 3 * L];
-        }
+        recurseLanes(end - L, -L, w, L, k);
         for (int j = 0; j < n; ++j) {
             float* d = dst.scanline(r0 + j);
             for (int i = 0; i < w; ++i)
@@ -84,15 +98,7 @@ void recursiveColumns(ImageBuilder& img, const Recursive& k, bool replicate) {
             const float* edge = img.scanline(start) + x0;
             for (std::ptrdiff_t i = 0; i < n; ++i) ring[0][i] = ring[1][i] = ring[2][i] = replicate ? edge[i] : 0.0;
             for (int t = 0; t < h; ++t) {
-                float* p = img.scanline(start + t * step) + x0;
-                double* o = ring[t % 3];  // overwrites the oldest
-                const double* p1 = ring[(t + 2) % 3];
-                const double* p2 = ring[(t + 1) % 3];
-                for (std::ptrdiff_t i = 0; i < n; ++i) {
-                    const double v = k.B * p[i] + k.b1 * p1[i] + k.b2 * p2[i] + k.b3 * o[i];
-                    o[i] = v;
-                    p[i] = float(v);
-                }
+                columnStep(img.scanline(start + t * step) + x0, ring[t % 3], ring[(t + 2) % 3], ring[(t + 1) % 3], n, k);
             }
         };
         pass(0, 1);
