@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace quorvel::imaging {
 
@@ -164,6 +165,64 @@ int cvInterpolation(ScaleQuality q) {
     return cv::INTER_LINEAR;
 }
 
+// For each output pixel along one axis, the source pixels its footprint covers and the
+// share of the footprint each covers.
+struct AreaTaps {
+    std::vector<int> first;   // per output: index of its first tap, and one past the last at the end
+    std::vector<int> source;  // per tap
+    std::vector<float> weight;
+};
+
+AreaTaps areaTaps(int sourceSize, int size) {
+    AreaTaps t;
+    const double scale = double(sourceSize) / size;
+    for (int d = 0; d < size; ++d) {
+        t.first.push_back(int(t.source.size()));
+        const double a = d * scale, b = std::min((d + 1) * scale, double(sourceSize));
+        for (int s = int(a); s < sourceSize && s < b; ++s) {
+            const double overlap = std::min(b, s + 1.0) - std::max(a, double(s));
+            if (overlap <= 1e-9) continue;
+            t.source.push_back(s);
+            t.weight.push_back(float(overlap / (b - a)));
+        }
+    }
+    t.first.push_back(int(t.source.size()));
+    return t;
+}
+
+// Pixel-area average for shrinking: separable, rows of the source are first combined into
+// one full-width row per output row (contiguous, vectorised), which is then narrowed.
+template <int C>
+void areaDownsample(const Image& src, ImageBuilder& dst) {
+    const AreaTaps tx = areaTaps(src.width(), dst.width()), ty = areaTaps(src.height(), dst.height());
+    const std::ptrdiff_t n = std::ptrdiff_t(src.width()) * C;
+    tbb::parallel_for(tbb::blocked_range<int>(0, dst.height(), 4), [&](const tbb::blocked_range<int>& range) {
+        thread_local std::vector<float> acc;
+        acc.resize(std::size_t(n));
+        for (int r = range.begin(); r < range.end(); ++r) {
+            float* __restrict a = acc.data();
+            for (int k = ty.first[r]; k < ty.first[r + 1]; ++k) {
+                const float* __restrict s = src.scanline(ty.source[k]);
+                const float w = ty.weight[k];
+                if (k == ty.first[r])
+                    for (std::ptrdiff_t i = 0; i < n; ++i) a[i] = w * s[i];
+                else
+                    for (std::ptrdiff_t i = 0; i < n; ++i) a[i] += w * s[i];
+            }
+            float* d = dst.scanline(r);
+            for (int x = 0; x < dst.width(); ++x) {
+                float sum[C] = {};
+                for (int k = tx.first[x]; k < tx.first[x + 1]; ++k) {
+                    const float w = tx.weight[k];
+                    const float* s = a + std::ptrdiff_t(tx.source[k]) * C;
+                    for (int c = 0; c < C; ++c) sum[c] += w * s[c];
+                }
+                for (int c = 0; c < C; ++c) d[x * C + c] = sum[c];
+            }
+        }
+    });
+}
+
 }  // namespace
 
 Image resize(const Image& image, int width, int height, ScaleQuality quality) {
@@ -171,6 +230,13 @@ Image resize(const Image& image, int width, int height, ScaleQuality quality) {
     const Rect e = image.extent();
     if (width == image.width() && height == image.height()) return image;
     ImageBuilder b(width, height, image.channels());
+    if (quality == ScaleQuality::area && width <= image.width() && height <= image.height()) {
+        withChannels(image.channels(), [&]<int C>() {
+            areaDownsample<C>(image, b);
+            return 0;
+        });
+        return std::move(b).build(e.x, e.y, image.edgeMode());
+    }
     cv::Mat dst = matView(b);
     cv::resize(matView(image), dst, dst.size(), 0, 0, cvInterpolation(quality));
     return std::move(b).build(e.x, e.y, image.edgeMode());

@@ -68,6 +68,13 @@ TEST(Geometry, ScalingSizesAndValues) {
     // Area downsampling averages whole blocks.
     const Image half = scale(imageFromRows({{0, 1, 2, 3}, {4, 5, 6, 7}}), 0.5, ScaleQuality::area);
     EXPECT_EQ(rowsOf(half), (std::vector<std::vector<float>>{{2.5f, 4.5f}}));
+    // A fractional ratio weighs each source pixel by the share of the footprint it covers:
+    // three pixels into two, the middle one split between both.
+    const Image third = resize(imageFromRows({{0, 3, 6}, {0, 3, 6}, {0, 3, 6}}), 2, 2, ScaleQuality::area);
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_NEAR(third.scanline(r)[0], 1.0f, 1e-6);
+        EXPECT_NEAR(third.scanline(r)[1], 5.0f, 1e-6);
+    }
     EXPECT_EQ(resize(big, 10, 20, ScaleQuality::linear).extent(), (Rect{100, 50, 10, 20}));
 }
 
