@@ -328,6 +328,9 @@ TEST(PhotoMetadata, PngAndHeicRead) {
     EXPECT_EQ(h.captureDate, kJuneFirst);
     ASSERT_TRUE(h.thumbnail);
     EXPECT_EQ(readImageProperties(*h.thumbnail).pixelWidth, 48);
+
+    const TempFile cut(Bytes(heic.begin(), heic.end() - 10), ".heic");
+    EXPECT_EQ(PhotoMetadata::read(cut.path()), std::nullopt);
 }
 
 // ---- unreadable files ---------------------------------------------------------------
@@ -386,6 +389,7 @@ TEST(PhotoMetadata, DamagedFilesAreUnreadable) {
         {"jpeg without its last byte", cut(jpeg, 1.0 - 1.0 / double(jpeg.size())), ".jpg"},
         {"dng cut", cut(dng, 0.5), ".dng"},
         {"png cut", cut(png, 0.8), ".png"},
+        {"webp cut", cut(testing::makeWebp(64, 48), 0.8), ".webp"},
         {"huge declared size", huge, ".jpg"},
         {"garbage", garbage, ".jpg"},
         {"garbage behind a JPEG marker", garbageAfterMagic, ".jpg"},
