@@ -232,8 +232,10 @@ Image decodeTiff(std::span<const std::uint8_t> bytes, int& orientation) {
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message))
         fail(CodecErrorKind::invalidSource, std::string("TIFF: ") + message);
-    // Ask for the file's own row order so orientation is applied in one place.
-    rgba.req_orientation = std::uint16_t(info.orientation >= 1 && info.orientation <= 4 ? info.orientation : ORIENTATION_TOPLEFT);
+    // Ask for the file's own row order so orientation is applied in one place. For the
+    // transposed orientations (5-8) too: asking for top-left there makes libtiff flip rows
+    // or columns, which the turn applied later would then compound.
+    rgba.req_orientation = std::uint16_t(info.orientation >= 1 && info.orientation <= 8 ? info.orientation : ORIENTATION_TOPLEFT);
     const int ok = TIFFRGBAImageGet(&rgba, raster.data(), info.width, info.height);
     TIFFRGBAImageEnd(&rgba);
     if (!ok) fail(CodecErrorKind::invalidSource, "TIFF: truncated or unreadable data");

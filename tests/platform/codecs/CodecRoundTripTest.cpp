@@ -3,6 +3,7 @@
 #include "platform/codecs/ImageEncoder.hpp"
 #include "platform/codecs/ImageProperties.hpp"
 #include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Geometry.hpp"
 #include "support/TestImages.hpp"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,26 @@ TEST(CodecDecode, OrientationIsAppliedOnRequest) {
     DecodeOptions asStored;
     asStored.applyOrientation = false;
     EXPECT_EQ(decodeImage(jpeg, asStored).width(), 64);
+}
+
+TEST(CodecDecode, TiffOrientationsTurnLikeTheImageLayer) {
+    // 8-bit and 16-bit TIFFs take different read paths; both must hand over the stored rows
+    // untouched so that the turn is applied exactly once.
+    for (bool sixteen : {false, true}) {
+        const Image stored = decodeImage(testing::makeTiff(12, 8, sixteen));
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            testing::ExifFields exif;
+            exif.orientation = orientation;
+            const Image got = decodeImage(testing::makeTiff(12, 8, sixteen, exif));
+            const Image want = imaging::oriented(stored, orientation);
+            ASSERT_EQ(got.width(), want.width()) << orientation;
+            ASSERT_EQ(got.height(), want.height()) << orientation;
+            for (int y = 0; y < want.height(); ++y)
+                for (int i = 0; i < want.width() * 3; ++i)
+                    ASSERT_NEAR(got.scanline(y)[i], want.scanline(y)[i], 1e-4)
+                        << (sixteen ? "16" : "8") << "-bit orientation " << orientation << " row " << y;
+        }
+    }
 }
 
 TEST(CodecDecode, JpegScalesInTheDct) {
