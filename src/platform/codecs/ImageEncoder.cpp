@@ -35,9 +35,15 @@ int qualityPercent(double quality) {
     return std::clamp(int(std::lround(quality * 100.0)), 1, 100);
 }
 
-MetadataDictionaries uprightMetadata(const MetadataDictionaries* metadata) {
+// The pixels are upright, and EXIF given with them (usually the original's) must state the
+// encoded size, not the size it was taken at. No EXIF is made up when none was given.
+MetadataDictionaries uprightMetadata(const MetadataDictionaries* metadata, const Image& image) {
     MetadataDictionaries m = metadata ? *metadata : MetadataDictionaries{};
     m.tiff[std::string(property::orientation)] = std::int64_t(1);
+    if (!m.exif.empty()) {
+        m.exif[std::string(property::pixelXDimension)] = std::int64_t(image.width());
+        m.exif[std::string(property::pixelYDimension)] = std::int64_t(image.height());
+    }
     return m;
 }
 
@@ -103,7 +109,7 @@ std::vector<std::uint8_t> encodeJPEG(const Image& image, double quality, const M
     std::vector<std::uint8_t> rgb(std::size_t(image.width()) * image.height() * 3);
     encoded.toInterleaved8(rgb.data(), std::size_t(image.width()) * 3, 3);
     std::vector<std::uint8_t> jpeg = compressJpeg(rgb, image.width(), image.height(), qualityPercent(quality));
-    detail::mergeMetadataInto(jpeg, uprightMetadata(metadata));
+    detail::mergeMetadataInto(jpeg, uprightMetadata(metadata, image));
     return jpeg;
 }
 
@@ -132,7 +138,7 @@ std::vector<std::uint8_t> encodeHEIF(const Image& image, double quality, const M
     heif_image_handle* handle = nullptr;
     if (heif_context_encode_image(ctx.get(), rawImage, rawEncoder, nullptr, &handle).code != heif_error_Ok || !handle)
         fail(CodecErrorKind::encodingFailed, "HEIF: encoding failed");
-    const std::vector<std::uint8_t> exif = detail::exifBlock(uprightMetadata(metadata));
+    const std::vector<std::uint8_t> exif = detail::exifBlock(uprightMetadata(metadata, image));
     const heif_error exifError = heif_context_add_exif_metadata(ctx.get(), handle, exif.data(), int(exif.size()));
     heif_image_handle_release(handle);
     if (exifError.code != heif_error_Ok) fail(CodecErrorKind::encodingFailed, "HEIF: cannot attach EXIF");
@@ -176,7 +182,7 @@ std::vector<std::uint8_t> encodeTIFF16(const Image& image, const MetadataDiction
     if (!TIFFWriteDirectory(tif)) fail(CodecErrorKind::encodingFailed, "TIFF: directory write failed");
     std::vector<std::uint8_t> bytes = writer.close();
     if (bytes.empty()) fail(CodecErrorKind::encodingFailed, "TIFF: nothing written");
-    detail::mergeMetadataInto(bytes, uprightMetadata(metadata));
+    detail::mergeMetadataInto(bytes, uprightMetadata(metadata, image));
     return bytes;
 }
 

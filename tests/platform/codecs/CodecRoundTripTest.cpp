@@ -112,6 +112,8 @@ MetadataDictionaries sampleMetadata() {
     m.exif[std::string(property::exposureTime)] = 1.0 / 250.0;
     m.tiff[std::string(property::make)] = std::string("Quorvel");
     m.tiff[std::string(property::orientation)] = std::int64_t(6);  // the pixels are upright regardless
+    m.exif[std::string(property::pixelXDimension)] = std::int64_t(6000);  // the original's size
+    m.exif[std::string(property::pixelYDimension)] = std::int64_t(4000);
     m.gps[std::string(property::latitude)] = 48.8584;
     m.gps[std::string(property::latitudeRef)] = std::string("N");
     return m;
@@ -131,6 +133,8 @@ TEST(CodecEncode, JpegIsUprightSrgbWithMetadata) {
     EXPECT_EQ(propertyNumber(p.metadata.tiff, property::orientation), 1.0);
     EXPECT_EQ(p.profileName, "sRGB IEC61966-2.1");
     EXPECT_DOUBLE_EQ(*p.captureExposure(), 640.0 / 250.0);
+    EXPECT_EQ(propertyNumber(p.metadata.exif, property::pixelXDimension), 48.0);
+    EXPECT_EQ(propertyNumber(p.metadata.exif, property::pixelYDimension), 64.0);
     EXPECT_EQ(propertyText(p.metadata.tiff, property::make), "Quorvel");
     EXPECT_NEAR(*propertyNumber(p.metadata.gps, property::latitude), 48.8584, 1e-6);
     const Image again = decodeImage(jpeg);
@@ -143,6 +147,7 @@ TEST(CodecEncode, JpegWithoutMetadataStillSaysOrientationOne) {
     const ImageProperties p = readImageProperties(jpeg);
     EXPECT_EQ(propertyNumber(p.metadata.tiff, property::orientation), 1.0);
     EXPECT_TRUE(p.metadata.exif.empty() || !p.metadata.exif.count(std::string(property::isoSpeedRatings)));
+    EXPECT_FALSE(propertyNumber(p.metadata.exif, property::pixelXDimension));
 }
 
 TEST(CodecEncode, HeifIsDisplayP3WithMetadata) {
