@@ -348,7 +348,7 @@ Bytes makeDng(const DngOptions& o) {
             TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, 21);  // D65
             float neutral[3] = {float(o.cameraGain[0]), float(o.cameraGain[1]), float(o.cameraGain[2])};
             TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
-            TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+            TIFFSetField(tif, TIFFTAG_ORIENTATION, std::uint16_t(o.orientation));
         };
         auto rawTags = [&]() {
             const std::uint32_t w = o.declaredSize ? (*o.declaredSize)[0] : std::uint32_t(width);

@@ -74,6 +74,7 @@ struct DngOptions {
     int whiteLevel = 16383;
     std::optional<int> iso = 200;
     std::optional<double> exposureTime = 1.0 / 125.0;
+    int orientation = 1;   // the TIFF orientation tag, 1-8
     bool preview = false;  // a small JPEG preview in IFD0 with the raw data in a SubIFD
     // Declared size written into the header instead of the real one; only one small
     // strip of data follows, so such a file must be refused before unpacking.

@@ -7,6 +7,9 @@
 #include "platform/imaging/Geometry.hpp"
 
 #include <libraw/libraw.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #ifdef _OPENMP
 #include <omp.h>
 #endif
@@ -135,32 +138,49 @@ public:
         if (errors_.any) fail(CodecErrorKind::invalidSource, "RAW data is truncated or damaged");
         rc = raw_->dcraw_process();
         if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW processing: ") + libraw_strerror(rc));
-        libraw_processed_image_t* processed = raw_->dcraw_make_mem_image(&rc);
-        if (!processed || rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, "RAW: no output image");
-        std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> holder(processed, LibRaw::dcraw_clear_mem);
-        if (processed->type != LIBRAW_IMAGE_BITMAP || processed->bits != 16 || (processed->colors != 3 && processed->colors != 1))
-            fail(CodecErrorKind::rawUnavailable, "RAW: unexpected output layout");
+        // The processed picture is read straight from LibRaw's own buffer: its bitmap copy
+        // would only repeat these values (the curve is the identity for linear 16-bit)
+        // through one more full-size allocation.
+        const auto& sz = raw_->imgdata.sizes;
+        const int colors = raw_->imgdata.idata.colors;
+        const auto* pixels = raw_->imgdata.image;
+        if (!pixels || sz.width == 0 || sz.height == 0) fail(CodecErrorKind::rawUnavailable, "RAW: no output image");
+        if (colors != 3 && colors != 1) fail(CodecErrorKind::rawUnavailable, "RAW: unexpected output layout");
 
         // Highlight recovery scales by the largest multiplier so nothing clips; the gain puts
         // the picture back at the exposure the smallest multiplier gives, above 1 kept.
         const double minMul = std::min({mul[0], mul[1], mul[2]}), maxMul = std::max({mul[0], mul[1], mul[2]});
         const double gain = std::exp2(std::isfinite(settings.exposure) ? settings.exposure : 0.0) *
                             (settings.highlightRecoveryEnabled ? maxMul / minMul : 1.0) / 65535.0;
-        const int w = processed->width, h = processed->height, colors = processed->colors;
+        // dcraw's flip: bit 2 transposes, bit 1 mirrors rows, bit 0 mirrors columns.
+        const int flip = sz.flip, storedW = sz.width, storedH = sz.height;
+        const int w = (flip & 4) ? storedH : storedW, h = (flip & 4) ? storedW : storedH;
+        auto sourceIndex = [&](int row, int col) {
+            if (flip & 4) std::swap(row, col);
+            if (flip & 2) row = storedH - 1 - row;
+            if (flip & 1) col = storedW - 1 - col;
+            return std::ptrdiff_t(row) * storedW + col;
+        };
+        const std::ptrdiff_t colStep = sourceIndex(0, 1) - sourceIndex(0, 0);
         ImageBuilder builder(w, h, 3);
-        const auto* src = reinterpret_cast<const std::uint16_t*>(processed->data);
         float m[9];
         for (int i = 0; i < 9; ++i) m[i] = float(rgbCam_.m[i] * gain);
-        for (int r = 0; r < h; ++r) {
-            float* out = builder.scanline(r);
-            const std::uint16_t* in = src + std::size_t(r) * w * colors;
-            for (int x = 0; x < w; ++x, in += colors, out += 3) {
-                const float a = in[0], b = colors == 3 ? in[1] : in[0], c = colors == 3 ? in[2] : in[0];
-                out[0] = m[0] * a + m[1] * b + m[2] * c;
-                out[1] = m[3] * a + m[4] * b + m[5] * c;
-                out[2] = m[6] * a + m[7] * b + m[8] * c;
-            }
-        }
+        // Rows in parallel, within the same thread cap as the decode itself.
+        tbb::task_arena arena(maxThreads_);
+        arena.execute([&] {
+            tbb::parallel_for(tbb::blocked_range<int>(0, h, 16), [&](const tbb::blocked_range<int>& rows) {
+                for (int r = rows.begin(); r < rows.end(); ++r) {
+                    float* out = builder.scanline(r);
+                    const std::uint16_t(*in)[4] = pixels + sourceIndex(r, 0);
+                    for (int x = 0; x < w; ++x, in += colStep, out += 3) {
+                        const float a = (*in)[0], b = colors == 3 ? (*in)[1] : a, c = colors == 3 ? (*in)[2] : a;
+                        out[0] = m[0] * a + m[1] * b + m[2] * c;
+                        out[1] = m[3] * a + m[4] * b + m[5] * c;
+                        out[2] = m[6] * a + m[7] * b + m[8] * c;
+                    }
+                }
+            });
+        });
         Image image = std::move(builder).build(0, 0);
         const double remaining = settings.scaleFactor / (half ? 0.5 : 1.0);
         if (remaining < 0.999) image = imaging::scale(image, remaining, imaging::ScaleQuality::area);

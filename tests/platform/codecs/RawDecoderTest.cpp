@@ -2,6 +2,7 @@
 #include "platform/codecs/PixelLimits.hpp"
 #include "platform/codecs/RawDecoder.hpp"
 #include "platform/codecs/WhiteBalance.hpp"
+#include "platform/imaging/Geometry.hpp"
 #include "support/TestImages.hpp"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,24 @@ TEST(RawDecoder, ExposureIsAGainThatKeepsHeadroom) {
     filter->settings.exposure = 1.0;
     const auto bright = patchMean(filter->outputImage(), o, 3, 0);  // the 0.8 grey patch
     for (double v : bright) EXPECT_NEAR(v, 1.6, 0.016);
+}
+
+TEST(RawDecoder, OrientationTurnsTheDecodedPictureUpright) {
+    // Demosaicing runs on the stored sensor rows; only the hand-over turns the picture.
+    const Image stored = openDng(testing::DngOptions{})->outputImage();
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+        testing::DngOptions o;
+        o.orientation = orientation;
+        auto filter = openDng(o);
+        EXPECT_EQ(filter->properties().orientation, orientation);
+        const Image got = filter->outputImage();
+        const Image want = imaging::oriented(stored, orientation);
+        ASSERT_EQ(got.width(), want.width()) << orientation;
+        ASSERT_EQ(got.height(), want.height()) << orientation;
+        for (int y = 0; y < want.height(); ++y)
+            for (int i = 0; i < want.width() * 3; ++i)
+                ASSERT_NEAR(got.scanline(y)[i], want.scanline(y)[i], 1e-6) << "orientation " << orientation << " row " << y;
+    }
 }
 
 TEST(RawDecoder, HalfSizeIsFastPathAtHalfTheSize) {
