@@ -157,7 +157,9 @@ TEST_F(CatalogStoreTest, DamagedLibrariesFailTheLoadAndAreNeverWritten) {
         EXPECT_EQ(catalog->errorMessage(), kRefusal);
         EXPECT_FALSE(catalog->flush());
         EXPECT_FALSE(fs::exists(library() / "Catalog.sqlite"));
-        if (!jsonBefore.empty()) EXPECT_EQ(readBytes(library() / "Catalog.json"), jsonBefore);
+        if (!jsonBefore.empty()) {
+            EXPECT_EQ(readBytes(library() / "Catalog.json"), jsonBefore);
+        }
     }
 }
 
