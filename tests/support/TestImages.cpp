@@ -234,6 +234,40 @@ Bytes makePng(int width, int height, bool sixteenBit, bool alpha) {
     return out;
 }
 
+Bytes makeTaggedPng(int width, int height, bool sixteenBit, const Bytes& icc) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) throw std::runtime_error("png write setup");
+    Bytes out;
+    // Byte rows in file order: 16-bit samples big-endian.
+    const Rgb8 p = testPattern(width, height);
+    const std::size_t rowBytes = std::size_t(width) * 3 * (sixteenBit ? 2 : 1);
+    Bytes rows(rowBytes * height);
+    for (std::size_t i = 0; i < p.pixels.size(); ++i) {
+        if (sixteenBit) rows[i * 2] = rows[i * 2 + 1] = p.pixels[i];  // v * 257
+        else rows[i] = p.pixels[i];
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("png encode");
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp s, png_bytep data, png_size_t length) {
+            auto* sink = static_cast<Bytes*>(png_get_io_ptr(s));
+            sink->insert(sink->end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), sixteenBit ? 16 : 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_iCCP(png, info, "profile", PNG_COMPRESSION_TYPE_BASE, icc.data(), png_uint_32(icc.size()));
+    png_write_info(png, info);
+    for (int r = 0; r < height; ++r) png_write_row(png, rows.data() + rowBytes * r);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 Bytes makeTiff(int width, int height, bool sixteenBit, const std::optional<ExifFields>& exif) {
     Bytes tiff = writeTiffFile([&](TIFF* tif) {
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));

@@ -55,6 +55,9 @@ Bytes makeJpeg(const JpegOptions& options);
 Bytes makeJpeg(const Rgb8& picture, int quality);
 
 Bytes makePng(int width, int height, bool sixteenBit = false, bool alpha = false);
+// A PNG carrying an ICC profile (and no gamma chunk) whose samples are the pattern's
+// values as they are, 8 or 16 bits deep, so they mean whatever the profile says.
+Bytes makeTaggedPng(int width, int height, bool sixteenBit, const Bytes& icc);
 Bytes makeTiff(int width, int height, bool sixteenBit = false, const std::optional<ExifFields>& exif = {});
 Bytes makeWebp(int width, int height, bool lossless = true);
 // HEVC-coded HEIF; throws std::runtime_error when this libheif has no HEVC encoder.

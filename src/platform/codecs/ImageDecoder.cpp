@@ -16,6 +16,7 @@
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -124,6 +125,61 @@ Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vect
 
 // ---- PNG ----------------------------------------------------------------------------
 
+struct PngReadState {
+    std::span<const std::uint8_t> bytes;
+    std::size_t at = 0;
+    std::vector<png_bytep> rows;
+    char message[200] = {};
+};
+
+void pngFail(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngReadState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void pngWarn(png_structp, png_const_charp) {}
+
+void pngRead(png_structp png, png_bytep data, png_size_t length) {
+    auto* state = static_cast<PngReadState*>(png_get_io_ptr(png));
+    if (length > state->bytes.size() - state->at) png_error(png, "truncated data");
+    std::memcpy(data, state->bytes.data() + state->at, length);
+    state->at += length;
+}
+
+// The samples of a 16-bit PNG exactly as stored (no gamma handling), as RGB or RGBA with
+// straight alpha, for files whose profile does the colour conversion.
+void readPngSamples16(std::span<const std::uint8_t> bytes, int channels, std::uint16_t* out) {
+    PngReadState state{bytes};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngFail, pngWarn);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        fail(CodecErrorKind::invalidSource, "PNG: out of memory");
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        fail(CodecErrorKind::invalidSource, std::string("PNG: ") + state.message);
+    }
+    png_set_read_fn(png, &state, pngRead);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (!withinPixelLimits(width, height)) png_error(png, "size is outside the limits");
+    png_set_expand(png);  // tRNS becomes an alpha channel
+    png_set_gray_to_rgb(png);
+    if (channels == 3) png_set_strip_alpha(png);
+    else png_set_add_alpha(png, 0xffff, PNG_FILLER_AFTER);
+    if constexpr (std::endian::native == std::endian::little) png_set_swap(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t(width) * channels * 2) png_error(png, "unexpected sample layout");
+    state.rows.resize(height);
+    for (png_uint_32 r = 0; r < height; ++r) state.rows[r] = reinterpret_cast<png_bytep>(out + std::size_t(r) * width * channels);
+    png_read_image(png, state.rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+}
+
 Image decodePng(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> icc) {
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
@@ -140,8 +196,19 @@ Image decodePng(std::span<const std::uint8_t> bytes, std::span<const std::uint8_
     const int width = int(img.width), height = int(img.height);
     ImageBuilder builder(width, height, channels);
     const std::size_t n = std::size_t(width) * height * channels;
-    if (sixteen) {
-        // 16-bit output of this API is already linear, with colour premultiplied by alpha.
+    const bool tagged = !detail::isSrgbProfile(icc);
+    if (sixteen && tagged) {
+        // The profile defines what the samples mean, so they go to it untouched.
+        png_image_free(&img);
+        std::vector<std::uint16_t> buf(n);
+        readPngSamples16(bytes, channels, buf.data());
+        float* out = builder.data();
+        for (std::size_t i = 0; i < n; ++i) out[i] = buf[i] / 65535.0f;
+        detail::encodedToWorking(out, std::size_t(width) * height, channels, icc);
+    } else if (sixteen) {
+        // 16-bit output of this API is linear, with colour premultiplied by alpha. Samples
+        // with no gamma of their own are sRGB, as at 8 bits; libpng's default is linear.
+        img.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
         std::vector<std::uint16_t> buf(n);
         if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr))
             fail(CodecErrorKind::invalidSource, std::string("PNG: ") + img.message);
@@ -156,7 +223,6 @@ Image decodePng(std::span<const std::uint8_t> bytes, std::span<const std::uint8_
         if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr))
             fail(CodecErrorKind::invalidSource, std::string("PNG: ") + img.message);
         float* out = builder.data();
-        const bool tagged = !detail::isSrgbProfile(icc);
         const float* lut = detail::srgbToLinear8();
         for (std::size_t i = 0; i < n; ++i)
             out[i] = (alpha && i % 4 == 3) ? buf[i] / 255.0f : tagged ? buf[i] / 255.0f : lut[buf[i]];

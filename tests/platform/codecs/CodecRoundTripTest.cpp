@@ -2,6 +2,7 @@
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/ImageEncoder.hpp"
 #include "platform/codecs/ImageProperties.hpp"
+#include "platform/codecs/detail/ColourConversion.hpp"
 #include "platform/imaging/Colour.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "support/TestImages.hpp"
@@ -50,6 +51,18 @@ TEST(CodecDecode, EveryFormatDecodesToThePattern) {
         EXPECT_EQ(image.extent(), (Rect{0, 0, double(image.width()), double(image.height())})) << c.name;
         expectPattern(image, c.tolerance, c.name);
     }
+}
+
+TEST(CodecDecode, SixteenBitPngHonoursItsProfile) {
+    // The same Display P3 samples at 8 and 16 bits must reach the same working colours; the
+    // top-right pixel (full red, no green) lies outside sRGB, so ignoring the profile shows.
+    const auto& p3 = detail::displayP3Profile();
+    const Image eight = decodeImage(testing::makeTaggedPng(40, 30, false, p3));
+    const Image sixteen = decodeImage(testing::makeTaggedPng(40, 30, true, p3));
+    ASSERT_EQ(sixteen.channels(), 3);
+    EXPECT_GT(eight.scanline(0)[39 * 3], 1.1f);
+    for (int r : {0, 14, 29})
+        for (int i = 0; i < 40 * 3; ++i) EXPECT_NEAR(sixteen.scanline(r)[i], eight.scanline(r)[i], 1e-3) << r << "," << i;
 }
 
 TEST(CodecDecode, OrientationIsAppliedOnRequest) {
