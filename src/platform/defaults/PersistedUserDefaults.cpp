@@ -2,8 +2,8 @@
 
 #include "platform/files/FileOperations.hpp"
 #include "platform/files/XdgFolders.hpp"
+#include "platform/json/Base64.hpp"
 
-#include <array>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -14,50 +14,9 @@ using nlohmann::json;
 
 // Data values are stored as {"data": "<base64>"}.
 constexpr const char* kDataKey = "data";
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string encodeBase64(const DefaultsData& bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = std::min<size_t>(3, bytes.size() - i);
-        std::uint32_t v = std::uint32_t(bytes[i]) << 16;
-        if (n > 1) v |= std::uint32_t(bytes[i + 1]) << 8;
-        if (n > 2) v |= bytes[i + 2];
-        for (size_t k = 0; k < 4; ++k)
-            out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
-    }
-    return out;
-}
-
-std::optional<DefaultsData> decodeBase64(const std::string& text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::array<int, 256> table;
-    table.fill(-1);
-    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = i;
-    DefaultsData out;
-    for (size_t i = 0; i < text.size(); i += 4) {
-        std::uint32_t v = 0;
-        int padding = 0;
-        for (size_t k = 0; k < 4; ++k) {
-            const unsigned char c = text[i + k];
-            if (c == '=' && i + 4 == text.size() && k >= 2) {
-                ++padding;
-                v <<= 6;
-                continue;
-            }
-            if (padding || table[c] < 0) return std::nullopt;
-            v = (v << 6) | static_cast<std::uint32_t>(table[c]);
-        }
-        out.push_back(static_cast<std::uint8_t>(v >> 16));
-        if (padding < 2) out.push_back(static_cast<std::uint8_t>(v >> 8));
-        if (padding < 1) out.push_back(static_cast<std::uint8_t>(v));
-    }
-    return out;
-}
 
 json toJson(const DefaultsValue& value) {
-    if (const auto* data = std::get_if<DefaultsData>(&value)) return json{{kDataKey, encodeBase64(*data)}};
+    if (const auto* data = std::get_if<DefaultsData>(&value)) return json{{kDataKey, base64Encode(*data)}};
     return std::visit([](const auto& v) { return json(v); }, value);
 }
 
@@ -82,7 +41,7 @@ std::optional<DefaultsValue> fromJson(const json& j) {
         case json::value_t::object: {
             const auto it = j.find(kDataKey);
             if (j.size() != 1 || it == j.end() || !it->is_string()) return std::nullopt;
-            if (auto data = decodeBase64(it->get<std::string>())) return std::move(*data);
+            if (auto data = base64Decode(it->get_ref<const std::string&>())) return std::move(*data);
             return std::nullopt;
         }
         default: return std::nullopt;  // null, numbers beyond int64, binary
