@@ -2,13 +2,13 @@
 // Private JSON reading and writing helpers of the develop records (sources only).
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "model/ModelErrors.hpp"
+#include "platform/json/JsonDecoding.hpp"
 
 namespace quorvel::detail {
 
@@ -38,11 +38,7 @@ inline void requireObject(const json& j, const char* record) {
 }
 
 // Null for a missing key or an explicit null.
-inline const json* member(const json& obj, const char* key) {
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return nullptr;
-    return &*it;
-}
+using quorvel::member;
 
 inline std::optional<double> numberValue(const json& v) {
     if (!v.is_number()) return std::nullopt;
@@ -52,28 +48,13 @@ inline std::optional<double> numberValue(const json& v) {
 // An integer, also when written with a zero fraction (3.0); nothing for anything else or
 // a number outside the 64-bit range.
 inline std::optional<std::int64_t> integerValue(const json& v) {
-    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
-    if (v.is_number_unsigned()) {
-        auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (v.is_number_float()) {
-        double d = v.get<double>();
-        if (!std::isfinite(d) || d != std::trunc(d) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18)
-            return std::nullopt;
-        return static_cast<std::int64_t>(d);
-    }
-    return std::nullopt;
+    if (!v.is_number()) return std::nullopt;
+    return decodeOrNothing([&] { return decodeInt(v); });
 }
 
 // Tolerant read: a missing, null, non-numeric or non-finite value gives nothing.
 inline std::optional<double> finiteNumber(const json& obj, const char* key) {
-    const json* v = member(obj, key);
-    if (!v) return std::nullopt;
-    auto d = numberValue(*v);
-    if (!d || !std::isfinite(*d)) return std::nullopt;
-    return d;
+    return tolerantOptionalDouble(obj, key);
 }
 
 inline double clampTo(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
