@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "model/ModelErrors.hpp"
+#include "platform/json/JsonDecoding.hpp"
+#include "platform/json/JsonEncoding.hpp"
 
 namespace quorvel::catalogjson {
 
@@ -18,6 +20,8 @@ void rethrowNested(const char* key, const std::exception& e) {
         throw CatalogEncodingError(std::string("Key \"") + key + "\": " + e.what());
     throw CatalogDecodingError(std::string("Key \"") + key + "\": " + e.what());
 }
+
+const Json* find(const Json& object, const char* key) { return member(object, std::string_view(key)); }
 
 void requireObject(const Json& value, const char* what) {
     if (!value.is_object()) throw CatalogDecodingError(std::string("Expected an object for ") + what);
@@ -34,20 +38,11 @@ bool asBool(const Json& v, const char* key) {
 }
 
 std::int64_t asInt64(const Json& v, const char* key) {
-    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) failKey(key, "integer out of range");
-        return static_cast<std::int64_t>(u);
+    try {
+        return decodeInt(v, key);
+    } catch (const JsonDecodingError&) {
+        failKey(key, v.is_number_unsigned() ? "integer out of range" : "expected an integer");
     }
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        // 2^63 itself is out of range; every double below it in magnitude converts exactly.
-        if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-            return static_cast<std::int64_t>(d);
-        failKey(key, "expected an integer");
-    }
-    failKey(key, "expected an integer");
 }
 
 int asInt(const Json& v, const char* key) {
@@ -93,17 +88,10 @@ double finite(double value, const char* key) {
 }
 
 void requireFiniteTree(const OJson& value) {
-    switch (value.type()) {
-        case OJson::value_t::number_float:
-            if (!std::isfinite(value.get<double>()))
-                throw CatalogEncodingError("A number that is not finite cannot be written");
-            break;
-        case OJson::value_t::object:
-        case OJson::value_t::array:
-            for (const OJson& e : value) requireFiniteTree(e);
-            break;
-        default:
-            break;
+    try {
+        requireFinite(value);
+    } catch (const JsonEncodingError&) {
+        throw CatalogEncodingError("A number that is not finite cannot be written");
     }
 }
 

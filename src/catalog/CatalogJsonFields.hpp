@@ -29,11 +29,7 @@ using OJson = nlohmann::ordered_json;
 void requireObject(const Json& value, const char* what);
 
 // The value under `key`, or nullptr when the key is missing or null.
-inline const Json* find(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return nullptr;
-    return &*it;
-}
+const Json* find(const Json& object, const char* key);
 inline const Json& require(const Json& object, const char* key) {
     const Json* v = find(object, key);
     if (!v) failMissing(key);
