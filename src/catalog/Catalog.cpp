@@ -1,5 +1,7 @@
 #include "catalog/Catalog.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 
@@ -154,10 +156,12 @@ void Catalog::load() {
         if (sqlite_) {
             if (hasDatabase) {
                 sqlite_->open(libraryURL_ / kDatabaseName);
-                const CatalogFile file = sqlite_->load();
+                std::vector<std::int64_t> storedSortOrders;
+                const CatalogFile file = sqlite_->load(storedSortOrders);
                 validateLoadedFile(file);
                 applyLoadedFile(file);
-                needsFullSQLiteWrite_ = false;
+                // Orders that cannot be continued are renumbered by the first save.
+                needsFullSQLiteWrite_ = !adoptStoredSortOrders(storedSortOrders);
             } else if (!hasJSON) {
                 // A new library: its first save creates the database with a full write.
                 needsFullSQLiteWrite_ = true;
@@ -237,6 +241,19 @@ void Catalog::rebuildIndex() {
         ++duplicateKeyCounts_[photos_[i].duplicateKey()];
     }
     nextSortOrder_ = static_cast<std::int64_t>(photos_.size());
+}
+
+bool Catalog::adoptStoredSortOrders(const std::vector<std::int64_t>& stored) {
+    // Rows keep the orders they were written with, which have gaps after removals. A photo
+    // re-saved with its position, or a new photo numbered from the count, would land before
+    // rows it follows in the library on the next load.
+    if (stored.size() != photos_.size()) return false;
+    for (std::size_t i = 1; i < stored.size(); ++i)
+        if (stored[i] <= stored[i - 1]) return false;  // equal orders: a re-saved row would move behind the other
+    if (!stored.empty() && stored.back() == std::numeric_limits<std::int64_t>::max()) return false;
+    for (std::size_t i = 0; i < photos_.size(); ++i) photoSortOrders_[photos_[i].id] = stored[i];
+    if (!stored.empty()) nextSortOrder_ = std::max(nextSortOrder_, stored.back() + 1);
+    return true;
 }
 
 }  // namespace quorvel

@@ -163,7 +163,12 @@ public:
     void migrateToSQLite(const CatalogFile& file, CatalogSQLite& store);
     static void removeMigrationFiles(const std::filesystem::path& location, bool onlyLogFiles);
     void applyLoadedFile(const CatalogFile& file);
+    // Every photo's sort order becomes its position, and the next one the count.
     void rebuildIndex();
+    // After a database load: each photo keeps the sort order its row holds (`stored`, in
+    // step with photos()). False, with the positions left, when those orders are not
+    // strictly increasing or cannot be continued; the database then needs a full rewrite.
+    bool adoptStoredSortOrders(const std::vector<std::int64_t>& stored);
 
     // ---- Saving ----------------------------------------------------------------------
     // Marks the catalog dirty and restarts the 0.6 s debounce.

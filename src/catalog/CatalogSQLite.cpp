@@ -118,8 +118,11 @@ std::string joinedKeywords(const std::vector<std::string>& keywords) {
     return out;
 }
 
+// With `sortOrders`, the query's second column is the row's sort order, collected in step
+// with the records.
 template <class Record>
-std::vector<Record> loadPayloads(sqlite3* db, const char* query, const char* countQuery) {
+std::vector<Record> loadPayloads(sqlite3* db, const char* query, const char* countQuery,
+                                 std::vector<std::int64_t>* sortOrders = nullptr) {
     if (!db) throw CatalogSQLiteError::closedStore();
     std::vector<Record> records;
     {
@@ -127,11 +130,13 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* query, const char* cou
         Statement count(db, countQuery);
         if (count.stepRow()) records.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.columnInt64(0))));
     }
+    if (sortOrders) sortOrders->clear();
     Statement stmt(db, query);
     while (stmt.stepRow()) {
         const std::string_view payload = stmt.columnBlob(0);
         if (payload.empty()) continue;
         records.push_back(Record::fromJson(catalogjson::parse(payload)));
+        if (sortOrders) sortOrders->push_back(stmt.columnInt64(1));
     }
     return records;
 }
@@ -282,6 +287,11 @@ void CatalogSQLite::exec(SqlText statement) {
 }
 
 CatalogFile CatalogSQLite::load() {
+    std::vector<std::int64_t> ignored;
+    return load(ignored);
+}
+
+CatalogFile CatalogSQLite::load(std::vector<std::int64_t>& photoSortOrders) {
     std::lock_guard guard(lock_);
     if (!db_) throw CatalogSQLiteError::closedStore();
 
@@ -302,8 +312,9 @@ CatalogFile CatalogSQLite::load() {
     }
 
     CatalogFile file;
-    file.photos = loadPayloads<CatalogPhoto>(db_, "SELECT payload FROM photos ORDER BY sort_order ASC, rowid ASC;",
-                                             "SELECT count(*) FROM photos;");
+    file.photos = loadPayloads<CatalogPhoto>(db_,
+                                             "SELECT payload, sort_order FROM photos ORDER BY sort_order ASC, rowid ASC;",
+                                             "SELECT count(*) FROM photos;", &photoSortOrders);
     file.collections =
         loadPayloads<PhotoCollection>(db_, "SELECT payload FROM collections ORDER BY sort_order ASC, rowid ASC;",
                                       "SELECT count(*) FROM collections;");
@@ -314,7 +325,10 @@ CatalogFile CatalogSQLite::load() {
     return file;
 }
 
-void CatalogSQLite::replaceAll(const CatalogFile& file) {
+void CatalogSQLite::replaceAll(const CatalogFile& file) { replaceAll(file, {}); }
+
+void CatalogSQLite::replaceAll(const CatalogFile& file, const std::vector<std::int64_t>& photoSortOrders) {
+    const bool positions = photoSortOrders.size() != file.photos.size();
     std::lock_guard guard(lock_);
     ensureStoreFile();
     exec("BEGIN IMMEDIATE;");
@@ -325,7 +339,8 @@ void CatalogSQLite::replaceAll(const CatalogFile& file) {
         exec("DELETE FROM smart_collections;");
         if (!file.photos.empty())
             upsertPhotoRows(file.photos.size(), [&](std::size_t i) {
-                return std::pair<std::int64_t, const CatalogPhoto*>(static_cast<std::int64_t>(i), &file.photos[i]);
+                const std::int64_t order = positions ? static_cast<std::int64_t>(i) : photoSortOrders[i];
+                return std::pair<std::int64_t, const CatalogPhoto*>(order, &file.photos[i]);
             });
         if (!file.collections.empty()) writeCollections(file.collections, true);
         if (!file.smartCollections.empty()) writeSmartCollections(file.smartCollections, true);

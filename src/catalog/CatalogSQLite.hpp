@@ -57,8 +57,14 @@ public:
     void open(const std::filesystem::path& location);
     // Reads the whole catalog: photos, collections and smart collections in row order.
     CatalogFile load();
+    // The same, also giving each loaded photo's stored sort order, in step with file.photos.
+    CatalogFile load(std::vector<std::int64_t>& photoSortOrders);
     // Replaces the whole content in one transaction; on failure the previous content stays.
+    // Photos get their list positions as sort orders.
     void replaceAll(const CatalogFile& file);
+    // The same with the photos' sort orders given, in step with file.photos; a list of
+    // another length is ignored and the positions are written.
+    void replaceAll(const CatalogFile& file, const std::vector<std::int64_t>& photoSortOrders);
     // Checkpoints the write-ahead log (truncating it) and closes. Never fails.
     void close();
 

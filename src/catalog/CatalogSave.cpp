@@ -97,6 +97,12 @@ SQLiteDelta Catalog::makeSQLiteDelta(bool forceFull) {
 
     if (full) {
         delta.fullFile = makeCatalogFile();
+        delta.fullSortOrders.reserve(photos_.size());
+        for (std::size_t i = 0; i < photos_.size(); ++i) {
+            const auto order = photoSortOrders_.find(photos_[i].id);
+            delta.fullSortOrders.push_back(order != photoSortOrders_.end() ? order->second
+                                                                           : static_cast<std::int64_t>(i));
+        }
         return delta;
     }
     delta.upserted.reserve(delta.submittedDirtyPhotoIDs.size());
@@ -156,11 +162,11 @@ std::optional<std::string> Catalog::writeSQLiteDelta(const SQLiteDelta& delta, C
 
         if (!store.isOpen()) store.open(location);
         try {
-            store.replaceAll(*delta.fullFile);
+            store.replaceAll(*delta.fullFile, delta.fullSortOrders);
         } catch (const std::exception&) {
             // Once more on a fresh connection; only this attempt's error is reported.
             store.open(location);
-            store.replaceAll(*delta.fullFile);
+            store.replaceAll(*delta.fullFile, delta.fullSortOrders);
         }
         return std::nullopt;
     } catch (const std::exception& error) {

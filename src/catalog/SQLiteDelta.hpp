@@ -27,6 +27,9 @@ struct SQLiteDelta {
     std::optional<std::optional<Uuid>> lastImport;
     // Present: replace the whole database with this (everything above is then empty).
     std::optional<CatalogFile> fullFile;
+    // With fullFile: each photo's sort order, in step with fullFile->photos, so a rewrite keeps
+    // the orders later incremental writes go on from.
+    std::vector<std::int64_t> fullSortOrders;
 
     // What the delta took from the pending marks, put back when its write fails.
     std::unordered_set<Uuid> submittedDirtyPhotoIDs;

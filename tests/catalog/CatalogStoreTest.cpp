@@ -278,6 +278,68 @@ TEST_F(CatalogStoreTest, AFailedWriteIsFollowedByAFullRewrite) {
     EXPECT_EQ(reread().photos, catalog->photos());
 }
 
+TEST_F(CatalogStoreTest, LibraryOrderSurvivesRemovalsReloadsAndRewrites) {
+    const auto storedOrder = [this] {
+        std::vector<Uuid> ids;
+        for (const CatalogPhoto& photo : reread().photos) ids.push_back(photo.id);
+        return ids;
+    };
+    writeDatabase(sampleCatalog(7));
+    {
+        // The rows left keep their orders 5 and 6.
+        auto catalog = loadedCatalog();
+        const std::vector<Uuid> ids = idsOf(*catalog);
+        catalog->removePhotos({ids[0], ids[1], ids[2], ids[3], ids[4]}, false);
+        ASSERT_TRUE(catalog->flush());
+        catalog->closeStore();
+    }
+    std::vector<Uuid> expected;
+    {
+        // A new photo goes to the end; the later photo, re-saved, stays behind the earlier one.
+        auto catalog = loadedCatalog();
+        expected = idsOf(*catalog);
+        const CatalogPhoto added = samplePhoto(100);
+        catalog->addPhotos({added}, added.importBatch, false);
+        catalog->setRating({expected[1]}, 3);
+        expected.push_back(added.id);
+        ASSERT_TRUE(catalog->flush());
+        catalog->closeStore();
+    }
+    EXPECT_EQ(storedOrder(), expected);
+    {
+        // A whole rewrite keeps the orders the next incremental write goes on from.
+        auto catalog = loadedCatalog();
+        CommitCounter counter;
+        counter.install(*catalog->sqlite());
+        *counter.failuresLeft = 1;
+        catalog->setRating({expected[2]}, 1);
+        EXPECT_FALSE(catalog->flush());
+        EXPECT_TRUE(catalog->flush());
+        catalog->setRating({expected[0]}, 2);
+        ASSERT_TRUE(catalog->flush());
+        catalog->closeStore();
+    }
+    EXPECT_EQ(storedOrder(), expected);
+}
+
+TEST_F(CatalogStoreTest, RowsSharingASortOrderAreRenumberedByTheFirstSave) {
+    writeDatabase(sampleCatalog(3));
+    {
+        CatalogSQLite store;
+        store.open(library() / "Catalog.sqlite");
+        std::lock_guard guard(store.lock());
+        store.exec("UPDATE photos SET sort_order = 7;");
+    }
+    auto catalog = loadedCatalog();
+    const std::vector<Uuid> ids = idsOf(*catalog);
+    EXPECT_TRUE(catalog->needsFullSQLiteWrite());
+    catalog->setRating({ids[0]}, 4);  // re-saved alone, it would move behind its equals
+    ASSERT_TRUE(catalog->flush());
+    std::vector<Uuid> stored;
+    for (const CatalogPhoto& photo : reread().photos) stored.push_back(photo.id);
+    EXPECT_EQ(stored, ids);
+}
+
 TEST_F(CatalogStoreTest, FlushOverlappingAQueuedSaveWritesEverything) {
     for (bool olderWriteFails : {false, true}) {
         SCOPED_TRACE(olderWriteFails ? "older write fails" : "older write succeeds");
