@@ -114,6 +114,16 @@ TEST_F(CatalogEditsTest, AddPhotosAppendsOnlyNewIdsAndCountsLastImport) {
     catalog->addPhotos({a, b}, Uuid::random(), true);
     expectNoChange();
     EXPECT_EQ(catalog->lastImport(), batch);
+
+    // Removed and added back before the save: the row is written, not deleted.
+    catalog->removePhotos({a.id}, false);
+    ASSERT_TRUE(catalog->deletedPhotoIDs().contains(a.id));
+    catalog->addPhotos({a}, Uuid::random(), false);
+    EXPECT_FALSE(catalog->deletedPhotoIDs().contains(a.id));
+    EXPECT_TRUE(catalog->dirtyPhotoIDs().contains(a.id));
+    ASSERT_TRUE(catalog->flush());
+    EXPECT_EQ(reread().photos, catalog->photos());
+    EXPECT_EQ(catalog->photos().back(), a);
 }
 
 TEST_F(CatalogEditsTest, DuplicateKeysFollowNamesAndSizes) {
