@@ -102,6 +102,9 @@ std::optional<PhotoSnapshot> Catalog::createSnapshot(const std::string& name, co
     snapshot.recipe = photo.recipe;
 
     updatePhoto(photoID, appendSnapshotBody(snapshot));
+    // A snapshot the library refused (a name that could never be saved) was not made.
+    const std::vector<PhotoSnapshot>& stored = photos_[index_.at(photoID)].snapshots;
+    if (stored.empty() || stored.back().id != snapshot.id) return std::nullopt;
     return snapshot;
 }
 

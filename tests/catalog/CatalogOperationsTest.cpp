@@ -404,6 +404,10 @@ TEST_F(CatalogOperations, SnapshotsAreNamedByCountAndRestoreLikeARecipeEdit) {
     EXPECT_EQ(catalog->photo(photo.id)->editedAt, std::nullopt) << "the recipe did not change";
     EXPECT_EQ(structural, 2);
     EXPECT_FALSE(catalog->createSnapshot("x", Uuid::random()));
+    mark();
+    EXPECT_FALSE(catalog->createSnapshot("bad \xff\xfe name", photo.id)) << "a name that could never be saved";
+    expectUntouched();
+    EXPECT_EQ(catalog->photo(photo.id)->snapshots.size(), 4u);
 
     // Unknown snapshot, or a snapshot equal to the current recipe: nothing changes.
     mark();
