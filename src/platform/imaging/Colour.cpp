@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 namespace quorvel::imaging {
 
@@ -194,6 +195,27 @@ Image colorMatrix(const Image& image, const ColourMatrix& k) {
             p.a[i] = dot(k.a, k.bias[3]);
         }
     });
+}
+
+Image extractChannel(const Image& image, int component) {
+    if (component < 0 || component > 3) throw std::invalid_argument("colour component must be 0...3");
+    if (image.isEmpty() || (image.channels() == 1 && component < 3)) return image;
+    ImageBuilder b(image.width(), image.height(), 1);
+    withChannels(image.channels(), [&]<int C>() {
+        forRows(image.height(), image.stride(), [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                const float* s = image.scanline(r);
+                float* d = b.scanline(r);
+                const int w = image.width();
+                if (component < C)
+                    for (int i = 0; i < w; ++i) d[i] = s[i * C + component];
+                else
+                    std::fill(d, d + w, 1.0f);  // alpha of an image without alpha
+            }
+        });
+        return 0;
+    });
+    return std::move(b).build(image.extent().x, image.extent().y, image.edgeMode());
 }
 
 Image colorClamp(const Image& image, const Colour& lo, const Colour& hi) {

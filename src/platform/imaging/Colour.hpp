@@ -62,6 +62,11 @@ struct ColourMatrix {
     static ColourMatrix gain(float k) { return {{k, 0, 0, 0}, {0, k, 0, 0}, {0, 0, k, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}}; }
 };
 Image colorMatrix(const Image& image, const ColourMatrix& matrix);
+// One component (0 red, 1 green, 2 blue, 3 alpha) as a single-channel image with the same
+// extent and edge mode: how a grey mask held in colour becomes a one-channel mask or an 8-bit
+// grey buffer. Grey images read r = g = b, images without alpha read alpha 1. A component
+// outside 0...3 throws std::invalid_argument.
+Image extractChannel(const Image& image, int component);
 // Each component clamped to min...max (the only colour op that clamps).
 Image colorClamp(const Image& image, const Colour& min = {0, 0, 0, 0}, const Colour& max = {1, 1, 1, 1});
 // rgb x 2^ev.

@@ -57,6 +57,35 @@ TEST(Colour, PerPixelOpsOnHandValues) {
     }
 }
 
+TEST(Colour, ExtractChannelGivesOneChannelWithTheSameExtent) {
+    const Image rgba = imageFromRows({{0.1f, -0.2f, 1.5f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f}}, 4, 3.5, -2);
+    const Image rgb = imageFromRows({{0.1f, -0.2f, 1.5f, 0.5f, 0.6f, 0.7f}}, 3, 3.5, -2);
+    const Image grey = imageFromRows({{0.3f, 0.9f}}, 1, 3.5, -2);
+    struct Case {
+        const Image* in;
+        int component;
+        std::vector<float> expected;
+    };
+    const std::vector<Case> cases = {
+        {&rgba, 0, {0.1f, 0.5f}}, {&rgba, 1, {-0.2f, 0.6f}}, {&rgba, 2, {1.5f, 0.7f}}, {&rgba, 3, {0.4f, 0.8f}},
+        {&rgb, 2, {1.5f, 0.7f}},  {&rgb, 3, {1.0f, 1.0f}},   {&grey, 1, {0.3f, 0.9f}}, {&grey, 3, {1.0f, 1.0f}},
+    };
+    for (const auto& c : cases) {
+        const Image out = extractChannel(c.in->clampedToExtent(), c.component);
+        EXPECT_EQ(out.channels(), 1);
+        EXPECT_EQ(out.extent(), (Rect{3.5, -2, 2, 1}));
+        EXPECT_EQ(out.edgeMode(), EdgeMode::clamped);
+        EXPECT_EQ(rowsOf(out), (std::vector<std::vector<float>>{c.expected})) << c.in->channels() << " " << c.component;
+    }
+    // A grey mask held in colour becomes an 8-bit grey buffer.
+    std::uint8_t bytes[2] = {};
+    extractChannel(rgb, 2).toInterleaved8(bytes, 2, 1);
+    EXPECT_EQ(bytes[0], 255);
+    EXPECT_EQ(bytes[1], 179);
+    EXPECT_THROW(extractChannel(rgb, 4), std::invalid_argument);
+    EXPECT_THROW(extractChannel(rgb, -1), std::invalid_argument);
+}
+
 TEST(Colour, NegativeAndAboveOneValuesSurvive) {
     const Image px = imageFromRows({{-0.5f, 2.0f, 0.25f}}, 3);
     EXPECT_EQ(rowsOf(colorMatrix(px, {})), rowsOf(px));
