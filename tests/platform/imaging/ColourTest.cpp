@@ -55,6 +55,11 @@ TEST(Colour, PerPixelOpsOnHandValues) {
         const Image out = c.op(px);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(out.at(0, 0, k), c.expected[k], 1e-5) << c.name << " " << k;
     }
+    // A five-point curve (the flash look's lower-tone darkening) goes through its inner points.
+    const Image quarters = toneCurve(imageFromRows({{0.25f, 0.5f, 0.75f}}, 3),
+                                     {{0, 0}, {0.25, 0.17}, {0.5, 0.48}, {0.75, 0.78}, {1, 1}});
+    const float expectedQuarters[3] = {0.17f, 0.48f, 0.78f};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(quarters.at(0, 0, k), expectedQuarters[k], 1e-6) << k;
 }
 
 TEST(Colour, ExtractChannelGivesOneChannelWithTheSameExtent) {
