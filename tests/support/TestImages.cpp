@@ -305,6 +305,23 @@ Bytes makeWebp(int width, int height, bool lossless) {
     return bytes;
 }
 
+namespace {
+
+Bytes writtenHeif(heif_context* ctx) {
+    Bytes out;
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
+        auto* o = static_cast<Bytes*>(userdata);
+        o->insert(o->end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+    };
+    if (heif_context_write(ctx, &writer, &out).code != heif_error_Ok) throw std::runtime_error("heif write");
+    return out;
+}
+
+}  // namespace
+
 Bytes makeHeic(int width, int height, int quality, const std::optional<ExifFields>& exif) {
     std::unique_ptr<heif_context, decltype(&heif_context_free)> ctx(heif_context_alloc(), heif_context_free);
     heif_encoder* encoder = nullptr;
@@ -330,16 +347,51 @@ Bytes makeHeic(int width, int height, int quality, const std::optional<ExifField
         heif_context_add_exif_metadata(ctx.get(), handle, blob.data(), int(blob.size()));
     }
     heif_image_handle_release(handle);
-    Bytes out;
-    heif_writer writer{};
-    writer.writer_api_version = 1;
-    writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
-        auto* o = static_cast<Bytes*>(userdata);
-        o->insert(o->end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
-        return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
-    };
-    if (heif_context_write(ctx.get(), &writer, &out).code != heif_error_Ok) throw std::runtime_error("heif write");
-    return out;
+    return writtenHeif(ctx.get());
+}
+
+Bytes makeHdrHeic(const HdrHeicOptions& options) {
+    const int patch = options.patchSize;
+    const int width = patch * int(options.greyLevels.size()), height = patch;
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> ctx(heif_context_alloc(), heif_context_free);
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(ctx.get(), heif_compression_HEVC, &encoder).code != heif_error_Ok)
+        throw std::runtime_error("no HEVC encoder");
+    std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> enc(encoder, heif_encoder_release);
+    heif_encoder_set_lossy_quality(encoder, 100);
+    heif_encoder_set_parameter_string(encoder, "chroma", "444");
+    heif_image* raw = nullptr;
+    if (heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RRGGBB_LE, &raw).code != heif_error_Ok)
+        throw std::runtime_error("heif image");
+    std::unique_ptr<heif_image, decltype(&heif_image_release)> img(raw, heif_image_release);
+    if (heif_image_add_plane(raw, heif_channel_interleaved, width, height, 10).code != heif_error_Ok)
+        throw std::runtime_error("no 10-bit plane");
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(raw, heif_channel_interleaved, &stride);
+    for (int r = 0; r < height; ++r)
+        for (int x = 0; x < width; ++x) {
+            const double level = std::clamp(options.greyLevels[std::size_t(x / patch)], 0.0, 1.0);
+            const auto code = std::uint16_t(std::lround(level * 1023.0));
+            const std::uint8_t le[2] = {std::uint8_t(code & 0xff), std::uint8_t(code >> 8)};
+            for (int c = 0; c < 3; ++c) std::memcpy(plane + std::size_t(r) * stride + (std::size_t(x) * 3 + c) * 2, le, 2);
+        }
+    std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)> nclx(heif_nclx_color_profile_alloc(),
+                                                                                           heif_nclx_color_profile_free);
+    heif_nclx_color_profile_set_color_primaries(nclx.get(), std::uint16_t(options.colourPrimaries));
+    heif_nclx_color_profile_set_transfer_characteristics(nclx.get(), std::uint16_t(options.transferCharacteristics));
+    heif_nclx_color_profile_set_matrix_coefficients(nclx.get(), heif_matrix_coefficients_ITU_R_BT_2020_2_non_constant_luminance);
+    nclx->full_range_flag = 1;
+    if (heif_image_set_nclx_color_profile(raw, nclx.get()).code != heif_error_Ok) throw std::runtime_error("heif nclx");
+    std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> encoding(heif_encoding_options_alloc(),
+                                                                                         heif_encoding_options_free);
+    encoding->output_nclx_profile = nclx.get();
+    // libheif leaves the nclx box out by default; without it the transfer is unknown.
+    encoding->macOS_compatibility_workaround_no_nclx_profile = 0;
+    heif_image_handle* handle = nullptr;
+    if (heif_context_encode_image(ctx.get(), raw, encoder, encoding.get(), &handle).code != heif_error_Ok)
+        throw std::runtime_error("heif encode");
+    heif_image_handle_release(handle);
+    return writtenHeif(ctx.get());
 }
 
 std::vector<std::array<double, 3>> DngOptions::defaultPatches() {

@@ -63,6 +63,19 @@ Bytes makeWebp(int width, int height, bool lossless = true);
 // HEVC-coded HEIF; throws std::runtime_error when this libheif has no HEVC encoder.
 Bytes makeHeic(int width, int height, int quality = 90, const std::optional<ExifFields>& exif = {});
 
+// A 10-bit HEVC-coded HEIF whose nclx colour profile declares an HDR transfer: a row of
+// square grey patches, left to right, each at its signal level (0...1 of the full 10-bit
+// range). Throws std::runtime_error when this libheif cannot encode it.
+struct HdrHeicOptions {
+    static constexpr int pq = 16;
+    static constexpr int hlg = 18;
+    int transferCharacteristics = pq;
+    int colourPrimaries = 9;  // BT.2020
+    std::vector<double> greyLevels{0.25, 0.5, 0.75};
+    int patchSize = 32;
+};
+Bytes makeHdrHeic(const HdrHeicOptions& options);
+
 // A Bayer (RGGB) DNG. The camera's colour response is linear sRGB scaled per channel by
 // `cameraGain`, so with the as-shot white balance the decoded linear sRGB equals the
 // patch values. The picture is a grid of patches, row by row from the top.
