@@ -17,6 +17,8 @@
 #include "model/LookRecipe.hpp"
 #include "model/UserPreset.hpp"
 #include "model/detail/PresetText.hpp"
+#include "platform/json/Base64.hpp"
+#include "platform/json/JsonEncoding.hpp"
 #include "platform/text/UnicodeText.hpp"
 
 #ifndef QUORVEL_FILM_LINK_HOST
@@ -83,13 +85,6 @@ std::optional<double> finiteNumber(const json& v) {
     return d;
 }
 
-bool allFinite(const json& v) {
-    if (v.is_number_float()) return std::isfinite(v.get<double>());
-    if (v.is_structured())
-        return std::all_of(v.begin(), v.end(), [](const json& e) { return allFinite(e); });
-    return true;
-}
-
 bool isFiniteList(const json& v, std::size_t count) {
     if (!v.is_array() || v.size() != count) return false;
     return std::all_of(v.begin(), v.end(), [](const json& e) { return finiteNumber(e).has_value(); });
@@ -143,7 +138,7 @@ json rebuilt(const json& from, std::span<const ListKey> keys, Accept accept) {
     return out;
 }
 
-// ---- envelope: raw DEFLATE, base64url, URL components -------------------------------
+// ---- envelope: raw DEFLATE, URL components ------------------------------------------
 
 // Raw DEFLATE (no zlib or gzip wrapper) into a buffer of the input length plus 512 bytes.
 std::optional<std::string> deflateRaw(std::string_view input) {
@@ -166,12 +161,12 @@ std::optional<std::string> deflateRaw(std::string_view input) {
 
 // Inflates into a fixed buffer; a stream that is damaged, unfinished, empty or fills the
 // whole buffer (possibly cut) gives nothing.
-std::optional<std::string> inflateRawBounded(const std::string& compressed) {
+std::optional<std::string> inflateRawBounded(std::span<const std::uint8_t> compressed) {
     if (compressed.empty() || compressed.size() > FilmLink::kMaxCompressedBytes) return std::nullopt;
     z_stream zs{};
     if (inflateInit2(&zs, -15) != Z_OK) return std::nullopt;
     std::string out(FilmLink::kInflateBufferBytes, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    zs.next_in = const_cast<Bytef*>(compressed.data());
     zs.avail_in = static_cast<uInt>(compressed.size());
     zs.next_out = reinterpret_cast<Bytef*>(out.data());
     zs.avail_out = static_cast<uInt>(out.size());
@@ -180,64 +175,6 @@ std::optional<std::string> inflateRawBounded(const std::string& compressed) {
     inflateEnd(&zs);
     if (rc != Z_STREAM_END || produced == 0 || produced >= FilmLink::kInflateBufferBytes) return std::nullopt;
     out.resize(produced);
-    return out;
-}
-
-constexpr char kBase64Url[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-
-std::string base64UrlEncode(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
-        out += kBase64Url[(v >> 18) & 63];
-        out += kBase64Url[(v >> 12) & 63];
-        out += kBase64Url[(v >> 6) & 63];
-        out += kBase64Url[v & 63];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        out += kBase64Url[(v >> 18) & 63];
-        out += kBase64Url[(v >> 12) & 63];
-    } else if (rest == 2) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-        out += kBase64Url[(v >> 18) & 63];
-        out += kBase64Url[(v >> 12) & 63];
-        out += kBase64Url[(v >> 6) & 63];
-    }
-    return out;
-}
-
-int base64UrlValue(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '-') return 62;
-    if (c == '_') return 63;
-    return -1;
-}
-
-// Strict base64url without padding: letters, digits, "-" and "_" only, and never a
-// length of 1 modulo 4.
-std::optional<std::string> base64UrlDecode(std::string_view text) {
-    if (text.empty() || text.size() % 4 == 1) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 2);
-    unsigned acc = 0;
-    int bits = 0;
-    for (char c : text) {
-        const int v = base64UrlValue(c);
-        if (v < 0) return std::nullopt;
-        acc = (acc << 6) | static_cast<unsigned>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((acc >> bits) & 0xFF);
-        }
-    }
     return out;
 }
 
@@ -432,16 +369,15 @@ std::optional<std::string> url(const json& payload) {
     if (!payload.is_object()) return std::nullopt;
     std::string text;
     try {
-        // Sorted keys (the map order of nlohmann::json); "/" is never escaped.
-        text = payload.dump();
-    } catch (const json::exception&) {
+        // Sorted keys (the map order of nlohmann::json); "/" is never escaped. A non-finite
+        // number or text that is not UTF-8 gives no link.
+        text = encodeJson(payload);
+    } catch (const JsonEncodingError&) {
         return std::nullopt;
     }
-    // A non-finite number would have been written as null: not a valid object.
-    if (!allFinite(payload)) return std::nullopt;
     const auto compressed = deflateRaw(text);
     if (!compressed) return std::nullopt;
-    return landingAddress() + "?film=1" + base64UrlEncode(*compressed);
+    return landingAddress() + "?film=1" + base64urlEncode(*compressed);
 }
 
 std::string url(const UserPreset& preset, std::size_t maxLength) {
@@ -484,7 +420,8 @@ std::optional<LookAdjustments> adjustments(const json& a) {
 std::optional<UserPreset> preset(std::string_view link) {
     const auto value = acceptedPayload(link, kMaxPayloadCharacters);
     if (!value || value->empty() || (*value)[0] != '1') return std::nullopt;
-    const auto compressed = base64UrlDecode(std::string_view(*value).substr(1));
+    // An empty text decodes to no bytes, which the inflater refuses.
+    const auto compressed = base64urlDecode(std::string_view(*value).substr(1));
     if (!compressed) return std::nullopt;
     const auto text = inflateRawBounded(*compressed);
     if (!text) return std::nullopt;
