@@ -8,6 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+#include <immintrin.h>
+#define QUORVEL_WIDE_CUBE 1
+#else
+#define QUORVEL_WIDE_CUBE 0
+#endif
 
 namespace quorvel::imaging {
 
@@ -388,6 +394,10 @@ struct CubeLookup {
         alignas(64) std::int32_t offset[kBlock];
         cells(p, count, n, offset);
         const std::ptrdiff_t g = std::ptrdiff_t(n) * 4, b = g * n;
+#if QUORVEL_WIDE_CUBE
+        static const bool wide = __builtin_cpu_supports("avx2");
+        if (wide) return blendWide(d, g, b, offset, p, count);
+#endif
         for (int i = 0; i < count; ++i) {
             const float* c = d + offset[i];
             const V4 fr = V4{} + p.r[i], fg = V4{} + p.g[i], fb = V4{} + p.b[i];
@@ -403,6 +413,44 @@ struct CubeLookup {
             p.a[i] *= v[3];
         }
     }
+#if QUORVEL_WIDE_CUBE
+    // A cell's two entries along red are adjacent, so one 8-wide load holds both; green
+    // and blue are blended on the pair, then red on the halves. Four pixels go together so
+    // their results transpose straight into the planes.
+    __attribute__((target("avx2"), always_inline)) static inline __m128 blendOne(const float* c, std::ptrdiff_t g,
+                                                                                std::ptrdiff_t b, float fr, float fg,
+                                                                                float fb) {
+        const __m256 c0 = _mm256_loadu_ps(c), c1 = _mm256_loadu_ps(c + g);
+        const __m256 c2 = _mm256_loadu_ps(c + b), c3 = _mm256_loadu_ps(c + b + g);
+        const __m256 vg = _mm256_set1_ps(fg), vb = _mm256_set1_ps(fb);
+        const __m256 y0 = c0 + vg * (c1 - c0), y1 = c2 + vg * (c3 - c2);
+        const __m256 z = y0 + vb * (y1 - y0);
+        const __m128 lo = _mm256_castps256_ps128(z), hi = _mm256_extractf128_ps(z, 1);
+        return lo + _mm_set1_ps(fr) * (hi - lo);
+    }
+    __attribute__((target("avx2"))) static void blendWide(const float* d, std::ptrdiff_t g, std::ptrdiff_t b,
+                                                          const std::int32_t* offset, Planes& p, int count) {
+        int i = 0;
+        for (; i + 4 <= count; i += 4) {
+            __m128 v0 = blendOne(d + offset[i], g, b, p.r[i], p.g[i], p.b[i]);
+            __m128 v1 = blendOne(d + offset[i + 1], g, b, p.r[i + 1], p.g[i + 1], p.b[i + 1]);
+            __m128 v2 = blendOne(d + offset[i + 2], g, b, p.r[i + 2], p.g[i + 2], p.b[i + 2]);
+            __m128 v3 = blendOne(d + offset[i + 3], g, b, p.r[i + 3], p.g[i + 3], p.b[i + 3]);
+            _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+            _mm_store_ps(p.r + i, v0);
+            _mm_store_ps(p.g + i, v1);
+            _mm_store_ps(p.b + i, v2);
+            _mm_store_ps(p.a + i, _mm_load_ps(p.a + i) * v3);
+        }
+        for (; i < count; ++i) {
+            const __m128 v = blendOne(d + offset[i], g, b, p.r[i], p.g[i], p.b[i]);
+            p.r[i] = v[0];
+            p.g[i] = v[1];
+            p.b[i] = v[2];
+            p.a[i] *= v[3];
+        }
+    }
+#endif
 };
 
 }  // namespace
