@@ -455,6 +455,31 @@ struct CubeLookup {
 
 }  // namespace
 
+namespace {
+
+// The lookup clamps its coordinates to [0, 1], so the curve before it only has to cover that range.
+VECTOR_CLONES void toCubeCoordinates(const M3f& k, Planes& p, int n) {
+    const float* m = k.m;
+    for (int i = 0; i < n; ++i) {
+        const float r = p.r[i], g = p.g[i], b = p.b[i];
+        p.r[i] = srgbEncodeUnitFast(m[0] * r + m[1] * g + m[2] * b);
+        p.g[i] = srgbEncodeUnitFast(m[3] * r + m[4] * g + m[5] * b);
+        p.b[i] = srgbEncodeUnitFast(m[6] * r + m[7] * g + m[8] * b);
+    }
+}
+
+VECTOR_CLONES void fromCubeResult(const M3f& k, Planes& p, int n) {
+    const float* m = k.m;
+    for (int i = 0; i < n; ++i) {
+        const float r = srgbDecodeFast(p.r[i]), g = srgbDecodeFast(p.g[i]), b = srgbDecodeFast(p.b[i]);
+        p.r[i] = m[0] * r + m[1] * g + m[2] * b;
+        p.g[i] = m[3] * r + m[4] * g + m[5] * b;
+        p.b[i] = m[6] * r + m[7] * g + m[8] * b;
+    }
+}
+
+}  // namespace
+
 std::optional<Image> colorCube(const Image& image, const ColourCube& cube) {
     if (!cube.isValid()) return std::nullopt;
     return mapPlanes(image, CubeLookup{cube.data.data(), cube.dimension});
@@ -465,11 +490,9 @@ std::optional<Image> colorCubeWithColourSpace(const Image& image, const ColourCu
     const CubeLookup lookup{cube.data.data(), cube.dimension};
     const M3f in(colour::linearSrgbToLinearP3()), out(colour::linearP3ToLinearSrgb());
     return mapPlanes(image, [&](Planes& p, int n) {
-        in.apply(p, n);
-        encodePlanes(p, n);
+        toCubeCoordinates(in, p, n);
         lookup(p, n);
-        decodePlanes(p, n);
-        out.apply(p, n);
+        fromCubeResult(out, p, n);
     });
 }
 

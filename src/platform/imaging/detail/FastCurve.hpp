@@ -12,18 +12,18 @@
 namespace quorvel::imaging_detail {
 
 // x^p for finite x >= 2^-126 as exp2(p log2 x), each by a short series: log2 through
-// atanh of (m - 1) / (m + 1) with the mantissa m in [0.75, 1.5), exp2 by Taylor terms on
-// [-1/2, 1/2]. Relative error about 1e-6 while |p log2 x| stays below ~30.
+// atanh of (m - 1) / (m + 1) with the mantissa m in [0.75, 1.5), exp2 on [-1/2, 1/2], both
+// by least-squares fits of low degree. Relative error about 1e-6 while |p log2 x| stays below ~30.
 inline float powPositive(float x, float p) {
     const std::int32_t bits = std::bit_cast<std::int32_t>(x);
     const std::int32_t e = (bits - 0x3f400000) >> 23;  // 0x3f400000 is 0.75
     const float m = std::bit_cast<float>(bits - (e << 23));
     const float s = (m - 1.0f) / (m + 1.0f), s2 = s * s;
-    const float l = s * (2.88539008f + s2 * (0.961796694f + s2 * (0.577078016f + s2 * (0.412198583f + s2 * 0.320598898f))));
+    const float l = s * (2.88539007f + s2 * (0.961802196f + s2 * (0.576395560f + s2 * 0.439077724f)));
     const float t = std::min(p * (float(e) + l), 130.0f);
     const float k = (t + 12582912.0f) - 12582912.0f;  // round to nearest (1.5 x 2^23)
-    const float f = (t - k) * 0.693147181f;
-    const float ef = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120 + f * (1.0f / 720 + f * (1.0f / 5040)))))));
+    const float f = t - k;
+    const float ef = 1.00000007f + f * (0.693146949f + f * (0.240221218f + f * (0.0555074262f + f * (0.00967545975f + f * 0.00132669704f))));
     const std::int32_t ki = std::min(std::int32_t(k), 128);  // 128 builds infinity
     return ef * std::bit_cast<float>((ki + 127) << 23);
 }
@@ -39,6 +39,14 @@ inline float srgbEncodeFast(float x) {
     float v = a <= 0.0031308f ? 12.92f * a : curved;
     v = a <= std::numeric_limits<float>::max() ? v : a;
     return withSignOf(v, x);
+}
+
+// The encoding curve for inputs that are clamped to [0, 1] anyway (NaN counts as 0).
+inline float srgbEncodeUnitFast(float x) {
+    float a = x > 0.0f ? x : 0.0f;
+    a = a < 1.0f ? a : 1.0f;
+    const float curved = 1.055f * powPositive(std::max(a, 0.0031308f), 1.0f / 2.4f) - 0.055f;
+    return a <= 0.0031308f ? 12.92f * a : curved;
 }
 
 inline float srgbDecodeFast(float x) {
