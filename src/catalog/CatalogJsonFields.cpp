@@ -103,6 +103,17 @@ std::string dump(const OJson& value) {
     }
 }
 
+void dumpInto(const OJson& value, std::string& out) {
+    out.clear();
+    try {
+        nlohmann::detail::serializer<OJson> writer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                                                   nlohmann::detail::error_handler_t::strict);
+        writer.dump(value, false, false, 0);
+    } catch (const OJson::exception& e) {
+        throw CatalogEncodingError(std::string("The record cannot be written as JSON: ") + e.what());
+    }
+}
+
 Json parse(std::string_view bytes) {
     try {
         return Json::parse(bytes.begin(), bytes.end());

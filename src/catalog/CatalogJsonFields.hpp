@@ -73,6 +73,9 @@ void requireFiniteTree(const OJson& value);
 
 // Compact UTF-8 text of a record; invalid UTF-8 is an encoding error, never a silent change.
 std::string dump(const OJson& value);
+// The same text written into `out`, replacing its content; a buffer reused across records
+// keeps its capacity.
+void dumpInto(const OJson& value, std::string& out);
 // Parses payload bytes; a syntax error is a decoding error.
 Json parse(std::string_view bytes);
 

@@ -15,40 +15,49 @@ std::string duplicateKey(std::string_view filename, std::int64_t fileSize) {
 std::string CatalogPhoto::duplicateKey() const { return quorvel::duplicateKey(filename, fileSize); }
 
 OJson CatalogPhoto::toJson() const {
+    // Members are appended in their written order straight into the object's list: every
+    // key is distinct, so the ordered map's search on each insert would find nothing.
     OJson j = OJson::object();
-    j["id"] = uuidJson(id);
-    j["path"] = path;
-    j["isManaged"] = isManaged;
-    j["filename"] = filename;
-    j["fileSize"] = fileSize;
-    j["format"] = std::string(rawValue(format));
-    j["importedAt"] = dateJson(importedAt);
-    j["importBatch"] = uuidJson(importBatch);
-    if (captureDate) j["captureDate"] = dateJson(*captureDate);
-    j["pixelWidth"] = pixelWidth;
-    j["pixelHeight"] = pixelHeight;
-    j["info"] = info.toJson();
-    j["recipe"] = nested("recipe", [&] { return recipe.toJson(); });
-    j["rating"] = rating;
-    j["flag"] = std::string(rawValue(flag));
-    j["keywords"] = keywords;
-    if (editedAt) j["editedAt"] = dateJson(*editedAt);
-    if (cullingScore) j["cullingScore"] = cullingScore->toJson();
-    if (handoffModifiedAt) j["handoffModifiedAt"] = finite(*handoffModifiedAt, "handoffModifiedAt");
+    auto& members = j.get_ref<OJson::object_t&>();
+    members.reserve(28);
+    const auto put = [&members](const char* key, auto&& value) {
+        members.emplace_back(key, std::forward<decltype(value)>(value));
+    };
+    put("id", uuidJson(id));
+    put("path", path);
+    put("isManaged", isManaged);
+    put("filename", filename);
+    put("fileSize", fileSize);
+    put("format", std::string(rawValue(format)));
+    put("importedAt", dateJson(importedAt));
+    put("importBatch", uuidJson(importBatch));
+    if (captureDate) put("captureDate", dateJson(*captureDate));
+    put("pixelWidth", pixelWidth);
+    put("pixelHeight", pixelHeight);
+    put("info", info.toJson());
+    put("recipe", nested("recipe", [&] { return recipe.toJson(); }));
+    put("rating", rating);
+    put("flag", std::string(rawValue(flag)));
+    put("keywords", keywords);
+    if (editedAt) put("editedAt", dateJson(*editedAt));
+    if (cullingScore) put("cullingScore", cullingScore->toJson());
+    if (handoffModifiedAt) put("handoffModifiedAt", finite(*handoffModifiedAt, "handoffModifiedAt"));
     if (importAnalysis) {
         OJson analysis = nested("importAnalysis", [&] { return importAnalysis->toJson(); });
         requireFiniteTree(analysis);
-        j["importAnalysis"] = std::move(analysis);
+        put("importAnalysis", std::move(analysis));
     }
-    if (syncSHA256) j["syncSHA256"] = *syncSHA256;
-    if (syncRecipeAt) j["syncRecipeAt"] = finite(*syncRecipeAt, "syncRecipeAt");
-    j["colorLabel"] = std::string(rawValue(colorLabel));
+    if (syncSHA256) put("syncSHA256", *syncSHA256);
+    if (syncRecipeAt) put("syncRecipeAt", finite(*syncRecipeAt, "syncRecipeAt"));
+    put("colorLabel", std::string(rawValue(colorLabel)));
     OJson snapshotList = OJson::array();
-    for (const PhotoSnapshot& s : snapshots) snapshotList.push_back(s.toJson());
-    j["snapshots"] = std::move(snapshotList);
-    if (virtualCopyOf) j["virtualCopyOf"] = uuidJson(*virtualCopyOf);
-    if (copyName) j["copyName"] = *copyName;
-    if (sourceFingerprint) j["sourceFingerprint"] = *sourceFingerprint;
+    auto& snapshotItems = snapshotList.get_ref<OJson::array_t&>();
+    snapshotItems.reserve(snapshots.size());
+    for (const PhotoSnapshot& s : snapshots) snapshotItems.push_back(s.toJson());
+    put("snapshots", std::move(snapshotList));
+    if (virtualCopyOf) put("virtualCopyOf", uuidJson(*virtualCopyOf));
+    if (copyName) put("copyName", *copyName);
+    if (sourceFingerprint) put("sourceFingerprint", *sourceFingerprint);
     return j;
 }
 

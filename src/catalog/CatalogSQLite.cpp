@@ -54,6 +54,13 @@ public:
         // A null pointer would bind NULL; an empty value must stay an empty blob.
         sqlite3_bind_blob64(stmt_, index, bytes.empty() ? "" : bytes.data(), bytes.size(), SQLITE_TRANSIENT);
     }
+    // Without a copy: the caller keeps `text` alive and unchanged until the row is stepped.
+    void bindTextStatic(int index, std::string_view text) {
+        sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
+    void bindBlobStatic(int index, std::string_view bytes) {
+        sqlite3_bind_blob64(stmt_, index, bytes.empty() ? "" : bytes.data(), bytes.size(), SQLITE_STATIC);
+    }
     void bindInt64(int index, std::int64_t v) { sqlite3_bind_int64(stmt_, index, v); }
     void bindInt(int index, int v) { sqlite3_bind_int(stmt_, index, v); }
     void bindDouble(int index, double v) { sqlite3_bind_double(stmt_, index, v); }
@@ -109,13 +116,12 @@ bool isSupportedSchemaVersion(std::string_view text) {
     return !negative && value == CatalogSQLite::kSchemaVersion;
 }
 
-std::string joinedKeywords(const std::vector<std::string>& keywords) {
-    std::string out;
+void joinKeywords(const std::vector<std::string>& keywords, std::string& out) {
+    out.clear();
     for (std::size_t i = 0; i < keywords.size(); ++i) {
         if (i) out += ' ';
         out += keywords[i];
     }
-    return out;
 }
 
 // With `sortOrders`, the query's second column is the row's sort order, collected in step
@@ -143,13 +149,14 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* query, const char* cou
 
 template <class Record>
 void writeList(sqlite3* db, const std::vector<Record>& items, const char* insertSql) {
+    std::string payload;
     Statement stmt(db, insertSql);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::string payload = catalogjson::dump(items[i].toJson());
+        catalogjson::dumpInto(items[i].toJson(), payload);
         stmt.reset();
         stmt.bindText(1, items[i].id.text());
         stmt.bindInt64(2, static_cast<std::int64_t>(i));
-        stmt.bindBlob(3, payload);
+        stmt.bindBlobStatic(3, payload);
         stmt.stepDone();
     }
 }
@@ -412,6 +419,13 @@ void CatalogSQLite::upsertPhotos(const std::vector<std::pair<std::int64_t, Catal
 void CatalogSQLite::upsertPhotoRows(std::size_t count,
                                     const std::function<std::pair<std::int64_t, const CatalogPhoto*>(std::size_t)>& row) {
     if (!db_) throw CatalogSQLiteError::closedStore();
+    // Row texts are bound without copies, so they live here, outside the statements.
+    std::string payload;
+    std::string id;
+    std::string duplicateKey;
+    std::string importBatch;
+    std::string keywords;
+    std::string camera;
     Statement insert(db_,
                      "INSERT OR REPLACE INTO photos (id, sort_order, path, is_managed, filename, file_size, "
                      "duplicate_key, format, imported_at, import_batch, capture_date, rating, flag, color_label, "
@@ -432,33 +446,35 @@ void CatalogSQLite::upsertPhotoRows(std::size_t count,
     for (std::size_t i = 0; i < count; ++i) {
         const auto [sortOrder, photoPointer] = row(i);
         const CatalogPhoto& photo = *photoPointer;
-        const std::string payload = catalogjson::dump(photo.toJson());
-        const std::string id = photo.id.text();
+        catalogjson::dumpInto(photo.toJson(), payload);
+        id = photo.id.text();
+        duplicateKey = photo.duplicateKey();
+        importBatch = photo.importBatch.text();
         std::optional<std::int64_t> oldRowid;
         if (findRow) {
             findRow->reset();
-            findRow->bindText(1, id);
+            findRow->bindTextStatic(1, id);
             if (findRow->stepRow()) oldRowid = findRow->columnInt64(0);
         }
 
         insert.reset();
-        insert.bindText(1, id);
+        insert.bindTextStatic(1, id);
         insert.bindInt64(2, sortOrder);
-        insert.bindText(3, photo.path);
+        insert.bindTextStatic(3, photo.path);
         insert.bindInt(4, photo.isManaged ? 1 : 0);
-        insert.bindText(5, photo.filename);
+        insert.bindTextStatic(5, photo.filename);
         insert.bindInt64(6, photo.fileSize);
-        insert.bindText(7, photo.duplicateKey());
-        insert.bindText(8, rawValue(photo.format));
+        insert.bindTextStatic(7, duplicateKey);
+        insert.bindTextStatic(8, rawValue(photo.format));
         insert.bindDouble(9, photo.importedAt.secondsSince1970());
-        insert.bindText(10, photo.importBatch.text());
+        insert.bindTextStatic(10, importBatch);
         insert.bindOptionalDate(11, photo.captureDate);
         insert.bindInt(12, photo.rating);
-        insert.bindText(13, rawValue(photo.flag));
-        insert.bindText(14, rawValue(photo.colorLabel));
+        insert.bindTextStatic(13, rawValue(photo.flag));
+        insert.bindTextStatic(14, rawValue(photo.colorLabel));
         insert.bindOptionalDate(15, photo.editedAt);
         insert.bindInt(16, photo.isEdited() ? 1 : 0);
-        insert.bindBlob(17, payload);
+        insert.bindBlobStatic(17, payload);
         insert.stepDone();
 
         if (ftsInsert) {
@@ -466,15 +482,17 @@ void CatalogSQLite::upsertPhotoRows(std::size_t count,
             if (oldRowid) {
                 ftsDelete->reset();
                 ftsDelete->bindInt64(1, *oldRowid);
-                ftsDelete->bindText(2, id);
+                ftsDelete->bindTextStatic(2, id);
                 ftsDelete->stepDone();
             }
             ftsInsert->reset();
             ftsInsert->bindInt64(1, rowid);
-            ftsInsert->bindText(2, id);
-            ftsInsert->bindText(3, photo.filename);
-            ftsInsert->bindText(4, joinedKeywords(photo.keywords));
-            ftsInsert->bindText(5, photo.info.camera().value_or(std::string()));
+            ftsInsert->bindTextStatic(2, id);
+            ftsInsert->bindTextStatic(3, photo.filename);
+            joinKeywords(photo.keywords, keywords);
+            camera = photo.info.camera().value_or(std::string());
+            ftsInsert->bindTextStatic(4, keywords);
+            ftsInsert->bindTextStatic(5, camera);
             ftsInsert->bindText(6, photo.info.lens.value_or(std::string()));
             ftsInsert->bindText(7, displayName(photo.recipe.look));
             ftsInsert->stepDone();

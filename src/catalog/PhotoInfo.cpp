@@ -100,17 +100,23 @@ std::optional<double> PhotoInfo::sceneEV100() const {
 }
 
 OJson PhotoInfo::toJson() const {
+    // Distinct keys appended in order, without the ordered map's search per insert.
     OJson j = OJson::object();
-    if (make) j["make"] = *make;
-    if (model) j["model"] = *model;
-    if (lens) j["lens"] = *lens;
-    if (iso) j["iso"] = *iso;
-    if (exposureTime) j["exposureTime"] = finite(*exposureTime, "exposureTime");
-    if (fNumber) j["fNumber"] = finite(*fNumber, "fNumber");
-    if (focalLength) j["focalLength"] = finite(*focalLength, "focalLength");
-    if (focalLength35) j["focalLength35"] = *focalLength35;
-    if (latitude) j["latitude"] = finite(*latitude, "latitude");
-    if (longitude) j["longitude"] = finite(*longitude, "longitude");
+    auto& members = j.get_ref<OJson::object_t&>();
+    members.reserve(10);
+    const auto put = [&members](const char* key, auto&& value) {
+        members.emplace_back(key, std::forward<decltype(value)>(value));
+    };
+    if (make) put("make", *make);
+    if (model) put("model", *model);
+    if (lens) put("lens", *lens);
+    if (iso) put("iso", *iso);
+    if (exposureTime) put("exposureTime", finite(*exposureTime, "exposureTime"));
+    if (fNumber) put("fNumber", finite(*fNumber, "fNumber"));
+    if (focalLength) put("focalLength", finite(*focalLength, "focalLength"));
+    if (focalLength35) put("focalLength35", *focalLength35);
+    if (latitude) put("latitude", finite(*latitude, "latitude"));
+    if (longitude) put("longitude", finite(*longitude, "longitude"));
     return j;
 }
 
