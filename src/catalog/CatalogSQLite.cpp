@@ -16,6 +16,9 @@ namespace {
 
 constexpr const char* kUnknownError = "Unknown SQLite error";
 
+constexpr SqlText kCreatePhotosFts(
+    "CREATE VIRTUAL TABLE IF NOT EXISTS photos_fts USING fts5(id UNINDEXED, filename, keywords, camera, lens, film);");
+
 std::string lastError(sqlite3* db) {
     if (!db) return kUnknownError;
     const char* text = sqlite3_errmsg(db);
@@ -268,8 +271,7 @@ void CatalogSQLite::createSchema() {
     exec("CREATE INDEX IF NOT EXISTS idx_photos_duplicate_key ON photos(duplicate_key);");
     if (ftsAvailable_) {
         try {
-            exec("CREATE VIRTUAL TABLE IF NOT EXISTS photos_fts USING fts5("
-                 "id UNINDEXED, filename, keywords, camera, lens, film);");
+            exec(kCreatePhotosFts);
             ftsEnabled_ = true;
         } catch (const CatalogSQLiteError&) {
             ftsEnabled_ = false;  // an SQLite without FTS5: the store works without the side table
@@ -341,7 +343,12 @@ void CatalogSQLite::replaceAll(const CatalogFile& file, const std::vector<std::i
     exec("BEGIN IMMEDIATE;");
     try {
         exec("DELETE FROM photos;");
-        if (ftsEnabled_) exec("DELETE FROM photos_fts;");
+        if (ftsEnabled_) {
+            // Deleting full-text rows one by one writes a tombstone for every indexed term;
+            // the same table created afresh inside this transaction is empty at no cost.
+            exec("DROP TABLE photos_fts;");
+            exec(kCreatePhotosFts);
+        }
         exec("DELETE FROM collections;");
         exec("DELETE FROM smart_collections;");
         if (!file.photos.empty())
