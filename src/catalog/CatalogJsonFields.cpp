@@ -21,7 +21,14 @@ void rethrowNested(const char* key, const std::exception& e) {
     throw CatalogDecodingError(std::string("Key \"") + key + "\": " + e.what());
 }
 
-const Json* find(const Json& object, const char* key) { return member(object, std::string_view(key)); }
+const Json* find(const Json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    // Looked up by the key's own characters: no string is made for each probe.
+    const auto& members = object.get_ref<const Json::object_t&>();
+    const auto it = members.find(std::string_view(key));
+    if (it == members.end() || it->second.is_null()) return nullptr;
+    return &it->second;
+}
 
 void requireObject(const Json& value, const char* what) {
     if (!value.is_object()) throw CatalogDecodingError(std::string("Expected an object for ") + what);

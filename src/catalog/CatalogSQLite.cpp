@@ -127,25 +127,61 @@ void joinKeywords(const std::vector<std::string>& keywords, std::string& out) {
     }
 }
 
-// With `sortOrders`, the query's second column is the row's sort order, collected in step
-// with the records.
+// Records of one table in (sort_order, rowid) order. The rows are read in storage order
+// and put in order here: sorting the payloads inside SQLite would copy every one of them
+// through its sorter, which spills to temporary files once a library outgrows the cache.
+// With `sortOrders`, each record's sort order is collected in step with the records.
 template <class Record>
 std::vector<Record> loadPayloads(sqlite3* db, const char* query, const char* countQuery,
                                  std::vector<std::int64_t>* sortOrders = nullptr) {
     if (!db) throw CatalogSQLiteError::closedStore();
+    struct Position {
+        std::int64_t sortOrder;
+        std::int64_t rowid;
+        bool operator<(const Position& other) const {
+            return sortOrder != other.sortOrder ? sortOrder < other.sortOrder : rowid < other.rowid;
+        }
+    };
     std::vector<Record> records;
+    std::vector<Position> positions;
     {
         // Records are large; growing the list by doubling would move each several times.
         Statement count(db, countQuery);
-        if (count.stepRow()) records.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.columnInt64(0))));
+        if (count.stepRow()) {
+            const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(0, count.columnInt64(0)));
+            records.reserve(rows);
+            positions.reserve(rows);
+        }
     }
     if (sortOrders) sortOrders->clear();
-    Statement stmt(db, query);
-    while (stmt.stepRow()) {
-        const std::string_view payload = stmt.columnBlob(0);
-        if (payload.empty()) continue;
-        records.push_back(Record::fromJson(catalogjson::parse(payload)));
-        if (sortOrders) sortOrders->push_back(stmt.columnInt64(1));
+    {
+        Statement stmt(db, query);
+        while (stmt.stepRow()) {
+            const std::string_view payload = stmt.columnBlob(0);
+            if (payload.empty()) continue;
+            records.push_back(Record::fromJson(catalogjson::parse(payload)));
+            positions.push_back(Position{stmt.columnInt64(1), stmt.columnInt64(2)});
+        }
+    }
+    if (!std::is_sorted(positions.begin(), positions.end())) {
+        std::vector<std::size_t> order(records.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
+        std::vector<Record> sorted;
+        sorted.reserve(records.size());
+        std::vector<Position> sortedPositions;
+        sortedPositions.reserve(records.size());
+        for (const std::size_t i : order) {
+            sorted.push_back(std::move(records[i]));
+            sortedPositions.push_back(positions[i]);
+        }
+        records = std::move(sorted);
+        positions = std::move(sortedPositions);
+    }
+    if (sortOrders) {
+        sortOrders->reserve(positions.size());
+        for (const Position& p : positions) sortOrders->push_back(p.sortOrder);
     }
     return records;
 }
@@ -322,13 +358,13 @@ CatalogFile CatalogSQLite::load(std::vector<std::int64_t>& photoSortOrders) {
 
     CatalogFile file;
     file.photos = loadPayloads<CatalogPhoto>(db_,
-                                             "SELECT payload, sort_order FROM photos ORDER BY sort_order ASC, rowid ASC;",
+                                             "SELECT payload, sort_order, rowid FROM photos;",
                                              "SELECT count(*) FROM photos;", &photoSortOrders);
     file.collections =
-        loadPayloads<PhotoCollection>(db_, "SELECT payload FROM collections ORDER BY sort_order ASC, rowid ASC;",
+        loadPayloads<PhotoCollection>(db_, "SELECT payload, sort_order, rowid FROM collections;",
                                       "SELECT count(*) FROM collections;");
     file.smartCollections = loadPayloads<SmartCollection>(
-        db_, "SELECT payload FROM smart_collections ORDER BY sort_order ASC, rowid ASC;",
+        db_, "SELECT payload, sort_order, rowid FROM smart_collections;",
         "SELECT count(*) FROM smart_collections;");
     file.lastImport = lastImport;
     return file;
