@@ -260,6 +260,8 @@ private:
     // What assigning the photo list does after the store: announce, count, signal. For
     // operations that changed photos_ in place.
     void photosDidChange();
+    // Marks, counts and announces one photo whose recipe a phone merge replaced in place.
+    void finishPhoneRecipeMerge(const Uuid& photoID);
 
     struct UpdateOptions {
         // The edit may bring in numbers; a photo that could not be saved is left unchanged.

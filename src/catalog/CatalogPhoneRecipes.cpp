@@ -43,15 +43,8 @@ bool Catalog::applyHandoffRecipe(const RAWHandoffRecipe& incoming, const Uuid& p
     photo.recipe = incoming.recipe;
     photo.editedAt = incoming.modifiedDate();
     photo.handoffModifiedAt = phoneTime;
-    dirtyPhotoIDs_.insert(photoID);
-    deletedPhotoIDs_.erase(photoID);
-
-    recipesOnly_ = true;
-    photosDidChange();
-    recipesOnly_ = false;
     // The phone's own recipe is not echoed back: no handoff callback.
-    recipesDidChange.send({photoID});
-    scheduleSave();
+    finishPhoneRecipeMerge(photoID);
     return true;
 }
 
@@ -77,6 +70,11 @@ bool Catalog::applySyncedRecipe(const RAWHandoffRecipe& incoming, const Uuid& ph
     photo.recipe = incoming.recipe;
     photo.editedAt = incoming.modifiedDate();
     photo.syncRecipeAt = phoneTime;
+    finishPhoneRecipeMerge(photoID);
+    return true;
+}
+
+void Catalog::finishPhoneRecipeMerge(const Uuid& photoID) {
     dirtyPhotoIDs_.insert(photoID);
     deletedPhotoIDs_.erase(photoID);
 
@@ -87,7 +85,6 @@ bool Catalog::applySyncedRecipe(const RAWHandoffRecipe& incoming, const Uuid& ph
     // the recipe came by.
     recipesDidChange.send({photoID});
     scheduleSave();
-    return true;
 }
 
 void Catalog::replaceOriginal(const Uuid& photoID, const std::filesystem::path& file, std::int64_t fileSize,
