@@ -5,6 +5,7 @@
 #include "platform/codecs/detail/ColourConversion.hpp"
 #include "platform/codecs/detail/ExifBridge.hpp"
 #include "platform/codecs/detail/FormatHeaders.hpp"
+#include "platform/codecs/detail/JpegError.hpp"
 #include "platform/codecs/detail/MemoryTiff.hpp"
 #include "platform/imaging/Colour.hpp"
 #include "platform/imaging/Geometry.hpp"
@@ -37,17 +38,8 @@ void requireWithinLimits(std::int64_t w, std::int64_t h) { checkedPixelSize(w, h
 
 // ---- JPEG ---------------------------------------------------------------------------
 
-struct JpegError {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void jpegErrorExit(j_common_ptr c) {
-    auto* e = reinterpret_cast<JpegError*>(c->err);
-    (*c->err->format_message)(c, e->message);
-    std::longjmp(e->jump, 1);
-}
+using detail::JpegError;
+using detail::jpegErrorExit;
 
 // A file that ends early is an error here, not the grey fill libjpeg would paint.
 void jpegEmitMessage(j_common_ptr c, int level) {

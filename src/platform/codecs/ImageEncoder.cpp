@@ -3,6 +3,7 @@
 #include "platform/codecs/CodecError.hpp"
 #include "platform/codecs/detail/ColourConversion.hpp"
 #include "platform/codecs/detail/ExifBridge.hpp"
+#include "platform/codecs/detail/JpegError.hpp"
 #include "platform/codecs/detail/MemoryTiff.hpp"
 #include "platform/files/FileOperations.hpp"
 #include "platform/imaging/Colour.hpp"
@@ -47,17 +48,8 @@ MetadataDictionaries uprightMetadata(const MetadataDictionaries* metadata, const
     return m;
 }
 
-struct JpegError {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void jpegErrorExit(j_common_ptr c) {
-    auto* e = reinterpret_cast<JpegError*>(c->err);
-    (*c->err->format_message)(c, e->message);
-    std::longjmp(e->jump, 1);
-}
+using detail::JpegError;
+using detail::jpegErrorExit;
 
 struct JpegWriteState {
     jpeg_compress_struct cinfo{};
