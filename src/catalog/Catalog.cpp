@@ -90,6 +90,7 @@ void Catalog::photosDidChange() {
 }
 
 void Catalog::setCollections(std::vector<PhotoCollection> collections) {
+    if (!loading_ && !canStore(collections)) return;
     collections_ = std::move(collections);
     announce(CatalogProperty::collections);
     ++revision_;
@@ -100,6 +101,7 @@ void Catalog::setCollections(std::vector<PhotoCollection> collections) {
 }
 
 void Catalog::setSmartCollections(std::vector<SmartCollection> smartCollections) {
+    if (!loading_ && !canStore(smartCollections)) return;
     smartCollections_ = std::move(smartCollections);
     announce(CatalogProperty::smartCollections);
     ++revision_;

@@ -95,6 +95,9 @@ public:
     // Setters never compare: every assignment counts, raises a counter and signals (unless
     // a loaded catalog is being installed). The photo list is assigned only by the catalog's
     // own operations, which keep the lookups in step (setPhotos, private).
+    // A collection list holding a record that could never be saved (text that is not UTF-8,
+    // a date outside the years 0001-9999) is refused whole: nothing is stored or signalled,
+    // as with a photo's fields, so one bad name cannot fail every later save.
     void setCollections(std::vector<PhotoCollection> collections);
     void setSmartCollections(std::vector<SmartCollection> smartCollections);
     void setLastImport(std::optional<Uuid> lastImport);  // schedules no save
@@ -227,11 +230,12 @@ public:
     static PhotoEdit appendSnapshotBody(PhotoSnapshot snapshot);
     static PhotoEdit deleteSnapshotBody(Uuid snapshotID);
 
-    PhotoCollection createCollection(const std::string& name, const std::vector<Uuid>& photoIDs,
-                                     std::optional<std::string> tripDescription);
+    // Nothing when the collection could not be saved (see setCollections); nothing is stored then.
+    std::optional<PhotoCollection> createCollection(const std::string& name, const std::vector<Uuid>& photoIDs,
+                                                    std::optional<std::string> tripDescription);
     void addPhotosToCollection(const std::vector<Uuid>& photoIDs, const Uuid& collectionID);
     void removePhotosFromCollection(const std::unordered_set<Uuid>& photoIDs, const Uuid& collectionID);
-    SmartCollection createSmartCollection(const std::string& name, const LibraryFilter& filter);
+    std::optional<SmartCollection> createSmartCollection(const std::string& name, const LibraryFilter& filter);
     void deleteSmartCollection(const Uuid& id);
 
     struct ThumbnailWrite {
@@ -268,6 +272,9 @@ private:
         bool checkEncodable = true;
     };
     void updatePhotosImpl(const std::vector<Uuid>& ids, const PhotoEdit& edit, UpdateOptions options);
+    // Whether every record of the list that is new or changed against the stored one can be encoded.
+    bool canStore(const std::vector<PhotoCollection>& collections) const;
+    bool canStore(const std::vector<SmartCollection>& smartCollections) const;
     Date currentTime() const;
     void stampRecipeChange(CatalogPhoto& photo, Date now) const;
     void announce(CatalogProperty property);

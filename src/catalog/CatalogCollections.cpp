@@ -1,14 +1,53 @@
 // Manual collections and smart collections. Each operation edits a copy of its list and assigns
 // it once; the setter counts, marks the list for saving, signals and schedules the save.
 #include <algorithm>
+#include <unordered_map>
 
 #include "catalog/Catalog.hpp"
+#include "catalog/CatalogJsonFields.hpp"
 #include "platform/text/UnicodeText.hpp"
 
 namespace quorvel {
 
-PhotoCollection Catalog::createCollection(const std::string& name, const std::vector<Uuid>& photoIDs,
-                                          std::optional<std::string> tripDescription) {
+namespace {
+
+template <class Record>
+bool canEncode(const Record& record) {
+    try {
+        (void)catalogjson::dump(record.toJson());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Records already stored were checked when they came in (or were read from the catalog); only
+// the others are encoded, so adding one photo to a large collection stays cheap.
+template <class Record>
+bool canStoreList(const std::vector<Record>& incoming, const std::vector<Record>& stored) {
+    std::unordered_map<Uuid, const Record*> byID;
+    byID.reserve(stored.size());
+    for (const Record& record : stored) byID.emplace(record.id, &record);
+    for (const Record& record : incoming) {
+        const auto same = byID.find(record.id);
+        if (same != byID.end() && *same->second == record) continue;
+        if (!canEncode(record)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Catalog::canStore(const std::vector<PhotoCollection>& collections) const {
+    return canStoreList(collections, collections_);
+}
+
+bool Catalog::canStore(const std::vector<SmartCollection>& smartCollections) const {
+    return canStoreList(smartCollections, smartCollections_);
+}
+
+std::optional<PhotoCollection> Catalog::createCollection(const std::string& name, const std::vector<Uuid>& photoIDs,
+                                                         std::optional<std::string> tripDescription) {
     PhotoCollection collection;
     collection.id = Uuid::random();
     collection.name = trimmedWhitespaceAndNewlines(name);
@@ -20,6 +59,7 @@ PhotoCollection Catalog::createCollection(const std::string& name, const std::ve
     std::vector<PhotoCollection> collections = collections_;
     collections.push_back(collection);
     setCollections(std::move(collections));
+    if (collections_.empty() || collections_.back().id != collection.id) return std::nullopt;
     return collection;
 }
 
@@ -53,7 +93,7 @@ void Catalog::removePhotosFromCollection(const std::unordered_set<Uuid>& photoID
     setCollections(std::move(collections));
 }
 
-SmartCollection Catalog::createSmartCollection(const std::string& name, const LibraryFilter& filter) {
+std::optional<SmartCollection> Catalog::createSmartCollection(const std::string& name, const LibraryFilter& filter) {
     SmartCollection collection;
     collection.id = Uuid::random();
     collection.name = trimmedWhitespaceAndNewlines(name);
@@ -64,6 +104,7 @@ SmartCollection Catalog::createSmartCollection(const std::string& name, const Li
     std::vector<SmartCollection> collections = smartCollections_;
     collections.push_back(collection);
     setSmartCollections(std::move(collections));
+    if (smartCollections_.empty() || smartCollections_.back().id != collection.id) return std::nullopt;
     return collection;
 }
 

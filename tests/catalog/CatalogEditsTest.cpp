@@ -319,6 +319,29 @@ TEST_F(CatalogEditsTest, ValuesThatCouldNeverBeSavedAreRefused) {
     EXPECT_TRUE(catalog->flush());
 }
 
+TEST_F(CatalogEditsTest, CollectionTextThatIsNotUTF8IsRefusedAndSavingGoesOn) {
+    const auto ids = seed(1);
+    LibraryFilter brokenFilter;
+    brokenFilter.text = "Roll \xff\xfe";
+    EXPECT_FALSE(catalog->createCollection("Roll \xff\xfe", ids, std::nullopt));
+    EXPECT_FALSE(catalog->createCollection("Roll", ids, std::string("Alps \xc3")));
+    EXPECT_FALSE(catalog->createSmartCollection("Roll \xff\xfe", {}));
+    EXPECT_FALSE(catalog->createSmartCollection("Roll", brokenFilter));
+    PhotoCollection renamed;
+    renamed.name = "\xfe";
+    renamed.createdAt = wallClock;
+    catalog->setCollections({renamed});
+    expectNoChange();
+    EXPECT_TRUE(catalog->collections().empty());
+    EXPECT_TRUE(catalog->smartCollections().empty());
+
+    catalog->setRating({ids[0]}, 4);
+    EXPECT_TRUE(catalog->flush());
+    EXPECT_FALSE(catalog->errorMessage());
+    EXPECT_EQ(reread().photos.at(0).rating, 4);
+}
+
+
 TEST_F(CatalogEditsTest, AnEditCannotMoveAPhotoToAnotherId) {
     const auto ids = seed(1);
     catalog->updatePhoto(ids[0], [](CatalogPhoto& p) {

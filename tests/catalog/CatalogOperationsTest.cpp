@@ -496,15 +496,15 @@ TEST_F(CatalogOperations, ACopyDropsSnapshotsAndHandoffStampAndGetsItsOwnThumbna
 
 TEST_F(CatalogOperations, NewCollectionsTrimTheirNames) {
     const Uuid a = Uuid::random();
-    EXPECT_EQ(catalog->createCollection("  \n", {}, std::nullopt).name, "Collection");
-    const PhotoCollection trip = catalog->createCollection("  Trip ", {a, a}, std::string("Alps"));
+    EXPECT_EQ(catalog->createCollection("  \n", {}, std::nullopt)->name, "Collection");
+    const PhotoCollection trip = catalog->createCollection("  Trip ", {a, a}, std::string("Alps")).value();
     EXPECT_EQ(trip.name, "Trip");
     EXPECT_EQ(trip.photoIDs, (std::vector<Uuid>{a, a})) << "kept as given";
     EXPECT_EQ(trip.tripDescription, "Alps");
     EXPECT_EQ(trip.createdAt, now);
     LibraryFilter filter;
     filter.minimumRating = 4;
-    const SmartCollection smart = catalog->createSmartCollection("", filter);
+    const SmartCollection smart = catalog->createSmartCollection("", filter).value();
     EXPECT_EQ(smart.name, "Smart Collection");
     EXPECT_EQ(smart.symbol, "sparkle.magnifyingglass");
     EXPECT_EQ(smart.filter.minimumRating, 4);
@@ -519,7 +519,7 @@ TEST_F(CatalogOperations, NewCollectionsTrimTheirNames) {
 
 TEST_F(CatalogOperations, AddingToACollectionAppendsOnlyNewIdsOnce) {
     const Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random(), d = Uuid::random();
-    const PhotoCollection collection = catalog->createCollection("C", {b}, std::nullopt);
+    const PhotoCollection collection = catalog->createCollection("C", {b}, std::nullopt).value();
     mark();
 
     catalog->addPhotosToCollection({a, b, c}, collection.id);
@@ -539,9 +539,9 @@ TEST_F(CatalogOperations, AddingToACollectionAppendsOnlyNewIdsOnce) {
 
 TEST_F(CatalogOperations, RemovingFromCollectionsAndDeletingSmartOnesAlwaysStore) {
     const Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random();
-    const PhotoCollection collection = catalog->createCollection("C", {b, a, c}, std::nullopt);
-    const SmartCollection kept = catalog->createSmartCollection("Keep", {});
-    const SmartCollection gone = catalog->createSmartCollection("Gone", {});
+    const PhotoCollection collection = catalog->createCollection("C", {b, a, c}, std::nullopt).value();
+    const SmartCollection kept = catalog->createSmartCollection("Keep", {}).value();
+    const SmartCollection gone = catalog->createSmartCollection("Gone", {}).value();
     struct Step {
         const char* name;
         std::function<void()> run;
