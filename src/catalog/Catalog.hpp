@@ -197,8 +197,11 @@ public:
     // ---- Photo edits -----------------------------------------------------------------
     // A copy of the photo with that id; nothing for an absent or unknown id.
     std::optional<CatalogPhoto> photo(const std::optional<Uuid>& id) const;
-    // Appends the photos that are new (first occurrence of an id wins).
-    void addPhotos(const std::vector<CatalogPhoto>& photos, const Uuid& batch, bool setLastImport);
+    // Appends the photos that are new (first occurrence of an id wins). Gives back, in the
+    // given order, the ids of the photos refused because they could never be saved (a path or
+    // name that is not UTF-8, a date outside the years 0001-9999, a number that is not
+    // finite), so the caller can name them; ids already present or repeated are not refusals.
+    std::vector<Uuid> addPhotos(const std::vector<CatalogPhoto>& photos, const Uuid& batch, bool setLastImport);
     void updatePhoto(const Uuid& id, const PhotoEdit& edit);
     void updatePhotos(const std::unordered_set<Uuid>& ids, const PhotoEdit& edit);
     void setRecipes(const std::unordered_map<Uuid, LookRecipe>& recipes);
@@ -254,6 +257,9 @@ public:
     static void copyThumbnailFile(const std::filesystem::path& source, const std::filesystem::path& destination,
                                   WeakRef catalog, MainExecutor& executor, const Uuid& photoID);
     void relinkPhoto(const Uuid& photoID, const std::filesystem::path& file);
+    // The number of photos whose stored location now is the one found in `newFolder`; a
+    // location the catalog cannot store (not UTF-8) changes nothing and is not counted, and
+    // only counted photos lose their missing mark.
     int relinkMissingPhotos(const std::string& oldFolderPath, const std::filesystem::path& newFolder);
     void checkMissingOriginals();
     void publishMissingIDs(std::unordered_set<Uuid> ids);

@@ -50,17 +50,22 @@ std::optional<CatalogPhoto> Catalog::photo(const std::optional<Uuid>& id) const 
     return photos_[position->second];
 }
 
-void Catalog::addPhotos(const std::vector<CatalogPhoto>& photos, const Uuid& batch, bool setLastImportToBatch) {
-    if (photos.empty()) return;
+std::vector<Uuid> Catalog::addPhotos(const std::vector<CatalogPhoto>& photos, const Uuid& batch,
+                                     bool setLastImportToBatch) {
+    std::vector<Uuid> refused;
+    if (photos.empty()) return refused;
     std::unordered_set<Uuid> seen;
     std::vector<const CatalogPhoto*> kept;
     for (const CatalogPhoto& photo : photos) {
         if (index_.contains(photo.id)) continue;
         if (!seen.insert(photo.id).second) continue;
-        if (!canEncode(photo)) continue;
+        if (!canEncode(photo)) {
+            refused.push_back(photo.id);
+            continue;
+        }
         kept.push_back(&photo);
     }
-    if (kept.empty()) return;
+    if (kept.empty()) return refused;
 
     std::vector<CatalogPhoto> added;
     added.reserve(kept.size());
@@ -82,6 +87,7 @@ void Catalog::addPhotos(const std::vector<CatalogPhoto>& photos, const Uuid& bat
         metaDirty_ = true;
     }
     scheduleSave();
+    return refused;
 }
 
 void Catalog::stampRecipeChange(CatalogPhoto& photo, Date now) const {

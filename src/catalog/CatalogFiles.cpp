@@ -187,7 +187,9 @@ void Catalog::relinkPhoto(const Uuid& photoID, const fs::path& file) {
         if (size) photo.fileSize = *size;
     });
 
-    // The link changes either way; with nothing there the photo stays missing.
+    // The link changes either way; with nothing there the photo stays missing, and so does a
+    // photo whose new location could not be stored.
+    if (photos_[index_.at(photoID)].path != path) return;
     if (reachable(location) && missingIDs_.contains(photoID)) {
         std::unordered_set<Uuid> missing = missingIDs_;
         missing.erase(photoID);
@@ -240,11 +242,18 @@ int Catalog::relinkMissingPhotos(const std::string& oldFolderPath, const fs::pat
         if (const auto& size = sizes.at(photo.id)) photo.fileSize = *size;
     });
 
+    // A location the catalog refused (not UTF-8) left its photo as it was: neither counted nor
+    // cleared, so the photo still shows as missing.
+    int relinked = 0;
     std::unordered_set<Uuid> missing = missingIDs_;
     bool changed = false;
-    for (const Uuid& id : ids) changed |= missing.erase(id) > 0;
+    for (const auto& [id, location] : matches) {
+        if (photos_[index_.at(id)].path != location.string()) continue;
+        ++relinked;
+        changed |= missing.erase(id) > 0;
+    }
     if (changed) setMissingIDs(std::move(missing));
-    return static_cast<int>(matches.size());
+    return relinked;
 }
 
 void Catalog::checkMissingOriginals() {

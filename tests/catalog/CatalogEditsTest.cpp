@@ -342,6 +342,20 @@ TEST_F(CatalogEditsTest, CollectionTextThatIsNotUTF8IsRefusedAndSavingGoesOn) {
 }
 
 
+TEST_F(CatalogEditsTest, PhotosThatCouldNeverBeSavedAreNamedToTheCaller) {
+    CatalogPhoto good = plainPhoto("good.jpg");
+    CatalogPhoto badPath = plainPhoto("bad.jpg");
+    badPath.path = "/photos/Reise \xff/bad.jpg";
+    CatalogPhoto badName = plainPhoto("bad\xfe.jpg");
+
+    const std::vector<Uuid> refused =
+        catalog->addPhotos({badPath, good, badName, good}, Uuid::random(), false);
+    EXPECT_EQ(refused, (std::vector<Uuid>{badPath.id, badName.id}));
+    EXPECT_EQ(catalog->photos(), std::vector<CatalogPhoto>{good});
+    EXPECT_TRUE(catalog->addPhotos({good}, Uuid::random(), false).empty()) << "already present is no refusal";
+}
+
+
 TEST_F(CatalogEditsTest, AnEditCannotMoveAPhotoToAnotherId) {
     const auto ids = seed(1);
     catalog->updatePhoto(ids[0], [](CatalogPhoto& p) {

@@ -721,6 +721,23 @@ TEST_F(CatalogOperations, RelinkingOnePhotoDecidesManagedFromThePath) {
     expectUntouched();
 }
 
+TEST_F(CatalogOperations, ALocationThatCannotBeStoredIsNeitherCountedNorCleared) {
+    // Linux file names are bytes; the catalog stores only UTF-8 paths.
+    const fs::path card = folder / "Card";
+    const fs::path archive = folder / "Archiv\xff";
+    fs::create_directories(archive);
+    writeText(archive / "A.DNG", "aaaa");
+    const CatalogPhoto photo = add("A.DNG", 1, (card / "A.DNG").string());
+    catalog->publishMissingIDs({photo.id});
+    mark();
+
+    EXPECT_EQ(catalog->relinkMissingPhotos(card.string(), archive), 0);
+    catalog->relinkPhoto(photo.id, archive / "A.DNG");
+    EXPECT_EQ(catalog->photo(photo.id), photo);
+    EXPECT_EQ(catalog->missingIDs(), std::unordered_set<Uuid>{photo.id});
+    expectUntouched();
+}
+
 // ---- Missing originals -------------------------------------------------------------------------
 
 TEST_F(CatalogOperations, OnlyTheLatestMissingCheckPublishes) {
