@@ -136,6 +136,8 @@ void Catalog::updatePhotosImpl(const std::vector<Uuid>& ids, const PhotoEdit& ed
         edit(copy);
         copy.id = id;  // the lookups are keyed by it
         const bool recipeChanged = !(copy.recipe == stored.recipe);
+        // A clock outside the years 0001-9999 gives a stamp that could never be saved.
+        if (recipeChanged && !now.hasISO8601Form()) continue;
         if (recipeChanged) stampRecipeChange(copy, now);
         if (copy == stored) continue;
         if (options.checkEncodable && !canEncode(copy)) continue;
@@ -167,6 +169,7 @@ void Catalog::updatePhotosImpl(const std::vector<Uuid>& ids, const PhotoEdit& ed
 void Catalog::setRecipes(const std::unordered_map<Uuid, LookRecipe>& recipes) {
     if (recipes.empty()) return;
     const Date now = currentTime();
+    if (!now.hasISO8601Form()) return;  // every change would carry an unsaveable stamp
 
     std::vector<std::pair<std::size_t, const LookRecipe*>> kept;
     for (const auto& [id, recipe] : recipes) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "model/ModelErrors.hpp"
+#include "platform/json/JsonDate.hpp"
 #include "platform/json/JsonDecoding.hpp"
 #include "platform/json/JsonEncoding.hpp"
 
@@ -92,6 +93,14 @@ double finite(double value, const char* key) {
     if (!std::isfinite(value))
         throw CatalogEncodingError(std::string("Key \"") + key + "\": a number that is not finite cannot be written");
     return value;
+}
+
+std::string dateJson(Date d, const char* key) {
+    try {
+        return encodeISO8601(d, key);
+    } catch (const JsonEncodingError& e) {
+        throw CatalogEncodingError(std::string("Key \"") + key + "\": " + e.what());
+    }
 }
 
 void requireFiniteTree(const OJson& value) {

@@ -64,7 +64,9 @@ auto optional(const Json& object, const char* key, Read read) -> std::optional<d
 
 // Writers. Dates as ISO-8601 UTC whole seconds, UUIDs upper-case.
 double finite(double value, const char* key);
-inline std::string dateJson(Date d) { return d.iso8601(); }
+// Throws CatalogEncodingError for a date whose year is outside 0001-9999: asDate could not
+// read its text back, and the library would no longer open.
+std::string dateJson(Date d, const char* key);
 inline std::string uuidJson(const Uuid& u) { return u.text(); }
 
 // Throws CatalogEncodingError when any number inside `value` is not finite, so a NaN

@@ -36,6 +36,8 @@ bool Catalog::applyHandoffRecipe(const RAWHandoffRecipe& incoming, const Uuid& p
     const double phoneTime = incoming.modifiedAt;
     const double libraryTime = *photo.handoffModifiedAt;
     if (!std::isfinite(phoneTime) || !std::isfinite(libraryTime)) return false;
+    // A time the library could not write as its edit date would make the library unsaveable.
+    if (!incoming.modifiedDate().hasISO8601Form()) return false;
     if (phoneTime < libraryTime) return false;
     if (phoneTime == libraryTime && incoming.recipe == photo.recipe) return false;
     if (!isAcceptable(incoming.recipe)) return false;
@@ -56,7 +58,7 @@ bool Catalog::applySyncedRecipe(const RAWHandoffRecipe& incoming, const Uuid& ph
     if (!photo.syncSHA256) return false;
 
     const double phoneTime = incoming.modifiedAt;
-    if (!std::isfinite(phoneTime)) return false;
+    if (!std::isfinite(phoneTime) || !incoming.modifiedDate().hasISO8601Form()) return false;
     // The last recipe taken from the phone, and the library's own last edit: a phone recipe
     // older than either is stale.
     double base = 0;

@@ -29,9 +29,9 @@ OJson CatalogPhoto::toJson() const {
     put("filename", filename);
     put("fileSize", fileSize);
     put("format", std::string(rawValue(format)));
-    put("importedAt", dateJson(importedAt));
+    put("importedAt", dateJson(importedAt, "importedAt"));
     put("importBatch", uuidJson(importBatch));
-    if (captureDate) put("captureDate", dateJson(*captureDate));
+    if (captureDate) put("captureDate", dateJson(*captureDate, "captureDate"));
     put("pixelWidth", pixelWidth);
     put("pixelHeight", pixelHeight);
     put("info", info.toJson());
@@ -39,7 +39,7 @@ OJson CatalogPhoto::toJson() const {
     put("rating", rating);
     put("flag", std::string(rawValue(flag)));
     put("keywords", keywords);
-    if (editedAt) put("editedAt", dateJson(*editedAt));
+    if (editedAt) put("editedAt", dateJson(*editedAt, "editedAt"));
     if (cullingScore) put("cullingScore", cullingScore->toJson());
     if (handoffModifiedAt) put("handoffModifiedAt", finite(*handoffModifiedAt, "handoffModifiedAt"));
     if (importAnalysis) {

@@ -14,7 +14,7 @@ OJson PhotoCollection::toJson() const {
     j["id"] = uuidJson(id);
     j["name"] = name;
     j["photoIDs"] = std::move(ids);
-    j["createdAt"] = dateJson(createdAt);
+    j["createdAt"] = dateJson(createdAt, "createdAt");
     if (tripDescription) j["tripDescription"] = *tripDescription;
     return j;
 }

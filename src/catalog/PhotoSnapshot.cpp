@@ -10,7 +10,7 @@ OJson PhotoSnapshot::toJson() const {
     OJson j = OJson::object();
     j["id"] = uuidJson(id);
     j["name"] = name;
-    j["createdAt"] = dateJson(createdAt);
+    j["createdAt"] = dateJson(createdAt, "createdAt");
     j["recipe"] = nested("recipe", [&] { return recipe.toJson(); });
     return j;
 }

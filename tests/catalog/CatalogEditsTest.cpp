@@ -319,6 +319,59 @@ TEST_F(CatalogEditsTest, ValuesThatCouldNeverBeSavedAreRefused) {
     EXPECT_TRUE(catalog->flush());
 }
 
+TEST_F(CatalogEditsTest, PhotosThatCouldNeverBeSavedAreNamedToTheCaller) {
+    CatalogPhoto good = plainPhoto("good.jpg");
+    CatalogPhoto badPath = plainPhoto("bad.jpg");
+    badPath.path = "/photos/Reise \xff/bad.jpg";
+    CatalogPhoto badName = plainPhoto("bad\xfe.jpg");
+    CatalogPhoto farFuture = plainPhoto("future.jpg");
+    farFuture.captureDate = Date::fromMillisecondsSince1970(3.2e14);  // the year 12110
+    CatalogPhoto beforeYearOne = plainPhoto("past.jpg");
+    beforeYearOne.captureDate = *Date::fromISO8601("0001-01-01T00:00:00Z") + -1.0;
+
+    const std::vector<Uuid> refused =
+        catalog->addPhotos({badPath, good, badName, farFuture, good, beforeYearOne}, Uuid::random(), false);
+    EXPECT_EQ(refused, (std::vector<Uuid>{badPath.id, badName.id, farFuture.id, beforeYearOne.id}));
+    EXPECT_EQ(catalog->photos(), std::vector<CatalogPhoto>{good});
+    EXPECT_TRUE(catalog->addPhotos({good}, Uuid::random(), false).empty()) << "already present is no refusal";
+}
+
+TEST_F(CatalogEditsTest, StampsFromAClockOutsideTheYears1To9999AreRefused) {
+    const auto ids = seed(1);
+    wallClock = Date::fromMillisecondsSince1970(3.2e14);
+    LookRecipe recipe = catalog->photo(ids[0])->recipe;
+    recipe.exposure = 0.5;
+    catalog->setRecipes({{ids[0], recipe}});
+    catalog->setBenchmarkExposure(ids[0], 3);
+    catalog->updatePhoto(ids[0], [&](CatalogPhoto& p) { p.recipe = recipe; });
+    EXPECT_FALSE(catalog->createCollection("Trip", {ids[0]}, std::nullopt));
+    EXPECT_FALSE(catalog->createSnapshot("Before", ids[0]));
+    expectNoChange();
+    EXPECT_TRUE(catalog->collections().empty());
+}
+
+TEST_F(CatalogEditsTest, TheFirstAndLastWritableSecondsSaveAndReloadUnchanged) {
+    const Date first = *Date::fromISO8601("0001-01-01T00:00:00Z");
+    const Date last = *Date::fromISO8601("9999-12-31T23:59:59Z");
+    EXPECT_EQ(first.iso8601(), "0001-01-01T00:00:00Z");
+    EXPECT_EQ(last.iso8601(), "9999-12-31T23:59:59Z");
+    CatalogPhoto early = plainPhoto("early.jpg");
+    early.captureDate = first;
+    early.editedAt = last;
+    early.importedAt = first;
+    CatalogPhoto late = plainPhoto("late.jpg");
+    late.captureDate = last;
+    late.importedAt = last;
+    ASSERT_TRUE(catalog->addPhotos({early, late}, Uuid::random(), false).empty());
+    wallClock = last;
+    ASSERT_TRUE(catalog->createCollection("Edge", {early.id}, std::nullopt));
+    ASSERT_TRUE(catalog->flush());
+
+    const CatalogFile stored = reread();
+    EXPECT_EQ(stored.photos, catalog->photos());
+    EXPECT_EQ(stored.collections, catalog->collections());
+}
+
 TEST_F(CatalogEditsTest, CollectionTextThatIsNotUTF8IsRefusedAndSavingGoesOn) {
     const auto ids = seed(1);
     LibraryFilter brokenFilter;
@@ -340,21 +393,6 @@ TEST_F(CatalogEditsTest, CollectionTextThatIsNotUTF8IsRefusedAndSavingGoesOn) {
     EXPECT_FALSE(catalog->errorMessage());
     EXPECT_EQ(reread().photos.at(0).rating, 4);
 }
-
-
-TEST_F(CatalogEditsTest, PhotosThatCouldNeverBeSavedAreNamedToTheCaller) {
-    CatalogPhoto good = plainPhoto("good.jpg");
-    CatalogPhoto badPath = plainPhoto("bad.jpg");
-    badPath.path = "/photos/Reise \xff/bad.jpg";
-    CatalogPhoto badName = plainPhoto("bad\xfe.jpg");
-
-    const std::vector<Uuid> refused =
-        catalog->addPhotos({badPath, good, badName, good}, Uuid::random(), false);
-    EXPECT_EQ(refused, (std::vector<Uuid>{badPath.id, badName.id}));
-    EXPECT_EQ(catalog->photos(), std::vector<CatalogPhoto>{good});
-    EXPECT_TRUE(catalog->addPhotos({good}, Uuid::random(), false).empty()) << "already present is no refusal";
-}
-
 
 TEST_F(CatalogEditsTest, AnEditCannotMoveAPhotoToAnotherId) {
     const auto ids = seed(1);

@@ -167,6 +167,9 @@ TEST_F(CatalogOperations, HandoffMergeTakesOnlyANewerOrDifferentSupportedRecipe)
         {"older", 5000, 4999, recipeWithExposure(0.3), false},
         {"no handoff stamp", std::nullopt, 9e12, recipeWithExposure(0.3), false},
         {"time not a number", 5000, kNaN, recipeWithExposure(0.3), false},
+        // Edit dates the library could not write back as ISO-8601 (years past 9999).
+        {"time in the year 12110", 5000, 3.2e14, recipeWithExposure(0.3), false},
+        {"time beyond any calendar", 5000, 1e300, recipeWithExposure(0.3), false},
         {"unsupported version", 5000, 5001, futureVersion, false},
         {"number that cannot be saved", 5000, 5001, recipeWithExposure(kNaN), false},
     };
@@ -219,6 +222,8 @@ TEST_F(CatalogOperations, LinkMergeNeedsATimeAfterTheLastPhoneRecipeAndTheLastEd
         {"not received over the link", false, std::nullopt, std::nullopt, 7000, 3, false},
         {"version 4", true, std::nullopt, std::nullopt, 7000, 4, false},
         {"time not a number", true, std::nullopt, std::nullopt, kNaN, 3, false},
+        {"time in the year 12110", true, std::nullopt, std::nullopt, 3.2e14, 3, false},
+        {"time beyond any calendar", true, std::nullopt, std::nullopt, 1e300, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,6 +19,8 @@ double monotonicSeconds() {
 }
 
 std::string Date::iso8601() const {
+    // Outside the span the year has no four-digit form, and far outside it time_t overflows.
+    if (!hasISO8601Form()) return {};
     const double unix = std::floor(secondsSince1970());
     std::time_t t = static_cast<std::time_t>(unix);
     std::tm tm{};
@@ -91,7 +93,9 @@ std::optional<Date> Date::fromISO8601(std::string_view s) {
     std::tm back{};
     gmtime_r(&t, &back);
     if (back.tm_mday != d || back.tm_mon != mo - 1) return std::nullopt;
-    return fromSecondsSince1970(static_cast<double>(t) - offsetSeconds + fraction);
+    const Date date = fromSecondsSince1970(static_cast<double>(t) - offsetSeconds + fraction);
+    if (!date.hasISO8601Form()) return std::nullopt;
+    return date;
 }
 
 }  // namespace quorvel

@@ -26,10 +26,22 @@ struct Date {
     // Wall-clock now.
     static Date now();
 
+    // The span ISO-8601 text with a four-digit year can hold: 0001-01-01T00:00:00Z up to, not
+    // including, 10000-01-01T00:00:00Z, in seconds since 1970.
+    static constexpr double kISO8601EarliestSince1970 = -62135596800.0;
+    static constexpr double kISO8601EndSince1970 = 253402300800.0;
+    // Whether iso8601() can write this date (false for NaN and infinities too).
+    constexpr bool hasISO8601Form() const {
+        const double s = secondsSince1970();
+        return s >= kISO8601EarliestSince1970 && s < kISO8601EndSince1970;
+    }
+
     // "2024-05-01T12:00:00Z": UTC, whole seconds (fractions are truncated toward the past).
+    // "" for a date without that form (see hasISO8601Form); writers refuse those first.
     std::string iso8601() const;
     // Accepts "YYYY-MM-DDTHH:MM:SSZ", optional fractional seconds, and "+HH:MM"/"-HH:MM"
-    // offsets; anything else gives nothing.
+    // offsets; anything else gives nothing, as does a date that iso8601() could not write
+    // back (an offset can move year 0001 or 9999 outside the four-digit span).
     static std::optional<Date> fromISO8601(std::string_view text);
 
     constexpr Date operator+(double seconds) const { return Date(secondsSinceReferenceDate + seconds); }

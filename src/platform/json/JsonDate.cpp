@@ -6,10 +6,18 @@
 
 namespace quorvel {
 
+std::string encodeISO8601(Date date, std::string_view path) {
+    if (!date.hasISO8601Form())
+        throw JsonEncodingError(JsonEncodingError::Kind::dateOutOfRange, std::string(path),
+                                "a date outside the years 0001-9999 cannot be written at \"" + std::string(path) +
+                                    "\"");
+    return date.iso8601();
+}
+
 template <class J>
 J encodeDate(Date date, JsonDateForm form) {
     switch (form) {
-        case JsonDateForm::iso8601: return date.iso8601();
+        case JsonDateForm::iso8601: return encodeISO8601(date);
         case JsonDateForm::secondsSince1970: return date.secondsSince1970();
         case JsonDateForm::secondsSince2001: return date.secondsSinceReferenceDate;
         case JsonDateForm::millisecondsSince1970: return date.millisecondsSince1970();

@@ -15,7 +15,11 @@ enum class JsonDateForm {
 };
 
 // The date in the given form: a string for iso8601, else a number. J: json or ordered_json.
+// Throws JsonEncodingError(dateOutOfRange) for iso8601 when the date has no such text (its
+// year is outside 0001-9999), so nothing is written that the reader would refuse.
 template <class J = Json> J encodeDate(Date date, JsonDateForm form);
+// The ISO-8601 text of the date, with the same refusal; `path` names the value in the error.
+std::string encodeISO8601(Date date, std::string_view path = {});
 // Reads a date in the given form; throws JsonDecodingError naming `key` on a wrong type,
 // a malformed text or a non-finite number.
 template <class J> Date decodeDate(const J& value, JsonDateForm form, std::string_view key = {});

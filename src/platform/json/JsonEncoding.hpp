@@ -10,10 +10,11 @@ namespace quorvel {
 
 using Json = nlohmann::ordered_json;
 
-// A document that cannot be written: a non-finite number, or a string that is not UTF-8.
+// A document that cannot be written: a non-finite number, a string that is not UTF-8, or a
+// date outside the years 0001-9999 that ISO-8601 text can hold.
 class JsonEncodingError : public std::runtime_error {
 public:
-    enum class Kind { nonFiniteNumber, invalidText };
+    enum class Kind { nonFiniteNumber, invalidText, dateOutOfRange };
     JsonEncodingError(Kind kind, std::string path, const std::string& message);
     Kind kind() const noexcept { return kind_; }
     // JSON pointer of the offending value ("/adjustments/contrast"; "" for the root).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace quorvel;
 
 TEST(Date, ConvertsBetweenEpochsExactly) {
@@ -25,6 +27,33 @@ TEST(Date, ISO8601RoundTripAndForms) {
     for (const char* bad : {"", "2024-05-01", "2024-05-01T12:34:56", "2024-02-30T00:00:00Z",
                             "2024-05-01T12:34:56Zjunk", "2024-13-01T00:00:00Z"})
         EXPECT_FALSE(Date::fromISO8601(bad)) << bad;
+}
+
+TEST(Date, ISO8601FormCoversTheYears1To9999Only) {
+    struct Case {
+        const char* name;
+        Date date;
+        const char* text;  // "" when the date has no ISO-8601 form
+    };
+    const Date first = Date::fromSecondsSince1970(Date::kISO8601EarliestSince1970);
+    const Date end = Date::fromSecondsSince1970(Date::kISO8601EndSince1970);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c : {Case{"first second", first, "0001-01-01T00:00:00Z"},
+                          Case{"last second, with a fraction", end + -0.5, "9999-12-31T23:59:59Z"},
+                          Case{"before year 1", first + -0.5, ""},
+                          Case{"year 10000", end, ""},
+                          Case{"the year 12110", Date::fromMillisecondsSince1970(3.2e14), ""},
+                          Case{"1e300 ms", Date::fromMillisecondsSince1970(1e300), ""},
+                          Case{"NaN", Date(nan), ""}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.date.hasISO8601Form(), *c.text != '\0');
+        EXPECT_EQ(c.date.iso8601(), c.text);
+    }
+    // The reader takes back exactly what the writer can write.
+    EXPECT_EQ(Date::fromISO8601("0001-01-01T00:00:00Z"), first);
+    EXPECT_EQ(Date::fromISO8601("9999-12-31T23:59:59Z"), end + -1.0);
+    for (const char* outside : {"0000-12-31T23:59:59Z", "0001-01-01T00:30:00+01:00", "9999-12-31T23:30:00-01:00"})
+        EXPECT_FALSE(Date::fromISO8601(outside)) << outside;
 }
 
 TEST(Rounding, HalvesGoAwayFromZero) {

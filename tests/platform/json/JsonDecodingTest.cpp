@@ -120,3 +120,17 @@ TEST(JsonDates, RoundTripInEveryForm) {
     EXPECT_EQ(failure([&] { requiredDate(bad, "b", JsonDateForm::secondsSince2001); }).first, Kind::wrongType);
     EXPECT_EQ(optionalDate(bad, "c", JsonDateForm::iso8601), std::nullopt);
 }
+
+TEST(JsonDates, ISO8601WriterRefusesWhatItsReaderCouldNotTakeBack) {
+    for (const double ms : {3.2e14, 1e300, -6.3e13}) {
+        SCOPED_TRACE(ms);
+        try {
+            (void)encodeDate(Date::fromMillisecondsSince1970(ms), JsonDateForm::iso8601);
+            ADD_FAILURE() << "written";
+        } catch (const JsonEncodingError& e) {
+            EXPECT_EQ(e.kind(), JsonEncodingError::Kind::dateOutOfRange);
+        }
+        // The number forms hold any finite value.
+        EXPECT_EQ(encodeDate(Date::fromMillisecondsSince1970(ms), JsonDateForm::millisecondsSince1970), ms);
+    }
+}
