@@ -132,8 +132,8 @@ void dumpInto(const OJson& value, std::string& out) {
 
 Json parse(std::string_view bytes) {
     try {
-        return Json::parse(bytes.begin(), bytes.end());
-    } catch (const Json::exception& e) {
+        return parseJson<Json>(bytes);
+    } catch (const JsonDecodingError& e) {
         throw CatalogDecodingError(std::string("The data is not valid JSON: ") + e.what());
     }
 }

@@ -78,7 +78,7 @@ std::string dump(const OJson& value);
 // The same text written into `out`, replacing its content; a buffer reused across records
 // keeps its capacity.
 void dumpInto(const OJson& value, std::string& out);
-// Parses payload bytes; a syntax error is a decoding error.
+// Parses payload bytes; a syntax error or nesting past kJsonMaxNesting is a decoding error.
 Json parse(std::string_view bytes);
 
 // Runs a nested develop-record decoder or encoder and turns its failure into the catalog's

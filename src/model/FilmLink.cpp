@@ -18,6 +18,7 @@
 #include "model/UserPreset.hpp"
 #include "model/detail/PresetText.hpp"
 #include "platform/json/Base64.hpp"
+#include "platform/json/JsonDecoding.hpp"
 #include "platform/json/JsonEncoding.hpp"
 #include "platform/text/UnicodeText.hpp"
 
@@ -425,8 +426,9 @@ std::optional<UserPreset> preset(std::string_view link) {
     if (!compressed) return std::nullopt;
     const auto text = inflateRawBounded(*compressed);
     if (!text) return std::nullopt;
-    const json document = json::parse(*text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return std::nullopt;
+    const std::optional<json> parsed = tryParseJson<json>(*text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const json& document = *parsed;
 
     const auto lookMember = document.find("l");
     if (lookMember == document.end() || !lookMember->is_string()) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "model/detail/Json.hpp"
+#include "platform/json/JsonDecoding.hpp"
 
 namespace quorvel {
 
@@ -133,15 +134,10 @@ LookRecipe LookRecipe::fromJson(const json& j) {
 std::string LookRecipe::encoded() const { return toJson().dump(); }
 
 LookRecipe LookRecipe::decode(std::string_view text) {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error&) {
-        detail::failDecoding(kRecord, "the text is not JSON.");
-    } catch (const json::out_of_range&) {
-        detail::failDecoding(kRecord, "the text holds a number out of range.");
-    }
-    return fromJson(j);
+    // Text that is not JSON, a number beyond a double, or nesting past the limit.
+    std::optional<json> j = tryParseJson<json>(text);
+    if (!j) detail::failDecoding(kRecord, "the text is not JSON.");
+    return fromJson(*j);
 }
 
 }  // namespace quorvel

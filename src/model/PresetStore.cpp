@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/JsonDecoding.hpp"
+
 #include "model/LookRecipe.hpp"
 #include "model/ModelErrors.hpp"
 #include "platform/text/UnicodeText.hpp"
@@ -19,9 +21,11 @@ PhotoLook storedLook(PhotoLook look) { return look == PhotoLook::auto_ ? PhotoLo
 PresetStore::PresetStore(UserDefaults& defaults) : defaults_(defaults) {
     const auto data = defaults_.getData(kDefaultsKey);
     if (!data) return;
-    const nlohmann::json document = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
+    const std::optional<nlohmann::json> parsed =
+        tryParseJson<nlohmann::json>(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    const nlohmann::json document = parsed.value_or(nlohmann::json());
     std::vector<UserPreset> loaded;
-    bool ok = !document.is_discarded() && document.is_array();
+    bool ok = parsed && document.is_array();
     if (ok) {
         try {
             for (const auto& element : document)

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/ModelErrors.hpp"
+#include "platform/json/JsonDecoding.hpp"
 #include "platform/json/JsonEncoding.hpp"
 
 namespace quorvel::PresetTransfer {
@@ -79,8 +80,9 @@ std::string fileName(std::span<const UserPreset> presets) {
 
 std::vector<UserPreset> importPresets(std::string_view bytes) {
     // Parse errors are kept out of the exception path: the text is outside input.
-    const nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
-    if (document.is_discarded()) throw TransferError(TransferError::Kind::notAPresetFile);
+    const std::optional<nlohmann::json> parsed = tryParseJson<nlohmann::json>(bytes);
+    if (!parsed) throw TransferError(TransferError::Kind::notAPresetFile);
+    const nlohmann::json& document = *parsed;
     std::optional<std::vector<UserPreset>> presets = decodeFile(document);
     if (!presets) presets = decodeArray(document, JsonDateForm::iso8601);
     if (!presets) presets = decodeArray(document, JsonDateForm::secondsSince2001);

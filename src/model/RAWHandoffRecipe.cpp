@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/detail/Json.hpp"
+#include "platform/json/JsonDecoding.hpp"
 
 namespace quorvel {
 
@@ -46,13 +47,9 @@ std::string RAWHandoffRecipe::encoded() const {
 }
 
 RAWHandoffRecipe RAWHandoffRecipe::decode(std::string_view text) {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::exception&) {
-        detail::failDecoding(kRecord, "the text is not JSON.");
-    }
-    return fromJson(j);
+    std::optional<json> j = tryParseJson<json>(text);
+    if (!j) detail::failDecoding(kRecord, "the text is not JSON.");
+    return fromJson(*j);
 }
 
 }  // namespace quorvel

@@ -193,9 +193,11 @@ TEST_F(CatalogSQLiteTest, DamagedAndOddRowsOnLoad) {
     EXPECT_EQ(store.load(), expected);
 
     // One undecodable photo fails the whole load with the decoding error.
-    for (const char* payload : {"{\"id\": 1}", "not json", "{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\"}"}) {
+    const std::string tooDeep = std::string(100'000, '[') + std::string(100'000, ']');
+    for (const std::string& payload : {std::string("{\"id\": 1}"), std::string("not json"),
+                                       std::string("{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\"}"), tooDeep}) {
         raw.run("UPDATE photos SET payload = CAST(? AS BLOB) WHERE id = 'X';", {payload});
-        EXPECT_THROW(store.load(), CatalogDecodingError) << payload;
+        EXPECT_THROW(store.load(), CatalogDecodingError) << payload.substr(0, 40);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/files/FileOperations.hpp"
 #include "platform/files/XdgFolders.hpp"
 #include "platform/json/Base64.hpp"
+#include "platform/json/JsonDecoding.hpp"
 
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -70,7 +71,9 @@ void PersistedUserDefaults::load() {
         return;
     }
     if (bytes->empty()) return;
-    const auto root = json::parse(*bytes, nullptr, false);
+    // Nesting past the limit is damage like any other: the file is kept aside before a write.
+    const auto parsed = tryParseJson<json>(*bytes);
+    const json root = parsed.value_or(json());
     if (!root.is_object()) {
         damagedBytes_ = std::move(*bytes);
         return;
@@ -96,7 +99,7 @@ std::error_code PersistedUserDefaults::writeLocked() {
             damagedBytes_.reset();
         }
         json root = json::object();
-        for (const auto& [key, text] : foreign_) root[key] = json::parse(text);
+        for (const auto& [key, text] : foreign_) root[key] = parseJson<json>(text);
         for (const auto& [key, value] : values_) root[key] = toJson(value);
         // Text that is not UTF-8 cannot be JSON; such bytes are written as U+FFFD rather than
         // losing the whole file.

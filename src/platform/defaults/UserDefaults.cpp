@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+
+#include "platform/json/JsonDecoding.hpp"
 #include <strings.h>
 
 namespace quorvel {
@@ -49,8 +51,9 @@ std::optional<std::int64_t> parseInt(const std::string& text) {
 }
 
 std::optional<std::vector<std::string>> parseList(const std::string& text) {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
-    if (!json.is_array()) return std::nullopt;
+    const auto parsed = tryParseJson<nlohmann::json>(text);
+    if (!parsed || !parsed->is_array()) return std::nullopt;
+    const nlohmann::json& json = *parsed;
     std::vector<std::string> list;
     for (const auto& item : json) {
         if (!item.is_string()) return std::nullopt;

@@ -44,20 +44,63 @@ std::optional<std::int64_t> integralValue(const J& value) {
 
 }  // namespace
 
+namespace {
+
+// nlohmann's own document builder, stopped at the first container past the nesting limit.
+// The parser calls these members through the derived type, so hiding them is enough.
+template <class J>
+class NestingLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<J> {
+    using Base = nlohmann::detail::json_sax_dom_parser<J>;
+
+public:
+    explicit NestingLimitedBuilder(J& root) : Base(root, true) {}
+
+    bool start_object(std::size_t elements) { return enter() && Base::start_object(elements); }
+    bool end_object() {
+        --depth_;
+        return Base::end_object();
+    }
+    bool start_array(std::size_t elements) { return enter() && Base::start_array(elements); }
+    bool end_array() {
+        --depth_;
+        return Base::end_array();
+    }
+    bool tooDeep() const { return tooDeep_; }
+
+private:
+    bool enter() {
+        if (++depth_ <= kJsonMaxNesting) return true;
+        tooDeep_ = true;
+        return false;
+    }
+
+    std::size_t depth_ = 0;
+    bool tooDeep_ = false;
+};
+
+}  // namespace
+
 template <class J>
 J parseJson(std::string_view text) {
+    J out;
+    NestingLimitedBuilder<J> builder(out);
     try {
-        return J::parse(text.begin(), text.end());
+        if (!J::sax_parse(text.begin(), text.end(), &builder) || builder.tooDeep())
+            throw JsonDecodingError(Kind::malformed, "",
+                                    "JSON nested deeper than " + std::to_string(kJsonMaxNesting) + " levels");
     } catch (const nlohmann::json::exception& e) {
         throw JsonDecodingError(Kind::malformed, "", e.what());
     }
+    return out;
 }
 
 template <class J>
 std::optional<J> tryParseJson(std::string_view text) {
-    J out = J::parse(text.begin(), text.end(), nullptr, false);
-    if (out.is_discarded()) return std::nullopt;
-    return out;
+    try {
+        return parseJson<J>(text);
+    } catch (const JsonDecodingError&) {
+        return std::nullopt;
+    }
 }
 
 template <class J>

@@ -43,9 +43,17 @@ private:
 inline constexpr double kJsonNoLimit = std::numeric_limits<double>::infinity();
 
 // --- Parsing ---
-// Parses a whole document; throws JsonDecodingError(malformed).
+// Arrays and objects nested deeper than this are damage, not data: nothing we store comes
+// near it, and the recursive walks over a parsed value (copy, compare, dump) would otherwise
+// run off the stack on a file built to be deep, or multiply its size when written back
+// indented. Every stored JSON document is read through these two functions.
+inline constexpr std::size_t kJsonMaxNesting = 64;
+
+// Parses a whole document of at most kJsonMaxNesting levels; throws
+// JsonDecodingError(malformed) for text that is not JSON or nests deeper. The parse itself
+// keeps its own stack on the heap, so no input can exhaust the call stack.
 template <class J = Json> J parseJson(std::string_view text);
-// Parses a whole document; nothing when the text is not JSON (for outside input).
+// The same; nothing when the text is not JSON or nests too deep (for outside input).
 template <class J = Json> std::optional<J> tryParseJson(std::string_view text);
 
 // --- Single values (`key` only names the value in errors) ---

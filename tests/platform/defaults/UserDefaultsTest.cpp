@@ -163,6 +163,24 @@ TEST(PersistedUserDefaults, DamagedFileIsKeptAsideBeforeTheFirstWrite) {
     EXPECT_EQ(dir.names().size(), 3u);
 }
 
+TEST(PersistedUserDefaults, NestingBeyondTheLimitIsDamageKeptAside) {
+    // 100,000 levels once overflowed the stack at every start; 10,000 were written back
+    // indented, ten thousand times larger.
+    for (const int levels : {100'000, 10'000}) {
+        SCOPED_TRACE(levels);
+        TempFolder dir;
+        const auto file = dir / "defaults.json";
+        const std::string deep = "{\"k\": " + std::string(levels, '[') + std::string(levels, ']') + "}";
+        writeText(file, deep);
+
+        PersistedUserDefaults d(file);
+        EXPECT_FALSE(d.has("k"));
+        d.setBool("seen", true);
+        EXPECT_EQ(readText(dir / "defaults.json.unreadable"), deep);
+        EXPECT_EQ(readJson(file), (json{{"seen", true}}));
+    }
+}
+
 TEST(PersistedUserDefaults, FailedWritesKeepTheOldFileAndAreRetried) {
     TempFolder dir;
     const auto file = dir / "defaults.json";

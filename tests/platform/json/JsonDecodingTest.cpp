@@ -134,3 +134,35 @@ TEST(JsonDates, ISO8601WriterRefusesWhatItsReaderCouldNotTakeBack) {
         EXPECT_EQ(encodeDate(Date::fromMillisecondsSince1970(ms), JsonDateForm::millisecondsSince1970), ms);
     }
 }
+
+TEST(JsonParsing, NestingPastTheLimitIsMalformedAndNeverExhaustsTheStack) {
+    const auto nested = [](std::size_t levels) {
+        std::string text;
+        for (std::size_t i = 0; i < levels; ++i) text += i % 2 ? "[" : "{\"a\":";
+        text += "1";
+        for (std::size_t i = levels; i-- > 0;) text += i % 2 ? "]" : "}";
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parses;
+    };
+    const std::vector<Case> cases = {
+        {"at the limit", nested(kJsonMaxNesting), true},
+        {"one past it", nested(kJsonMaxNesting + 1), false},
+        {"100,000 levels", nested(100'000), false},
+        {"100,000 open brackets, never closed", std::string(100'000, '['), false},
+        {"plain syntax error", "{\"a\": }", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tryParseJson<nlohmann::json>(c.text).has_value(), c.parses);
+        EXPECT_EQ(tryParseJson<Json>(c.text).has_value(), c.parses);
+        if (c.parses) {
+            EXPECT_EQ(parseJson<nlohmann::json>(c.text), nlohmann::json::parse(c.text));
+        } else {
+            EXPECT_EQ(failure([&] { parseJson(c.text); }).first, Kind::malformed);
+        }
+    }
+}
