@@ -27,6 +27,33 @@ namespace {
 constexpr const char* kDatabaseName = "Catalog.sqlite";
 constexpr const char* kJSONName = "Catalog.json";
 constexpr const char* kMigrationName = "Catalog.sqlite.migrating";
+constexpr const char* kEmptyDatabaseAside = "Catalog.sqlite.empty";
+
+std::uintmax_t sizeOrZero(const fs::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+fs::path withSuffix(const fs::path& path, const char* suffix) { return fs::path(path.string() + suffix); }
+
+// A 0-byte database file holds nothing (unless its log does): no catalog was ever written
+// into it, so it must not hide a Catalog.json beside it.
+bool isEmptyDatabaseFile(const fs::path& database) {
+    std::error_code ec;
+    if (!fs::is_regular_file(database, ec) || sizeOrZero(database) != 0) return false;
+    return sizeOrZero(withSuffix(database, "-wal")) == 0;
+}
+
+// Moves an empty database file out of the migration's way, keeping it as evidence.
+void setEmptyDatabaseAside(const fs::path& database, const fs::path& aside) {
+    std::error_code ec = renameNoReplace(database, aside);
+    if (ec == std::errc::file_exists && sizeOrZero(aside) == 0 && fs::is_regular_file(aside)) {
+        // An empty file is already kept there; a second one adds nothing.
+        fs::remove(database, ec);
+    }
+    if (ec) throw fs::filesystem_error("Cannot set the empty catalog database aside", database, aside, ec);
+}
 
 fs::path chooseLibraryFolder(const std::optional<fs::path>& given, const UserDefaults* defaults) {
     if (given) return *given;
@@ -152,7 +179,8 @@ void Catalog::load() {
         std::unordered_set<std::string> names;
         for (const fs::directory_entry& entry : fs::directory_iterator(libraryURL_))
             names.insert(entry.path().filename().string());
-        const bool hasDatabase = names.contains(kDatabaseName);
+        const bool emptyDatabase = names.contains(kDatabaseName) && isEmptyDatabaseFile(libraryURL_ / kDatabaseName);
+        const bool hasDatabase = names.contains(kDatabaseName) && !emptyDatabase;
         const bool hasJSON = names.contains(kJSONName);
 
         if (sqlite_) {
@@ -170,6 +198,7 @@ void Catalog::load() {
             } else {
                 const CatalogFile file = readJSONCatalog(libraryURL_ / kJSONName);
                 validateLoadedFile(file);
+                if (emptyDatabase) setEmptyDatabaseAside(libraryURL_ / kDatabaseName, libraryURL_ / kEmptyDatabaseAside);
                 migrateToSQLite(file, *sqlite_);
                 applyLoadedFile(file);
                 needsFullSQLiteWrite_ = false;

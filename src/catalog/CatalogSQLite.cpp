@@ -253,9 +253,10 @@ void CatalogSQLite::open(const fs::path& location) {
     installCommitHook();
 
     try {
+        exec("PRAGMA busy_timeout = 5000;");
+        refuseForeignDatabase();
         exec("PRAGMA journal_mode = WAL;");
         exec("PRAGMA synchronous = NORMAL;");
-        exec("PRAGMA busy_timeout = 5000;");
         exec("PRAGMA cache_size = -64000;");
         exec("PRAGMA foreign_keys = ON;");
         createSchema();
@@ -263,6 +264,20 @@ void CatalogSQLite::open(const fs::path& location) {
         closeWithoutCheckpoint();
         throw;
     }
+}
+
+void CatalogSQLite::refuseForeignDatabase() {
+    // Only reads: switching to WAL or adding a table would already change someone else's file.
+    // A file that is no database at all fails here like any other command.
+    exec("SELECT count(*) FROM sqlite_master;");
+    Statement objects(db_, "SELECT count(*) FROM sqlite_master;");
+    if (!objects.stepRow() || objects.columnInt64(0) == 0) return;  // empty: a new database
+    Statement meta(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'meta';");
+    if (meta.stepRow()) {
+        Statement version(db_, "SELECT 1 FROM meta WHERE key = 'schema_version';");
+        if (version.stepRow()) return;
+    }
+    throw CatalogSQLiteError(Kind::foreignDatabase, {});
 }
 
 void CatalogSQLite::createSchema() {
@@ -280,6 +295,22 @@ void CatalogSQLite::createSchema() {
         }
     }
 
+    // One transaction, so a crash can never leave tables without the schema version row,
+    // which the next open would take for another program's database.
+    exec("BEGIN IMMEDIATE;");
+    try {
+        createTables();
+        exec("COMMIT;");
+    } catch (...) {
+        try {
+            exec("ROLLBACK;");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void CatalogSQLite::createTables() {
     exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);");
     exec("CREATE TABLE IF NOT EXISTS photos ("
          "id TEXT PRIMARY KEY, "

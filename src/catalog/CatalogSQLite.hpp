@@ -53,7 +53,9 @@ public:
     CatalogSQLite& operator=(const CatalogSQLite&) = delete;
 
     // (Re)opens the store at `location` and makes sure the schema exists. The containing
-    // folder must exist (it is never created); a missing file in it becomes a new database.
+    // folder must exist (it is never created); a missing or empty file in it becomes a new
+    // database. A database with tables but without the catalog's schema version row belongs
+    // to another program: it is refused (foreignDatabase) before anything is written to it.
     void open(const std::filesystem::path& location);
     // Reads the whole catalog: photos, collections and smart collections in row order.
     CatalogFile load();
@@ -100,7 +102,9 @@ public:
     void setCommitVeto(std::function<bool()> veto);
 
 private:
+    void refuseForeignDatabase();
     void createSchema();
+    void createTables();
     // Photo rows without copying the photos: row(i) gives the i-th (sort order, photo).
     void upsertPhotoRows(std::size_t count,
                          const std::function<std::pair<std::int64_t, const CatalogPhoto*>(std::size_t)>& row);

@@ -12,6 +12,7 @@ std::string describe(CatalogSQLiteError::Kind kind, const std::string& message) 
         case Kind::stepFailed: return "Catalog database write failed: " + message;
         case Kind::execFailed: return "Catalog database command failed: " + message;
         case Kind::corruptSchema: return message;
+        case Kind::foreignDatabase: return "The file is a database of another program, not a Quorvel catalog";
         case Kind::closed: return "Catalog database is closed";
     }
     return message;

@@ -8,7 +8,9 @@ namespace quorvel {
 
 class CatalogSQLiteError : public std::runtime_error {
 public:
-    enum class Kind { openFailed, prepareFailed, stepFailed, execFailed, corruptSchema, closed };
+    // foreignDatabase: an SQLite file with tables but without the catalog's schema version
+    // row, which is never taken over.
+    enum class Kind { openFailed, prepareFailed, stepFailed, execFailed, corruptSchema, foreignDatabase, closed };
 
     CatalogSQLiteError(Kind kind, std::string message);
 

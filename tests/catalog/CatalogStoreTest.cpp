@@ -1,5 +1,6 @@
 // Opening, loading, migrating and saving a library folder.
 #include <gmock/gmock.h>
+#include <sqlite3.h>
 
 #include <set>
 #include <string>
@@ -101,6 +102,69 @@ TEST_F(CatalogStoreTest, JSONCatalogIsMigratedOnceAndLeftInPlace) {
     // The next launch reads the database.
     fs::remove(library() / "Catalog.json");
     EXPECT_EQ(reread(), file);
+}
+
+TEST_F(CatalogStoreTest, ADatabaseOfAnotherProgramIsRefusedAndLeftByteIdentical) {
+    fs::create_directories(library());
+    const fs::path database = library() / "Catalog.sqlite";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('mine');", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    writeText(library() / "Catalog.json", sampleCatalog(2).encoded());
+    const std::string before = readBytes(database);
+
+    auto catalog = loadedCatalog();
+    EXPECT_TRUE(catalog->loadFailed());
+    EXPECT_EQ(catalog->errorMessage(),
+              "The library couldn't be opened: The file is a database of another program, not a Quorvel catalog. "
+              "The catalog will not be overwritten.");
+    EXPECT_TRUE(catalog->photos().empty());
+    catalog->addPhotos({samplePhoto(1)}, Uuid::random(), false);
+    EXPECT_FALSE(catalog->flush());
+    catalog.reset();
+    EXPECT_EQ(readBytes(database), before);
+    EXPECT_FALSE(fs::exists(library() / "Catalog.sqlite-wal"));
+}
+
+TEST_F(CatalogStoreTest, AnEmptyDatabaseFileCountsAsAbsent) {
+    const CatalogFile file = sampleCatalog(3);
+    struct Case {
+        const char* name;
+        bool withJSON;
+        bool emptyAlreadyAside;
+    };
+    for (const Case& c : {Case{"beside Catalog.json", true, false},
+                          Case{"beside Catalog.json, an empty one already aside", true, true},
+                          Case{"a new library", false, false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(library());
+        fs::create_directories(library());
+        writeText(library() / "Catalog.sqlite", "");
+        if (c.emptyAlreadyAside) writeText(library() / "Catalog.sqlite.empty", "");
+        if (c.withJSON) writeText(library() / "Catalog.json", file.encoded());
+
+        auto catalog = loadedCatalog();
+        ASSERT_FALSE(catalog->loadFailed()) << catalog->errorMessage().value_or("");
+        if (c.withJSON) {
+            EXPECT_EQ(catalog->makeCatalogFile(), file);
+            EXPECT_TRUE(fs::exists(library() / "Catalog.sqlite.empty"));
+            EXPECT_EQ(fs::file_size(library() / "Catalog.sqlite.empty"), 0u);
+            catalog.reset();
+            fs::remove(library() / "Catalog.json");
+            EXPECT_EQ(reread(), file) << "the migration went into Catalog.sqlite";
+        } else {
+            EXPECT_TRUE(catalog->photos().empty());
+            EXPECT_TRUE(catalog->needsFullSQLiteWrite());
+            const CatalogPhoto photo = samplePhoto(1);
+            catalog->addPhotos({photo}, Uuid::random(), false);
+            EXPECT_TRUE(catalog->flush());
+            catalog.reset();
+            EXPECT_EQ(reread().photos, std::vector<CatalogPhoto>{photo});
+        }
+    }
 }
 
 TEST_F(CatalogStoreTest, DamagedLibrariesFailTheLoadAndAreNeverWritten) {
