@@ -232,10 +232,18 @@ void Catalog::migrateToSQLite(const CatalogFile& file, CatalogSQLite& store) {
     try {
         store.open(migration);
         store.replaceAll(file);
-        store.close();
+        // Until the checkpoint has gone through, the log holds the catalog: removing it would
+        // install a damaged database (a full disk fails exactly here).
+        const bool checkpointed = store.close();
+        if (!checkpointed || sizeOrZero(withSuffix(migration, "-wal")) != 0)
+            throw CatalogSQLiteError(CatalogSQLiteError::Kind::execFailed,
+                                     "the migrated catalog could not be written into its file");
         removeMigrationFiles(migration, true);
         if (std::error_code ec = renameNoReplace(migration, database))
             throw fs::filesystem_error("Cannot move the migrated catalog into place", migration, database, ec);
+        // Makes the rename durable. Should it be lost to a power cut all the same, Catalog.json is
+        // still there and the next launch migrates again.
+        (void)flushFolder(libraryURL_);
     } catch (...) {
         store.close();
         removeMigrationFiles(migration, false);

@@ -440,11 +440,25 @@ void CatalogSQLite::replaceAll(const CatalogFile& file, const std::vector<std::i
     }
 }
 
-void CatalogSQLite::close() {
+void CatalogSQLite::setCheckpointVeto(std::function<bool()> veto) {
     std::lock_guard guard(lock_);
-    if (!db_) return;
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    checkpointVeto_ = std::move(veto);
+}
+
+bool CatalogSQLite::close() {
+    std::lock_guard guard(lock_);
+    if (!db_) return true;
+    bool checkpointed = false;
+    if (checkpointVeto_ && checkpointVeto_()) {
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    } else {
+        int logFrames = -1;
+        int doneFrames = -1;
+        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &doneFrames);
+        checkpointed = rc == SQLITE_OK && logFrames >= 0 && doneFrames == logFrames;
+    }
     closeWithoutCheckpoint();
+    return checkpointed;
 }
 
 void CatalogSQLite::ensureStoreFile() {

@@ -67,8 +67,10 @@ public:
     // The same with the photos' sort orders given, in step with file.photos; a list of
     // another length is ignored and the positions are written.
     void replaceAll(const CatalogFile& file, const std::vector<std::int64_t>& photoSortOrders);
-    // Checkpoints the write-ahead log (truncating it) and closes. Never fails.
-    void close();
+    // Checkpoints the write-ahead log (truncating it) and closes; the store is closed after
+    // every call. True when the checkpoint ran through, so the log holds nothing the database
+    // file lacks; false when it failed (a full disk), and the log must then be kept.
+    bool close();
 
     // The one lock; see the header comment.
     std::mutex& lock() { return lock_; }
@@ -100,6 +102,9 @@ public:
     // When set and it answers true, a COMMIT is turned into a rollback and fails; installed
     // on every connection this store opens.
     void setCommitVeto(std::function<bool()> veto);
+    // When set and it answers true, close() fails its checkpoint: the log is left as it is
+    // (SQLite's own checkpoint on close is switched off too) and close() answers false.
+    void setCheckpointVeto(std::function<bool()> veto);
 
 private:
     void refuseForeignDatabase();
@@ -118,6 +123,7 @@ private:
     bool ftsEnabled_ = true;
     bool ftsAvailable_ = true;
     std::function<bool()> commitVeto_;
+    std::function<bool()> checkpointVeto_;
 };
 
 }  // namespace quorvel

@@ -252,7 +252,9 @@ bool Catalog::flush() {
 
 void Catalog::closeStore() {
     saveTask_->cancel();
-    if (sqlite_) saveQueue_->sync([store = sqlite_] { store->close(); });
+    // A failed checkpoint leaves the log beside the database, where the next open replays it;
+    // nothing here ever removes a log.
+    if (sqlite_) saveQueue_->sync([store = sqlite_] { (void)store->close(); });
 }
 
 }  // namespace quorvel

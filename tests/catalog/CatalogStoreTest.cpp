@@ -167,6 +167,38 @@ TEST_F(CatalogStoreTest, AnEmptyDatabaseFileCountsAsAbsent) {
     }
 }
 
+TEST_F(CatalogStoreTest, AMigrationWhoseCheckpointFailsInstallsNothing) {
+    const CatalogFile file = sampleCatalog(3);
+    fs::create_directories(library());
+    writeText(library() / "Catalog.json", file.encoded());
+
+    auto catalog = makeCatalog();
+    catalog->sqlite()->setCheckpointVeto([] { return true; });
+    catalog->load();
+    EXPECT_TRUE(catalog->loadFailed());
+    EXPECT_EQ(catalog->errorMessage(),
+              "The library couldn't be opened: Catalog database command failed: the migrated catalog could not be "
+              "written into its file. The catalog will not be overwritten.");
+    EXPECT_EQ(namesIn(library()), (std::set<std::string>{"Catalog.json", "Originals", "Thumbnails"}));
+    EXPECT_EQ(readBytes(library() / "Catalog.json"), file.encoded());
+
+    // Catalog.json stays the source: the next launch migrates it.
+    EXPECT_EQ(reread(), file);
+}
+
+TEST_F(CatalogStoreTest, AFailedCheckpointOnCloseKeepsTheLog) {
+    writeDatabase(sampleCatalog(2));
+    auto catalog = loadedCatalog();
+    catalog->setRating({idsOf(*catalog)[0]}, 5);
+    ASSERT_TRUE(catalog->flush());
+    catalog->sqlite()->setCheckpointVeto([] { return true; });
+    catalog->closeStore();
+    EXPECT_FALSE(catalog->sqlite()->isOpen());
+    ASSERT_TRUE(fs::exists(library() / "Catalog.sqlite-wal"));
+    EXPECT_GT(fs::file_size(library() / "Catalog.sqlite-wal"), 0u);
+    EXPECT_EQ(reread().photos.at(0).rating, 5);
+}
+
 TEST_F(CatalogStoreTest, DamagedLibrariesFailTheLoadAndAreNeverWritten) {
     CatalogFile version2 = sampleCatalog(1);
     version2.version = 2;

@@ -254,6 +254,8 @@ std::error_code renameNoReplace(const std::filesystem::path& from, const std::fi
     return {};
 }
 
+std::error_code flushFolder(const std::filesystem::path& folder) { return syncFolder(folder); }
+
 std::string numberedName(std::string_view name, int n) {
     if (n <= 1) return std::string(name);
     auto dot = name.rfind('.');

@@ -30,6 +30,10 @@ std::error_code createFileExclusively(const std::filesystem::path& path, std::st
 // without the no-replace flag.
 std::error_code renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Makes the renames and creations inside `folder` durable (fsync of the folder). A file system
+// that cannot sync a folder is no failure: the change itself has happened.
+std::error_code flushFolder(const std::filesystem::path& folder);
+
 // "A.JPG" for n = 1, then "A-2.JPG", "A-3.JPG": the counter goes before the last extension.
 std::string numberedName(std::string_view name, int n);
 
