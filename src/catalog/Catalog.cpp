@@ -10,6 +10,7 @@
 #include "catalog/CatalogLoadError.hpp"
 #include "catalog/CatalogSQLite.hpp"
 #include "catalog/CatalogSQLiteError.hpp"
+#include "catalog/LibraryLock.hpp"
 #include "catalog/SQLiteDelta.hpp"
 #include "platform/concurrency/Debouncer.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
@@ -173,6 +174,16 @@ void Catalog::load() {
     loadAttempted_ = true;
     loading_ = true;
     try {
+        fs::create_directories(libraryURL_);
+        std::error_code lockError;
+        libraryLock_ = LibraryLock::acquire(libraryURL_, lockError);
+        if (lockError == std::errc::resource_unavailable_try_again) {
+            loadFailed_ = true;
+            setErrorMessage(kLibraryInUseMessage);
+            loading_ = false;
+            return;
+        }
+        if (lockError) throw fs::filesystem_error("Cannot lock the library", libraryURL_ / LibraryLock::kFileName, lockError);
         fs::create_directories(libraryURL_ / "Originals");
         fs::create_directories(libraryURL_ / "Thumbnails");
 

@@ -34,6 +34,7 @@ namespace quorvel {
 
 class CatalogSQLite;
 class Debouncer;
+class LibraryLock;
 class MainExecutor;
 class SerialQueue;
 class TaskPool;
@@ -159,8 +160,11 @@ public:
     WeakRef weakSelf() const { return self_; }
 
     // ---- Open and load ---------------------------------------------------------------
-    // Runs once; failures end in errorMessage() and loadFailed(), nothing is thrown.
+    // Runs once; failures end in errorMessage() and loadFailed(), nothing is thrown. First
+    // takes the library's lock (see LibraryLock): a library another Quorvel process has
+    // loaded fails the load with kLibraryInUseMessage, and nothing is written.
     void load();
+    static constexpr const char* kLibraryInUseMessage = "The library is in use by another Quorvel process.";
     // Throws CatalogLoadError.
     static void validateLoadedFile(const CatalogFile& file);
     void migrateToSQLite(const CatalogFile& file, CatalogSQLite& store);
@@ -326,6 +330,8 @@ private:
     // Shared with queued work, so a write once queued finishes even when the catalog has gone.
     std::shared_ptr<CatalogSQLite> sqlite_;
     std::function<void(const Uuid&)> handoffRecipeChanged_;
+    // Taken by the load, held for the catalog's life: no other process saves into the library.
+    std::shared_ptr<LibraryLock> libraryLock_;
 
     std::shared_ptr<Catalog* const> self_;
     // Last, so it is destroyed first: its destructor finishes the queued writes.

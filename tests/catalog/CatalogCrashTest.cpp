@@ -122,5 +122,38 @@ TEST_F(CatalogStoreTest, KilledWhileSavingLeavesOneCompleteState) {
     }
 }
 
+TEST_F(CatalogStoreTest, ALibraryAnotherProcessHasLoadedIsRefusedAndNothingIsWritten) {
+    int output = -1;
+    const pid_t pid = spawnWriter(library(), output);
+    ASSERT_GT(pid, 0);
+    std::string pending;
+    ASSERT_GE(readReports(output, true, pending, -1), 0) << "the writer ended before its first save";
+
+    {
+        auto catalog = makeCatalog();
+        catalog->load();
+        EXPECT_TRUE(catalog->loadFailed());
+        EXPECT_EQ(catalog->errorMessage(), "The library is in use by another Quorvel process.");
+        EXPECT_TRUE(catalog->photos().empty());
+        catalog->addPhotos({samplePhoto(1)}, Uuid::random(), true);
+        EXPECT_FALSE(catalog->flush());
+        EXPECT_FALSE(catalog->sqlite()->isOpen()) << "the database was not even opened";
+    }
+
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(output);
+
+    // The lock goes with the process; catalogs of one process share it.
+    auto first = makeCatalog();
+    first->load();
+    ASSERT_FALSE(first->loadFailed()) << first->errorMessage().value_or("");
+    auto second = makeCatalog();
+    second->load();
+    EXPECT_FALSE(second->loadFailed()) << second->errorMessage().value_or("");
+    EXPECT_EQ(second->photos().size(), first->photos().size());
+}
+
 }  // namespace
 }  // namespace quorvel::testing

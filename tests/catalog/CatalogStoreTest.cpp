@@ -43,7 +43,7 @@ TEST_F(CatalogStoreTest, NewLibraryLoadsEmptyAndItsFirstSaveCreatesTheDatabase) 
     EXPECT_FALSE(catalog->loadFailed());
     EXPECT_EQ(signals, 1);
     EXPECT_TRUE(catalog->needsFullSQLiteWrite());
-    EXPECT_EQ(namesIn(library()), (std::set<std::string>{"Originals", "Thumbnails"}));
+    EXPECT_EQ(namesIn(library()), (std::set<std::string>{"Catalog.lock", "Originals", "Thumbnails"}));
 
     const CatalogFile sample = sampleCatalog(3);
     catalog->addPhotos(sample.photos, sample.photos.front().importBatch, true);
@@ -89,7 +89,7 @@ TEST_F(CatalogStoreTest, JSONCatalogIsMigratedOnceAndLeftInPlace) {
     EXPECT_FALSE(catalog->needsFullSQLiteWrite());
     EXPECT_TRUE(catalog->sqlite()->isOpen());
     catalog->closeStore();
-    EXPECT_EQ(namesIn(library()), (std::set<std::string>{"Catalog.json", "Catalog.sqlite", "Originals", "Thumbnails"}));
+    EXPECT_EQ(namesIn(library()), (std::set<std::string>{"Catalog.json", "Catalog.lock", "Catalog.sqlite", "Originals", "Thumbnails"}));
     EXPECT_EQ(readBytes(library() / "Catalog.json"), file.encoded());
 
     // The lookups follow the loaded order.
@@ -179,7 +179,7 @@ TEST_F(CatalogStoreTest, AMigrationWhoseCheckpointFailsInstallsNothing) {
     EXPECT_EQ(catalog->errorMessage(),
               "The library couldn't be opened: Catalog database command failed: the migrated catalog could not be "
               "written into its file. The catalog will not be overwritten.");
-    EXPECT_EQ(namesIn(library()), (std::set<std::string>{"Catalog.json", "Originals", "Thumbnails"}));
+    EXPECT_EQ(namesIn(library()), (std::set<std::string>{"Catalog.json", "Catalog.lock", "Originals", "Thumbnails"}));
     EXPECT_EQ(readBytes(library() / "Catalog.json"), file.encoded());
 
     // Catalog.json stays the source: the next launch migrates it.
