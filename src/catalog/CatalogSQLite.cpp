@@ -133,7 +133,8 @@ void joinKeywords(const std::vector<std::string>& keywords, std::string& out) {
 // With `sortOrders`, each record's sort order is collected in step with the records.
 template <class Record>
 std::vector<Record> loadPayloads(sqlite3* db, const char* query, const char* countQuery,
-                                 std::vector<std::int64_t>* sortOrders = nullptr) {
+                                 std::vector<std::int64_t>* sortOrders = nullptr,
+                                 std::vector<std::int64_t>* rowids = nullptr) {
     if (!db) throw CatalogSQLiteError::closedStore();
     struct Position {
         std::int64_t sortOrder;
@@ -183,7 +184,28 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* query, const char* cou
         sortOrders->reserve(positions.size());
         for (const Position& p : positions) sortOrders->push_back(p.sortOrder);
     }
+    if (rowids) {
+        rowids->clear();
+        rowids->reserve(positions.size());
+        for (const Position& p : positions) rowids->push_back(p.rowid);
+    }
     return records;
+}
+
+// The searchable texts of one photo, bound to a full-text insert of
+// (rowid, id, filename, keywords, camera, lens, film).
+void bindFullTextRow(Statement& insert, std::int64_t rowid, const std::string& id, const CatalogPhoto& photo,
+                     std::string& keywords, std::string& camera) {
+    insert.reset();
+    insert.bindInt64(1, rowid);
+    insert.bindTextStatic(2, id);
+    insert.bindTextStatic(3, photo.filename);
+    joinKeywords(photo.keywords, keywords);
+    camera = photo.info.camera().value_or(std::string());
+    insert.bindTextStatic(4, keywords);
+    insert.bindTextStatic(5, camera);
+    insert.bindText(6, photo.info.lens.value_or(std::string()));
+    insert.bindText(7, displayName(photo.recipe.look));
 }
 
 template <class Record>
@@ -370,6 +392,50 @@ CatalogFile CatalogSQLite::load() {
 CatalogFile CatalogSQLite::load(std::vector<std::int64_t>& photoSortOrders) {
     std::lock_guard guard(lock_);
     if (!db_) throw CatalogSQLiteError::closedStore();
+    // One transaction: the reads see one state, and a side-table rebuild lands with it or not at all.
+    exec("BEGIN;");
+    try {
+        CatalogFile file = loadLocked(photoSortOrders);
+        exec("COMMIT;");
+        return file;
+    } catch (...) {
+        try {
+            exec("ROLLBACK;");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+bool CatalogSQLite::fullTextMirrorsPhotos() {
+    // Every side-table row sits on the rowid of the photo with its id, and there are as many
+    // of them as loadable photos: then each photo has exactly one row, where the writers look
+    // for it.
+    Statement check(db_,
+                    "SELECT (SELECT count(*) FROM photos WHERE length(payload) > 0), count(*), "
+                    "coalesce(sum(p.id IS NULL OR p.id <> f.id), 0) "
+                    "FROM photos_fts AS f LEFT JOIN photos AS p ON p.rowid = f.rowid;");
+    if (!check.stepRow()) return false;
+    return check.columnInt64(0) == check.columnInt64(1) && check.columnInt64(2) == 0;
+}
+
+void CatalogSQLite::rebuildFullText(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids) {
+    exec("DROP TABLE photos_fts;");
+    exec(kCreatePhotosFts);
+    Statement insert(db_,
+                     "INSERT INTO photos_fts (rowid, id, filename, keywords, camera, lens, film) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?);");
+    std::string id;
+    std::string keywords;
+    std::string camera;
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        id = photos[i].id.text();
+        bindFullTextRow(insert, rowids[i], id, photos[i], keywords, camera);
+        insert.stepDone();
+    }
+}
+
+CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders) {
 
     std::optional<Uuid> lastImport;
     {
@@ -388,9 +454,14 @@ CatalogFile CatalogSQLite::load(std::vector<std::int64_t>& photoSortOrders) {
     }
 
     CatalogFile file;
+    std::vector<std::int64_t> rowids;
     file.photos = loadPayloads<CatalogPhoto>(db_,
                                              "SELECT payload, sort_order, rowid FROM photos;",
-                                             "SELECT count(*) FROM photos;", &photoSortOrders);
+                                             "SELECT count(*) FROM photos;", &photoSortOrders, &rowids);
+    // A side table written before its rows shared the photos' rowids, or by another writer,
+    // keeps rows the writers can no longer find: rebuilt here from the photos just read. (Rows
+    // with an empty payload are skipped by the load and get no full-text row.)
+    if (ftsEnabled_ && !fullTextMirrorsPhotos()) rebuildFullText(file.photos, rowids);
     file.collections =
         loadPayloads<PhotoCollection>(db_, "SELECT payload, sort_order, rowid FROM collections;",
                                       "SELECT count(*) FROM collections;");
@@ -573,16 +644,7 @@ void CatalogSQLite::upsertPhotoRows(std::size_t count,
                 ftsDelete->bindTextStatic(2, id);
                 ftsDelete->stepDone();
             }
-            ftsInsert->reset();
-            ftsInsert->bindInt64(1, rowid);
-            ftsInsert->bindTextStatic(2, id);
-            ftsInsert->bindTextStatic(3, photo.filename);
-            joinKeywords(photo.keywords, keywords);
-            camera = photo.info.camera().value_or(std::string());
-            ftsInsert->bindTextStatic(4, keywords);
-            ftsInsert->bindTextStatic(5, camera);
-            ftsInsert->bindText(6, photo.info.lens.value_or(std::string()));
-            ftsInsert->bindText(7, displayName(photo.recipe.look));
+            bindFullTextRow(*ftsInsert, rowid, id, photo, keywords, camera);
             ftsInsert->stepDone();
         }
     }

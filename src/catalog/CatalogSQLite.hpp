@@ -113,6 +113,9 @@ private:
     // Photo rows without copying the photos: row(i) gives the i-th (sort order, photo).
     void upsertPhotoRows(std::size_t count,
                          const std::function<std::pair<std::int64_t, const CatalogPhoto*>(std::size_t)>& row);
+    CatalogFile loadLocked(std::vector<std::int64_t>& photoSortOrders);
+    bool fullTextMirrorsPhotos();
+    void rebuildFullText(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids);
     void closeWithoutCheckpoint();
     void installCommitHook();
     static int commitHook(void* self);

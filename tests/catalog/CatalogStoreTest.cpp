@@ -199,6 +199,51 @@ TEST_F(CatalogStoreTest, AFailedCheckpointOnCloseKeepsTheLog) {
     EXPECT_EQ(reread().photos.at(0).rating, 5);
 }
 
+// The first column of every row of `sql`, as text.
+std::vector<std::string> query(const fs::path& database, const char* sql) {
+    sqlite3* db = nullptr;
+    std::vector<std::string> rows;
+    if (sqlite3_open(database.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                const auto* text = sqlite3_column_text(statement, 0);
+                rows.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+            }
+        } else {
+            rows.push_back(std::string("<") + sqlite3_errmsg(db) + ">");
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+TEST_F(CatalogStoreTest, AFullTextTableOffThePhotosRowidsIsRebuiltByTheLoad) {
+    const CatalogFile file = sampleCatalog(4);
+    writeDatabase(file);
+    const fs::path database = library() / "Catalog.sqlite";
+    // As an older writer left it: the same rows, on rowids of their own.
+    for (const char* sql : {"INSERT INTO photos_fts (rowid, id, filename, keywords, camera, lens, film) "
+                            "SELECT rowid + 1000, id, filename, keywords, camera, lens, film FROM photos_fts;",
+                            "DELETE FROM photos_fts WHERE rowid < 1000;"})
+        ASSERT_TRUE(query(database, sql).empty());
+    ASSERT_EQ(query(database, "SELECT count(*) FROM photos_fts;"), std::vector<std::string>{"4"});
+
+    auto catalog = loadedCatalog();
+    ASSERT_FALSE(catalog->loadFailed());
+    const Uuid renamed = file.photos[1].id;
+    catalog->updatePhoto(renamed, [](CatalogPhoto& photo) { photo.filename = "Renamed.CR3"; });
+    ASSERT_TRUE(catalog->flush());
+
+    EXPECT_EQ(query(database, "SELECT count(*) FROM photos_fts;"), std::vector<std::string>{"4"});
+    EXPECT_EQ(query(database, "SELECT count(DISTINCT id) FROM photos_fts;"), std::vector<std::string>{"4"});
+    EXPECT_EQ(query(database, "SELECT id FROM photos_fts WHERE photos_fts MATCH 'Renamed';"),
+              std::vector<std::string>{renamed.text()});
+    EXPECT_EQ(query(database, "SELECT count(*) FROM photos_fts f JOIN photos p ON p.rowid = f.rowid AND p.id = f.id;"),
+              std::vector<std::string>{"4"});
+}
+
 TEST_F(CatalogStoreTest, DamagedLibrariesFailTheLoadAndAreNeverWritten) {
     CatalogFile version2 = sampleCatalog(1);
     version2.version = 2;
