@@ -165,16 +165,18 @@ int cvInterpolation(ScaleQuality q) {
     return cv::INTER_LINEAR;
 }
 
-// For each output pixel along one axis, the source pixels its footprint covers and the
-// share of the footprint each covers.
-struct AreaTaps {
+// For each output pixel along one axis, the source pixels it reads and their weights
+// (summing to 1).
+struct Taps {
     std::vector<int> first;   // per output: index of its first tap, and one past the last at the end
     std::vector<int> source;  // per tap
     std::vector<float> weight;
 };
 
-AreaTaps areaTaps(int sourceSize, int size) {
-    AreaTaps t;
+// Each output pixel averages the source pixels its footprint covers, by the share of the
+// footprint each covers.
+Taps areaTaps(int sourceSize, int size) {
+    Taps t;
     const double scale = double(sourceSize) / size;
     for (int d = 0; d < size; ++d) {
         t.first.push_back(int(t.source.size()));
@@ -190,11 +192,59 @@ AreaTaps areaTaps(int sourceSize, int size) {
     return t;
 }
 
-// Pixel-area average for shrinking: separable, rows of the source are first combined into
-// one full-width row per output row (contiguous, vectorised), which is then narrowed.
+double lanczos3(double x) {
+    if (x == 0.0) return 1.0;
+    if (std::abs(x) >= 3.0) return 0.0;
+    const double px = std::numbers::pi * x;
+    return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+// Lanczos-3 about each output pixel's centre. When shrinking, the kernel is stretched by the
+// factor so that it spans as many output pixels as it would source pixels at 1:1: detail finer
+// than the output grid is filtered out instead of folding back as false detail. Taps beyond
+// the edges read the edge pixel.
+Taps lanczosTaps(int sourceSize, int size) {
+    Taps t;
+    const double scale = double(sourceSize) / size, stretch = std::max(1.0, scale), support = 3.0 * stretch;
+    std::vector<double> w;
+    for (int d = 0; d < size; ++d) {
+        const std::size_t start = t.source.size();
+        t.first.push_back(int(start));
+        const double centre = (d + 0.5) * scale - 0.5;
+        w.clear();
+        double sum = 0;
+        for (long s = long(std::ceil(centre - support)); s <= long(std::floor(centre + support)); ++s) {
+            const double k = lanczos3((double(s) - centre) / stretch);
+            if (k == 0.0) continue;
+            const int c = int(std::clamp(s, 0L, long(sourceSize - 1)));
+            if (t.source.size() > start && t.source.back() == c) {
+                w.back() += k;
+            } else {
+                t.source.push_back(c);
+                w.push_back(k);
+            }
+            sum += k;
+        }
+        // Normalised in double; the largest weight then takes up the float rounding so a
+        // flat image stays flat.
+        std::size_t largest = 0;
+        double rest = 0;
+        for (std::size_t i = 0; i < w.size(); ++i)
+            if (w[i] > w[largest]) largest = i;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            t.weight.push_back(float(w[i] / sum));
+            if (i != largest) rest += t.weight.back();
+        }
+        t.weight[start + largest] = float(1.0 - rest);
+    }
+    t.first.push_back(int(t.source.size()));
+    return t;
+}
+
+// A separable resampling pass: rows of the source are first combined into one full-width
+// row per output row (contiguous, vectorised), which is then narrowed.
 template <int C>
-void areaDownsample(const Image& src, ImageBuilder& dst) {
-    const AreaTaps tx = areaTaps(src.width(), dst.width()), ty = areaTaps(src.height(), dst.height());
+void separableResample(const Image& src, ImageBuilder& dst, const Taps& tx, const Taps& ty) {
     const std::ptrdiff_t n = std::ptrdiff_t(src.width()) * C;
     tbb::parallel_for(tbb::blocked_range<int>(0, dst.height(), 4), [&](const tbb::blocked_range<int>& range) {
         thread_local std::vector<float> acc;
@@ -230,9 +280,13 @@ Image resize(const Image& image, int width, int height, ScaleQuality quality) {
     const Rect e = image.extent();
     if (width == image.width() && height == image.height()) return image;
     ImageBuilder b(width, height, image.channels());
-    if (quality == ScaleQuality::area && width <= image.width() && height <= image.height()) {
+    const bool shrinks = width < image.width() || height < image.height();
+    const bool ownArea = quality == ScaleQuality::area && width <= image.width() && height <= image.height();
+    if (ownArea || (quality == ScaleQuality::lanczos && shrinks)) {
+        const auto taps = ownArea ? areaTaps : lanczosTaps;
+        const Taps tx = taps(image.width(), width), ty = taps(image.height(), height);
         withChannels(image.channels(), [&]<int C>() {
-            areaDownsample<C>(image, b);
+            separableResample<C>(image, b, tx, ty);
             return 0;
         });
         return std::move(b).build(e.x, e.y, image.edgeMode());
