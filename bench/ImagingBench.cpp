@@ -123,6 +123,17 @@ void BM_DownsampleTo2560(benchmark::State& state) {
     report(state, bytes);
 }
 
+void BM_LanczosShrinkTo2560(benchmark::State& state) {
+    const Image& in = picture();
+    double bytes = 0;
+    for (auto _ : state) {
+        Image out = scale(in, 2560.0 / kWidth, ScaleQuality::lanczos);
+        bytes = inOutBytes(in, out);
+        benchmark::DoNotOptimize(out);
+    }
+    report(state, bytes);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -132,5 +143,6 @@ BENCHMARK(BM_ColorCube33)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColorCube33WithColourSpace)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GaussianBlurSigma20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DownsampleTo2560)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanczosShrinkTo2560)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

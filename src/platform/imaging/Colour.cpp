@@ -1,5 +1,6 @@
 #include "platform/imaging/Colour.hpp"
 
+#include "platform/imaging/detail/CurveTables.hpp"
 #include "platform/imaging/detail/FastCurve.hpp"
 #include "platform/imaging/detail/Parallel.hpp"
 
@@ -393,6 +394,10 @@ struct CubeLookup {
     void operator()(Planes& p, int count) const {
         alignas(64) std::int32_t offset[kBlock];
         cells(p, count, n, offset);
+        blend(offset, p, count);
+    }
+    // Replaces r, g, b (fractions within the cells at `offset`) by the blended entry.
+    void blend(const std::int32_t* offset, Planes& p, int count) const {
         const std::ptrdiff_t g = std::ptrdiff_t(n) * 4, b = g * n;
 #if QUORVEL_WIDE_CUBE
         static const bool wide = __builtin_cpu_supports("avx2");
@@ -457,17 +462,137 @@ struct CubeLookup {
 
 namespace {
 
-// The lookup clamps its coordinates to [0, 1], so the curve before it only has to cover that range.
-VECTOR_CLONES void toCubeCoordinates(const M3f& k, Planes& p, int n) {
-    const float* m = k.m;
-    for (int i = 0; i < n; ++i) {
-        const float r = p.r[i], g = p.g[i], b = p.b[i];
-        p.r[i] = srgbEncodeUnitFast(m[0] * r + m[1] * g + m[2] * b);
-        p.g[i] = srgbEncodeUnitFast(m[3] * r + m[4] * g + m[5] * b);
-        p.b[i] = srgbEncodeUnitFast(m[6] * r + m[7] * g + m[8] * b);
-    }
+#if QUORVEL_WIDE_CUBE
+__attribute__((target("avx2"), always_inline)) inline __m256 row8(const float* m, __m256 r, __m256 g, __m256 b) {
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[0]), r), _mm256_mul_ps(_mm256_set1_ps(m[1]), g)),
+                         _mm256_mul_ps(_mm256_set1_ps(m[2]), b));
 }
+#endif
 
+// Working colours to cells of a cube indexed by Display P3 with the transfer curve: the
+// primaries change, the curve (from tables; the lookup clamps to [0, 1], so the curve only
+// has to cover that range) and the cell search in one pass. r, g, b become the fractions
+// within the cells, as CubeLookup::cells leaves them.
+struct CubeCoordinates {
+    const CurveTables& t;
+    M3f k;
+    int n;
+
+    void scalar(Planes& p, int from, int count, std::int32_t* __restrict offset) const {
+        const float* m = k.m;
+        const float scale = float(n - 1), top = float(n - 2);
+        const std::int32_t sg = n * 4, sb = sg * n;
+        for (int i = from; i < count; ++i) {
+            const float r = p.r[i], g = p.g[i], b = p.b[i];
+            auto coord = [&](float& v, float linear) {
+                float x = tableEncodeUnit(t, linear);
+                x = (x > 0.0f ? x : 0.0f);
+                x = (x < 1.0f ? x : 1.0f) * scale;
+                const std::int32_t cell = std::int32_t(x < top ? x : top);
+                v = x - float(cell);
+                return cell;
+            };
+            const std::int32_t cr = coord(p.r[i], m[0] * r + m[1] * g + m[2] * b);
+            const std::int32_t cg = coord(p.g[i], m[3] * r + m[4] * g + m[5] * b);
+            const std::int32_t cb = coord(p.b[i], m[6] * r + m[7] * g + m[8] * b);
+            offset[i] = cb * sb + cg * sg + cr * 4;
+        }
+    }
+#if QUORVEL_WIDE_CUBE
+    __attribute__((target("avx2"))) void wide(Planes& p, int count, std::int32_t* __restrict offset) const {
+        const float* m = k.m;
+        const int whole = count & ~7;
+        float* plane[3] = {p.r, p.g, p.b};
+        alignas(64) std::int32_t knot[3][kBlock];
+        alignas(64) float fraction[3][kBlock];
+        // The planes hold the clamped linear values until the last pass.
+        for (int i = 0; i < whole; i += 8) {
+            const __m256 r = _mm256_load_ps(p.r + i), g = _mm256_load_ps(p.g + i), b = _mm256_load_ps(p.b + i);
+            for (int c = 0; c < 3; ++c) {
+                const __m256 a = encodeClamp8(row8(m + 3 * c, r, g, b));
+                const Knots8 kn = encodeKnots8(a);
+                _mm256_store_ps(plane[c] + i, a);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(knot[c] + i), kn.index);
+                _mm256_store_ps(fraction[c] + i, kn.fraction);
+            }
+        }
+        const __m256 scale = _mm256_set1_ps(float(n - 1)), top = _mm256_set1_ps(float(n - 2));
+        const __m256i sg = _mm256_set1_epi32(n * 4), sb = _mm256_set1_epi32(n * n * 4);
+        for (int i = 0; i < whole; i += 8) {
+            __m256i cell[3];
+            for (int c = 0; c < 3; ++c) {
+                const __m256 a = _mm256_load_ps(plane[c] + i);
+                __m256 x = encodeFinish8(a, interpolate8(t.encode, knot[c] + i, _mm256_load_ps(fraction[c] + i)));
+                x = _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(1.0f)), scale);
+                cell[c] = _mm256_cvttps_epi32(_mm256_min_ps(x, top));
+                _mm256_store_ps(plane[c] + i, _mm256_sub_ps(x, _mm256_cvtepi32_ps(cell[c])));
+            }
+            const __m256i o = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(cell[2], sb), _mm256_mullo_epi32(cell[1], sg)),
+                                               _mm256_slli_epi32(cell[0], 2));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offset + i), o);
+        }
+        scalar(p, whole, count, offset);
+    }
+#endif
+    void operator()(Planes& p, int count, std::int32_t* offset) const {
+#if QUORVEL_WIDE_CUBE
+        static const bool wideOk = __builtin_cpu_supports("avx2");
+        if (wideOk) return wide(p, count, offset);
+#endif
+        scalar(p, 0, count, offset);
+    }
+};
+
+// Cube results back to working colours: the decoding curve from tables, then the primaries.
+// Only for results within the table's range, which cube entries of magnitude up to
+// kDecodeLimit / 2 guarantee (a blend of entries stays within them).
+struct FromCubeResult {
+    const CurveTables& t;
+    M3f k;
+
+    void scalar(Planes& p, int from, int count) const {
+        const float* m = k.m;
+        for (int i = from; i < count; ++i) {
+            const float r = tableDecode(t, p.r[i]), g = tableDecode(t, p.g[i]), b = tableDecode(t, p.b[i]);
+            p.r[i] = m[0] * r + m[1] * g + m[2] * b;
+            p.g[i] = m[3] * r + m[4] * g + m[5] * b;
+            p.b[i] = m[6] * r + m[7] * g + m[8] * b;
+        }
+    }
+#if QUORVEL_WIDE_CUBE
+    __attribute__((target("avx2"))) void wide(Planes& p, int count) const {
+        const float* m = k.m;
+        const int whole = count & ~7;
+        float* plane[3] = {p.r, p.g, p.b};
+        alignas(64) std::int32_t knot[3][kBlock];
+        alignas(64) float fraction[3][kBlock];
+        for (int i = 0; i < whole; i += 8)
+            for (int c = 0; c < 3; ++c) {
+                const Knots8 kn = decodeKnots8(_mm256_load_ps(plane[c] + i));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(knot[c] + i), kn.index);
+                _mm256_store_ps(fraction[c] + i, kn.fraction);
+            }
+        for (int i = 0; i < whole; i += 8) {
+            __m256 v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = decodeFinish8(_mm256_load_ps(plane[c] + i), interpolate8(t.decode, knot[c] + i, _mm256_load_ps(fraction[c] + i)));
+            _mm256_store_ps(p.r + i, row8(m, v[0], v[1], v[2]));
+            _mm256_store_ps(p.g + i, row8(m + 3, v[0], v[1], v[2]));
+            _mm256_store_ps(p.b + i, row8(m + 6, v[0], v[1], v[2]));
+        }
+        scalar(p, whole, count);
+    }
+#endif
+    void operator()(Planes& p, int count) const {
+#if QUORVEL_WIDE_CUBE
+        static const bool wideOk = __builtin_cpu_supports("avx2");
+        if (wideOk) return wide(p, count);
+#endif
+        scalar(p, 0, count);
+    }
+};
+
+// The same for any result, with the curve computed (for cubes with entries beyond the tables).
 VECTOR_CLONES void fromCubeResult(const M3f& k, Planes& p, int n) {
     const float* m = k.m;
     for (int i = 0; i < n; ++i) {
@@ -476,6 +601,13 @@ VECTOR_CLONES void fromCubeResult(const M3f& k, Planes& p, int n) {
         p.g[i] = m[3] * r + m[4] * g + m[5] * b;
         p.b[i] = m[6] * r + m[7] * g + m[8] * b;
     }
+}
+
+bool withinDecodeTables(const ColourCube& cube) {
+    for (std::size_t k = 0; k < cube.data.size(); k += 4)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (!(std::fabs(cube.data[k + c]) <= CurveTables::kDecodeLimit / 2)) return false;  // NaN too
+    return true;
 }
 
 }  // namespace
@@ -488,11 +620,19 @@ std::optional<Image> colorCube(const Image& image, const ColourCube& cube) {
 std::optional<Image> colorCubeWithColourSpace(const Image& image, const ColourCube& cube) {
     if (!cube.isValid()) return std::nullopt;
     const CubeLookup lookup{cube.data.data(), cube.dimension};
-    const M3f in(colour::linearSrgbToLinearP3()), out(colour::linearP3ToLinearSrgb());
+    const CurveTables& tables = CurveTables::shared();
+    const CubeCoordinates in{tables, M3f(colour::linearSrgbToLinearP3()), cube.dimension};
+    const M3f out(colour::linearP3ToLinearSrgb());
+    const FromCubeResult outFromTables{tables, out};
+    const bool tabulated = withinDecodeTables(cube);
     return mapPlanes(image, [&](Planes& p, int n) {
-        toCubeCoordinates(in, p, n);
-        lookup(p, n);
-        fromCubeResult(out, p, n);
+        alignas(64) std::int32_t offset[kBlock];
+        in(p, n, offset);
+        lookup.blend(offset, p, n);
+        if (tabulated)
+            outFromTables(p, n);
+        else
+            fromCubeResult(out, p, n);
     });
 }
 

@@ -106,7 +106,8 @@ struct ColourCube {
 // Nothing when the cube's data does not match its dimension.
 std::optional<Image> colorCube(const Image& image, const ColourCube& cube);
 // The same, with the cube indexed by Display P3 colours with the sRGB transfer curve:
-// the working colour is converted into that space, looked up, and converted back.
+// the working colour is converted into that space, looked up, and converted back. The
+// conversions stay within 1e-5 of exact arithmetic (relative to the largest component).
 std::optional<Image> colorCubeWithColourSpace(const Image& image, const ColourCube& cube);
 
 }  // namespace quorvel::imaging

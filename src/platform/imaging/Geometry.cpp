@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -165,16 +166,18 @@ int cvInterpolation(ScaleQuality q) {
     return cv::INTER_LINEAR;
 }
 
-// For each output pixel along one axis, the source pixels its footprint covers and the
-// share of the footprint each covers.
-struct AreaTaps {
+// For each output pixel along one axis, the source pixels it reads (contiguous, ascending)
+// and their weights (summing to 1).
+struct Taps {
     std::vector<int> first;   // per output: index of its first tap, and one past the last at the end
     std::vector<int> source;  // per tap
     std::vector<float> weight;
 };
 
-AreaTaps areaTaps(int sourceSize, int size) {
-    AreaTaps t;
+// Each output pixel averages the source pixels its footprint covers, by the share of the
+// footprint each covers.
+Taps areaTaps(int sourceSize, int size) {
+    Taps t;
     const double scale = double(sourceSize) / size;
     for (int d = 0; d < size; ++d) {
         t.first.push_back(int(t.source.size()));
@@ -190,12 +193,105 @@ AreaTaps areaTaps(int sourceSize, int size) {
     return t;
 }
 
-// Pixel-area average for shrinking: separable, rows of the source are first combined into
-// one full-width row per output row (contiguous, vectorised), which is then narrowed.
+double lanczos3(double x) {
+    if (x == 0.0) return 1.0;
+    if (std::abs(x) >= 3.0) return 0.0;
+    const double px = std::numbers::pi * x;
+    return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+// Lanczos-3 about each output pixel's centre. When shrinking, the kernel is stretched by the
+// factor so that it spans as many output pixels as it would source pixels at 1:1: detail finer
+// than the output grid is filtered out instead of folding back as false detail. Taps beyond
+// the edges read the edge pixel.
+Taps lanczosTaps(int sourceSize, int size) {
+    Taps t;
+    const double scale = double(sourceSize) / size, stretch = std::max(1.0, scale), support = 3.0 * stretch;
+    std::vector<double> w;
+    for (int d = 0; d < size; ++d) {
+        const std::size_t start = t.source.size();
+        t.first.push_back(int(start));
+        const double centre = (d + 0.5) * scale - 0.5;
+        w.clear();
+        double sum = 0;
+        for (long s = long(std::ceil(centre - support)); s <= long(std::floor(centre + support)); ++s) {
+            // Zeros of the kernel stay as taps, so every output's taps are contiguous.
+            const double k = lanczos3((double(s) - centre) / stretch);
+            const int c = int(std::clamp(s, 0L, long(sourceSize - 1)));
+            if (t.source.size() > start && t.source.back() == c) {
+                w.back() += k;
+            } else {
+                t.source.push_back(c);
+                w.push_back(k);
+            }
+            sum += k;
+        }
+        // Normalised in double; the largest weight then takes up the float rounding so a
+        // flat image stays flat.
+        std::size_t largest = 0;
+        double rest = 0;
+        for (std::size_t i = 0; i < w.size(); ++i)
+            if (w[i] > w[largest]) largest = i;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            t.weight.push_back(float(w[i] / sum));
+            if (i != largest) rest += t.weight.back();
+        }
+        t.weight[start + largest] = float(1.0 - rest);
+    }
+    t.first.push_back(int(t.source.size()));
+    return t;
+}
+
+typedef float V4 __attribute__((vector_size(16)));
+
+inline V4 load4(const float* p) {
+    V4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// One output pixel from its `count` taps starting at source pixel s (C floats apart), with
+// weights w; for three channels each weight is given three times, so that the sum runs over
+// contiguous floats four at a time. Fixed summation order: the same result on every machine.
 template <int C>
-void areaDownsample(const Image& src, ImageBuilder& dst) {
-    const AreaTaps tx = areaTaps(src.width(), dst.width()), ty = areaTaps(src.height(), dst.height());
+inline void narrow(const float* s, const float* w, int count, float* d) {
+    if constexpr (C == 4) {
+        V4 acc{};
+        for (int k = 0; k < count; ++k) acc += w[k] * load4(s + 4 * k);
+        std::memcpy(d, &acc, sizeof acc);
+    } else if constexpr (C == 1) {
+        V4 acc{};
+        int k = 0;
+        for (; k + 4 <= count; k += 4) acc += load4(w + k) * load4(s + k);
+        float sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+        for (; k < count; ++k) sum += w[k] * s[k];
+        d[0] = sum;
+    } else {
+        // Twelve floats are four pixels; lane l of accumulator q holds channel (4q + l) mod 3.
+        const int m = 3 * count;
+        V4 a0{}, a1{}, a2{};
+        int j = 0;
+        for (; j + 12 <= m; j += 12) {
+            a0 += load4(w + j) * load4(s + j);
+            a1 += load4(w + j + 4) * load4(s + j + 4);
+            a2 += load4(w + j + 8) * load4(s + j + 8);
+        }
+        float sum[3] = {a0[0] + a0[3] + a1[2] + a2[1], a0[1] + a1[0] + a1[3] + a2[2], a0[2] + a1[1] + a2[0] + a2[3]};
+        for (; j < m; ++j) sum[j % 3] += w[j] * s[j];
+        d[0] = sum[0];
+        d[1] = sum[1];
+        d[2] = sum[2];
+    }
+}
+
+// A separable resampling pass: rows of the source are first combined into one full-width
+// row per output row (contiguous, vectorised), which is then narrowed.
+template <int C>
+void separableResample(const Image& src, ImageBuilder& dst, const Taps& tx, const Taps& ty) {
     const std::ptrdiff_t n = std::ptrdiff_t(src.width()) * C;
+    std::vector<float> wx;  // horizontal weights, each C == 3 times for three channels
+    for (float w : tx.weight) wx.insert(wx.end(), C == 3 ? 3 : 1, w);
+    const int perTap = C == 3 ? 3 : 1;
     tbb::parallel_for(tbb::blocked_range<int>(0, dst.height(), 4), [&](const tbb::blocked_range<int>& range) {
         thread_local std::vector<float> acc;
         acc.resize(std::size_t(n));
@@ -211,13 +307,9 @@ void areaDownsample(const Image& src, ImageBuilder& dst) {
             }
             float* d = dst.scanline(r);
             for (int x = 0; x < dst.width(); ++x) {
-                float sum[C] = {};
-                for (int k = tx.first[x]; k < tx.first[x + 1]; ++k) {
-                    const float w = tx.weight[k];
-                    const float* s = a + std::ptrdiff_t(tx.source[k]) * C;
-                    for (int c = 0; c < C; ++c) sum[c] += w * s[c];
-                }
-                for (int c = 0; c < C; ++c) d[x * C + c] = sum[c];
+                const int first = tx.first[x];
+                narrow<C>(a + std::ptrdiff_t(tx.source[first]) * C, wx.data() + std::ptrdiff_t(first) * perTap,
+                          tx.first[x + 1] - first, d + std::ptrdiff_t(x) * C);
             }
         }
     });
@@ -230,9 +322,13 @@ Image resize(const Image& image, int width, int height, ScaleQuality quality) {
     const Rect e = image.extent();
     if (width == image.width() && height == image.height()) return image;
     ImageBuilder b(width, height, image.channels());
-    if (quality == ScaleQuality::area && width <= image.width() && height <= image.height()) {
+    const bool shrinks = width < image.width() || height < image.height();
+    const bool ownArea = quality == ScaleQuality::area && width <= image.width() && height <= image.height();
+    if (ownArea || (quality == ScaleQuality::lanczos && shrinks)) {
+        const auto taps = ownArea ? areaTaps : lanczosTaps;
+        const Taps tx = taps(image.width(), width), ty = taps(image.height(), height);
         withChannels(image.channels(), [&]<int C>() {
-            areaDownsample<C>(image, b);
+            separableResample<C>(image, b, tx, ty);
             return 0;
         });
         return std::move(b).build(e.x, e.y, image.edgeMode());

@@ -44,7 +44,8 @@ Image straighten(const Image& image, double degrees, double zoom);
 
 enum class ScaleQuality {
     area,     // high-quality downsampling (pixel-area average)
-    lanczos,  // Lanczos, 8x8 taps
+    lanczos,  // Lanczos-3; along a shrinking axis the kernel widens by the factor (antialiased),
+              // enlarging both axes uses 8x8 Lanczos taps
     linear,   // bilinear sampling
 };
 // Scales about the coordinate origin: the extent becomes (x sx, y sy, w sx, h sy) with the

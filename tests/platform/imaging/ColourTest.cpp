@@ -1,6 +1,8 @@
 #include "ImagingTestSupport.hpp"
 #include "platform/imaging/Colour.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -139,6 +141,60 @@ TEST(Colour, CubeIdentityKnownCubeAndInvalidData) {
     ASSERT_TRUE(swapped);
     EXPECT_EQ(rowsOf(*swapped), (std::vector<std::vector<float>>{{1.0f, 0.25f, 0.25f, 0.5f, 0.5f, 0.0f}}));
     EXPECT_FALSE(colorCube(in, ColourCube{33, std::vector<float>(10)}));
+}
+
+TEST(Colour, CubeWithColourSpaceMatchesExactMaths) {
+    // Colours across and beyond the cube's range, in one row long enough for the vector
+    // paths and a ragged tail.
+    std::vector<float> row;
+    const float levels[] = {-0.3f, 0.0f, 0.0004f, 0.002f, 0.01f, 0.05f, 0.18f, 0.33f, 0.5f, 0.77f, 0.999f, 1.0f, 1.6f};
+    for (float r : levels)
+        for (float g : levels)
+            for (float b : levels) row.insert(row.end(), {r, g, b});
+    const Image in = imageFromRows({row}, 3);
+    struct Case {
+        const char* name;
+        int dimension;
+        double gain;  // entries reach up to about this
+    };
+    for (const Case& c : {Case{"ordinary look", 33, 1.0}, Case{"bright look", 17, 12.0}}) {
+        SCOPED_TRACE(c.name);
+        ColourCube cube = ColourCube::identity(c.dimension);
+        for (std::size_t k = 0; k < cube.data.size(); k += 4) {
+            const float r = cube.data[k], g = cube.data[k + 1], b = cube.data[k + 2];
+            cube.data[k] = float(c.gain * (0.8 * r + 0.2 * g * b));
+            cube.data[k + 1] = float(c.gain * (0.1 + 0.85 * g * g - 0.1 * r));  // reaches below 0
+            cube.data[k + 2] = float(c.gain * std::sqrt(0.5 * b + 0.5 * r * g));
+        }
+        const auto out = colorCubeWithColourSpace(in, cube);
+        ASSERT_TRUE(out);
+        const Matrix3& toP3 = colour::linearSrgbToLinearP3();
+        const Matrix3& fromP3 = colour::linearP3ToLinearSrgb();
+        const int n = c.dimension;
+        for (int i = 0; i < in.width(); ++i) {
+            const std::array<double, 3> p3 = toP3.apply({in.at(i, 0, 0), in.at(i, 0, 1), in.at(i, 0, 2)});
+            int cell[3];
+            double f[3];
+            for (int k = 0; k < 3; ++k) {
+                const double x = colour::srgbEncode(std::clamp(p3[k], 0.0, 1.0)) * (n - 1);
+                cell[k] = std::min(int(x), n - 2);
+                f[k] = x - cell[k];
+            }
+            std::array<double, 3> looked{};
+            for (int corner = 0; corner < 8; ++corner) {
+                const int dr = corner & 1, dg = (corner >> 1) & 1, db = corner >> 2;
+                const double w = (dr ? f[0] : 1 - f[0]) * (dg ? f[1] : 1 - f[1]) * (db ? f[2] : 1 - f[2]);
+                const std::size_t e = 4 * ((std::size_t(cell[2] + db) * n + cell[1] + dg) * n + cell[0] + dr);
+                for (int k = 0; k < 3; ++k) looked[k] += w * cube.data[e + k];
+            }
+            double largest = 1;  // the primaries change mixes components, so errors scale with the largest
+            for (double& v : looked) largest = std::max(largest, std::abs(v = colour::srgbDecode(v)));
+            const std::array<double, 3> expected = fromP3.apply(looked);
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(out->at(i, 0, k), expected[k], 1e-5 * largest)
+                    << "colour " << in.at(i, 0, 0) << " " << in.at(i, 0, 1) << " " << in.at(i, 0, 2) << ", component " << k;
+        }
+    }
 }
 
 TEST(Colour, FastPathsMatchExactMathsOverWideRangesAndLayouts) {

@@ -5,6 +5,7 @@
 #include "platform/imaging/Geometry.hpp"
 #include "platform/imaging/Registration.hpp"
 
+#include <cmath>
 #include <functional>
 #include <numbers>
 
@@ -76,6 +77,68 @@ TEST(Geometry, ScalingSizesAndValues) {
         EXPECT_NEAR(third.scanline(r)[1], 5.0f, 1e-6);
     }
     EXPECT_EQ(resize(big, 10, 20, ScaleQuality::linear).extent(), (Rect{100, 50, 10, 20}));
+}
+
+namespace {
+// Variance of the 4-neighbour Laplacian over the inner pixels of a grey image, on the
+// 0...255 scale: the usual sharpness measure, which aliased detail inflates.
+double laplacianVariance(const Image& img) {
+    double sum = 0, sumSq = 0;
+    long n = 0;
+    for (int r = 1; r + 1 < img.height(); ++r)
+        for (int i = 1; i + 1 < img.width(); ++i) {
+            const double l = 255.0 * (img.scanline(r - 1)[i] + img.scanline(r + 1)[i] + img.scanline(r)[i - 1] +
+                                      img.scanline(r)[i + 1] - 4.0 * img.scanline(r)[i]);
+            sum += l;
+            sumSq += l * l;
+            ++n;
+        }
+    return sumSq / n - (sum / n) * (sum / n);
+}
+
+// Where the values along a run rise through 0.5, in pixel units with centres at i + 0.5.
+double risingCrossing(const std::vector<float>& v) {
+    for (std::size_t i = 0; i + 1 < v.size(); ++i)
+        if (v[i] < 0.5f && v[i + 1] >= 0.5f) return double(i) + 0.5 + (0.5 - v[i]) / (v[i + 1] - v[i]);
+    return -1;
+}
+}  // namespace
+
+TEST(Geometry, LanczosShrinkFiltersFineDetailAndKeepsFlatAreasAndEdges) {
+    // A 1-pixel checkerboard has no detail that survives at 512 px: it must come out flat grey,
+    // not as a coarser pattern.
+    ImageBuilder board(1600, 1600, 1);
+    for (int r = 0; r < 1600; ++r)
+        for (int i = 0; i < 1600; ++i) board.scanline(r)[i] = float((r + i) % 2);
+    const Image small = resize(std::move(board).build(0, 0), 512, 512, ScaleQuality::lanczos);
+    EXPECT_LT(laplacianVariance(small), 1.0);
+    EXPECT_LT(maxDeviation(crop(small, Rect{3, 3, 506, 506}), 0.5f), 1e-3);  // the edge pixels repeat outward
+
+    for (double factor : {0.5, 0.3127, 0.1}) {
+        for (int channels : {1, 3, 4}) {
+            SCOPED_TRACE(testing::Message() << "factor " << factor << ", channels " << channels);
+            const Image flat = scale(Image::filled(Rect{0, 0, 997, 643}, channels, {0.7f, 0.7f, 0.7f, 0.7f}), factor,
+                                     ScaleQuality::lanczos);
+            EXPECT_EQ(flat.width(), std::lround(997 * factor));
+            EXPECT_LT(maxDeviation(flat, 0.7f), 1e-6);
+        }
+        // A step from 0 to 1 at source pixel 517, across columns and across rows: the edge
+        // lands where the factor puts it, to within half an output pixel.
+        ImageBuilder across(1000, 1000, 1), down(1000, 1000, 1);
+        for (int r = 0; r < 1000; ++r)
+            for (int i = 0; i < 1000; ++i) {
+                across.scanline(r)[i] = i >= 517 ? 1.0f : 0.0f;
+                down.scanline(r)[i] = r >= 517 ? 1.0f : 0.0f;
+            }
+        const Image a = scale(std::move(across).build(0, 0), factor, ScaleQuality::lanczos);
+        const Image d = scale(std::move(down).build(0, 0), factor, ScaleQuality::lanczos);
+        const double expected = 517.0 * a.width() / 1000.0;
+        std::vector<float> row(a.scanline(a.height() / 2), a.scanline(a.height() / 2) + a.width()), column;
+        for (int r = 0; r < d.height(); ++r) column.push_back(d.scanline(r)[d.width() / 2]);
+        SCOPED_TRACE(testing::Message() << "step, factor " << factor);
+        EXPECT_NEAR(risingCrossing(row), expected, 0.5);
+        EXPECT_NEAR(risingCrossing(column), expected, 0.5);
+    }
 }
 
 TEST(Geometry, EveryOpKeepsTheExtentItPromises) {

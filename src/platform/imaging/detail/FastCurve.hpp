@@ -41,14 +41,6 @@ inline float srgbEncodeFast(float x) {
     return withSignOf(v, x);
 }
 
-// The encoding curve for inputs that are clamped to [0, 1] anyway (NaN counts as 0).
-inline float srgbEncodeUnitFast(float x) {
-    float a = x > 0.0f ? x : 0.0f;
-    a = a < 1.0f ? a : 1.0f;
-    const float curved = 1.055f * powPositive(std::max(a, 0.0031308f), 1.0f / 2.4f) - 0.055f;
-    return a <= 0.0031308f ? 12.92f * a : curved;
-}
-
 inline float srgbDecodeFast(float x) {
     const float a = std::fabs(x);
     const float curved = powPositive((std::max(a, 0.04045f) + 0.055f) * (1.0f / 1.055f), 2.4f);
