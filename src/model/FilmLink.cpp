@@ -8,12 +8,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
 #include "model/LookAdjustments.hpp"
+#include "model/LookAdjustmentsFields.hpp"
 #include "model/LookRecipe.hpp"
 #include "model/UserPreset.hpp"
 #include "model/detail/PresetText.hpp"
@@ -33,31 +35,25 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxNameCharacters = 40;
 
-const FilmLink::ScalarKey kScalarKeys[] = {
-    {"c", "contrast", &LookAdjustments::contrast},
-    {"h", "highlights", &LookAdjustments::highlights},
-    {"sh", "shadows", &LookAdjustments::shadows},
-    {"w", "whites", &LookAdjustments::whites},
-    {"b", "blacks", &LookAdjustments::blacks},
-    {"t", "temperature", &LookAdjustments::temperature},
-    {"ti", "tint", &LookAdjustments::tint},
-    {"v", "vibrance", &LookAdjustments::vibrance},
-    {"sa", "saturation", &LookAdjustments::saturation},
-    {"cl", "clarity", &LookAdjustments::clarity},
-    {"vg", "vignette", &LookAdjustments::vignette},
-    {"g", "grain", &LookAdjustments::grain},
-    {"sp", "sharpening", &LookAdjustments::sharpening},
-    {"nr", "noiseReduction", &LookAdjustments::noiseReduction},
-};
+// The fourteen slider rows of the adjustments' field table that carry a link key.
+constexpr std::size_t kScalarKeyCount = [] {
+    std::size_t n = 0;
+    forEachLookAdjustmentsField([&](const auto& f) {
+        if constexpr (std::is_same_v<FieldValue<decltype(f)>, double>)
+            if (!f.linkKey.empty()) ++n;
+    });
+    return n;
+}();
 
-struct ListKey {
-    std::string_view key;
-    std::string_view field;
-};
-constexpr ListKey kCurveKeys[] = {{"m", "master"}, {"r", "red"}, {"g", "green"}, {"b", "blue"}};
-constexpr ListKey kHslKeys[] = {{"h", "hue"}, {"s", "saturation"}, {"l", "luminance"}};
-constexpr ListKey kGradingKeys[] = {
-    {"sh", "shadowHue"}, {"sa", "shadowAmount"}, {"hh", "highlightHue"}, {"ha", "highlightAmount"}, {"b", "balance"}};
+constexpr std::array<FilmLink::ScalarKey, kScalarKeyCount> kScalarKeys = [] {
+    std::array<FilmLink::ScalarKey, kScalarKeyCount> keys{};
+    std::size_t i = 0;
+    forEachLookAdjustmentsField([&](const auto& f) {
+        if constexpr (std::is_same_v<FieldValue<decltype(f)>, double>)
+            if (!f.linkKey.empty()) keys[i++] = {f.linkKey, f.key, f.member};
+    });
+    return keys;
+}();
 
 // Two decimals, halves away from zero; a value that is not finite is written as 0.
 double rounded(double v) {
@@ -91,52 +87,110 @@ bool isFiniteList(const json& v, std::size_t count) {
     return std::all_of(v.begin(), v.end(), [](const json& e) { return finiteNumber(e).has_value(); });
 }
 
-json adjustmentsObject(const LookAdjustments& a) {
+// ---- the "a" object: one writer and one reader per field type ---------------------------
+
+// The link form of a field, or nothing when the field is left out of the link.
+std::optional<json> linkValue(double v) {
+    const double r = rounded(v);
+    if (r == 0) return std::nullopt;
+    return number(r);
+}
+
+// Present is written, also when 0.
+std::optional<json> linkValue(const std::optional<double>& v) {
+    if (!v) return std::nullopt;
+    return number(rounded(*v));
+}
+
+// Each channel that is not the identity curve.
+std::optional<json> linkValue(const ToneCurves& c) {
     json o = json::object();
-    for (const FilmLink::ScalarKey& k : kScalarKeys) {
-        const double r = rounded(a.*(k.member));
-        if (r != 0) o[std::string(k.key)] = number(r);
-    }
-    if (a.halation) o["ha"] = number(rounded(*a.halation));
-    if (a.bloom) o["bl"] = number(rounded(*a.bloom));
-
-    json curves = json::object();
-    for (const ListKey& k : kCurveKeys) {
-        const auto& list = a.curves.curve(*toneCurveChannelFromRaw(k.field));
-        if (list != ToneCurves::identityCurve()) curves[std::string(k.key)] = roundedList(list);
-    }
-    if (!curves.empty()) o["cu"] = std::move(curves);
-
-    json hsl = json::object();
-    const std::vector<double>* bands[] = {&a.hsl.hue, &a.hsl.saturation, &a.hsl.luminance};
-    for (std::size_t i = 0; i < std::size(kHslKeys); ++i) {
-        const auto& list = *bands[i];
-        if (std::any_of(list.begin(), list.end(), [](double v) { return v != 0; }))
-            hsl[std::string(kHslKeys[i].key)] = roundedList(list);
-    }
-    if (!hsl.empty()) o["hs"] = std::move(hsl);
-
-    json grading = json::object();
-    const ColorGrading& g = a.grading;
-    if (g.shadowHue != 210) grading["sh"] = number(rounded(g.shadowHue));
-    if (g.shadowAmount != 0) grading["sa"] = number(rounded(g.shadowAmount));
-    if (g.highlightHue != 40) grading["hh"] = number(rounded(g.highlightHue));
-    if (g.highlightAmount != 0) grading["ha"] = number(rounded(g.highlightAmount));
-    if (g.balance != 0) grading["b"] = number(rounded(g.balance));
-    if (!grading.empty()) o["gr"] = std::move(grading);
+    for (const auto& f : kToneCurvesFields)
+        if (c.*f.member != ToneCurves::identityCurve()) o[std::string(f.linkKey)] = roundedList(c.*f.member);
+    if (o.empty()) return std::nullopt;
     return o;
 }
 
-// Copies the members of `from` named by `keys` that pass `accept` into a new object under
-// their long names.
-template <class Accept>
-json rebuilt(const json& from, std::span<const ListKey> keys, Accept accept) {
+// Each list that is not all zeros.
+std::optional<json> linkValue(const HSLAdjustments& a) {
+    json o = json::object();
+    for (const auto& f : kHSLAdjustmentsFields) {
+        const auto& list = a.*f.member;
+        if (std::any_of(list.begin(), list.end(), [](double v) { return v != 0; }))
+            o[std::string(f.linkKey)] = roundedList(list);
+    }
+    if (o.empty()) return std::nullopt;
+    return o;
+}
+
+// Each field that differs from its default, tested on the unrounded value.
+std::optional<json> linkValue(const ColorGrading& g) {
+    constexpr ColorGrading neutral{};
+    json o = json::object();
+    for (const auto& f : kColorGradingFields)
+        if (g.*f.member != neutral.*f.member) o[std::string(f.linkKey)] = number(rounded(g.*f.member));
+    if (o.empty()) return std::nullopt;
+    return o;
+}
+
+// Denoise settings and masks are never carried.
+std::optional<json> linkValue(const std::optional<DenoiseSettings>&) { return std::nullopt; }
+std::optional<json> linkValue(const std::optional<std::vector<UserMask>>&) { return std::nullopt; }
+
+json adjustmentsObject(const LookAdjustments& a) {
+    json o = json::object();
+    forEachLookAdjustmentsField([&](const auto& f) {
+        if (f.linkKey.empty()) return;
+        if (auto v = linkValue(a.*f.member)) o[std::string(f.linkKey)] = std::move(*v);
+    });
+    return o;
+}
+
+// Copies the members of the link object `from` that pass `accept` into a new object under
+// their long names, as the record's field table pairs them.
+template <class Fields, class Accept>
+json rebuilt(const json& from, const Fields& fields, Accept accept) {
     json out = json::object();
-    for (const ListKey& k : keys) {
-        const auto it = from.find(std::string(k.key));
-        if (it != from.end() && accept(*it)) out[std::string(k.field)] = *it;
+    for (const auto& f : fields) {
+        const auto it = from.find(std::string(f.linkKey));
+        if (it != from.end() && accept(*it)) out[std::string(f.key)] = *it;
     }
     return out;
+}
+
+// The long form of one field's link member `v`, or nothing when the member is dropped.
+// Numbers must be finite (true and false do not count); a record member must be an object,
+// whose lists must hold the record's count of finite numbers.
+std::optional<json> longValue(const json& v, std::type_identity<double>) {
+    if (!finiteNumber(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<json> longValue(const json& v, std::type_identity<std::optional<double>>) {
+    return longValue(v, std::type_identity<double>{});
+}
+
+std::optional<json> longValue(const json& v, std::type_identity<ToneCurves>) {
+    if (!v.is_object()) return std::nullopt;
+    return rebuilt(v, kToneCurvesFields, [](const json& e) { return isFiniteList(e, 5); });
+}
+
+std::optional<json> longValue(const json& v, std::type_identity<HSLAdjustments>) {
+    if (!v.is_object()) return std::nullopt;
+    return rebuilt(v, kHSLAdjustmentsFields, [](const json& e) { return isFiniteList(e, 8); });
+}
+
+std::optional<json> longValue(const json& v, std::type_identity<ColorGrading>) {
+    if (!v.is_object()) return std::nullopt;
+    return rebuilt(v, kColorGradingFields, [](const json& e) { return finiteNumber(e).has_value(); });
+}
+
+std::optional<json> longValue(const json&, std::type_identity<std::optional<DenoiseSettings>>) {
+    return std::nullopt;
+}
+
+std::optional<json> longValue(const json&, std::type_identity<std::optional<std::vector<UserMask>>>) {
+    return std::nullopt;
 }
 
 // ---- envelope: raw DEFLATE, URL components ------------------------------------------
@@ -394,19 +448,12 @@ std::optional<std::string> payload(std::string_view link) {
 std::optional<LookAdjustments> adjustments(const json& a) {
     if (!a.is_object()) return std::nullopt;
     json longForm = json::object();
-    const auto isFinite = [](const json& v) { return finiteNumber(v).has_value(); };
-    for (const ScalarKey& k : kScalarKeys) {
-        const auto it = a.find(std::string(k.key));
-        if (it != a.end() && isFinite(*it)) longForm[std::string(k.field)] = *it;
-    }
-    if (const auto it = a.find("ha"); it != a.end() && isFinite(*it)) longForm["halation"] = *it;
-    if (const auto it = a.find("bl"); it != a.end() && isFinite(*it)) longForm["bloom"] = *it;
-    if (const auto it = a.find("cu"); it != a.end() && it->is_object())
-        longForm["curves"] = rebuilt(*it, kCurveKeys, [](const json& v) { return isFiniteList(v, 5); });
-    if (const auto it = a.find("hs"); it != a.end() && it->is_object())
-        longForm["hsl"] = rebuilt(*it, kHslKeys, [](const json& v) { return isFiniteList(v, 8); });
-    if (const auto it = a.find("gr"); it != a.end() && it->is_object())
-        longForm["grading"] = rebuilt(*it, kGradingKeys, isFinite);
+    forEachLookAdjustmentsField([&](const auto& f) {
+        if (f.linkKey.empty()) return;
+        const auto it = a.find(std::string(f.linkKey));
+        if (it == a.end()) return;
+        if (auto v = longValue(*it, std::type_identity<FieldValue<decltype(f)>>{})) longForm[std::string(f.key)] = *v;
+    });
     std::optional<LookAdjustments> result;
     try {
         result = LookAdjustments::fromJson(longForm);

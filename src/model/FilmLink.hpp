@@ -30,7 +30,8 @@ inline constexpr std::size_t kCopyLinkMaxLength = 400;
 std::string_view host();
 std::string landingAddress();
 
-// The fourteen slider keys of the "a" object, shared by writer and reader.
+// The fourteen slider keys of the "a" object, shared by writer and reader; taken from the
+// link-key column of the adjustments' field table (model/LookAdjustmentsFields.hpp).
 struct ScalarKey {
     std::string_view key;
     std::string_view field;  // the long key of the adjustments' JSON form

@@ -14,17 +14,22 @@ const std::vector<double>& HSLAdjustments::zeroBands() {
     return zeros;
 }
 
+bool changesNothing(const HSLAdjustments& a) {
+    for (const auto& f : kHSLAdjustmentsFields)
+        if (a.*f.member != HSLAdjustments::zeroBands()) return false;
+    return true;
+}
+
 ordered_json HSLAdjustments::toJson() const {
     ordered_json j = ordered_json::object();
-    j["hue"] = detail::encodableList(hue, "HSLAdjustments", "hue");
-    j["saturation"] = detail::encodableList(saturation, "HSLAdjustments", "saturation");
-    j["luminance"] = detail::encodableList(luminance, "HSLAdjustments", "luminance");
+    for (const auto& f : kHSLAdjustmentsFields)
+        j[std::string(f.key)] = detail::encodableList(this->*f.member, "HSLAdjustments", f.key);
     return j;
 }
 
 namespace {
 
-std::vector<double> decodeBands(const json& obj, const char* key) {
+std::vector<double> decodeBands(const json& obj, std::string_view key) {
     const json* v = detail::member(obj, key);
     if (!v || !v->is_array() || v->size() != 8) return HSLAdjustments::zeroBands();
     std::vector<double> out;
@@ -32,7 +37,7 @@ std::vector<double> decodeBands(const json& obj, const char* key) {
     for (const auto& e : *v) {
         auto d = detail::numberValue(e);
         if (!d || !std::isfinite(*d)) return HSLAdjustments::zeroBands();
-        out.push_back(detail::clampTo(*d, -100, 100));
+        out.push_back(kHSLBandRange.clamp(*d));
     }
     return out;
 }
@@ -42,9 +47,7 @@ std::vector<double> decodeBands(const json& obj, const char* key) {
 HSLAdjustments HSLAdjustments::fromJson(const json& j) {
     detail::requireObject(j, "HSLAdjustments");
     HSLAdjustments a;
-    a.hue = decodeBands(j, "hue");
-    a.saturation = decodeBands(j, "saturation");
-    a.luminance = decodeBands(j, "luminance");
+    for (const auto& f : kHSLAdjustmentsFields) a.*f.member = decodeBands(j, f.key);
     return a;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/LookAdjustmentsFields.hpp"
 #include "model/detail/Json.hpp"
 
 namespace quorvel {
@@ -9,57 +10,84 @@ namespace quorvel {
 using detail::json;
 using detail::ordered_json;
 
-const LookAdjustments& LookAdjustments::defaultValue() {
-    static const LookAdjustments neutral{};
-    return neutral;
-}
-
-bool LookAdjustments::CubeKey::isIdentity() const {
-    for (double v : {contrast, highlights, shadows, whites, blacks, vibrance, saturation})
-        if (v != 0) return false;
-    const auto& id = ToneCurves::identityCurve();
-    if (curves.master != id || curves.red != id || curves.green != id || curves.blue != id) return false;
-    const auto& zeros = HSLAdjustments::zeroBands();
-    if (hsl.hue != zeros || hsl.saturation != zeros || hsl.luminance != zeros) return false;
-    return grading.shadowAmount == 0 && grading.highlightAmount == 0;
-}
-
-LookAdjustments::CubeKey LookAdjustments::cubeKey() const {
-    CubeKey k;
-    k.contrast = contrast;
-    k.highlights = std::max(highlights, 0.0);
-    k.shadows = std::min(shadows, 0.0);
-    k.whites = whites;
-    k.blacks = blacks;
-    k.vibrance = vibrance;
-    k.saturation = saturation;
-    k.curves = curves;
-    k.hsl = hsl;
-    k.grading = grading;
-    return k;
-}
-
 namespace {
 
-struct Slider {
-    const char* key;
-    double LookAdjustments::*field;
-    double low;
-};
+constexpr const char* kRecord = "LookAdjustments";
 
-constexpr Slider kSliders[] = {
-    {"contrast", &LookAdjustments::contrast, -100},       {"highlights", &LookAdjustments::highlights, -100},
-    {"shadows", &LookAdjustments::shadows, -100},         {"whites", &LookAdjustments::whites, -100},
-    {"blacks", &LookAdjustments::blacks, -100},           {"temperature", &LookAdjustments::temperature, -100},
-    {"tint", &LookAdjustments::tint, -100},               {"vibrance", &LookAdjustments::vibrance, -100},
-    {"saturation", &LookAdjustments::saturation, -100},   {"clarity", &LookAdjustments::clarity, -100},
-    {"vignette", &LookAdjustments::vignette, -100},       {"grain", &LookAdjustments::grain, 0},
-    {"sharpening", &LookAdjustments::sharpening, 0},      {"noiseReduction", &LookAdjustments::noiseReduction, 0},
-};
+// ---- hashing: one overload per field type ---------------------------------------------
+
+void hashField(std::size_t& h, double v) { hashCombineDouble(h, v); }
+
+void hashField(std::size_t& h, const std::optional<double>& v) {
+    hashCombine(h, v ? 1u : 0u);
+    if (v) hashCombineDouble(h, *v);
+}
+
+template <class Record>
+void hashField(std::size_t& h, const Record& r) {
+    hashCombine(h, std::hash<Record>{}(r));
+}
+
+template <class Record>
+void hashField(std::size_t& h, const std::optional<Record>& r) {
+    hashCombineOptional(h, r);
+}
+
+void hashField(std::size_t& h, const std::optional<std::vector<UserMask>>& masks) {
+    hashCombine(h, masks ? 1u : 0u);
+    if (!masks) return;
+    hashCombine(h, masks->size());
+    for (const auto& m : *masks) hashCombine(h, std::hash<UserMask>{}(m));
+}
+
+// ---- the cube key ---------------------------------------------------------------------
+
+double cubePart(double v, CubeShare share) {
+    switch (share) {
+        case CubeShare::aboveZero: return std::max(v, 0.0);
+        case CubeShare::belowZero: return std::min(v, 0.0);
+        case CubeShare::whole: break;
+    }
+    return v;
+}
+
+// Records enter whole (checked on the table).
+template <class T>
+const T& cubePart(const T& v, CubeShare) {
+    return v;
+}
+
+// ---- JSON: one writer and one reader per field type -----------------------------------
+
+void writeField(ordered_json& j, std::string_view key, double v) {
+    j[std::string(key)] = detail::encodable(v, kRecord, key);
+}
+
+void writeField(ordered_json& j, std::string_view key, const std::optional<double>& v) {
+    if (v) writeField(j, key, *v);
+}
+
+template <class Record>
+void writeField(ordered_json& j, std::string_view key, const Record& r) {
+    j[std::string(key)] = r.toJson();
+}
+
+template <class Record>
+void writeField(ordered_json& j, std::string_view key, const std::optional<Record>& r) {
+    if (r) writeField(j, key, *r);
+}
+
+// A present empty list is written as an empty array.
+void writeField(ordered_json& j, std::string_view key, const std::optional<std::vector<UserMask>>& masks) {
+    if (!masks) return;
+    ordered_json list = ordered_json::array();
+    for (const auto& m : *masks) list.push_back(m.toJson());
+    j[std::string(key)] = std::move(list);
+}
 
 // Reads an optional part; a damaged value gives nothing instead of failing the adjustments.
 template <class T>
-std::optional<T> tolerant(const json& obj, const char* key) {
+std::optional<T> tolerant(const json& obj, std::string_view key) {
     const json* v = detail::member(obj, key);
     if (!v) return std::nullopt;
     try {
@@ -69,47 +97,87 @@ std::optional<T> tolerant(const json& obj, const char* key) {
     }
 }
 
+// Missing, null, not a number or not finite: the field keeps its neutral value.
+void readField(const json& j, std::string_view key, ValueRange range, double& out) {
+    if (auto v = detail::finiteNumber(j, key)) out = range.clamp(*v);
+}
+
+void readField(const json& j, std::string_view key, ValueRange range, std::optional<double>& out) {
+    if (auto v = detail::finiteNumber(j, key)) out = range.clamp(*v);
+}
+
+template <class Record>
+void readField(const json& j, std::string_view key, ValueRange, Record& out) {
+    if (auto r = tolerant<Record>(j, key)) out = std::move(*r);
+}
+
+template <class Record>
+void readField(const json& j, std::string_view key, ValueRange, std::optional<Record>& out) {
+    out = tolerant<Record>(j, key);
+}
+
+// One damaged mask drops the whole list; an empty list is stored as absent.
+void readField(const json& j, std::string_view key, ValueRange, std::optional<std::vector<UserMask>>& out) {
+    const json* list = detail::member(j, key);
+    if (!list || !list->is_array()) return;
+    std::vector<UserMask> masks;
+    try {
+        for (const auto& m : *list) masks.push_back(UserMask::fromJson(m));
+    } catch (const std::exception&) {
+        masks.clear();
+    }
+    if (!masks.empty()) out = std::move(masks);
+}
+
 }  // namespace
+
+const LookAdjustments& LookAdjustments::defaultValue() {
+    static const LookAdjustments neutral{};
+    return neutral;
+}
+
+bool LookAdjustments::CubeKey::isIdentity() const {
+    bool identity = true;
+    forEachLookAdjustmentsField([&](const auto& f) {
+        if (f.cube.member && !changesNothing(this->*f.cube.member)) identity = false;
+    });
+    return identity;
+}
+
+LookAdjustments::CubeKey LookAdjustments::cubeKey() const {
+    CubeKey k;
+    forEachLookAdjustmentsField([&](const auto& f) {
+        if (f.cube.member) k.*f.cube.member = cubePart(this->*f.member, f.cube.share);
+    });
+    return k;
+}
 
 ordered_json LookAdjustments::toJson() const {
     ordered_json j = ordered_json::object();
-    for (const auto& s : kSliders) j[s.key] = detail::encodable(this->*s.field, "LookAdjustments", s.key);
-    j["curves"] = curves.toJson();
-    j["hsl"] = hsl.toJson();
-    j["grading"] = grading.toJson();
-    if (denoise) j["denoise"] = denoise->toJson();
-    if (halation) j["halation"] = detail::encodable(*halation, "LookAdjustments", "halation");
-    if (bloom) j["bloom"] = detail::encodable(*bloom, "LookAdjustments", "bloom");
-    if (masks) {
-        ordered_json list = ordered_json::array();
-        for (const auto& m : *masks) list.push_back(m.toJson());
-        j["masks"] = std::move(list);
-    }
+    forEachLookAdjustmentsField([&](const auto& f) { writeField(j, f.key, this->*f.member); });
     return j;
 }
 
 LookAdjustments LookAdjustments::fromJson(const json& j) {
-    detail::requireObject(j, "LookAdjustments");
+    detail::requireObject(j, kRecord);
     LookAdjustments a;
-    for (const auto& s : kSliders)
-        if (auto v = detail::finiteNumber(j, s.key)) a.*s.field = detail::clampTo(*v, s.low, 100);
-    if (auto c = tolerant<ToneCurves>(j, "curves")) a.curves = std::move(*c);
-    if (auto h = tolerant<HSLAdjustments>(j, "hsl")) a.hsl = std::move(*h);
-    if (auto g = tolerant<ColorGrading>(j, "grading")) a.grading = *g;
-    a.denoise = tolerant<DenoiseSettings>(j, "denoise");
-    if (auto v = detail::finiteNumber(j, "halation")) a.halation = detail::clampTo(*v, 0, 100);
-    if (auto v = detail::finiteNumber(j, "bloom")) a.bloom = detail::clampTo(*v, 0, 100);
-    // One damaged mask drops the whole list; an empty list is stored as absent.
-    if (const json* list = detail::member(j, "masks"); list && list->is_array()) {
-        std::vector<UserMask> masks;
-        try {
-            for (const auto& m : *list) masks.push_back(UserMask::fromJson(m));
-        } catch (const std::exception&) {
-            masks.clear();
-        }
-        if (!masks.empty()) a.masks = std::move(masks);
-    }
+    forEachLookAdjustmentsField([&](const auto& f) { readField(j, f.key, f.range, a.*f.member); });
     return a;
 }
 
 }  // namespace quorvel
+
+std::size_t std::hash<quorvel::LookAdjustments>::operator()(const quorvel::LookAdjustments& a) const noexcept {
+    std::size_t h = 0;
+    quorvel::forEachLookAdjustmentsField([&](const auto& f) { quorvel::hashField(h, a.*f.member); });
+    return h;
+}
+
+std::size_t std::hash<quorvel::LookAdjustments::CubeKey>::operator()(
+    const quorvel::LookAdjustments::CubeKey& k) const noexcept {
+    std::size_t h = 0;
+    quorvel::forEachLookAdjustmentsField([&](const auto& f) {
+        if (f.cube.member) quorvel::hashField(h, k.*f.cube.member);
+    });
+    return h;
+}

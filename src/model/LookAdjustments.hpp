@@ -1,6 +1,7 @@
 #pragma once
 // The slider stack of one photo's edit. Neutral adjustments are stored as absent in a
-// recipe; readers go through `LookRecipe::resolvedAdjustments()`.
+// recipe; readers go through `LookRecipe::resolvedAdjustments()`. The fields are listed
+// once, with their keys, ranges and groups, in model/LookAdjustmentsFields.hpp.
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -83,39 +84,14 @@ struct LookAdjustments {
 
 }  // namespace quorvel
 
+// Both combine every field in declaration order (optional fields as a presence flag and the
+// value), consistent with ==.
 template <>
 struct std::hash<quorvel::LookAdjustments> {
-    std::size_t operator()(const quorvel::LookAdjustments& a) const noexcept {
-        std::size_t h = 0;
-        for (double v : {a.contrast, a.highlights, a.shadows, a.whites, a.blacks, a.temperature, a.tint, a.vibrance,
-                         a.saturation, a.clarity, a.vignette, a.grain, a.sharpening, a.noiseReduction})
-            quorvel::hashCombineDouble(h, v);
-        quorvel::hashCombine(h, std::hash<quorvel::ToneCurves>{}(a.curves));
-        quorvel::hashCombine(h, std::hash<quorvel::HSLAdjustments>{}(a.hsl));
-        quorvel::hashCombine(h, std::hash<quorvel::ColorGrading>{}(a.grading));
-        quorvel::hashCombineOptional(h, a.denoise);
-        quorvel::hashCombine(h, a.halation ? 1u : 0u);
-        if (a.halation) quorvel::hashCombineDouble(h, *a.halation);
-        quorvel::hashCombine(h, a.bloom ? 1u : 0u);
-        if (a.bloom) quorvel::hashCombineDouble(h, *a.bloom);
-        quorvel::hashCombine(h, a.masks ? 1u : 0u);
-        if (a.masks) {
-            quorvel::hashCombine(h, a.masks->size());
-            for (const auto& m : *a.masks) quorvel::hashCombine(h, std::hash<quorvel::UserMask>{}(m));
-        }
-        return h;
-    }
+    std::size_t operator()(const quorvel::LookAdjustments& a) const noexcept;
 };
 
 template <>
 struct std::hash<quorvel::LookAdjustments::CubeKey> {
-    std::size_t operator()(const quorvel::LookAdjustments::CubeKey& k) const noexcept {
-        std::size_t h = 0;
-        for (double v : {k.contrast, k.highlights, k.shadows, k.whites, k.blacks, k.vibrance, k.saturation})
-            quorvel::hashCombineDouble(h, v);
-        quorvel::hashCombine(h, std::hash<quorvel::ToneCurves>{}(k.curves));
-        quorvel::hashCombine(h, std::hash<quorvel::HSLAdjustments>{}(k.hsl));
-        quorvel::hashCombine(h, std::hash<quorvel::ColorGrading>{}(k.grading));
-        return h;
-    }
+    std::size_t operator()(const quorvel::LookAdjustments::CubeKey& k) const noexcept;
 };

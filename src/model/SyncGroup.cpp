@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "model/LookAdjustmentsFields.hpp"
 #include "model/LookRecipe.hpp"
 #include "platform/text/NumberText.hpp"
 
@@ -35,9 +37,52 @@ constexpr GroupRow kGroups[] = {
 
 const GroupRow& row(SyncGroup g) { return kGroups[static_cast<std::size_t>(g)]; }
 
-bool isIdentity(const ToneCurves& c) {
-    const auto& id = ToneCurves::identityCurve();
-    return c.master == id && c.red == id && c.green == id && c.blue == id;
+// The recipe's own fields that groups carry; flash, gel, version and heal spots are never
+// copied between recipes. The adjustments' fields name their groups in their own table.
+template <class T>
+struct RecipeField {
+    T LookRecipe::*member;
+    SyncGroup group;
+};
+
+constexpr std::tuple kRecipeFields{
+    RecipeField<PhotoLook>{&LookRecipe::look, SyncGroup::film},
+    RecipeField<double>{&LookRecipe::strength, SyncGroup::film},
+    RecipeField<double>{&LookRecipe::exposure, SyncGroup::light},
+    RecipeField<FrameAspect>{&LookRecipe::aspect, SyncGroup::format},
+    RecipeField<std::optional<CropBox>>{&LookRecipe::crop, SyncGroup::format},
+    RecipeField<std::optional<double>>{&LookRecipe::aperture, SyncGroup::depth},
+};
+
+template <class Visit>
+void forEachRecipeField(Visit&& visit) {
+    std::apply([&](const auto&... field) { (visit(field), ...); }, kRecipeFields);
+}
+
+template <class T>
+T copied(const T& value) {
+    return value;
+}
+
+// An empty list never reaches a recipe: no masks means absent.
+std::optional<std::vector<UserMask>> copied(const std::optional<std::vector<UserMask>>& masks) {
+    if (masks && !masks->empty()) return masks;
+    return std::nullopt;
+}
+
+// Whether a field of group `g`, in the recipe or its adjustments `a`, changes the photo.
+// Asked only for the groups whose item is their title; the recipe's enumerations have no
+// neutral value and are passed over.
+bool holdsSettings(const LookRecipe& recipe, const LookAdjustments& a, SyncGroup g) {
+    bool set = false;
+    forEachRecipeField([&](const auto& f) {
+        if constexpr (requires { changesNothing(recipe.*f.member); })
+            if (f.group == g && !changesNothing(recipe.*f.member)) set = true;
+    });
+    forEachLookAdjustmentsField([&](const auto& f) {
+        if (f.group == g && !changesNothing(a.*f.member)) set = true;
+    });
+    return set;
 }
 
 std::string_view shortAspectTitle(FrameAspect a) {
@@ -81,55 +126,12 @@ LookRecipe applyingGroups(const LookRecipe& target, const SyncGroupSet& groups, 
     LookRecipe r = target;
     LookAdjustments a = target.resolvedAdjustments();
     const LookAdjustments& b = source.resolvedAdjustments();
-    for (SyncGroup g : groups) {
-        switch (g) {
-            case SyncGroup::film:
-                r.look = source.look;
-                r.strength = source.strength;
-                break;
-            case SyncGroup::light:
-                r.exposure = source.exposure;
-                a.contrast = b.contrast;
-                a.highlights = b.highlights;
-                a.shadows = b.shadows;
-                break;
-            case SyncGroup::color:
-                a.temperature = b.temperature;
-                a.tint = b.tint;
-                a.vibrance = b.vibrance;
-                a.saturation = b.saturation;
-                break;
-            case SyncGroup::hsl: a.hsl = b.hsl; break;
-            case SyncGroup::curve: a.curves = b.curves; break;
-            case SyncGroup::grade: a.grading = b.grading; break;
-            case SyncGroup::effects:
-                a.clarity = b.clarity;
-                a.vignette = b.vignette;
-                a.grain = b.grain;
-                a.halation = b.halation;
-                a.bloom = b.bloom;
-                break;
-            case SyncGroup::detail:
-                a.whites = b.whites;
-                a.blacks = b.blacks;
-                a.sharpening = b.sharpening;
-                a.noiseReduction = b.noiseReduction;
-                a.denoise = b.denoise;
-                break;
-            case SyncGroup::format:
-                r.aspect = source.aspect;
-                r.crop = source.crop;
-                break;
-            case SyncGroup::depth: r.aperture = source.aperture; break;
-            case SyncGroup::masks:
-                // An empty list never reaches a recipe: no masks means absent.
-                if (b.masks && !b.masks->empty())
-                    a.masks = b.masks;
-                else
-                    a.masks = std::nullopt;
-                break;
-        }
-    }
+    forEachRecipeField([&](const auto& f) {
+        if (groups.contains(f.group)) r.*f.member = source.*f.member;
+    });
+    forEachLookAdjustmentsField([&](const auto& f) {
+        if (groups.contains(f.group)) a.*f.member = copied(b.*f.member);
+    });
     if (a == LookAdjustments::defaultValue())
         r.adjustments = std::nullopt;
     else
@@ -154,32 +156,13 @@ std::string settingsSummary(const LookRecipe& recipe, const SyncGroupSet& groups
                 }
                 break;
             case SyncGroup::light:
-                if (recipe.exposure != 0 || a.contrast != 0 || a.highlights != 0 || a.shadows != 0)
-                    items.emplace_back(title(g));
-                break;
             case SyncGroup::color:
-                if (a.temperature != 0 || a.tint != 0 || a.vibrance != 0 || a.saturation != 0)
-                    items.emplace_back(title(g));
-                break;
-            case SyncGroup::hsl: {
-                const auto& zero = HSLAdjustments::zeroBands();
-                if (a.hsl.hue != zero || a.hsl.saturation != zero || a.hsl.luminance != zero)
-                    items.emplace_back(title(g));
-                break;
-            }
+            case SyncGroup::hsl:
             case SyncGroup::curve:
-                if (!isIdentity(a.curves)) items.emplace_back(title(g));
-                break;
             case SyncGroup::grade:
-                if (a.grading.shadowAmount != 0 || a.grading.highlightAmount != 0) items.emplace_back(title(g));
-                break;
             case SyncGroup::effects:
-                if (a.clarity != 0 || a.vignette != 0 || a.grain != 0 || a.halation || a.bloom)
-                    items.emplace_back(title(g));
-                break;
             case SyncGroup::detail:
-                if (a.whites != 0 || a.blacks != 0 || a.sharpening != 0 || a.noiseReduction != 0 || a.denoise)
-                    items.emplace_back(title(g));
+                if (holdsSettings(recipe, a, g)) items.emplace_back(title(g));
                 break;
             case SyncGroup::format:
                 if (!recipe.crop)

@@ -15,13 +15,14 @@ const std::vector<double>& ToneCurves::identityCurve() {
 }
 
 const std::vector<double>& ToneCurves::curve(Channel c) const {
-    switch (c) {
-        case Channel::red: return red;
-        case Channel::green: return green;
-        case Channel::blue: return blue;
-        case Channel::master: break;
-    }
-    return master;
+    const auto i = static_cast<std::size_t>(c);
+    return i < kToneCurvesFields.size() ? this->*kToneCurvesFields[i].member : master;
+}
+
+bool changesNothing(const ToneCurves& c) {
+    for (const auto& f : kToneCurvesFields)
+        if (c.*f.member != ToneCurves::identityCurve()) return false;
+    return true;
 }
 
 std::vector<double>& ToneCurves::curve(Channel c) {
@@ -76,16 +77,14 @@ double ToneCurves::Spline::value(double x) const {
 
 ordered_json ToneCurves::toJson() const {
     ordered_json j = ordered_json::object();
-    j["master"] = detail::encodableList(master, "ToneCurves", "master");
-    j["red"] = detail::encodableList(red, "ToneCurves", "red");
-    j["green"] = detail::encodableList(green, "ToneCurves", "green");
-    j["blue"] = detail::encodableList(blue, "ToneCurves", "blue");
+    for (const auto& f : kToneCurvesFields)
+        j[std::string(f.key)] = detail::encodableList(this->*f.member, "ToneCurves", f.key);
     return j;
 }
 
 namespace {
 
-std::vector<double> decodeChannel(const json& obj, const char* key) {
+std::vector<double> decodeChannel(const json& obj, std::string_view key) {
     const json* v = detail::member(obj, key);
     if (!v || !v->is_array() || v->size() != 5) return ToneCurves::identityCurve();
     std::vector<double> out;
@@ -93,7 +92,7 @@ std::vector<double> decodeChannel(const json& obj, const char* key) {
     for (const auto& e : *v) {
         auto d = detail::numberValue(e);
         if (!d || !std::isfinite(*d)) return ToneCurves::identityCurve();
-        out.push_back(detail::clampTo(*d, 0, 1));
+        out.push_back(kToneCurveHeightRange.clamp(*d));
     }
     return out;
 }
@@ -103,10 +102,7 @@ std::vector<double> decodeChannel(const json& obj, const char* key) {
 ToneCurves ToneCurves::fromJson(const json& j) {
     detail::requireObject(j, "ToneCurves");
     ToneCurves c;
-    c.master = decodeChannel(j, "master");
-    c.red = decodeChannel(j, "red");
-    c.green = decodeChannel(j, "green");
-    c.blue = decodeChannel(j, "blue");
+    for (const auto& f : kToneCurvesFields) c.*f.member = decodeChannel(j, f.key);
     return c;
 }
 

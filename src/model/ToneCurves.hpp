@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "model/HashCombine.hpp"
+#include "model/ValueRange.hpp"
 
 namespace quorvel {
 
@@ -91,13 +92,40 @@ struct ToneCurves {
     static ToneCurves fromJson(const nlohmann::json& j);
 };
 
+// True when all four channels are the identity curve.
+bool changesNothing(const ToneCurves& c);
+
+// The fields of `ToneCurves`, listed once in declaration order, which is also the order of
+// `ToneCurveChannel`; JSON, hashing, `curve(Channel)` and film links walk this table.
+struct ToneCurvesField {
+    std::string_view key;  // JSON key, the field's name and the channel's raw value
+    std::vector<double> ToneCurves::*member;
+    std::string_view linkKey;  // key in a film link's "cu" object
+};
+
+inline constexpr std::array<ToneCurvesField, 4> kToneCurvesFields{{
+    {"master", &ToneCurves::master, "m"},
+    {"red", &ToneCurves::red, "r"},
+    {"green", &ToneCurves::green, "g"},
+    {"blue", &ToneCurves::blue, "b"},
+}};
+
+static_assert([] {
+    for (ToneCurveChannel c : detail::kAllToneCurveChannels)
+        if (kToneCurvesFields[static_cast<std::size_t>(c)].key != rawValue(c)) return false;
+    return kToneCurvesFields.size() == detail::kAllToneCurveChannels.size();
+}(), "one row per channel, in channel order");
+
+// Range of every curve height, kept by decoding.
+inline constexpr ValueRange kToneCurveHeightRange{0, 1};
+
 }  // namespace quorvel
 
 template <>
 struct std::hash<quorvel::ToneCurves> {
     std::size_t operator()(const quorvel::ToneCurves& c) const noexcept {
         std::size_t h = 0;
-        for (const auto* list : {&c.master, &c.red, &c.green, &c.blue}) quorvel::hashCombineDoubles(h, *list);
+        for (const auto& f : quorvel::kToneCurvesFields) quorvel::hashCombineDoubles(h, c.*f.member);
         return h;
     }
 };

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,14 +18,14 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 
 // Refuses NaN and infinity: nlohmann would write them as null and the next read would fail.
-inline double encodable(double v, const char* record, const char* field) {
+inline double encodable(double v, const char* record, std::string_view field) {
     if (!std::isfinite(v))
-        throw ModelEncodingError(std::string("Cannot encode ") + record + "." + field +
+        throw ModelEncodingError(std::string("Cannot encode ") + record + "." + std::string(field) +
                                  ": the value is not a finite number.");
     return v;
 }
 
-inline ordered_json encodableList(const std::vector<double>& values, const char* record, const char* field) {
+inline ordered_json encodableList(const std::vector<double>& values, const char* record, std::string_view field) {
     ordered_json a = ordered_json::array();
     for (double v : values) a.push_back(encodable(v, record, field));
     return a;
@@ -53,7 +55,7 @@ inline std::optional<std::int64_t> integerValue(const json& v) {
 }
 
 // Tolerant read: a missing, null, non-numeric or non-finite value gives nothing.
-inline std::optional<double> finiteNumber(const json& obj, const char* key) {
+inline std::optional<double> finiteNumber(const json& obj, std::string_view key) {
     return tolerantOptionalDouble(obj, key);
 }
 
