@@ -26,6 +26,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// 0001-01-01T00:00:00Z and 9999-12-31T23:59:59Z in seconds since 1970.
+constexpr std::time_t kFirstStorableSecond = -62135596800;
+constexpr std::time_t kLastStorableSecond = 253402300799;
+
 // The whole regular file, or nothing when it cannot be read or is implausibly large for a
 // picture (the bound keeps a hostile or mistaken path from exhausting memory).
 std::optional<Bytes> loadFile(const std::filesystem::path& file) {
@@ -213,6 +217,9 @@ std::optional<Date> exifDate(std::string_view text) {
     tm.tm_wday = -1;   // set by a successful mktime; -1 is also a valid result time
     const std::time_t t = std::mktime(&tm);
     if (tm.tm_wday == -1) return std::nullopt;
+    // The zone's offset can carry a wall-clock time at either end of the four-digit years
+    // into year 0 or 10000 in UTC, which no stored date form can hold.
+    if (t < kFirstStorableSecond || t > kLastStorableSecond) return std::nullopt;
     return Date::fromSecondsSince1970(double(t));
 }
 

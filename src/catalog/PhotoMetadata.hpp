@@ -81,7 +81,8 @@ std::optional<Image> thumbnail(const std::filesystem::path& file, int maxEdge,
 // 8-bit sRGB JPEG bytes; quality 0...1. Nothing for an empty image or a failed encode.
 std::optional<std::vector<std::uint8_t>> jpegData(const Image& image, double quality);
 
-// "yyyy:MM:dd HH:mm:ss" read as a wall-clock time of the current local time zone.
+// "yyyy:MM:dd HH:mm:ss" read as a wall-clock time of the current local time zone; nothing
+// when that time falls outside years 0001-9999 in UTC.
 std::optional<Date> exifDate(std::string_view text);
 
 // The record of a file's properties; `file` supplies the extension.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 
@@ -185,6 +187,11 @@ TEST(PhotoMetadata, CaptureDateIsLocalWallClockTime) {
         {std::int64_t(20240601), std::string("2023:12:24 18:00:00"), tiffDate},  // not text: the next source
         {std::string("2024-06-01 14:30:00"), std::string("2023:12:24 18:00:00"), std::nullopt},
         {std::string("0000:00:00 00:00:00"), std::nullopt, std::nullopt},
+        {std::string("0000:01:01 12:00:00"), std::nullopt, std::nullopt},
+        // Berlin's mean time of year 1 is 53 min 28 s ahead of UTC: its first hour is year 0.
+        {std::string("0001:01:01 00:30:00"), std::nullopt, std::nullopt},
+        {std::string("0001:01:01 01:00:00"), std::nullopt, *Date::fromISO8601("0001-01-01T00:06:32Z")},
+        {std::string("9999:12:31 23:59:59"), std::nullopt, *Date::fromISO8601("9999-12-31T22:59:59Z")},
         {std::string("2023:02:29 10:00:00"), std::nullopt, std::nullopt},
         {std::string("2024:02:29 10:00:00"), std::nullopt, *Date::fromISO8601("2024-02-29T09:00:00Z")},
         {std::string("2024:06:01 14:30:00 "), std::nullopt, std::nullopt},
@@ -197,6 +204,19 @@ TEST(PhotoMetadata, CaptureDateIsLocalWallClockTime) {
         const auto got = PhotoMetadata::parse(p, "a.jpg").captureDate;
         EXPECT_EQ(got, c.want) << (got ? got->iso8601() : "none");
     }
+}
+
+TEST(PhotoMetadata, CaptureDatesPastYear9999InUtcAreLeftOut) {
+    // West of UTC the last second of year 9999 is already year 10000 there.
+    const std::string berlin = std::getenv("TZ") ? std::getenv("TZ") : "";
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    const auto last = PhotoMetadata::exifDate("9999:12:31 23:59:59");
+    const auto earlier = PhotoMetadata::exifDate("9999:12:31 18:59:59");
+    ::setenv("TZ", berlin.c_str(), 1);
+    ::tzset();
+    EXPECT_EQ(last, std::nullopt);
+    EXPECT_EQ(earlier, Date::fromISO8601("9999-12-31T23:59:59Z"));
 }
 
 // ---- files ------------------------------------------------------------------------------
