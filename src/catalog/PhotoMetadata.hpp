@@ -62,7 +62,10 @@ struct FullImageDecoders {
 };
 const FullImageDecoders& standardDecoders();
 
-// Largest file the readers load; bigger files count as unreadable.
+// Largest file the readers load whole, and the most they read of any file. A larger classic
+// TIFF (DNG and TIFF RAWs included) is read by ranges: its directories, tag data and the
+// pixel data a thumbnail needs; other larger files count as unreadable. The pixel limits
+// of the codecs apply either way.
 inline constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t(1) << 30;
 // JPEG quality of the thumbnails `readWithThumbnail` encodes.
 inline constexpr double kThumbnailQuality = 0.82;
