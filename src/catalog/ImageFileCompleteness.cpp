@@ -55,10 +55,13 @@ private:
         int id = 0, h = 1, v = 1;
         bool covered = false;
     };
+    static constexpr int kFastBits = 9;
     struct Table {
         bool defined = false;
         std::array<int, 17> count{}, minCode{}, maxCode{}, first{};
         std::array<std::uint8_t, 256> values{};
+        // Codes up to kFastBits long by their leading bits: length << 8 | symbol, or 0.
+        std::array<std::uint16_t, 1 << kFastBits> fast{};
     };
 
     bool allCovered() const {
@@ -102,44 +105,74 @@ private:
             if (total > 256 || at + total > s.size()) return false;
             std::copy_n(s.begin() + std::ptrdiff_t(at), total, t.values.begin());
             at += std::size_t(total);
+            t.fast.fill(0);
+            for (int length = 1; length <= kFastBits; ++length)
+                for (int code = t.minCode[length]; code <= t.maxCode[length]; ++code) {
+                    const int shift = kFastBits - length;
+                    const std::uint16_t entry = std::uint16_t(length << 8 | t.values[std::size_t(t.first[length] + code - t.minCode[length])]);
+                    if (code << shift >= 1 << kFastBits) break;  // an over-full table: leave the rest to the slow path
+                    std::fill_n(t.fast.begin() + (code << shift), 1 << shift, entry);
+                }
             t.defined = true;
         }
         return true;
     }
 
-    // Bits of entropy-coded data; a marker or the end of the file ends them.
+    // Bits of entropy-coded data, most significant first; a marker or the end of the file
+    // ends them, and asking for more than remain sets `ended`.
     struct Bits {
         Span b;
         std::size_t pos;
-        std::uint32_t byte = 0;
-        int left = 0;
+        std::uint64_t acc = 0;  // left-aligned
+        int count = 0;
+        bool atMarker = false;
         bool ended = false;
 
-        int next() {
-            if (left == 0) {
+        void fill() {
+            while (count <= 56 && !atMarker) {
                 if (pos >= b.size() || (b[pos] == 0xFF && (pos + 1 >= b.size() || b[pos + 1] != 0x00))) {
-                    ended = true;
-                    return 0;
+                    atMarker = true;
+                    break;
                 }
-                byte = b[pos];
+                acc |= std::uint64_t(b[pos]) << (56 - count);
+                count += 8;
                 pos += b[pos] == 0xFF ? 2 : 1;
-                left = 8;
             }
-            --left;
-            return int(byte >> left) & 1;
         }
         void skip(int n) {
-            while (n-- > 0 && !ended) next();
+            if (n == 0 || ended) return;
+            if (n > count) fill();
+            if (n > count) {
+                ended = true;
+                return;
+            }
+            acc <<= n;
+            count -= n;
         }
         int decode(const Table& t) {
-            int code = 0;
-            for (int length = 1; length <= 16 && !ended; ++length) {
-                code = code << 1 | next();
-                if (t.count[length] > 0 && code <= t.maxCode[length])
+            if (ended) return 0;
+            if (count < 16) fill();
+            const std::uint16_t fast = t.fast[std::size_t(acc >> (64 - kFastBits))];
+            if (fast != 0 && (fast >> 8) <= count) {
+                acc <<= fast >> 8;
+                count -= fast >> 8;
+                return fast & 0xFF;
+            }
+            for (int length = kFastBits + 1; length <= 16; ++length) {
+                const int code = int(acc >> (64 - length));
+                if (t.count[length] > 0 && code <= t.maxCode[length]) {
+                    skip(length);
                     return t.values[std::size_t(t.first[length] + code - t.minCode[length])];
+                }
             }
             ended = true;
             return 0;
+        }
+        // Leftover bits before a restart marker are padding.
+        void restart() {
+            acc = 0;
+            count = 0;
+            atMarker = false;
         }
     };
 
@@ -199,7 +232,7 @@ private:
     }
 
     static bool restart(Bits& bits) {
-        bits.left = 0;
+        bits.restart();
         std::size_t p = bits.pos;
         if (p >= bits.b.size() || bits.b[p] != 0xFF) return false;
         while (p < bits.b.size() && bits.b[p] == 0xFF) ++p;
