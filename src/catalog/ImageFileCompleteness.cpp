@@ -153,14 +153,18 @@ private:
             if (ended) return 0;
             if (count < 16) fill();
             const std::uint16_t fast = t.fast[std::size_t(acc >> (64 - kFastBits))];
-            if (fast != 0 && (fast >> 8) <= count) {
+            if (fast != 0) {
+                if ((fast >> 8) > count) {
+                    ended = true;
+                    return 0;
+                }
                 acc <<= fast >> 8;
                 count -= fast >> 8;
                 return fast & 0xFF;
             }
             for (int length = kFastBits + 1; length <= 16; ++length) {
                 const int code = int(acc >> (64 - length));
-                if (t.count[length] > 0 && code <= t.maxCode[length]) {
+                if (t.count[length] > 0 && code >= t.minCode[length] && code <= t.maxCode[length]) {
                     skip(length);
                     return t.values[std::size_t(t.first[length] + code - t.minCode[length])];
                 }
@@ -436,7 +440,8 @@ private:
         if (!fetched(p.offset, 2)) return !p.required;
         const std::uint64_t entries = u16(p.offset);
         const std::uint64_t table = p.offset + 2;
-        if (!fetched(table, entries * 12 + 4)) return !p.required;
+        // A metadata directory at the very end may lack its unused next pointer.
+        if (!fetched(table, entries * 12 + (picture ? 4 : 0))) return !p.required;
         if (!spend(entries)) return true;
         if (!p.required && !looksLikeDirectory(table, entries)) return true;
 
