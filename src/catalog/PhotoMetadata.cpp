@@ -10,6 +10,7 @@
 #include "platform/imaging/Geometry.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,35 +21,115 @@
 #include <ctime>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 namespace quorvel::PhotoMetadata {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The whole regular file, or nothing when it cannot be read or is implausibly large for a
-// picture (the bound keeps a hostile or mistaken path from exhausting memory).
-std::optional<Bytes> loadFile(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || std::uintmax_t(st.st_size) > kMaxFileBytes)
-        return std::nullopt;
-    Bytes bytes(std::size_t(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+// 0001-01-01T00:00:00Z and 9999-12-31T23:59:59Z in seconds since 1970.
+constexpr std::time_t kFirstStorableSecond = -62135596800;
+constexpr std::time_t kLastStorableSecond = 253402300799;
+
+bool readFully(int fd, std::uint8_t* to, std::uint64_t length, std::uint64_t offset) {
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, to, std::size_t(std::min<std::uint64_t>(length, std::uint64_t(1) << 30)), off_t(offset));
         if (n < 0 && errno == EINTR) continue;
         // A file that shrank meanwhile reads short and counts as unreadable.
-        if (n <= 0) return std::nullopt;
-        done += std::size_t(n);
+        if (n <= 0) return false;
+        to += n;
+        offset += std::uint64_t(n);
+        length -= std::uint64_t(n);
     }
-    return bytes;
+    return true;
 }
+
+// A regular file's bytes as one span of its full size. A file up to kMaxFileBytes is read
+// whole. A larger classic TIFF (a panorama, say) is read by ranges: the span is an
+// anonymous reservation of the file's size, whose untouched pages cost nothing, and
+// `fetch` copies the ranges the readers need into it with pread. The file itself is never
+// memory-mapped, so a card pulled out mid-read fails a read instead of killing the process.
+// At most kMaxFileBytes are ever read, which bounds what a hostile file can cost.
+class FileBytes {
+public:
+    static std::optional<FileBytes> open(const std::filesystem::path& file) {
+        FileBytes f;
+        f.fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (f.fd_ < 0) return std::nullopt;
+        struct stat st {};
+        if (::fstat(f.fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return std::nullopt;
+        f.size_ = std::uint64_t(st.st_size);
+        if (f.size_ <= kMaxFileBytes) {
+            f.whole_.resize(std::size_t(f.size_));
+            if (!readFully(f.fd_, f.whole_.data(), f.size_, 0)) return std::nullopt;
+            ::close(std::exchange(f.fd_, -1));
+            return f;
+        }
+        std::uint8_t header[8];
+        if (f.size_ > kMaxRangedFileBytes || !readFully(f.fd_, header, sizeof header, 0) ||
+            !walkTiff(std::span<const std::uint8_t>(header, sizeof header)))
+            return std::nullopt;
+        void* reserved = ::mmap(nullptr, std::size_t(f.size_), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (reserved == MAP_FAILED) return std::nullopt;
+        f.reserved_ = static_cast<std::uint8_t*>(reserved);
+        f.pageFetched_.assign(std::size_t((f.size_ + kPage - 1) / kPage), false);
+        if (!f.fetch(0, sizeof header)) return std::nullopt;
+        return f;
+    }
+
+    FileBytes(FileBytes&& o) noexcept
+        : fd_(std::exchange(o.fd_, -1)), size_(o.size_), whole_(std::move(o.whole_)), reserved_(std::exchange(o.reserved_, nullptr)),
+          pageFetched_(std::move(o.pageFetched_)), bytesFetched_(o.bytesFetched_) {}
+    FileBytes& operator=(FileBytes&&) = delete;
+    ~FileBytes() {
+        if (reserved_) ::munmap(reserved_, std::size_t(size_));
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    std::span<const std::uint8_t> span() const {
+        return reserved_ ? std::span<const std::uint8_t>(reserved_, std::size_t(size_)) : std::span<const std::uint8_t>(whole_);
+    }
+    bool byRanges() const { return reserved_ != nullptr; }
+
+    // Makes the span hold the file's bytes at [offset, offset + length), whole pages at a time.
+    bool fetch(std::uint64_t offset, std::uint64_t length) {
+        if (!reserved_ || length == 0) return true;
+        if (offset > size_ || length > size_ - offset) return false;
+        const std::uint64_t lastPage = (offset + length - 1) / kPage;
+        for (std::uint64_t page = offset / kPage; page <= lastPage;) {
+            if (pageFetched_[std::size_t(page)]) {
+                ++page;
+                continue;
+            }
+            std::uint64_t end = page;
+            while (end <= lastPage && !pageFetched_[std::size_t(end)]) ++end;
+            const std::uint64_t from = page * kPage, to = std::min(end * kPage, size_);
+            bytesFetched_ += to - from;
+            if (bytesFetched_ > kMaxFileBytes || !readFully(fd_, reserved_ + from, to - from, from)) return false;
+            std::fill(pageFetched_.begin() + std::ptrdiff_t(page), pageFetched_.begin() + std::ptrdiff_t(end), true);
+            page = end;
+        }
+        return true;
+    }
+    bool fetch(const std::vector<FileRange>& ranges) {
+        return std::all_of(ranges.begin(), ranges.end(), [this](const FileRange& r) { return fetch(r.offset, r.length); });
+    }
+
+private:
+    static constexpr std::uint64_t kPage = 4096;
+    // Classic TIFF offsets are 32-bit.
+    static constexpr std::uint64_t kMaxRangedFileBytes = std::uint64_t(1) << 32;
+
+    FileBytes() = default;
+
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    Bytes whole_;
+    std::uint8_t* reserved_ = nullptr;
+    std::vector<bool> pageFetched_;
+    std::uint64_t bytesFetched_ = 0;
+};
 
 std::string lowerExtension(const std::filesystem::path& file) {
     std::string e = file.extension().string();
@@ -57,11 +138,27 @@ std::string lowerExtension(const std::filesystem::path& file) {
     return e;
 }
 
-std::optional<ImageProperties> propertiesOf(std::span<const std::uint8_t> bytes, const std::filesystem::path& file) {
+// An opened picture file whose structure is complete, with its properties.
+struct Source {
+    FileBytes file;
+    ImageProperties properties;
+    std::optional<TiffWalk> layout;  // where the pixel data lie, for a file read by ranges
+};
+
+std::optional<Source> openSource(const std::filesystem::path& file) {
     try {
-        ImageProperties properties = readImageProperties(bytes, lowerExtension(file));
-        if (!isCompleteImageFile(bytes, properties.type)) return std::nullopt;
-        return properties;
+        auto bytes = FileBytes::open(file);
+        if (!bytes) return std::nullopt;
+        Source source{std::move(*bytes), {}, std::nullopt};
+        const auto span = source.file.span();
+        if (source.file.byRanges()) {
+            // The structure is fetched as the walk finds it, before anything else reads it.
+            source.layout = walkTiff(span, [&](std::uint64_t offset, std::uint64_t length) { return source.file.fetch(offset, length); });
+            if (!source.layout || !source.layout->complete) return std::nullopt;
+        }
+        source.properties = readImageProperties(span, lowerExtension(file));
+        if (!source.layout && !isCompleteImageFile(span, source.properties.type)) return std::nullopt;
+        return source;
     } catch (...) {
         // Outside data: any failure (including running out of memory) is an unreadable file.
         return std::nullopt;
@@ -147,12 +244,14 @@ std::optional<Image> decodeFull(std::span<const std::uint8_t> bytes, const Image
     return decoders.processed(bytes, options);
 }
 
-std::optional<Image> thumbnailOf(std::span<const std::uint8_t> bytes, const ImageProperties& properties, int maxEdge,
-                                 const FullImageDecoders& decoders) {
+std::optional<Image> thumbnailOf(Source& source, int maxEdge, const FullImageDecoders& decoders) {
     if (maxEdge < 1) return std::nullopt;
-    if (auto embedded = readEmbeddedThumbnail(bytes, properties, maxEdge)) return fitted(std::move(embedded), maxEdge);
+    const auto bytes = source.file.span();
+    if (source.layout && !source.file.fetch(source.layout->previewData)) return std::nullopt;
+    if (auto embedded = readEmbeddedThumbnail(bytes, source.properties, maxEdge)) return fitted(std::move(embedded), maxEdge);
+    if (source.layout && !source.file.fetch(source.layout->pictureData)) return std::nullopt;
     try {
-        return fitted(decodeFull(bytes, properties, maxEdge, decoders), maxEdge);
+        return fitted(decodeFull(bytes, source.properties, maxEdge, decoders), maxEdge);
     } catch (...) {
         return std::nullopt;
     }
@@ -213,6 +312,9 @@ std::optional<Date> exifDate(std::string_view text) {
     tm.tm_wday = -1;   // set by a successful mktime; -1 is also a valid result time
     const std::time_t t = std::mktime(&tm);
     if (tm.tm_wday == -1) return std::nullopt;
+    // The zone's offset can carry a wall-clock time at either end of the four-digit years
+    // into year 0 or 10000 in UTC, which no stored date form can hold.
+    if (t < kFirstStorableSecond || t > kLastStorableSecond) return std::nullopt;
     return Date::fromSecondsSince1970(double(t));
 }
 
@@ -259,36 +361,30 @@ Read parse(const ImageProperties& properties, const std::filesystem::path& file)
 }
 
 std::optional<Read> read(const std::filesystem::path& file) {
-    const auto bytes = loadFile(file);
-    if (!bytes) return std::nullopt;
-    const auto properties = propertiesOf(*bytes, file);
-    if (!properties) return std::nullopt;
-    return parse(*properties, file);
+    const auto source = openSource(file);
+    if (!source) return std::nullopt;
+    return parse(source->properties, file);
 }
 
 ReadWithThumbnail readWithThumbnail(const std::filesystem::path& file, int maxThumbnailEdge,
                                     const FullImageDecoders& decoders) {
     ReadWithThumbnail out;
-    const auto bytes = loadFile(file);
-    if (!bytes) return out;
-    const auto properties = propertiesOf(*bytes, file);
-    if (!properties) return out;
-    Read r = parse(*properties, file);
+    auto source = openSource(file);
+    if (!source) return out;
+    Read r = parse(source->properties, file);
     out.captureDate = r.captureDate;
     out.pixelWidth = r.pixelWidth;
     out.pixelHeight = r.pixelHeight;
     out.info = std::move(r.info);
-    if (auto image = thumbnailOf(*bytes, *properties, maxThumbnailEdge, decoders)) out.thumbnail = jpegData(*image, kThumbnailQuality);
+    if (auto image = thumbnailOf(*source, maxThumbnailEdge, decoders)) out.thumbnail = jpegData(*image, kThumbnailQuality);
     return out;
 }
 
 std::optional<Image> thumbnail(const std::filesystem::path& file, int maxEdge, const FullImageDecoders& decoders) {
     if (maxEdge < 1) return std::nullopt;
-    const auto bytes = loadFile(file);
-    if (!bytes) return std::nullopt;
-    const auto properties = propertiesOf(*bytes, file);
-    if (!properties) return std::nullopt;
-    return thumbnailOf(*bytes, *properties, maxEdge, decoders);
+    auto source = openSource(file);
+    if (!source) return std::nullopt;
+    return thumbnailOf(*source, maxEdge, decoders);
 }
 
 std::optional<std::vector<std::uint8_t>> jpegData(const Image& image, double quality) {

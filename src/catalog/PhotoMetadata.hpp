@@ -62,7 +62,10 @@ struct FullImageDecoders {
 };
 const FullImageDecoders& standardDecoders();
 
-// Largest file the readers load; bigger files count as unreadable.
+// Largest file the readers load whole, and the most they read of any file. A larger classic
+// TIFF (DNG and TIFF RAWs included) is read by ranges: its directories, tag data and the
+// pixel data a thumbnail needs; other larger files count as unreadable. The pixel limits
+// of the codecs apply either way.
 inline constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t(1) << 30;
 // JPEG quality of the thumbnails `readWithThumbnail` encodes.
 inline constexpr double kThumbnailQuality = 0.82;
@@ -81,7 +84,8 @@ std::optional<Image> thumbnail(const std::filesystem::path& file, int maxEdge,
 // 8-bit sRGB JPEG bytes; quality 0...1. Nothing for an empty image or a failed encode.
 std::optional<std::vector<std::uint8_t>> jpegData(const Image& image, double quality);
 
-// "yyyy:MM:dd HH:mm:ss" read as a wall-clock time of the current local time zone.
+// "yyyy:MM:dd HH:mm:ss" read as a wall-clock time of the current local time zone; nothing
+// when that time falls outside years 0001-9999 in UTC.
 std::optional<Date> exifDate(std::string_view text);
 
 // The record of a file's properties; `file` supplies the extension.

@@ -1,5 +1,8 @@
 #include "catalog/PhotoMetadata.hpp"
 
+#include "catalog/ImageFileCompleteness.hpp"
+#include "platform/codecs/detail/ColourConversion.hpp"
+
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/ImageProperties.hpp"
 #include "support/FakeRawDecoder.hpp"
@@ -7,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 
@@ -185,6 +192,11 @@ TEST(PhotoMetadata, CaptureDateIsLocalWallClockTime) {
         {std::int64_t(20240601), std::string("2023:12:24 18:00:00"), tiffDate},  // not text: the next source
         {std::string("2024-06-01 14:30:00"), std::string("2023:12:24 18:00:00"), std::nullopt},
         {std::string("0000:00:00 00:00:00"), std::nullopt, std::nullopt},
+        {std::string("0000:01:01 12:00:00"), std::nullopt, std::nullopt},
+        // Berlin's mean time of year 1 is 53 min 28 s ahead of UTC: its first hour is year 0.
+        {std::string("0001:01:01 00:30:00"), std::nullopt, std::nullopt},
+        {std::string("0001:01:01 01:00:00"), std::nullopt, *Date::fromISO8601("0001-01-01T00:06:32Z")},
+        {std::string("9999:12:31 23:59:59"), std::nullopt, *Date::fromISO8601("9999-12-31T22:59:59Z")},
         {std::string("2023:02:29 10:00:00"), std::nullopt, std::nullopt},
         {std::string("2024:02:29 10:00:00"), std::nullopt, *Date::fromISO8601("2024-02-29T09:00:00Z")},
         {std::string("2024:06:01 14:30:00 "), std::nullopt, std::nullopt},
@@ -197,6 +209,19 @@ TEST(PhotoMetadata, CaptureDateIsLocalWallClockTime) {
         const auto got = PhotoMetadata::parse(p, "a.jpg").captureDate;
         EXPECT_EQ(got, c.want) << (got ? got->iso8601() : "none");
     }
+}
+
+TEST(PhotoMetadata, CaptureDatesPastYear9999InUtcAreLeftOut) {
+    // West of UTC the last second of year 9999 is already year 10000 there.
+    const std::string berlin = std::getenv("TZ") ? std::getenv("TZ") : "";
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    const auto last = PhotoMetadata::exifDate("9999:12:31 23:59:59");
+    const auto earlier = PhotoMetadata::exifDate("9999:12:31 18:59:59");
+    ::setenv("TZ", berlin.c_str(), 1);
+    ::tzset();
+    EXPECT_EQ(last, std::nullopt);
+    EXPECT_EQ(earlier, Date::fromISO8601("9999-12-31T23:59:59Z"));
 }
 
 // ---- files ------------------------------------------------------------------------------
@@ -386,7 +411,6 @@ TEST(PhotoMetadata, DamagedFilesAreUnreadable) {
         {"empty", {}, ".jpg"},
         {"jpeg cut in its header", cut(jpeg, 0.05), ".jpg"},
         {"jpeg cut in its picture", cut(jpeg, 0.7), ".jpg"},
-        {"jpeg without its last byte", cut(jpeg, 1.0 - 1.0 / double(jpeg.size())), ".jpg"},
         {"dng cut", cut(dng, 0.5), ".dng"},
         {"png cut", cut(png, 0.8), ".png"},
         {"webp cut", cut(testing::makeWebp(64, 48), 0.8), ".webp"},
@@ -401,6 +425,93 @@ TEST(PhotoMetadata, DamagedFilesAreUnreadable) {
     }
     expectUnreadable("/nonexistent/quorvel/photo.jpg", "missing file");
     expectUnreadable(std::filesystem::temp_directory_path().string(), "a folder");
+}
+
+// What real cameras and editors write is read; files cut short in their pictures are not.
+TEST(PhotoMetadata, StructureRulesFollowRealFiles) {
+    testing::DngOptions dngOptions;
+    dngOptions.preview = true;
+    const Bytes dng = testing::makeDng(dngOptions);
+    const Bytes jpeg = jpegWithExif();
+    ASSERT_EQ(jpeg.end()[-2], 0xFF);
+    ASSERT_EQ(jpeg.end()[-1], 0xD9);
+    const Bytes withoutEnd(jpeg.begin(), jpeg.end() - 2);
+    Bytes trailing = jpeg;
+    trailing.insert(trailing.end(), {0x00, 0x00, 0xFF, 0xFF, 'x', 'y'});
+    const auto cutAt = [](const Bytes& b, double fraction) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(b.size() * fraction)); };
+    const auto withoutLast = [](const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.end() - std::ptrdiff_t(n)); };
+    const Bytes subsampled = testing::makeJpeg420(97, 61, false);
+    const Bytes progressive = testing::makeJpeg420(97, 61, true);
+    const Bytes tagged = testing::makeTaggedTiff(40, 30, detail::displayP3Profile());
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* extension;
+        bool readable;
+    } cases[] = {
+        {"dng", dng, ".dng", true},
+        {"dng with stray next-directory pointers", testing::withStrayNextPointers(dng), ".dng", true},
+        {"dng with its raw strip past the end", testing::withMainStripPastTheEnd(dng), ".dng", false},
+        {"jpeg without its end marker after a complete scan", withoutEnd, ".jpg", true},
+        {"jpeg without the end marker's last byte", withoutLast(jpeg, 1), ".jpg", true},
+        {"jpeg with bytes after its end marker", trailing, ".jpg", true},
+        {"jpeg cut in the middle of its scan", cutAt(jpeg, 0.7), ".jpg", false},
+        {"jpeg cut a byte into its scan's end", withoutLast(jpeg, 3), ".jpg", false},
+        {"4:2:0 jpeg without its end marker", withoutLast(subsampled, 2), ".jpg", true},
+        {"4:2:0 jpeg cut in its last block row", withoutLast(subsampled, 12), ".jpg", false},
+        {"progressive jpeg without its end marker", withoutLast(progressive, 2), ".jpg", false},
+        {"tiff with a profile", tagged, ".tif", true},
+        {"tiff with a profile cut by one byte", withoutLast(tagged, 1), ".tif", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFile file(c.bytes, c.extension);
+        const auto r = PhotoMetadata::read(file.path());
+        EXPECT_EQ(r.has_value(), c.readable);
+        if (!c.readable) expectUnreadable(file.path(), c.what);
+    }
+}
+
+TEST(PhotoMetadata, TiffDirectoryFloodIsWalkedWithinBounds) {
+    // 2000 directories, each with 64 SubIFDs entries listing all 2000: once 8 KB of memory per
+    // byte of file. Now at most the bound of directories is visited, whatever the file says.
+    const Bytes flood = testing::makeTiffSubDirectoryFlood(2000, 64);
+    const auto walk = walkTiff(flood);
+    ASSERT_TRUE(walk);
+    EXPECT_TRUE(walk->complete);
+    EXPECT_GT(walk->directoriesVisited, 1);
+    EXPECT_LE(walk->directoriesVisited, kMaxTiffDirectories);
+    EXPECT_TRUE(isCompleteImageFile(flood, ImageType::tiff));
+}
+
+TEST(PhotoMetadata, TiffAboveOneGibibyteIsReadByRanges) {
+    // A small picture with its directories first, then a hole (the file is sparse on disk).
+    const Bytes tiff = testing::makeTiff(64, 48, false, cameraExif());
+    const std::uintmax_t size = PhotoMetadata::kMaxFileBytes + (std::uintmax_t(64) << 20);
+    const TempFile large(tiff, ".tif");
+    std::filesystem::resize_file(large.path(), size);
+    const TempFile cut(testing::withMainStripPastTheEnd(tiff), ".tif");
+    std::filesystem::resize_file(cut.path(), size);
+
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const auto r = PhotoMetadata::read(large.path());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->pixelWidth, 64);
+    EXPECT_EQ(r->pixelHeight, 48);
+    EXPECT_EQ(r->captureDate, kJuneFirst);
+    EXPECT_EQ(r->info.make, "Canon");
+    CountingDecoders counting;
+    const auto withThumb = PhotoMetadata::readWithThumbnail(large.path(), 32, counting.decoders());
+    ASSERT_TRUE(withThumb.thumbnail);
+    EXPECT_EQ(readImageProperties(*withThumb.thumbnail).pixelWidth, 32);
+    EXPECT_EQ(counting.processedDecodes, 1);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 * 1024) << "kilobytes; the file was read whole";
+
+    expectUnreadable(cut.path(), "large tiff with its strip past the end");
 }
 
 TEST(PhotoMetadata, GarbageMetadataLeavesAReadablePicture) {

@@ -525,6 +525,138 @@ std::string writeTemporaryFile(const Bytes& bytes, const std::string& extension)
     return path;
 }
 
+Bytes makeTaggedTiff(int width, int height, const Bytes& icc) {
+    return writeTiffFile([&](TIFF* tif) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(height));
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, std::uint32_t(icc.size()), icc.data());
+        Rgb8 px = testPattern(width, height);
+        for (int r = 0; r < height; ++r)
+            if (TIFFWriteScanline(tif, px.pixels.data() + std::size_t(r) * width * 3, std::uint32_t(r), 0) < 0)
+                throw std::runtime_error("tiff write");
+    });
+}
+
+Bytes makeJpeg420(int width, int height, bool progressive) {
+    const Rgb8 p = testPattern(width, height);
+    TjHandle tj;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const int flags = TJFLAG_ACCURATEDCT | (progressive ? TJFLAG_PROGRESSIVE : 0);
+    if (tjCompress2(tj.h, p.pixels.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, 90, flags) != 0)
+        throw std::runtime_error(std::string("jpeg encode: ") + tjGetErrorStr2(tj.h));
+    Bytes bytes(out, out + size);
+    tjFree(out);
+    return bytes;
+}
+
+namespace {
+
+void put16(Bytes& b, std::size_t at, std::uint32_t v) {
+    b[at] = std::uint8_t(v), b[at + 1] = std::uint8_t(v >> 8);
+}
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+}
+
+// Just enough of a classic TIFF reader for the edits below.
+class TiffEditor {
+public:
+    explicit TiffEditor(Bytes& b) : b_(b), little_(b.at(0) == 'I') {}
+
+    std::uint32_t u16(std::size_t at) const { return little_ ? b_.at(at) | b_.at(at + 1) << 8 : b_.at(at) << 8 | b_.at(at + 1); }
+    std::uint32_t u32(std::size_t at) const {
+        return little_ ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2);
+    }
+    void set32(std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b_.at(at + std::size_t(i)) = std::uint8_t(v >> (little_ ? 8 * i : 24 - 8 * i));
+    }
+    std::size_t entries(std::size_t ifd) const { return u16(ifd); }
+    std::size_t nextPointerAt(std::size_t ifd) const { return ifd + 2 + entries(ifd) * 12; }
+    // The entry of `tag` in `ifd`, or 0.
+    std::size_t entry(std::size_t ifd, std::uint32_t tag) const {
+        for (std::size_t i = 0; i < entries(ifd); ++i)
+            if (u16(ifd + 2 + i * 12) == tag) return ifd + 2 + i * 12;
+        return 0;
+    }
+    // The LONG values of an entry (SubIFDs, strip offsets).
+    std::size_t valuesAt(std::size_t entry) const { return u32(entry + 4) > 1 ? u32(entry + 8) : entry + 8; }
+    std::vector<std::size_t> mainChain() const {
+        std::vector<std::size_t> chain;
+        for (std::size_t ifd = u32(4); ifd != 0 && chain.size() < 16; ifd = u32(nextPointerAt(ifd))) chain.push_back(ifd);
+        return chain;
+    }
+    std::vector<std::size_t> subIfds() const {
+        std::vector<std::size_t> out;
+        for (std::size_t ifd : mainChain())
+            if (const std::size_t e = entry(ifd, 330))
+                for (std::size_t i = 0; i < u32(e + 4); ++i) out.push_back(u32(valuesAt(e) + i * 4));
+        return out;
+    }
+
+private:
+    Bytes& b_;
+    bool little_;
+};
+
+}  // namespace
+
+Bytes makeTiffSubDirectoryFlood(int directories, int subIfdTagsPerDirectory) {
+    const std::size_t n = std::size_t(directories), tags = std::size_t(subIfdTagsPerDirectory);
+    const std::size_t directoryBytes = 2 + tags * 12 + 4;
+    const std::size_t list = 8;  // every directory's offset, once
+    const std::size_t first = list + n * 4;
+    Bytes b(first + n * directoryBytes);
+    b[0] = b[1] = 'I';
+    put16(b, 2, 42);
+    put32(b, 4, std::uint32_t(first));
+    for (std::size_t d = 0; d < n; ++d) put32(b, list + d * 4, std::uint32_t(first + d * directoryBytes));
+    for (std::size_t d = 0; d < n; ++d) {
+        const std::size_t ifd = first + d * directoryBytes;
+        put16(b, ifd, std::uint32_t(tags));
+        for (std::size_t t = 0; t < tags; ++t) {
+            const std::size_t e = ifd + 2 + t * 12;
+            put16(b, e, 330);
+            put16(b, e + 2, 4);  // LONG
+            put32(b, e + 4, std::uint32_t(n));
+            put32(b, e + 8, std::uint32_t(list));
+        }
+        put32(b, ifd + 2 + tags * 12, d + 1 < n ? std::uint32_t(ifd + directoryBytes) : 0);
+    }
+    return b;
+}
+
+Bytes withStrayNextPointers(Bytes tiff) {
+    TiffEditor t(tiff);
+    const std::uint32_t past = std::uint32_t(tiff.size() + 0x10000);
+    std::vector<std::size_t> directories = t.subIfds();
+    for (std::size_t ifd : t.mainChain())
+        if (const std::size_t e = t.entry(ifd, 34665)) directories.push_back(t.u32(e + 8));
+    directories.push_back(t.mainChain().back());
+    for (std::size_t ifd : directories) t.set32(t.nextPointerAt(ifd), past);
+    return tiff;
+}
+
+Bytes withMainStripPastTheEnd(Bytes tiff) {
+    TiffEditor t(tiff);
+    std::vector<std::size_t> directories = t.mainChain();
+    const std::vector<std::size_t> subs = t.subIfds();
+    directories.insert(directories.end(), subs.begin(), subs.end());
+    for (std::size_t ifd : directories) {
+        const std::size_t kind = t.entry(ifd, 254), strips = t.entry(ifd, 273);
+        if ((kind && t.u32(kind + 8) != 0) || !strips) continue;
+        t.set32(t.valuesAt(strips), 0xFFFFFF00u);
+        return tiff;
+    }
+    throw std::runtime_error("no full-resolution strips");
+}
+
 }  // namespace quorvel::testing
 
 // libx265 keeps one small allocation for the life of the process after its first encode;

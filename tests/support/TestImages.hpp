@@ -103,4 +103,19 @@ Bytes makeDng(const DngOptions& options);
 // Writes bytes to a fresh file under the system temporary folder and returns its path.
 std::string writeTemporaryFile(const Bytes& bytes, const std::string& extension);
 
+// An 8-bit RGB TIFF carrying an ICC profile (libtiff writes the profile after the strips).
+Bytes makeTaggedTiff(int width, int height, const Bytes& icc);
+// A JPEG of the test pattern, 4:2:0 subsampled, baseline or progressive.
+Bytes makeJpeg420(int width, int height, bool progressive);
+// A little-endian TIFF of `directories` empty directories, each holding
+// `subIfdTagsPerDirectory` SubIFDs entries that all list every directory: a hostile flood.
+Bytes makeTiffSubDirectoryFlood(int directories, int subIfdTagsPerDirectory);
+// Classic TIFF edits for structure checks. The next-directory pointers of the EXIF
+// directory, of every SubIFD and of the last main directory set past the end of the file,
+// as some cameras write them:
+Bytes withStrayNextPointers(Bytes tiff);
+// The first strip of the full-resolution picture (NewSubfileType 0) moved past the end of
+// any classic TIFF (offset 0xFFFFFF00):
+Bytes withMainStripPastTheEnd(Bytes tiff);
+
 }  // namespace quorvel::testing
