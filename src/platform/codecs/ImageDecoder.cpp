@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 extern "C" {
 #include <jerror.h>
@@ -460,6 +461,34 @@ Image decodeHeif(std::span<const std::uint8_t> bytes, bool toneMap) {
 
 int clampOrientation(std::optional<int> o) { return o && *o >= 1 && *o <= 8 ? *o : 1; }
 
+// A one-channel auxiliary image (depth map or matte), values 0...1; nothing when it
+// cannot be decoded.
+std::optional<Image> decodeAuxiliaryImage(heif_image_handle* h) {
+    if (!withinPixelLimits(heif_image_handle_get_width(h), heif_image_handle_get_height(h))) return std::nullopt;
+    heif_image* raw = nullptr;
+    if (heif_decode_image(h, &raw, heif_colorspace_monochrome, heif_chroma_monochrome, nullptr).code != heif_error_Ok || !raw)
+        return std::nullopt;
+    HeifImage image(raw, heif_image_release);
+    const int w = heif_image_get_width(raw, heif_channel_Y), hgt = heif_image_get_height(raw, heif_channel_Y);
+    const int bits = heif_image_get_bits_per_pixel_range(raw, heif_channel_Y);
+    int stride = 0;
+    const std::uint8_t* plane = heif_image_get_plane_readonly(raw, heif_channel_Y, &stride);
+    if (!plane || !withinPixelLimits(w, hgt) || stride < w * (bits > 8 ? 2 : 1)) return std::nullopt;
+    ImageBuilder b(w, hgt, 1);
+    const float maxValue = float((1 << std::clamp(bits, 8, 16)) - 1);
+    for (int r = 0; r < hgt; ++r)
+        for (int x = 0; x < w; ++x) {
+            if (bits > 8) {
+                std::uint16_t v;
+                std::memcpy(&v, plane + std::size_t(r) * stride + x * 2, 2);
+                b.scanline(r)[x] = v / maxValue;
+            } else {
+                b.scanline(r)[x] = plane[std::size_t(r) * stride + x] / 255.0f;
+            }
+        }
+    return std::move(b).build(0, 0);
+}
+
 }  // namespace
 
 Image decodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
@@ -501,50 +530,35 @@ Image decodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& opti
 std::vector<AuxiliaryImage> readAuxiliaryImages(std::span<const std::uint8_t> bytes) {
     const ImageType type = sniffImageType(bytes);
     if (type != ImageType::heif && type != ImageType::avif) return {};
+    // A damaged container has no auxiliary images to offer; one that cannot be decoded is
+    // left out and the others are kept.
+    HeifContext ctx(nullptr, heif_context_free);
+    HeifHandle primary(nullptr, heif_image_handle_release);
+    try {
+        ctx = openHeif(bytes);
+        primary = primaryHandle(ctx.get());
+    } catch (const CodecError&) {
+        return {};
+    }
     std::vector<AuxiliaryImage> out;
-    HeifContext ctx = openHeif(bytes);
-    HeifHandle primary = primaryHandle(ctx.get());
-    auto decodeGrey = [](heif_image_handle* h) -> Image {
-        requireWithinLimits(heif_image_handle_get_width(h), heif_image_handle_get_height(h));
-        heif_image* raw = nullptr;
-        if (heif_decode_image(h, &raw, heif_colorspace_monochrome, heif_chroma_monochrome, nullptr).code != heif_error_Ok || !raw)
-            fail(CodecErrorKind::invalidSource, "HEIF: undecodable auxiliary image");
-        HeifImage image(raw, heif_image_release);
-        const int w = heif_image_get_width(raw, heif_channel_Y), hgt = heif_image_get_height(raw, heif_channel_Y);
-        const int bits = heif_image_get_bits_per_pixel_range(raw, heif_channel_Y);
-        int stride = 0;
-        const std::uint8_t* plane = heif_image_get_plane_readonly(raw, heif_channel_Y, &stride);
-        if (!plane || w <= 0 || hgt <= 0) fail(CodecErrorKind::invalidSource, "HEIF: empty auxiliary image");
-        ImageBuilder b(w, hgt, 1);
-        const float maxValue = float((1 << std::max(bits, 8)) - 1);
-        for (int r = 0; r < hgt; ++r)
-            for (int x = 0; x < w; ++x) {
-                if (bits > 8) {
-                    std::uint16_t v;
-                    std::memcpy(&v, plane + std::size_t(r) * stride + x * 2, 2);
-                    b.scanline(r)[x] = v / maxValue;
-                } else {
-                    b.scanline(r)[x] = plane[std::size_t(r) * stride + x] / 255.0f;
-                }
-            }
-        return std::move(b).build(0, 0);
-    };
     const int depthCount = heif_image_handle_get_number_of_depth_images(primary.get());
     if (depthCount > 0) {
         std::vector<heif_item_id> ids(static_cast<std::size_t>(depthCount));
-        heif_image_handle_get_list_of_depth_image_IDs(primary.get(), ids.data(), depthCount);
+        const int listed = heif_image_handle_get_list_of_depth_image_IDs(primary.get(), ids.data(), depthCount);
+        ids.resize(std::size_t(std::clamp(listed, 0, depthCount)));
         for (heif_item_id id : ids) {
             heif_image_handle* h = nullptr;
             if (heif_image_handle_get_depth_image_handle(primary.get(), id, &h).code != heif_error_Ok || !h) continue;
             HeifHandle depth(h, heif_image_handle_release);
-            out.push_back({"depth", decodeGrey(h)});
+            if (std::optional<Image> image = decodeAuxiliaryImage(h)) out.push_back({"depth", std::move(*image)});
         }
     }
     const int filter = LIBHEIF_AUX_IMAGE_FILTER_OMIT_ALPHA | LIBHEIF_AUX_IMAGE_FILTER_OMIT_DEPTH;
     const int auxCount = heif_image_handle_get_number_of_auxiliary_images(primary.get(), filter);
     if (auxCount > 0) {
         std::vector<heif_item_id> ids(static_cast<std::size_t>(auxCount));
-        heif_image_handle_get_list_of_auxiliary_image_IDs(primary.get(), filter, ids.data(), auxCount);
+        const int listed = heif_image_handle_get_list_of_auxiliary_image_IDs(primary.get(), filter, ids.data(), auxCount);
+        ids.resize(std::size_t(std::clamp(listed, 0, auxCount)));
         for (heif_item_id id : ids) {
             heif_image_handle* h = nullptr;
             if (heif_image_handle_get_auxiliary_image_handle(primary.get(), id, &h).code != heif_error_Ok || !h) continue;
@@ -555,7 +569,7 @@ std::vector<AuxiliaryImage> readAuxiliaryImages(std::span<const std::uint8_t> by
                 auxType = typeName;
                 heif_image_handle_free_auxiliary_types(h, &typeName);
             }
-            out.push_back({auxType, decodeGrey(h)});
+            if (std::optional<Image> image = decodeAuxiliaryImage(h)) out.push_back({auxType, std::move(*image)});
         }
     }
     return out;

@@ -92,6 +92,20 @@ TEST(CodecBadInput, GarbageGivesTypedErrors) {
     EXPECT_THROW(makeLibRawDecoder()->makeFilter(Bytes(100, 0x55), ImageType::rawImage), CodecError);
 }
 
+TEST(CodecBadInput, DamagedHeifHasNoAuxiliaryImages) {
+    const Bytes heic = testing::makeHeic(64, 48);
+    std::mt19937 rng(11);
+    Bytes garbage(heic.begin(), heic.begin() + 16);
+    for (int i = 0; i < 600; ++i) garbage.push_back(std::uint8_t(rng()));
+    for (const Bytes& damaged : {Bytes(heic.begin(), heic.begin() + std::ptrdiff_t(heic.size() / 2)), garbage,
+                                 Bytes(heic.begin(), heic.begin() + 40)}) {
+        SCOPED_TRACE(damaged.size());
+        std::vector<AuxiliaryImage> aux;
+        EXPECT_NO_THROW(aux = readAuxiliaryImages(damaged));
+        EXPECT_TRUE(aux.empty());
+    }
+}
+
 TEST(CodecBadInput, MutatedFilesNeverCrash) {
     std::mt19937 rng(20240501);
     for (const Sample& s : samples()) {
