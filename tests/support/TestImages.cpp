@@ -525,6 +525,38 @@ std::string writeTemporaryFile(const Bytes& bytes, const std::string& extension)
     return path;
 }
 
+Bytes makeGreyRampPng(bool sixteenBit) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) throw std::runtime_error("png write setup");
+    Bytes out;
+    const int width = 256, height = 2;
+    const std::size_t rowBytes = std::size_t(width) * (sixteenBit ? 2 : 1);
+    Bytes row(rowBytes);
+    for (int v = 0; v < width; ++v) {
+        if (sixteenBit) row[std::size_t(v) * 2] = row[std::size_t(v) * 2 + 1] = std::uint8_t(v);  // v * 257, big-endian
+        else row[std::size_t(v)] = std::uint8_t(v);
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("png encode");
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp s, png_bytep data, png_size_t length) {
+            auto* sink = static_cast<Bytes*>(png_get_io_ptr(s));
+            sink->insert(sink->end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, sixteenBit ? 16 : 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int r = 0; r < height; ++r) png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 }  // namespace quorvel::testing
 
 // libx265 keeps one small allocation for the life of the process after its first encode;

@@ -103,4 +103,8 @@ Bytes makeDng(const DngOptions& options);
 // Writes bytes to a fresh file under the system temporary folder and returns its path.
 std::string writeTemporaryFile(const Bytes& bytes, const std::string& extension);
 
+// A grey ramp, one column per level 0...255 and two rows, with no colour chunk at all
+// (no gAMA, sRGB, cHRM or iCCP), so its samples are plain sRGB: v at 8 bits, v x 257 at 16.
+Bytes makeGreyRampPng(bool sixteenBit);
+
 }  // namespace quorvel::testing

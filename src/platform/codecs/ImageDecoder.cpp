@@ -140,9 +140,15 @@ void pngRead(png_structp png, png_bytep data, png_size_t length) {
     state->at += length;
 }
 
+// How a PNG without a non-sRGB profile says its samples are encoded.
+struct PngTransfer {
+    bool srgbChunk = false;
+    double gamma = 0.0;  // the gAMA chunk's encoding exponent; 0 when absent
+};
+
 // The samples of a 16-bit PNG exactly as stored (no gamma handling), as RGB or RGBA with
-// straight alpha, for files whose profile does the colour conversion.
-void readPngSamples16(std::span<const std::uint8_t> bytes, int channels, std::uint16_t* out) {
+// straight alpha, and the file's transfer chunks; the caller applies the curve.
+PngTransfer readPngSamples16(std::span<const std::uint8_t> bytes, int channels, std::uint16_t* out) {
     PngReadState state{bytes};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngFail, pngWarn);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -158,6 +164,10 @@ void readPngSamples16(std::span<const std::uint8_t> bytes, int channels, std::ui
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     if (!withinPixelLimits(width, height)) png_error(png, "size is outside the limits");
+    PngTransfer transfer;
+    transfer.srgbChunk = png_get_valid(png, info, PNG_INFO_sRGB) != 0;
+    png_fixed_point gamma = 0;
+    if (png_get_gAMA_fixed(png, info, &gamma) && gamma > 0) transfer.gamma = gamma / 100000.0;
     png_set_expand(png);  // tRNS becomes an alpha channel
     png_set_gray_to_rgb(png);
     if (channels == 3) png_set_strip_alpha(png);
@@ -171,6 +181,20 @@ void readPngSamples16(std::span<const std::uint8_t> bytes, int channels, std::ui
     png_read_image(png, state.rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    return transfer;
+}
+
+// Linear value of every 16-bit code under the file's transfer. Files with no chunk, an sRGB
+// chunk, or a gamma within 5 % of 1/2.2 (how most writers label sRGB, and how libpng's
+// 8-bit path reads it) take the sRGB curve; any other gamma is a plain power curve.
+std::vector<float> pngLinearTable16(const PngTransfer& transfer) {
+    const bool srgb = transfer.srgbChunk || transfer.gamma <= 0.0 || std::fabs(transfer.gamma * 2.2 - 1.0) <= 0.05;
+    std::vector<float> table(65536);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const double e = double(i) / 65535.0;
+        table[i] = float(srgb ? imaging::colour::srgbDecode(e) : std::pow(e, 1.0 / transfer.gamma));
+    }
+    return table;
 }
 
 Image decodePng(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> icc) {
@@ -190,26 +214,20 @@ Image decodePng(std::span<const std::uint8_t> bytes, std::span<const std::uint8_
     ImageBuilder builder(width, height, channels);
     const std::size_t n = std::size_t(width) * height * channels;
     const bool tagged = !detail::isSrgbProfile(icc);
-    if (sixteen && tagged) {
-        // The profile defines what the samples mean, so they go to it untouched.
+    if (sixteen) {
+        // Read as stored and decoded here: libpng's simplified 16-bit reader turns "sRGB"
+        // into a 2.2 power curve, which darkens the shadows.
         png_image_free(&img);
         std::vector<std::uint16_t> buf(n);
-        readPngSamples16(bytes, channels, buf.data());
+        const PngTransfer transfer = readPngSamples16(bytes, channels, buf.data());
         float* out = builder.data();
-        for (std::size_t i = 0; i < n; ++i) out[i] = buf[i] / 65535.0f;
-        detail::encodedToWorking(out, std::size_t(width) * height, channels, icc);
-    } else if (sixteen) {
-        // 16-bit output of this API is linear, with colour premultiplied by alpha. Samples
-        // with no gamma of their own are sRGB, as at 8 bits; libpng's default is linear.
-        img.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-        std::vector<std::uint16_t> buf(n);
-        if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr))
-            fail(CodecErrorKind::invalidSource, std::string("PNG: ") + img.message);
-        float* out = builder.data();
-        for (std::size_t i = 0; i < n; i += channels) {
-            const float a = alpha ? buf[i + 3] / 65535.0f : 1.0f;
-            for (int c = 0; c < 3; ++c) out[i + c] = a > 0 ? buf[i + c] / 65535.0f / a : 0.0f;
-            if (alpha) out[i + 3] = a;
+        if (tagged) {
+            // The profile defines what the samples mean, so they go to it untouched.
+            for (std::size_t i = 0; i < n; ++i) out[i] = buf[i] / 65535.0f;
+            detail::encodedToWorking(out, std::size_t(width) * height, channels, icc);
+        } else {
+            const std::vector<float> linear = pngLinearTable16(transfer);
+            for (std::size_t i = 0; i < n; ++i) out[i] = (alpha && i % 4 == 3) ? buf[i] / 65535.0f : linear[buf[i]];
         }
     } else {
         std::vector<std::uint8_t> buf(n);
