@@ -525,6 +525,57 @@ std::string writeTemporaryFile(const Bytes& bytes, const std::string& extension)
     return path;
 }
 
+namespace {
+
+Bytes compressProgressiveJpeg(const Rgb8& picture, int quality) {
+    TjHandle tj;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (tjCompress2(tj.h, picture.pixels.data(), picture.width, 0, picture.height, TJPF_RGB, &out, &size, TJSAMP_444, quality,
+                    TJFLAG_ACCURATEDCT | TJFLAG_PROGRESSIVE) != 0)
+        throw std::runtime_error(std::string("jpeg encode: ") + tjGetErrorStr2(tj.h));
+    Bytes bytes(out, out + size);
+    tjFree(out);
+    return bytes;
+}
+
+// Offset of the first segment with `marker` among the header segments before the first scan.
+std::size_t jpegSegment(const Bytes& jpeg, std::uint8_t marker) {
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        if (jpeg[at + 1] == marker) return at;
+        if (jpeg[at + 1] == 0xDA) break;
+        at += 2 + (std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+    }
+    throw std::runtime_error("jpeg segment not found");
+}
+
+std::size_t jpegSegmentEnd(const Bytes& jpeg, std::size_t at) { return at + 2 + (std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]); }
+
+// Writes a new picture size into the frame header (baseline or progressive).
+void claimJpegSize(Bytes& jpeg, std::uint16_t width, std::uint16_t height) {
+    std::size_t sof = 0;
+    try {
+        sof = jpegSegment(jpeg, 0xC0);
+    } catch (const std::runtime_error&) {
+        sof = jpegSegment(jpeg, 0xC2);
+    }
+    jpeg[sof + 5] = std::uint8_t(height >> 8);
+    jpeg[sof + 6] = std::uint8_t(height);
+    jpeg[sof + 7] = std::uint8_t(width >> 8);
+    jpeg[sof + 8] = std::uint8_t(width);
+}
+
+// Where the coded data of the scan whose header starts at `sos` ends: the next marker.
+std::size_t jpegScanEnd(const Bytes& jpeg, std::size_t sos) {
+    std::size_t at = jpegSegmentEnd(jpeg, sos);
+    // 0xFF 0x00 is a stuffed byte and 0xFF 0xD0-0xD7 a restart marker, both inside the data.
+    while (at + 1 < jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7))) ++at;
+    return at;
+}
+
+}  // namespace
+
 Bytes makeGreyRampPng(bool sixteenBit) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -555,6 +606,35 @@ Bytes makeGreyRampPng(bool sixteenBit) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+Bytes makeProgressiveJpeg(int width, int height, int quality) {
+    return compressProgressiveJpeg(testPattern(width, height), quality);
+}
+
+Bytes makeJpegEndingEarly() {
+    Bytes jpeg = compressJpeg(testPattern(16, 16).pixels.data(), 16, 16, 50);
+    claimJpegSize(jpeg, 32000, 4000);
+    return jpeg;
+}
+
+Bytes makeJpegWithEmptyScans(int scans) {
+    const Bytes source = compressProgressiveJpeg(testPattern(16, 16), 50);
+    const std::size_t sos = jpegSegment(source, 0xDA);
+    Bytes jpeg(source.begin(), source.begin() + std::ptrdiff_t(sos));
+    claimJpegSize(jpeg, 32000, 4000);
+    for (int i = 0; i < scans; ++i) jpeg.insert(jpeg.end(), source.begin() + std::ptrdiff_t(sos), source.begin() + std::ptrdiff_t(jpegSegmentEnd(source, sos)));
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
+Bytes makeJpegWithRepeatedScans(int scans) {
+    const Bytes source = compressProgressiveJpeg(testPattern(16, 16), 50);
+    const std::size_t begin = jpegSegment(source, 0xDA), end = jpegScanEnd(source, begin);
+    Bytes jpeg(source.begin(), source.begin() + std::ptrdiff_t(begin));
+    for (int i = 0; i < scans; ++i) jpeg.insert(jpeg.end(), source.begin() + std::ptrdiff_t(begin), source.begin() + std::ptrdiff_t(end));
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
 }
 
 }  // namespace quorvel::testing

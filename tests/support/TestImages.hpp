@@ -107,4 +107,16 @@ std::string writeTemporaryFile(const Bytes& bytes, const std::string& extension)
 // (no gAMA, sRGB, cHRM or iCCP), so its samples are plain sRGB: v at 8 bits, v x 257 at 16.
 Bytes makeGreyRampPng(bool sixteenBit);
 
+// A progressive JPEG of the test pattern (several scans, 4:4:4).
+Bytes makeProgressiveJpeg(int width, int height, int quality = 95);
+
+// Hostile JPEGs, a few hundred bytes to a few kilobytes each, whose frame header claims
+// 32000 x 4000 pixels (inside the pixel limits). `JpegEndingEarly` is a baseline file whose
+// coded data covers a 16 x 16 corner before its end marker; `JpegWithEmptyScans` a
+// progressive one whose `scans` scans carry no coded data at all.
+Bytes makeJpegEndingEarly();
+Bytes makeJpegWithEmptyScans(int scans);
+// A small progressive JPEG (16 x 16) whose first scan, complete, is repeated `scans` times.
+Bytes makeJpegWithRepeatedScans(int scans);
+
 }  // namespace quorvel::testing

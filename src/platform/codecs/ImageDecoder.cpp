@@ -42,19 +42,37 @@ void requireWithinLimits(std::int64_t w, std::int64_t h) { checkedPixelSize(w, h
 using detail::JpegError;
 using detail::jpegErrorExit;
 
-// A file that ends early is an error here, not the grey fill libjpeg would paint.
+// A file that ends early, or a scan whose data stops before the picture's last row (an end
+// or other marker inside the coded data), is an error here, not the grey fill libjpeg would
+// paint: a few hundred bytes could otherwise claim a 128-megapixel picture and cost seconds
+// and gigabytes for nothing.
 void jpegEmitMessage(j_common_ptr c, int level) {
-    if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) jpegErrorExit(c);
+    if (level < 0 && (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER)) jpegErrorExit(c);
 }
+
+// Every scan of a progressive file is a pass over the whole picture, and nothing in the
+// format bounds their number; real files have about ten. The limit is TurboJPEG's own for
+// hostile input.
+constexpr int kMaxJpegScans = 500;
 
 struct JpegState {
     jpeg_decompress_struct cinfo{};
     JpegError error{};
+    jpeg_progress_mgr progress{};
     std::unique_ptr<ImageBuilder> builder;
     std::vector<std::uint8_t> row;
     std::vector<std::uint8_t> icc;
     bool oversize = false;
+    bool tooManyScans = false;
 };
+
+void jpegProgress(j_common_ptr c) {
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(c);
+    if (cinfo->input_scan_number <= kMaxJpegScans) return;
+    auto* state = static_cast<JpegState*>(c->client_data);
+    state->tooManyScans = true;
+    std::longjmp(state->error.jump, 1);
+}
 
 Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vector<std::uint8_t>& icc) {
     const auto state = std::make_unique<JpegState>();
@@ -65,9 +83,13 @@ Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vect
     if (setjmp(state->error.jump)) {
         jpeg_destroy_decompress(&cinfo);
         if (state->oversize) fail(CodecErrorKind::invalidDimensions, "JPEG size is outside the limits");
+        if (state->tooManyScans) fail(CodecErrorKind::invalidSource, "JPEG: more than " + std::to_string(kMaxJpegScans) + " scans");
         fail(CodecErrorKind::invalidSource, std::string("JPEG: ") + state->error.message);
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.client_data = state.get();
+    state->progress.progress_monitor = jpegProgress;
+    cinfo.progress = &state->progress;
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);

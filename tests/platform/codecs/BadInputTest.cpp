@@ -92,6 +92,29 @@ TEST(CodecBadInput, GarbageGivesTypedErrors) {
     EXPECT_THROW(makeLibRawDecoder()->makeFilter(Bytes(100, 0x55), ImageType::rawImage), CodecError);
 }
 
+TEST(CodecBadInput, HostileJpegsFailWithTheCodecError) {
+    // Without the checks these decode as 32000 x 4000 pictures, for tens of seconds each.
+    const struct {
+        const char* name;
+        testing::Bytes bytes;
+    } cases[] = {
+        {"end marker inside the first row", testing::makeJpegEndingEarly()},
+        {"progressive, empty scans", testing::makeJpegWithEmptyScans(60)},
+        {"progressive, 2000 complete scans", testing::makeJpegWithRepeatedScans(2000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            (void)decodeImage(c.bytes);
+            ADD_FAILURE() << "decoded";
+        } catch (const CodecError& e) {
+            EXPECT_EQ(e.kind(), CodecErrorKind::invalidSource) << e.what();
+        }
+    }
+    // A progressive file with a few dozen scans more than usual is still a picture.
+    EXPECT_EQ(decodeImage(testing::makeJpegWithRepeatedScans(40)).width(), 16);
+}
+
 TEST(CodecBadInput, DamagedHeifHasNoAuxiliaryImages) {
     const Bytes heic = testing::makeHeic(64, 48);
     std::mt19937 rng(11);

@@ -39,6 +39,7 @@ TEST(CodecDecode, EveryFormatDecodesToThePattern) {
         const char* name;
     } cases[] = {
         {testing::makeJpeg(testing::JpegOptions{64, 48, 98}), 6, "jpeg"},
+        {testing::makeProgressiveJpeg(64, 48, 98), 6, "jpeg progressive"},
         {testing::makePng(40, 30), 0.51, "png8"},
         {testing::makePng(40, 30, true, true), 0.51, "png16 alpha"},
         {testing::makeTiff(40, 30), 0.51, "tiff8"},
