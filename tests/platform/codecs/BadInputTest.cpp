@@ -29,20 +29,28 @@ std::vector<Sample> samples() {
     dng.preview = true;
     return {{"jpeg", testing::makeJpeg(jpeg)}, {"png", testing::makePng(32, 24, true, true)},
             {"tiff", testing::makeTiff(32, 24, true)}, {"webp", testing::makeWebp(32, 24, false)},
-            {"heic", testing::makeHeic(64, 48)},      {"dng", testing::makeDng(dng)}};
+            {"heic", testing::makeHeic(64, 48)},      {"dng", testing::makeDng(dng)},
+            // Hostile files: each claims 32000 x 4000 pixels with almost no data behind it.
+            {"jpeg ending early", testing::makeJpegEndingEarly()},
+            {"jpeg empty scans", testing::makeJpegWithEmptyScans(60)},
+            {"jpeg repeated scans", testing::makeJpegWithRepeatedScans(600)}};
 }
 
-// Runs every reader over the bytes; only CodecError may come out. Decoding is limited to
-// small declared sizes so a mutated header cannot make the loop slow.
+// Runs every reader over the bytes; only CodecError may come out, and none from the
+// auxiliary images. Decoding is limited to small declared sizes, JPEG aside, so a mutated
+// header cannot make the loop slow.
 void readEverything(const Bytes& bytes) {
     (void)sniffImageType(bytes);
+    (void)readAuxiliaryImages(bytes);
     std::optional<ImageProperties> props;
     try {
         props = readImageProperties(bytes);
     } catch (const CodecError&) {
     }
+    // JPEGs are decoded at any declared size: the decoder stops at the first scan whose data
+    // ends short of the picture, so a claimed size costs nothing without the data for it.
     const bool small = props && std::int64_t(props->pixelWidth) * props->pixelHeight <= 4'000'000;
-    if (props && !isRawType(props->type) && small) {
+    if (props && !isRawType(props->type) && (small || props->type == ImageType::jpeg)) {
         try {
             (void)decodeImage(bytes);
         } catch (const CodecError&) {
