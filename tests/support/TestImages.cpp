@@ -612,17 +612,17 @@ Bytes makeProgressiveJpeg(int width, int height, int quality) {
     return compressProgressiveJpeg(testPattern(width, height), quality);
 }
 
-Bytes makeJpegEndingEarly() {
+Bytes makeJpegEndingEarly(int claimedWidth, int claimedHeight) {
     Bytes jpeg = compressJpeg(testPattern(16, 16).pixels.data(), 16, 16, 50);
-    claimJpegSize(jpeg, 32000, 4000);
+    claimJpegSize(jpeg, std::uint16_t(claimedWidth), std::uint16_t(claimedHeight));
     return jpeg;
 }
 
-Bytes makeJpegWithEmptyScans(int scans) {
+Bytes makeJpegWithEmptyScans(int scans, int claimedWidth, int claimedHeight) {
     const Bytes source = compressProgressiveJpeg(testPattern(16, 16), 50);
     const std::size_t sos = jpegSegment(source, 0xDA);
     Bytes jpeg(source.begin(), source.begin() + std::ptrdiff_t(sos));
-    claimJpegSize(jpeg, 32000, 4000);
+    claimJpegSize(jpeg, std::uint16_t(claimedWidth), std::uint16_t(claimedHeight));
     for (int i = 0; i < scans; ++i) jpeg.insert(jpeg.end(), source.begin() + std::ptrdiff_t(sos), source.begin() + std::ptrdiff_t(jpegSegmentEnd(source, sos)));
     jpeg.insert(jpeg.end(), {0xFF, 0xD9});
     return jpeg;
@@ -633,6 +633,46 @@ Bytes makeJpegWithRepeatedScans(int scans) {
     const std::size_t begin = jpegSegment(source, 0xDA), end = jpegScanEnd(source, begin);
     Bytes jpeg(source.begin(), source.begin() + std::ptrdiff_t(begin));
     for (int i = 0; i < scans; ++i) jpeg.insert(jpeg.end(), source.begin() + std::ptrdiff_t(begin), source.begin() + std::ptrdiff_t(end));
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
+Bytes makeJpegOfEndOfBandRuns(int claimedWidth, int claimedHeight) {
+    Bytes jpeg{0xFF, 0xD8};
+    auto segment = [&jpeg](std::uint8_t marker, const Bytes& body) {
+        const std::size_t length = body.size() + 2;
+        jpeg.insert(jpeg.end(), {0xFF, marker, std::uint8_t(length >> 8), std::uint8_t(length)});
+        jpeg.insert(jpeg.end(), body.begin(), body.end());
+    };
+    Bytes quantisation{0x00};  // table 0, 8-bit steps, all 1
+    quantisation.resize(65, 1);
+    segment(0xDB, quantisation);
+    const auto w = std::uint16_t(claimedWidth), h = std::uint16_t(claimedHeight);
+    // Progressive frame, one grey component with table 0.
+    segment(0xC2, {8, std::uint8_t(h >> 8), std::uint8_t(h), std::uint8_t(w >> 8), std::uint8_t(w), 1, 1, 0x11, 0});
+    // AC table 0 with a single one-bit code "0" for symbol 0xE0: a run of 2^14 + (14 bits) blocks.
+    Bytes huffman{0x10, 1};
+    huffman.resize(17, 0);
+    huffman.push_back(0xE0);
+    segment(0xC4, huffman);
+    // One AC scan (coefficients 1-63) of the grey component.
+    segment(0xDA, {1, 1, 0x00, 1, 63, 0});
+    const std::uint64_t blocks = std::uint64_t((claimedWidth + 7) / 8) * std::uint64_t((claimedHeight + 7) / 8);
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](std::uint32_t value, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            bits = bits << 1 | ((value >> i) & 1);
+            if (++count == 8) {
+                jpeg.push_back(std::uint8_t(bits));
+                if (std::uint8_t(bits) == 0xFF) jpeg.push_back(0x00);  // byte stuffing
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    for (std::uint64_t covered = 0; covered < blocks; covered += 32767) put(0x3FFF, 15);  // "0" then 14 ones
+    if (count > 0) put(0xFF, 8 - count);  // pad with ones
     jpeg.insert(jpeg.end(), {0xFF, 0xD9});
     return jpeg;
 }

@@ -110,12 +110,16 @@ Bytes makeGreyRampPng(bool sixteenBit);
 // A progressive JPEG of the test pattern (several scans, 4:4:4).
 Bytes makeProgressiveJpeg(int width, int height, int quality = 95);
 
-// Hostile JPEGs, a few hundred bytes to a few kilobytes each, whose frame header claims
-// 32000 x 4000 pixels (inside the pixel limits). `JpegEndingEarly` is a baseline file whose
-// coded data covers a 16 x 16 corner before its end marker; `JpegWithEmptyScans` a
-// progressive one whose `scans` scans carry no coded data at all.
-Bytes makeJpegEndingEarly();
-Bytes makeJpegWithEmptyScans(int scans);
+// Hostile JPEGs of a few hundred bytes to a few kilobytes whose frame header claims a size
+// (by default 32000 x 4000 pixels, inside the pixel limits) they have no data for.
+// `JpegEndingEarly` is a baseline file whose coded data covers a 16 x 16 corner before its
+// end marker; `JpegWithEmptyScans` a progressive one whose `scans` scans carry no coded data.
+Bytes makeJpegEndingEarly(int claimedWidth = 32000, int claimedHeight = 4000);
+Bytes makeJpegWithEmptyScans(int scans, int claimedWidth = 32000, int claimedHeight = 4000);
+// A grey progressive JPEG of about 250 bytes whose one scan codes the claimed picture
+// entirely as end-of-band runs (up to 32767 blocks in 15 bits, no DC scan): its data does
+// not run out, yet it is far too short for any real picture of the claimed size.
+Bytes makeJpegOfEndOfBandRuns(int claimedWidth = 32000, int claimedHeight = 4000);
 // A small progressive JPEG (16 x 16) whose first scan, complete, is repeated `scans` times.
 Bytes makeJpegWithRepeatedScans(int scans);
 

@@ -55,6 +55,9 @@ void jpegEmitMessage(j_common_ptr c, int level) {
 // hostile input.
 constexpr int kMaxJpegScans = 500;
 
+// Why a decode was stopped by our own checks rather than by libjpeg.
+enum class JpegRefusal { none, oversize, tooLittleData, tooManyScans };
+
 struct JpegState {
     jpeg_decompress_struct cinfo{};
     JpegError error{};
@@ -62,16 +65,28 @@ struct JpegState {
     std::unique_ptr<ImageBuilder> builder;
     std::vector<std::uint8_t> row;
     std::vector<std::uint8_t> icc;
-    bool oversize = false;
-    bool tooManyScans = false;
+    JpegRefusal refusal = JpegRefusal::none;
 };
+
+[[noreturn]] void refuseJpeg(JpegState& state, JpegRefusal why) {
+    state.refusal = why;
+    std::longjmp(state.error.jump, 1);
+}
 
 void jpegProgress(j_common_ptr c) {
     auto* cinfo = reinterpret_cast<j_decompress_ptr>(c);
-    if (cinfo->input_scan_number <= kMaxJpegScans) return;
-    auto* state = static_cast<JpegState*>(c->client_data);
-    state->tooManyScans = true;
-    std::longjmp(state->error.jump, 1);
+    if (cinfo->input_scan_number > kMaxJpegScans) refuseJpeg(*static_cast<JpegState*>(c->client_data), JpegRefusal::tooManyScans);
+}
+
+// Huffman coding spends at least one bit on every 8 x 8 block of every component, so a
+// file with fewer bits than its largest component has blocks cannot hold its picture.
+// Arithmetic coding may legally stop its data early, so it is left to the scan checks.
+bool jpegTooShortForItsSize(const jpeg_decompress_struct& cinfo, std::size_t fileSize) {
+    if (cinfo.arith_code) return false;
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks = std::max(blocks, std::uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks);
+    return std::uint64_t(fileSize) * 8 < blocks;
 }
 
 Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vector<std::uint8_t>& icc) {
@@ -82,8 +97,13 @@ Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vect
     state->error.pub.emit_message = jpegEmitMessage;
     if (setjmp(state->error.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        if (state->oversize) fail(CodecErrorKind::invalidDimensions, "JPEG size is outside the limits");
-        if (state->tooManyScans) fail(CodecErrorKind::invalidSource, "JPEG: more than " + std::to_string(kMaxJpegScans) + " scans");
+        switch (state->refusal) {
+        case JpegRefusal::oversize: fail(CodecErrorKind::invalidDimensions, "JPEG size is outside the limits");
+        case JpegRefusal::tooLittleData: fail(CodecErrorKind::invalidSource, "JPEG: too little data for its size");
+        case JpegRefusal::tooManyScans:
+            fail(CodecErrorKind::invalidSource, "JPEG: more than " + std::to_string(kMaxJpegScans) + " scans");
+        case JpegRefusal::none: break;
+        }
         fail(CodecErrorKind::invalidSource, std::string("JPEG: ") + state->error.message);
     }
     jpeg_create_decompress(&cinfo);
@@ -93,10 +113,10 @@ Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vect
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
-    if (!withinPixelLimits(cinfo.image_width, cinfo.image_height)) {
-        state->oversize = true;
-        std::longjmp(state->error.jump, 1);
-    }
+    if (!withinPixelLimits(cinfo.image_width, cinfo.image_height)) refuseJpeg(*state, JpegRefusal::oversize);
+    // Checked before libjpeg takes its buffers, which for a claimed 128 megapixels are
+    // gigabytes.
+    if (jpegTooShortForItsSize(cinfo, bytes.size())) refuseJpeg(*state, JpegRefusal::tooLittleData);
     JOCTET* profile = nullptr;
     unsigned int profileSize = 0;
     if (jpeg_read_icc_profile(&cinfo, &profile, &profileSize)) {
@@ -110,7 +130,6 @@ Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vect
     cinfo.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&cinfo);
     const int width = int(cinfo.output_width), height = int(cinfo.output_height);
-    state->builder = std::make_unique<ImageBuilder>(width, height, 3);
     state->row.resize(std::size_t(width) * cinfo.output_components);
     const float* lut = detail::srgbToLinear8();
     const bool tagged = !detail::isSrgbProfile(state->icc) && !cmyk;
@@ -118,6 +137,9 @@ Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vect
         const int r = int(cinfo.output_scanline);
         JSAMPROW rowPointer = state->row.data();
         jpeg_read_scanlines(&cinfo, &rowPointer, 1);
+        // The picture's buffer is taken once its first row has decoded, so a file claiming a
+        // size it has no data for is refused before that memory is asked for.
+        if (!state->builder) state->builder = std::make_unique<ImageBuilder>(width, height, 3);
         float* out = state->builder->scanline(r);
         const std::uint8_t* in = state->row.data();
         if (cmyk) {

@@ -30,9 +30,11 @@ std::vector<Sample> samples() {
     return {{"jpeg", testing::makeJpeg(jpeg)}, {"png", testing::makePng(32, 24, true, true)},
             {"tiff", testing::makeTiff(32, 24, true)}, {"webp", testing::makeWebp(32, 24, false)},
             {"heic", testing::makeHeic(64, 48)},      {"dng", testing::makeDng(dng)},
-            // Hostile files: each claims 32000 x 4000 pixels with almost no data behind it.
+            // Hostile files: huge claimed pictures with almost no data behind them, and a flood
+            // of scans.
             {"jpeg ending early", testing::makeJpegEndingEarly()},
             {"jpeg empty scans", testing::makeJpegWithEmptyScans(60)},
+            {"jpeg end-of-band runs", testing::makeJpegOfEndOfBandRuns()},
             {"jpeg repeated scans", testing::makeJpegWithRepeatedScans(600)}};
 }
 
@@ -101,13 +103,18 @@ TEST(CodecBadInput, GarbageGivesTypedErrors) {
 }
 
 TEST(CodecBadInput, HostileJpegsFailWithTheCodecError) {
-    // Without the checks these decode as 32000 x 4000 pictures, for tens of seconds each.
+    // Without the checks the 32000 x 4000 files decode as such pictures, each costing
+    // seconds and gigabytes. A file too short for its claimed size is refused before any
+    // decoding; the 16 x 4000 claims pass that and are stopped where their data ends.
     const struct {
         const char* name;
         testing::Bytes bytes;
     } cases[] = {
-        {"end marker inside the first row", testing::makeJpegEndingEarly()},
-        {"progressive, empty scans", testing::makeJpegWithEmptyScans(60)},
+        {"32000 x 4000, end marker inside the first row", testing::makeJpegEndingEarly()},
+        {"32000 x 4000, progressive, empty scans", testing::makeJpegWithEmptyScans(60)},
+        {"16 x 4000, end marker after 16 rows", testing::makeJpegEndingEarly(16, 4000)},
+        {"16 x 4000, progressive, empty scans", testing::makeJpegWithEmptyScans(60, 16, 4000)},
+        {"32000 x 4000, progressive, end-of-band runs only", testing::makeJpegOfEndOfBandRuns()},
         {"progressive, 2000 complete scans", testing::makeJpegWithRepeatedScans(2000)},
     };
     for (const auto& c : cases) {
@@ -119,8 +126,9 @@ TEST(CodecBadInput, HostileJpegsFailWithTheCodecError) {
             EXPECT_EQ(e.kind(), CodecErrorKind::invalidSource) << e.what();
         }
     }
-    // A progressive file with a few dozen scans more than usual is still a picture.
+    // The same constructions with data enough for their size are still pictures.
     EXPECT_EQ(decodeImage(testing::makeJpegWithRepeatedScans(40)).width(), 16);
+    EXPECT_EQ(decodeImage(testing::makeJpegOfEndOfBandRuns(64, 48)).width(), 64);
 }
 
 TEST(CodecBadInput, DamagedHeifHasNoAuxiliaryImages) {
