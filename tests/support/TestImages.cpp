@@ -657,6 +657,158 @@ Bytes withMainStripPastTheEnd(Bytes tiff) {
     throw std::runtime_error("no full-resolution strips");
 }
 
+namespace {
+
+Bytes compressProgressiveJpeg(const Rgb8& picture, int quality) {
+    TjHandle tj;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (tjCompress2(tj.h, picture.pixels.data(), picture.width, 0, picture.height, TJPF_RGB, &out, &size, TJSAMP_444, quality,
+                    TJFLAG_ACCURATEDCT | TJFLAG_PROGRESSIVE) != 0)
+        throw std::runtime_error(std::string("jpeg encode: ") + tjGetErrorStr2(tj.h));
+    Bytes bytes(out, out + size);
+    tjFree(out);
+    return bytes;
+}
+
+// Offset of the first segment with `marker` among the header segments before the first scan.
+std::size_t jpegSegment(const Bytes& jpeg, std::uint8_t marker) {
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        if (jpeg[at + 1] == marker) return at;
+        if (jpeg[at + 1] == 0xDA) break;
+        at += 2 + (std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+    }
+    throw std::runtime_error("jpeg segment not found");
+}
+
+std::size_t jpegSegmentEnd(const Bytes& jpeg, std::size_t at) { return at + 2 + (std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]); }
+
+// Writes a new picture size into the frame header (baseline or progressive).
+void claimJpegSize(Bytes& jpeg, std::uint16_t width, std::uint16_t height) {
+    std::size_t sof = 0;
+    try {
+        sof = jpegSegment(jpeg, 0xC0);
+    } catch (const std::runtime_error&) {
+        sof = jpegSegment(jpeg, 0xC2);
+    }
+    jpeg[sof + 5] = std::uint8_t(height >> 8);
+    jpeg[sof + 6] = std::uint8_t(height);
+    jpeg[sof + 7] = std::uint8_t(width >> 8);
+    jpeg[sof + 8] = std::uint8_t(width);
+}
+
+// Where the coded data of the scan whose header starts at `sos` ends: the next marker.
+std::size_t jpegScanEnd(const Bytes& jpeg, std::size_t sos) {
+    std::size_t at = jpegSegmentEnd(jpeg, sos);
+    // 0xFF 0x00 is a stuffed byte and 0xFF 0xD0-0xD7 a restart marker, both inside the data.
+    while (at + 1 < jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7))) ++at;
+    return at;
+}
+
+}  // namespace
+
+Bytes makeGreyRampPng(bool sixteenBit) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) throw std::runtime_error("png write setup");
+    Bytes out;
+    const int width = 256, height = 2;
+    const std::size_t rowBytes = std::size_t(width) * (sixteenBit ? 2 : 1);
+    Bytes row(rowBytes);
+    for (int v = 0; v < width; ++v) {
+        if (sixteenBit) row[std::size_t(v) * 2] = row[std::size_t(v) * 2 + 1] = std::uint8_t(v);  // v * 257, big-endian
+        else row[std::size_t(v)] = std::uint8_t(v);
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("png encode");
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp s, png_bytep data, png_size_t length) {
+            auto* sink = static_cast<Bytes*>(png_get_io_ptr(s));
+            sink->insert(sink->end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, sixteenBit ? 16 : 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int r = 0; r < height; ++r) png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+Bytes makeProgressiveJpeg(int width, int height, int quality) {
+    return compressProgressiveJpeg(testPattern(width, height), quality);
+}
+
+Bytes makeJpegEndingEarly(int claimedWidth, int claimedHeight) {
+    Bytes jpeg = compressJpeg(testPattern(16, 16).pixels.data(), 16, 16, 50);
+    claimJpegSize(jpeg, std::uint16_t(claimedWidth), std::uint16_t(claimedHeight));
+    return jpeg;
+}
+
+Bytes makeJpegWithEmptyScans(int scans, int claimedWidth, int claimedHeight) {
+    const Bytes source = compressProgressiveJpeg(testPattern(16, 16), 50);
+    const std::size_t sos = jpegSegment(source, 0xDA);
+    Bytes jpeg(source.begin(), source.begin() + std::ptrdiff_t(sos));
+    claimJpegSize(jpeg, std::uint16_t(claimedWidth), std::uint16_t(claimedHeight));
+    for (int i = 0; i < scans; ++i) jpeg.insert(jpeg.end(), source.begin() + std::ptrdiff_t(sos), source.begin() + std::ptrdiff_t(jpegSegmentEnd(source, sos)));
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
+Bytes makeJpegWithRepeatedScans(int scans) {
+    const Bytes source = compressProgressiveJpeg(testPattern(16, 16), 50);
+    const std::size_t begin = jpegSegment(source, 0xDA), end = jpegScanEnd(source, begin);
+    Bytes jpeg(source.begin(), source.begin() + std::ptrdiff_t(begin));
+    for (int i = 0; i < scans; ++i) jpeg.insert(jpeg.end(), source.begin() + std::ptrdiff_t(begin), source.begin() + std::ptrdiff_t(end));
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
+Bytes makeJpegOfEndOfBandRuns(int claimedWidth, int claimedHeight) {
+    Bytes jpeg{0xFF, 0xD8};
+    auto segment = [&jpeg](std::uint8_t marker, const Bytes& body) {
+        const std::size_t length = body.size() + 2;
+        jpeg.insert(jpeg.end(), {0xFF, marker, std::uint8_t(length >> 8), std::uint8_t(length)});
+        jpeg.insert(jpeg.end(), body.begin(), body.end());
+    };
+    Bytes quantisation{0x00};  // table 0, 8-bit steps, all 1
+    quantisation.resize(65, 1);
+    segment(0xDB, quantisation);
+    const auto w = std::uint16_t(claimedWidth), h = std::uint16_t(claimedHeight);
+    // Progressive frame, one grey component with table 0.
+    segment(0xC2, {8, std::uint8_t(h >> 8), std::uint8_t(h), std::uint8_t(w >> 8), std::uint8_t(w), 1, 1, 0x11, 0});
+    // AC table 0 with a single one-bit code "0" for symbol 0xE0: a run of 2^14 + (14 bits) blocks.
+    Bytes huffman{0x10, 1};
+    huffman.resize(17, 0);
+    huffman.push_back(0xE0);
+    segment(0xC4, huffman);
+    // One AC scan (coefficients 1-63) of the grey component.
+    segment(0xDA, {1, 1, 0x00, 1, 63, 0});
+    const std::uint64_t blocks = std::uint64_t((claimedWidth + 7) / 8) * std::uint64_t((claimedHeight + 7) / 8);
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](std::uint32_t value, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            bits = bits << 1 | ((value >> i) & 1);
+            if (++count == 8) {
+                jpeg.push_back(std::uint8_t(bits));
+                if (std::uint8_t(bits) == 0xFF) jpeg.push_back(0x00);  // byte stuffing
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    for (std::uint64_t covered = 0; covered < blocks; covered += 32767) put(0x3FFF, 15);  // "0" then 14 ones
+    if (count > 0) put(0xFF, 8 - count);  // pad with ones
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
 }  // namespace quorvel::testing
 
 // libx265 keeps one small allocation for the life of the process after its first encode;

@@ -118,4 +118,24 @@ Bytes withStrayNextPointers(Bytes tiff);
 // any classic TIFF (offset 0xFFFFFF00):
 Bytes withMainStripPastTheEnd(Bytes tiff);
 
+// A grey ramp, one column per level 0...255 and two rows, with no colour chunk at all
+// (no gAMA, sRGB, cHRM or iCCP), so its samples are plain sRGB: v at 8 bits, v x 257 at 16.
+Bytes makeGreyRampPng(bool sixteenBit);
+
+// A progressive JPEG of the test pattern (several scans, 4:4:4).
+Bytes makeProgressiveJpeg(int width, int height, int quality = 95);
+
+// Hostile JPEGs of a few hundred bytes to a few kilobytes whose frame header claims a size
+// (by default 32000 x 4000 pixels, inside the pixel limits) they have no data for.
+// `JpegEndingEarly` is a baseline file whose coded data covers a 16 x 16 corner before its
+// end marker; `JpegWithEmptyScans` a progressive one whose `scans` scans carry no coded data.
+Bytes makeJpegEndingEarly(int claimedWidth = 32000, int claimedHeight = 4000);
+Bytes makeJpegWithEmptyScans(int scans, int claimedWidth = 32000, int claimedHeight = 4000);
+// A grey progressive JPEG of about 250 bytes whose one scan codes the claimed picture
+// entirely as end-of-band runs (up to 32767 blocks in 15 bits, no DC scan): its data does
+// not run out, yet it is far too short for any real picture of the claimed size.
+Bytes makeJpegOfEndOfBandRuns(int claimedWidth = 32000, int claimedHeight = 4000);
+// A small progressive JPEG (16 x 16) whose first scan, complete, is repeated `scans` times.
+Bytes makeJpegWithRepeatedScans(int scans);
+
 }  // namespace quorvel::testing

@@ -129,7 +129,18 @@ std::optional<Image> tiffPreview(std::span<const std::uint8_t> bytes, const Imag
     } while (directory < 16 && TIFFReadDirectory(tif));
     if (bestArea == 0 || !TIFFSetDirectory(tif, best)) return std::nullopt;
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(bestArea));
-    if (!TIFFReadRGBAImageOriented(tif, bestWidth, bestHeight, raster.data(), ORIENTATION_TOPLEFT, 0)) return std::nullopt;
+    // Rows in the order they are stored: asking libtiff for a top-left origin would apply
+    // the orientation tag here, and the caller turns the preview by the file's orientation.
+    // A preview whose data cannot be read is not used rather than shown half painted.
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFRGBAImage rgba;
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message)) return std::nullopt;
+    rgba.req_orientation = orientation >= 1 && orientation <= 8 ? orientation : std::uint16_t(ORIENTATION_TOPLEFT);
+    const int ok = TIFFRGBAImageGet(&rgba, raster.data(), bestWidth, bestHeight);
+    TIFFRGBAImageEnd(&rgba);
+    if (!ok) return std::nullopt;
     std::vector<std::uint8_t> rgb(std::size_t(bestArea) * 3);
     for (std::size_t i = 0; i < raster.size(); ++i) {
         rgb[i * 3] = std::uint8_t(TIFFGetR(raster[i]));

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 extern "C" {
 #include <jerror.h>
@@ -41,19 +42,52 @@ void requireWithinLimits(std::int64_t w, std::int64_t h) { checkedPixelSize(w, h
 using detail::JpegError;
 using detail::jpegErrorExit;
 
-// A file that ends early is an error here, not the grey fill libjpeg would paint.
+// A file that ends early, or a scan whose data stops before the picture's last row (an end
+// or other marker inside the coded data), is an error here, not the grey fill libjpeg would
+// paint: a few hundred bytes could otherwise claim a 128-megapixel picture and cost seconds
+// and gigabytes for nothing.
 void jpegEmitMessage(j_common_ptr c, int level) {
-    if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) jpegErrorExit(c);
+    if (level < 0 && (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER)) jpegErrorExit(c);
 }
+
+// Every scan of a progressive file is a pass over the whole picture, and nothing in the
+// format bounds their number; real files have about ten. The limit is TurboJPEG's own for
+// hostile input.
+constexpr int kMaxJpegScans = 500;
+
+// Why a decode was stopped by our own checks rather than by libjpeg.
+enum class JpegRefusal { none, oversize, tooLittleData, tooManyScans };
 
 struct JpegState {
     jpeg_decompress_struct cinfo{};
     JpegError error{};
+    jpeg_progress_mgr progress{};
     std::unique_ptr<ImageBuilder> builder;
     std::vector<std::uint8_t> row;
     std::vector<std::uint8_t> icc;
-    bool oversize = false;
+    JpegRefusal refusal = JpegRefusal::none;
 };
+
+[[noreturn]] void refuseJpeg(JpegState& state, JpegRefusal why) {
+    state.refusal = why;
+    std::longjmp(state.error.jump, 1);
+}
+
+void jpegProgress(j_common_ptr c) {
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(c);
+    if (cinfo->input_scan_number > kMaxJpegScans) refuseJpeg(*static_cast<JpegState*>(c->client_data), JpegRefusal::tooManyScans);
+}
+
+// Huffman coding spends at least one bit on every 8 x 8 block of every component, so a
+// file with fewer bits than its largest component has blocks cannot hold its picture.
+// Arithmetic coding may legally stop its data early, so it is left to the scan checks.
+bool jpegTooShortForItsSize(const jpeg_decompress_struct& cinfo, std::size_t fileSize) {
+    if (cinfo.arith_code) return false;
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks = std::max(blocks, std::uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks);
+    return std::uint64_t(fileSize) * 8 < blocks;
+}
 
 Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vector<std::uint8_t>& icc) {
     const auto state = std::make_unique<JpegState>();
@@ -63,17 +97,26 @@ Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vect
     state->error.pub.emit_message = jpegEmitMessage;
     if (setjmp(state->error.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        if (state->oversize) fail(CodecErrorKind::invalidDimensions, "JPEG size is outside the limits");
+        switch (state->refusal) {
+        case JpegRefusal::oversize: fail(CodecErrorKind::invalidDimensions, "JPEG size is outside the limits");
+        case JpegRefusal::tooLittleData: fail(CodecErrorKind::invalidSource, "JPEG: too little data for its size");
+        case JpegRefusal::tooManyScans:
+            fail(CodecErrorKind::invalidSource, "JPEG: more than " + std::to_string(kMaxJpegScans) + " scans");
+        case JpegRefusal::none: break;
+        }
         fail(CodecErrorKind::invalidSource, std::string("JPEG: ") + state->error.message);
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.client_data = state.get();
+    state->progress.progress_monitor = jpegProgress;
+    cinfo.progress = &state->progress;
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
-    if (!withinPixelLimits(cinfo.image_width, cinfo.image_height)) {
-        state->oversize = true;
-        std::longjmp(state->error.jump, 1);
-    }
+    if (!withinPixelLimits(cinfo.image_width, cinfo.image_height)) refuseJpeg(*state, JpegRefusal::oversize);
+    // Checked before libjpeg takes its buffers, which for a claimed 128 megapixels are
+    // gigabytes.
+    if (jpegTooShortForItsSize(cinfo, bytes.size())) refuseJpeg(*state, JpegRefusal::tooLittleData);
     JOCTET* profile = nullptr;
     unsigned int profileSize = 0;
     if (jpeg_read_icc_profile(&cinfo, &profile, &profileSize)) {
@@ -87,7 +130,6 @@ Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vect
     cinfo.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&cinfo);
     const int width = int(cinfo.output_width), height = int(cinfo.output_height);
-    state->builder = std::make_unique<ImageBuilder>(width, height, 3);
     state->row.resize(std::size_t(width) * cinfo.output_components);
     const float* lut = detail::srgbToLinear8();
     const bool tagged = !detail::isSrgbProfile(state->icc) && !cmyk;
@@ -95,6 +137,9 @@ Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vect
         const int r = int(cinfo.output_scanline);
         JSAMPROW rowPointer = state->row.data();
         jpeg_read_scanlines(&cinfo, &rowPointer, 1);
+        // The picture's buffer is taken once its first row has decoded, so a file claiming a
+        // size it has no data for is refused before that memory is asked for.
+        if (!state->builder) state->builder = std::make_unique<ImageBuilder>(width, height, 3);
         float* out = state->builder->scanline(r);
         const std::uint8_t* in = state->row.data();
         if (cmyk) {
@@ -139,9 +184,15 @@ void pngRead(png_structp png, png_bytep data, png_size_t length) {
     state->at += length;
 }
 
+// How a PNG without a non-sRGB profile says its samples are encoded.
+struct PngTransfer {
+    bool srgbChunk = false;
+    double gamma = 0.0;  // the gAMA chunk's encoding exponent; 0 when absent
+};
+
 // The samples of a 16-bit PNG exactly as stored (no gamma handling), as RGB or RGBA with
-// straight alpha, for files whose profile does the colour conversion.
-void readPngSamples16(std::span<const std::uint8_t> bytes, int channels, std::uint16_t* out) {
+// straight alpha, and the file's transfer chunks; the caller applies the curve.
+PngTransfer readPngSamples16(std::span<const std::uint8_t> bytes, int channels, std::uint16_t* out) {
     PngReadState state{bytes};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngFail, pngWarn);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -157,6 +208,10 @@ void readPngSamples16(std::span<const std::uint8_t> bytes, int channels, std::ui
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     if (!withinPixelLimits(width, height)) png_error(png, "size is outside the limits");
+    PngTransfer transfer;
+    transfer.srgbChunk = png_get_valid(png, info, PNG_INFO_sRGB) != 0;
+    png_fixed_point gamma = 0;
+    if (png_get_gAMA_fixed(png, info, &gamma) && gamma > 0) transfer.gamma = gamma / 100000.0;
     png_set_expand(png);  // tRNS becomes an alpha channel
     png_set_gray_to_rgb(png);
     if (channels == 3) png_set_strip_alpha(png);
@@ -170,6 +225,20 @@ void readPngSamples16(std::span<const std::uint8_t> bytes, int channels, std::ui
     png_read_image(png, state.rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    return transfer;
+}
+
+// Linear value of every 16-bit code under the file's transfer. Files with no chunk, an sRGB
+// chunk, or a gamma within 5 % of 1/2.2 (how most writers label sRGB, and how libpng's
+// 8-bit path reads it) take the sRGB curve; any other gamma is a plain power curve.
+std::vector<float> pngLinearTable16(const PngTransfer& transfer) {
+    const bool srgb = transfer.srgbChunk || transfer.gamma <= 0.0 || std::fabs(transfer.gamma * 2.2 - 1.0) <= 0.05;
+    std::vector<float> table(65536);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const double e = double(i) / 65535.0;
+        table[i] = float(srgb ? imaging::colour::srgbDecode(e) : std::pow(e, 1.0 / transfer.gamma));
+    }
+    return table;
 }
 
 Image decodePng(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> icc) {
@@ -189,26 +258,20 @@ Image decodePng(std::span<const std::uint8_t> bytes, std::span<const std::uint8_
     ImageBuilder builder(width, height, channels);
     const std::size_t n = std::size_t(width) * height * channels;
     const bool tagged = !detail::isSrgbProfile(icc);
-    if (sixteen && tagged) {
-        // The profile defines what the samples mean, so they go to it untouched.
+    if (sixteen) {
+        // Read as stored and decoded here: libpng's simplified 16-bit reader turns "sRGB"
+        // into a 2.2 power curve, which darkens the shadows.
         png_image_free(&img);
         std::vector<std::uint16_t> buf(n);
-        readPngSamples16(bytes, channels, buf.data());
+        const PngTransfer transfer = readPngSamples16(bytes, channels, buf.data());
         float* out = builder.data();
-        for (std::size_t i = 0; i < n; ++i) out[i] = buf[i] / 65535.0f;
-        detail::encodedToWorking(out, std::size_t(width) * height, channels, icc);
-    } else if (sixteen) {
-        // 16-bit output of this API is linear, with colour premultiplied by alpha. Samples
-        // with no gamma of their own are sRGB, as at 8 bits; libpng's default is linear.
-        img.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-        std::vector<std::uint16_t> buf(n);
-        if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr))
-            fail(CodecErrorKind::invalidSource, std::string("PNG: ") + img.message);
-        float* out = builder.data();
-        for (std::size_t i = 0; i < n; i += channels) {
-            const float a = alpha ? buf[i + 3] / 65535.0f : 1.0f;
-            for (int c = 0; c < 3; ++c) out[i + c] = a > 0 ? buf[i + c] / 65535.0f / a : 0.0f;
-            if (alpha) out[i + 3] = a;
+        if (tagged) {
+            // The profile defines what the samples mean, so they go to it untouched.
+            for (std::size_t i = 0; i < n; ++i) out[i] = buf[i] / 65535.0f;
+            detail::encodedToWorking(out, std::size_t(width) * height, channels, icc);
+        } else {
+            const std::vector<float> linear = pngLinearTable16(transfer);
+            for (std::size_t i = 0; i < n; ++i) out[i] = (alpha && i % 4 == 3) ? buf[i] / 65535.0f : linear[buf[i]];
         }
     } else {
         std::vector<std::uint8_t> buf(n);
@@ -460,6 +523,34 @@ Image decodeHeif(std::span<const std::uint8_t> bytes, bool toneMap) {
 
 int clampOrientation(std::optional<int> o) { return o && *o >= 1 && *o <= 8 ? *o : 1; }
 
+// A one-channel auxiliary image (depth map or matte), values 0...1; nothing when it
+// cannot be decoded.
+std::optional<Image> decodeAuxiliaryImage(heif_image_handle* h) {
+    if (!withinPixelLimits(heif_image_handle_get_width(h), heif_image_handle_get_height(h))) return std::nullopt;
+    heif_image* raw = nullptr;
+    if (heif_decode_image(h, &raw, heif_colorspace_monochrome, heif_chroma_monochrome, nullptr).code != heif_error_Ok || !raw)
+        return std::nullopt;
+    HeifImage image(raw, heif_image_release);
+    const int w = heif_image_get_width(raw, heif_channel_Y), hgt = heif_image_get_height(raw, heif_channel_Y);
+    const int bits = heif_image_get_bits_per_pixel_range(raw, heif_channel_Y);
+    int stride = 0;
+    const std::uint8_t* plane = heif_image_get_plane_readonly(raw, heif_channel_Y, &stride);
+    if (!plane || !withinPixelLimits(w, hgt) || stride < w * (bits > 8 ? 2 : 1)) return std::nullopt;
+    ImageBuilder b(w, hgt, 1);
+    const float maxValue = float((1 << std::clamp(bits, 8, 16)) - 1);
+    for (int r = 0; r < hgt; ++r)
+        for (int x = 0; x < w; ++x) {
+            if (bits > 8) {
+                std::uint16_t v;
+                std::memcpy(&v, plane + std::size_t(r) * stride + x * 2, 2);
+                b.scanline(r)[x] = v / maxValue;
+            } else {
+                b.scanline(r)[x] = plane[std::size_t(r) * stride + x] / 255.0f;
+            }
+        }
+    return std::move(b).build(0, 0);
+}
+
 }  // namespace
 
 Image decodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
@@ -501,50 +592,35 @@ Image decodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& opti
 std::vector<AuxiliaryImage> readAuxiliaryImages(std::span<const std::uint8_t> bytes) {
     const ImageType type = sniffImageType(bytes);
     if (type != ImageType::heif && type != ImageType::avif) return {};
+    // A damaged container has no auxiliary images to offer; one that cannot be decoded is
+    // left out and the others are kept.
+    HeifContext ctx(nullptr, heif_context_free);
+    HeifHandle primary(nullptr, heif_image_handle_release);
+    try {
+        ctx = openHeif(bytes);
+        primary = primaryHandle(ctx.get());
+    } catch (const CodecError&) {
+        return {};
+    }
     std::vector<AuxiliaryImage> out;
-    HeifContext ctx = openHeif(bytes);
-    HeifHandle primary = primaryHandle(ctx.get());
-    auto decodeGrey = [](heif_image_handle* h) -> Image {
-        requireWithinLimits(heif_image_handle_get_width(h), heif_image_handle_get_height(h));
-        heif_image* raw = nullptr;
-        if (heif_decode_image(h, &raw, heif_colorspace_monochrome, heif_chroma_monochrome, nullptr).code != heif_error_Ok || !raw)
-            fail(CodecErrorKind::invalidSource, "HEIF: undecodable auxiliary image");
-        HeifImage image(raw, heif_image_release);
-        const int w = heif_image_get_width(raw, heif_channel_Y), hgt = heif_image_get_height(raw, heif_channel_Y);
-        const int bits = heif_image_get_bits_per_pixel_range(raw, heif_channel_Y);
-        int stride = 0;
-        const std::uint8_t* plane = heif_image_get_plane_readonly(raw, heif_channel_Y, &stride);
-        if (!plane || w <= 0 || hgt <= 0) fail(CodecErrorKind::invalidSource, "HEIF: empty auxiliary image");
-        ImageBuilder b(w, hgt, 1);
-        const float maxValue = float((1 << std::max(bits, 8)) - 1);
-        for (int r = 0; r < hgt; ++r)
-            for (int x = 0; x < w; ++x) {
-                if (bits > 8) {
-                    std::uint16_t v;
-                    std::memcpy(&v, plane + std::size_t(r) * stride + x * 2, 2);
-                    b.scanline(r)[x] = v / maxValue;
-                } else {
-                    b.scanline(r)[x] = plane[std::size_t(r) * stride + x] / 255.0f;
-                }
-            }
-        return std::move(b).build(0, 0);
-    };
     const int depthCount = heif_image_handle_get_number_of_depth_images(primary.get());
     if (depthCount > 0) {
         std::vector<heif_item_id> ids(static_cast<std::size_t>(depthCount));
-        heif_image_handle_get_list_of_depth_image_IDs(primary.get(), ids.data(), depthCount);
+        const int listed = heif_image_handle_get_list_of_depth_image_IDs(primary.get(), ids.data(), depthCount);
+        ids.resize(std::size_t(std::clamp(listed, 0, depthCount)));
         for (heif_item_id id : ids) {
             heif_image_handle* h = nullptr;
             if (heif_image_handle_get_depth_image_handle(primary.get(), id, &h).code != heif_error_Ok || !h) continue;
             HeifHandle depth(h, heif_image_handle_release);
-            out.push_back({"depth", decodeGrey(h)});
+            if (std::optional<Image> image = decodeAuxiliaryImage(h)) out.push_back({"depth", std::move(*image)});
         }
     }
     const int filter = LIBHEIF_AUX_IMAGE_FILTER_OMIT_ALPHA | LIBHEIF_AUX_IMAGE_FILTER_OMIT_DEPTH;
     const int auxCount = heif_image_handle_get_number_of_auxiliary_images(primary.get(), filter);
     if (auxCount > 0) {
         std::vector<heif_item_id> ids(static_cast<std::size_t>(auxCount));
-        heif_image_handle_get_list_of_auxiliary_image_IDs(primary.get(), filter, ids.data(), auxCount);
+        const int listed = heif_image_handle_get_list_of_auxiliary_image_IDs(primary.get(), filter, ids.data(), auxCount);
+        ids.resize(std::size_t(std::clamp(listed, 0, auxCount)));
         for (heif_item_id id : ids) {
             heif_image_handle* h = nullptr;
             if (heif_image_handle_get_auxiliary_image_handle(primary.get(), id, &h).code != heif_error_Ok || !h) continue;
@@ -555,7 +631,7 @@ std::vector<AuxiliaryImage> readAuxiliaryImages(std::span<const std::uint8_t> by
                 auxType = typeName;
                 heif_image_handle_free_auxiliary_types(h, &typeName);
             }
-            out.push_back({auxType, decodeGrey(h)});
+            if (std::optional<Image> image = decodeAuxiliaryImage(h)) out.push_back({auxType, std::move(*image)});
         }
     }
     return out;

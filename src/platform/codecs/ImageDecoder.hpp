@@ -31,7 +31,8 @@ Image decodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& opti
 
 // Depth maps and auxiliary mattes stored beside a HEIF's primary image, as one-channel
 // images with values 0...1. `type` is "depth" for depth images, else the auxiliary type
-// URN the file gives. None when the file has none or is not HEIF.
+// URN the file gives. None when the file has none, is not HEIF or is damaged; never throws
+// a codec error. An auxiliary image that cannot be decoded is left out.
 struct AuxiliaryImage {
     std::string type;
     Image image;

@@ -29,20 +29,30 @@ std::vector<Sample> samples() {
     dng.preview = true;
     return {{"jpeg", testing::makeJpeg(jpeg)}, {"png", testing::makePng(32, 24, true, true)},
             {"tiff", testing::makeTiff(32, 24, true)}, {"webp", testing::makeWebp(32, 24, false)},
-            {"heic", testing::makeHeic(64, 48)},      {"dng", testing::makeDng(dng)}};
+            {"heic", testing::makeHeic(64, 48)},      {"dng", testing::makeDng(dng)},
+            // Hostile files: huge claimed pictures with almost no data behind them, and a flood
+            // of scans.
+            {"jpeg ending early", testing::makeJpegEndingEarly()},
+            {"jpeg empty scans", testing::makeJpegWithEmptyScans(60)},
+            {"jpeg end-of-band runs", testing::makeJpegOfEndOfBandRuns()},
+            {"jpeg repeated scans", testing::makeJpegWithRepeatedScans(600)}};
 }
 
-// Runs every reader over the bytes; only CodecError may come out. Decoding is limited to
-// small declared sizes so a mutated header cannot make the loop slow.
+// Runs every reader over the bytes; only CodecError may come out, and none from the
+// auxiliary images. Decoding is limited to small declared sizes, JPEG aside, so a mutated
+// header cannot make the loop slow.
 void readEverything(const Bytes& bytes) {
     (void)sniffImageType(bytes);
+    (void)readAuxiliaryImages(bytes);
     std::optional<ImageProperties> props;
     try {
         props = readImageProperties(bytes);
     } catch (const CodecError&) {
     }
+    // JPEGs are decoded at any declared size: the decoder stops at the first scan whose data
+    // ends short of the picture, so a claimed size costs nothing without the data for it.
     const bool small = props && std::int64_t(props->pixelWidth) * props->pixelHeight <= 4'000'000;
-    if (props && !isRawType(props->type) && small) {
+    if (props && !isRawType(props->type) && (small || props->type == ImageType::jpeg)) {
         try {
             (void)decodeImage(bytes);
         } catch (const CodecError&) {
@@ -90,6 +100,49 @@ TEST(CodecBadInput, GarbageGivesTypedErrors) {
     EXPECT_THROW(readImageProperties(Bytes{}), CodecError);
     EXPECT_THROW(decodeImage(Bytes(100, 0)), CodecError);
     EXPECT_THROW(makeLibRawDecoder()->makeFilter(Bytes(100, 0x55), ImageType::rawImage), CodecError);
+}
+
+TEST(CodecBadInput, HostileJpegsFailWithTheCodecError) {
+    // Without the checks the 32000 x 4000 files decode as such pictures, each costing
+    // seconds and gigabytes. A file too short for its claimed size is refused before any
+    // decoding; the 16 x 4000 claims pass that and are stopped where their data ends.
+    const struct {
+        const char* name;
+        testing::Bytes bytes;
+    } cases[] = {
+        {"32000 x 4000, end marker inside the first row", testing::makeJpegEndingEarly()},
+        {"32000 x 4000, progressive, empty scans", testing::makeJpegWithEmptyScans(60)},
+        {"16 x 4000, end marker after 16 rows", testing::makeJpegEndingEarly(16, 4000)},
+        {"16 x 4000, progressive, empty scans", testing::makeJpegWithEmptyScans(60, 16, 4000)},
+        {"32000 x 4000, progressive, end-of-band runs only", testing::makeJpegOfEndOfBandRuns()},
+        {"progressive, 2000 complete scans", testing::makeJpegWithRepeatedScans(2000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            (void)decodeImage(c.bytes);
+            ADD_FAILURE() << "decoded";
+        } catch (const CodecError& e) {
+            EXPECT_EQ(e.kind(), CodecErrorKind::invalidSource) << e.what();
+        }
+    }
+    // The same constructions with data enough for their size are still pictures.
+    EXPECT_EQ(decodeImage(testing::makeJpegWithRepeatedScans(40)).width(), 16);
+    EXPECT_EQ(decodeImage(testing::makeJpegOfEndOfBandRuns(64, 48)).width(), 64);
+}
+
+TEST(CodecBadInput, DamagedHeifHasNoAuxiliaryImages) {
+    const Bytes heic = testing::makeHeic(64, 48);
+    std::mt19937 rng(11);
+    Bytes garbage(heic.begin(), heic.begin() + 16);
+    for (int i = 0; i < 600; ++i) garbage.push_back(std::uint8_t(rng()));
+    for (const Bytes& damaged : {Bytes(heic.begin(), heic.begin() + std::ptrdiff_t(heic.size() / 2)), garbage,
+                                 Bytes(heic.begin(), heic.begin() + 40)}) {
+        SCOPED_TRACE(damaged.size());
+        std::vector<AuxiliaryImage> aux;
+        EXPECT_NO_THROW(aux = readAuxiliaryImages(damaged));
+        EXPECT_TRUE(aux.empty());
+    }
 }
 
 TEST(CodecBadInput, MutatedFilesNeverCrash) {

@@ -39,6 +39,7 @@ TEST(CodecDecode, EveryFormatDecodesToThePattern) {
         const char* name;
     } cases[] = {
         {testing::makeJpeg(testing::JpegOptions{64, 48, 98}), 6, "jpeg"},
+        {testing::makeProgressiveJpeg(64, 48, 98), 6, "jpeg progressive"},
         {testing::makePng(40, 30), 0.51, "png8"},
         {testing::makePng(40, 30, true, true), 0.51, "png16 alpha"},
         {testing::makeTiff(40, 30), 0.51, "tiff8"},
@@ -63,6 +64,20 @@ TEST(CodecDecode, SixteenBitPngHonoursItsProfile) {
     EXPECT_GT(eight.scanline(0)[39 * 3], 1.1f);
     for (int r : {0, 14, 29})
         for (int i = 0; i < 40 * 3; ++i) EXPECT_NEAR(sixteen.scanline(r)[i], eight.scanline(r)[i], 1e-3) << r << "," << i;
+}
+
+TEST(CodecDecode, SixteenBitPngWithoutColourChunksIsSrgb) {
+    // With no gAMA, sRGB or iCCP chunk the samples are sRGB at any depth, so the 16-bit ramp
+    // must land where the 8-bit one does (a 2.2 power curve puts level 20 near 12).
+    const Image eight = decodeImage(testing::makeGreyRampPng(false));
+    const Image sixteen = decodeImage(testing::makeGreyRampPng(true));
+    ASSERT_EQ(sixteen.width(), 256);
+    ASSERT_EQ(sixteen.channels(), 3);
+    for (int y = 0; y < 2; ++y)
+        for (int i = 0; i < 256 * 3; ++i) {
+            EXPECT_NEAR(srgbEncode(sixteen.scanline(y)[i]) * 255.0, i / 3, 0.01) << "level " << i / 3;
+            EXPECT_NEAR(srgbEncode(sixteen.scanline(y)[i]) * 255.0, srgbEncode(eight.scanline(y)[i]) * 255.0, 1.0) << "level " << i / 3;
+        }
 }
 
 TEST(CodecDecode, OrientationIsAppliedOnRequest) {
