@@ -45,9 +45,17 @@ using detail::jpegErrorExit;
 // A file that ends early, or a scan whose data stops before the picture's last row (an end
 // or other marker inside the coded data), is an error here, not the grey fill libjpeg would
 // paint: a few hundred bytes could otherwise claim a 128-megapixel picture and cost seconds
-// and gigabytes for nothing.
+// and gigabytes for nothing. Cameras and editors do write files that stop right after the
+// coded data, without the end-of-image marker, so for a one-scan file the source running dry
+// is only an error once the decoder actually needs bits that are not there (it then meets
+// the end marker libjpeg puts in their place). A file of several scans is read whole before
+// its first row, so there an end of data cannot be told from a missing scan.
+struct JpegState;
+bool jpegSourceMayEndBeforeItsMarker(j_common_ptr c);
 void jpegEmitMessage(j_common_ptr c, int level) {
-    if (level < 0 && (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER)) jpegErrorExit(c);
+    if (level >= 0) return;
+    const int code = c->err->msg_code;
+    if (code == JWRN_HIT_MARKER || (code == JWRN_JPEG_EOF && !jpegSourceMayEndBeforeItsMarker(c))) jpegErrorExit(c);
 }
 
 // Every scan of a progressive file is a pass over the whole picture, and nothing in the
@@ -66,7 +74,13 @@ struct JpegState {
     std::vector<std::uint8_t> row;
     std::vector<std::uint8_t> icc;
     JpegRefusal refusal = JpegRefusal::none;
+    bool singleScan = false;  // known once the header is read
 };
+
+bool jpegSourceMayEndBeforeItsMarker(j_common_ptr c) {
+    // Only the decompressor carries our state; the encoder shares the error handler.
+    return c->is_decompressor && c->client_data && static_cast<const JpegState*>(c->client_data)->singleScan;
+}
 
 [[noreturn]] void refuseJpeg(JpegState& state, JpegRefusal why) {
     state.refusal = why;
@@ -113,6 +127,7 @@ Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vect
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    state->singleScan = !jpeg_has_multiple_scans(&cinfo);
     if (!withinPixelLimits(cinfo.image_width, cinfo.image_height)) refuseJpeg(*state, JpegRefusal::oversize);
     // Checked before libjpeg takes its buffers, which for a claimed 128 megapixels are
     // gigabytes.

@@ -131,6 +131,24 @@ TEST(CodecBadInput, HostileJpegsFailWithTheCodecError) {
     EXPECT_EQ(decodeImage(testing::makeJpegOfEndOfBandRuns(64, 48)).width(), 64);
 }
 
+TEST(CodecBadInput, JpegWithoutItsEndMarkerAfterCompleteDataDecodes) {
+    // Some cameras and editors stop right after the coded data; the picture is whole.
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        Bytes jpeg = testing::makeJpeg420(48, 32, progressive);
+        ASSERT_EQ(jpeg[jpeg.size() - 2], 0xFF);
+        ASSERT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+        jpeg.resize(jpeg.size() - 2);
+        if (progressive) {
+            // All scans are read before the first row comes out, so an end of data there
+            // cannot be told from a cut file.
+            EXPECT_THROW((void)decodeImage(jpeg), CodecError);
+        } else {
+            EXPECT_EQ(decodeImage(jpeg).width(), 48);
+        }
+    }
+}
+
 TEST(CodecBadInput, DamagedHeifHasNoAuxiliaryImages) {
     const Bytes heic = testing::makeHeic(64, 48);
     std::mt19937 rng(11);
