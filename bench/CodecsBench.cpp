@@ -9,10 +9,10 @@
 // the times and its peak resident memory. Children run with OMP_NUM_THREADS set to the
 // row's thread count, as LibRaw's own tools would be run; our decoder caps itself anyway.
 //
-//   bench_codecs [--raw_runs=N] [--raw_repeats=M] [--keep_dng] [Google Benchmark flags]
+//   bench_codecs [--raw_runs=N] [--raw_repeats=M] [--raw_rows=full|half] [--keep_dng] [Google Benchmark flags]
 //
 // N process pairs per row (default 5; 0 skips the table), M repeated decodes per child
-// (default 3). `--keep_dng` prints the DNG's path and leaves it in place. The JPEG rows
+// (default 3); `--raw_rows` keeps only the full-size or the half-size rows. `--keep_dng` prints the DNG's path and leaves it in place. The JPEG rows
 // (full size and DCT-scaled to a quarter) are Google Benchmark rows that follow the table.
 #include "platform/base/SharedBytes.hpp"
 #include "platform/codecs/ImageDecoder.hpp"
@@ -230,7 +230,7 @@ struct SideFigures {
     }
 };
 
-bool printRawTable(const std::string& path, std::size_t fileBytes, int runs, int repeats) {
+bool printRawTable(const std::string& path, std::size_t fileBytes, int runs, int repeats, const std::string& rows) {
     const double imageMiB = double(kDngWidth) * kDngHeight * 3 * sizeof(float) / (1 << 20);
     const double fileMiB = double(fileBytes) / (1 << 20);
     std::printf("RAW decode of a %d x %d DNG: file %.1f MiB, float image %.1f MiB, 1.5 x image + file = %.1f MiB\n",
@@ -243,6 +243,7 @@ bool printRawTable(const std::string& path, std::size_t fileBytes, int runs, int
     bool ok = true;
     for (const bool half : {false, true})
         for (const int threads : {1, 8}) {
+            if (!rows.empty() && rows != (half ? "half" : "full")) continue;
             SideFigures libraw, ours;
             for (int run = 0; run < runs; ++run)
                 for (const char* side : {"libraw", "ours"}) {
@@ -285,6 +286,7 @@ int main(int argc, char** argv) {
 
     bool keep = false;
     int runs = 5, repeats = 3;
+    std::string rows;
     int kept = 0;
     // Google Benchmark rejects flags it does not know, so ours are taken out first.
     for (int i = 0; i < argc; ++i) {
@@ -294,6 +296,8 @@ int main(int argc, char** argv) {
             runs = std::max(0, *v);
         } else if (auto v = intFlag(argv[i], "--raw_repeats")) {
             repeats = std::max(0, *v);
+        } else if (std::strncmp(argv[i], "--raw_rows=", 11) == 0) {
+            rows = argv[i] + 11;
         } else {
             argv[kept++] = argv[i];
         }
@@ -307,7 +311,7 @@ int main(int argc, char** argv) {
         const testing::Bytes dng = makeDng24();
         const std::string path = testing::writeTemporaryFile(dng, ".dng");
         if (keep) std::printf("DNG: %s\n", path.c_str());
-        if (runs > 0) ok = printRawTable(path, dng.size(), runs, repeats);
+        if (runs > 0) ok = printRawTable(path, dng.size(), runs, repeats, rows);
         if (!keep) std::remove(path.c_str());
     }
     benchmark::RunSpecifiedBenchmarks();
