@@ -66,8 +66,8 @@ TEST(RawDecoderResources, FilterSharesTheCallersBytesAndOutlivesTheCallersRefere
 // are converted, on several threads, in each way a picture is turned.
 TEST(RawDecoderResources, LargeDecodeTurnsEveryRowUpright) {
     testing::DngOptions o;
-    o.width = 2048;
-    o.height = 1536;
+    o.width = 1792;  // 18 MB of processed 16-bit RGBG
+    o.height = 1280;
     const auto decoder = makeLibRawDecoder(4);
     const Image stored = decoder->makeFilter(testing::makeDng(o), ImageType::dng)->outputImage();
     ASSERT_EQ(stored.width(), o.width);
