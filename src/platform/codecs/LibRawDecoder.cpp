@@ -64,7 +64,7 @@ private:
 // Hands the whole pages inside [begin, end) back to the system; they read as zeros from
 // then on. Used on LibRaw's processed buffer once its rows are converted, so that the
 // float picture grows into memory the processed one gives up rather than beside all of
-// it (a 24 MP decode peaks about 180 MiB lower). Only pages strictly inside the
+// it (up to 8 bytes a pixel less at the peak). Only pages strictly inside the
 // allocation are touched, so the allocator's own bookkeeping is never lost; LibRaw does
 // not read the buffer again before freeing it. Only for large buffers, where it pays.
 void releasePages(const void* begin, const void* end) {
