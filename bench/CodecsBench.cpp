@@ -1,53 +1,68 @@
-// Decode speed of 24 MP inputs made by the test-image generator. The DNG is written to a
-// temporary file as well, so an external decoder can be timed on the same bytes:
-// `bench_codecs --keep_dng` prints its path and leaves it in place.
+// Decode speed of 24 MP inputs made by the test-image generator.
+//
+// RAW: a table compares our decoder with LibRaw called directly on the same bytes with the
+// same options (open_buffer, unpack, dcraw_process, dcraw_make_mem_image, nothing of ours),
+// at full size with AHD and at half size, on 1 and 8 threads. Every figure comes from
+// child processes of this program, started in turn (LibRaw, ours, LibRaw, ours, ...) so
+// that both sides see the same machine load. Each child decodes once in a fresh process,
+// which pays for faulting in every new page, then `--raw_repeats` more times; it reports
+// the times and its peak resident memory. Children run with OMP_NUM_THREADS set to the
+// row's thread count, as LibRaw's own tools would be run; our decoder caps itself anyway.
+//
+//   bench_codecs [--raw_runs=N] [--raw_repeats=M] [--raw_rows=full|half] [--keep_dng] [Google Benchmark flags]
+//
+// N process pairs per row (default 5; 0 skips the table), M repeated decodes per child
+// (default 3); `--raw_rows` keeps only the full-size or the half-size rows. `--keep_dng` prints the DNG's path and leaves it in place. The JPEG rows
+// (full size and DCT-scaled to a quarter) are Google Benchmark rows that follow the table.
+#include "platform/base/SharedBytes.hpp"
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/RawDecoder.hpp"
 #include "support/TestImages.hpp"
 
 #include <benchmark/benchmark.h>
+#include <libraw/libraw.h>
+#include <omp.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
 using namespace quorvel;
 
-const testing::Bytes& dng24() {
-    static const testing::Bytes bytes = [] {
-        testing::DngOptions o;
-        o.width = 6000;
-        o.height = 4000;
-        o.patchColumns = 6;
-        o.patchRows = 4;
-        o.iso.reset();
-        o.exposureTime.reset();
-        return testing::makeDng(o);
-    }();
-    return bytes;
+constexpr int kDngWidth = 6000;
+constexpr int kDngHeight = 4000;
+
+testing::Bytes makeDng24() {
+    testing::DngOptions o;
+    o.width = kDngWidth;
+    o.height = kDngHeight;
+    o.patchColumns = 6;
+    o.patchRows = 4;
+    o.iso.reset();
+    o.exposureTime.reset();
+    return testing::makeDng(o);
 }
 
 const testing::Bytes& jpeg24() {
-    static const testing::Bytes bytes = testing::makeJpeg(testing::testPattern(6000, 4000), 92);
+    static const testing::Bytes bytes = testing::makeJpeg(testing::testPattern(kDngWidth, kDngHeight), 92);
     return bytes;
 }
-
-void decodeDng(benchmark::State& state, double scale, const char* version) {
-    const auto decoder = makeLibRawDecoder(int(state.range(0)));
-    const auto& bytes = dng24();
-    for (auto _ : state) {
-        auto filter = decoder->makeFilter(bytes, ImageType::dng);
-        filter->settings.scaleFactor = scale;
-        filter->settings.decoderVersion = version;
-        benchmark::DoNotOptimize(filter->outputImage());
-    }
-}
-
-void BM_DngFull(benchmark::State& s) { decodeDng(s, 1.0, "9"); }
-void BM_DngFullFast(benchmark::State& s) { decodeDng(s, 1.0, "8"); }
-void BM_DngHalf(benchmark::State& s) { decodeDng(s, 0.5, "9"); }
 
 void decodeJpeg(benchmark::State& state, int denominator) {
     const auto& bytes = jpeg24();
@@ -59,26 +74,247 @@ void decodeJpeg(benchmark::State& state, int denominator) {
 void BM_JpegFull(benchmark::State& s) { decodeJpeg(s, 1); }
 void BM_JpegQuarter(benchmark::State& s) { decodeJpeg(s, 4); }
 
-}  // namespace
-
-BENCHMARK(BM_DngFull)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DngFullFast)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DngHalf)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegFull)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegQuarter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// --- the child: one side, one row ---------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double peakResidentMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+}
+
+void check(int rc, const char* step) {
+    if (rc != LIBRAW_SUCCESS) throw std::runtime_error(std::string(step) + ": " + libraw_strerror(rc));
+}
+
+// LibRaw alone, with the options our decoder passes for the as-shot white balance.
+double decodeWithLibRaw(const std::vector<std::uint8_t>& bytes, bool half, int threads) {
+    const Clock::time_point start = Clock::now();
+    auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+    check(raw->open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size()), "open_buffer");
+    auto& p = raw->imgdata.params;
+    const float* camMul = raw->imgdata.color.cam_mul;
+    for (int c = 0; c < 3; ++c) p.user_mul[c] = camMul[c] / camMul[1];
+    p.user_mul[3] = 1.0f;
+    p.use_camera_wb = 0;
+    p.use_auto_wb = 0;
+    p.output_color = 0;
+    p.output_bps = 16;
+    p.gamm[0] = 1.0;
+    p.gamm[1] = 1.0;
+    p.no_auto_bright = 1;
+    p.bright = 1.0f;
+    p.adjust_maximum_thr = 0.0f;
+    p.user_flip = -1;
+    p.half_size = half ? 1 : 0;
+    p.user_qual = 3;
+    p.highlight = 0;
+    omp_set_num_threads(threads);
+    check(raw->unpack(), "unpack");
+    check(raw->dcraw_process(), "dcraw_process");
+    int rc = LIBRAW_SUCCESS;
+    libraw_processed_image_t* image = raw->dcraw_make_mem_image(&rc);
+    check(rc, "dcraw_make_mem_image");
+    benchmark::DoNotOptimize(image->data[image->data_size - 1]);
+    LibRaw::dcraw_clear_mem(image);
+    raw.reset();
+    return millisecondsSince(start);
+}
+
+double decodeWithOurs(RawDecoder& decoder, const SharedBytes& bytes, bool half) {
+    const Clock::time_point start = Clock::now();
+    {
+        auto filter = decoder.makeFilter(bytes, ImageType::dng);
+        filter->settings.scaleFactor = half ? 0.5 : 1.0;
+        filter->settings.decoderVersion = "9";
+        const Image image = filter->outputImage();
+        benchmark::DoNotOptimize(image.scanline(image.height() - 1)[0]);
+    }
+    return millisecondsSince(start);
+}
+
+// Prints "first peakAfterFirst peakAfterAll repeat..." (milliseconds, MiB).
+int runChild(const std::string& side, bool half, int threads, int repeats, const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return 2;
+    std::vector<std::uint8_t> bytes(std::size_t(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    const bool libraw = side == "libraw";
+    SharedBytes shared;
+    std::unique_ptr<RawDecoder> decoder;
+    if (!libraw) {
+        shared = shareBytes(std::move(bytes));
+        decoder = makeLibRawDecoder(threads);
+    }
+    auto decodeOnce = [&] { return libraw ? decodeWithLibRaw(bytes, half, threads) : decodeWithOurs(*decoder, shared, half); };
+    std::vector<double> times;
+    times.push_back(decodeOnce());
+    const double peakFirst = peakResidentMiB();
+    for (int i = 0; i < repeats; ++i) times.push_back(decodeOnce());
+    std::printf("%.3f %.1f %.1f", times[0], peakFirst, peakResidentMiB());
+    for (std::size_t i = 1; i < times.size(); ++i) std::printf(" %.3f", times[i]);
+    std::printf("\n");
+    return 0;
+}
+
+// --- the parent: the table ----------------------------------------------------------------
+
+struct ChildResult {
+    double firstMs = 0;
+    double peakFirstMiB = 0;
+    double peakAllMiB = 0;
+    std::vector<double> repeatMs;
+};
+
+std::optional<ChildResult> spawnChild(const std::vector<std::string>& args, int threads) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0) env.emplace_back(*e);
+    env.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string output;
+    if (rc == 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, std::size_t(n));
+    }
+    close(fds[0]);
+    if (rc != 0) return std::nullopt;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    std::istringstream fields(output);
+    ChildResult r;
+    if (!(fields >> r.firstMs >> r.peakFirstMiB >> r.peakAllMiB)) return std::nullopt;
+    for (double t; fields >> t;) r.repeatMs.push_back(t);
+    return r;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct SideFigures {
+    std::vector<double> first, repeated, peakFirst, peakAll;
+    void add(const ChildResult& r) {
+        first.push_back(r.firstMs);
+        repeated.insert(repeated.end(), r.repeatMs.begin(), r.repeatMs.end());
+        peakFirst.push_back(r.peakFirstMiB);
+        peakAll.push_back(r.peakAllMiB);
+    }
+};
+
+bool printRawTable(const std::string& path, std::size_t fileBytes, int runs, int repeats, const std::string& rows) {
+    const double imageMiB = double(kDngWidth) * kDngHeight * 3 * sizeof(float) / (1 << 20);
+    const double fileMiB = double(fileBytes) / (1 << 20);
+    std::printf("RAW decode of a %d x %d DNG: file %.1f MiB, float image %.1f MiB, 1.5 x image + file = %.1f MiB\n",
+                kDngWidth, kDngHeight, fileMiB, imageMiB, 1.5 * imageMiB + fileMiB);
+    std::printf("%d process pairs per row, LibRaw and ours in turn; first = the decode of a fresh process, repeated = "
+                "%d more in each; medians; peak = the process's peak resident memory (after the first decode, or after "
+                "all)\n\n",
+                runs, repeats);
+    std::printf("%-30s %11s %11s %9s %12s %12s\n", "row", "LibRaw ms", "ours ms", "ratio", "LibRaw MiB", "ours MiB");
+    bool ok = true;
+    for (const bool half : {false, true})
+        for (const int threads : {1, 8}) {
+            if (!rows.empty() && rows != (half ? "half" : "full")) continue;
+            SideFigures libraw, ours;
+            for (int run = 0; run < runs; ++run)
+                for (const char* side : {"libraw", "ours"}) {
+                    const auto r = spawnChild({"bench_codecs", "--raw_child", side, half ? "1" : "0", std::to_string(threads),
+                                               std::to_string(repeats), path},
+                                              threads);
+                    if (!r) {
+                        std::fprintf(stderr, "bench_codecs: a %s child failed\n", side);
+                        ok = false;
+                        continue;
+                    }
+                    (std::strcmp(side, "libraw") == 0 ? libraw : ours).add(*r);
+                }
+            const std::string name = std::string(half ? "half size" : "full AHD") + ", " + std::to_string(threads) +
+                                     (threads == 1 ? " thread" : " threads");
+            const double bf = median(libraw.first), of = median(ours.first);
+            const double br = median(libraw.repeated), orr = median(ours.repeated);
+            std::printf("%-30s %11.0f %11.0f %8.2fx %12.0f %12.0f\n", (name + ", first").c_str(), bf, of, of / bf,
+                        median(libraw.peakFirst), median(ours.peakFirst));
+            if (repeats > 0)
+                std::printf("%-30s %11.0f %11.0f %8.2fx %12.0f %12.0f\n", (name + ", repeated").c_str(), br, orr,
+                            orr / br, median(libraw.peakAll), median(ours.peakAll));
+            std::fflush(stdout);
+        }
+    std::printf("\n");
+    return ok;
+}
+
+std::optional<int> intFlag(const char* arg, const char* name) {
+    const std::size_t n = std::strlen(name);
+    if (std::strncmp(arg, name, n) != 0 || arg[n] != '=') return std::nullopt;
+    return std::atoi(arg + n + 1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 7 && std::strcmp(argv[1], "--raw_child") == 0)
+        return runChild(argv[2], std::strcmp(argv[3], "1") == 0, std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
+
     bool keep = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--keep_dng") == 0) keep = true;
-    if (keep) std::printf("DNG: %s\n", testing::writeTemporaryFile(dng24(), ".dng").c_str());
-    // Google Benchmark rejects flags it does not know.
+    int runs = 5, repeats = 3;
+    std::string rows;
     int kept = 0;
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], "--keep_dng") != 0) argv[kept++] = argv[i];
+    // Google Benchmark rejects flags it does not know, so ours are taken out first.
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--keep_dng") == 0) {
+            keep = true;
+        } else if (auto v = intFlag(argv[i], "--raw_runs")) {
+            runs = std::max(0, *v);
+        } else if (auto v = intFlag(argv[i], "--raw_repeats")) {
+            repeats = std::max(0, *v);
+        } else if (std::strncmp(argv[i], "--raw_rows=", 11) == 0) {
+            rows = argv[i] + 11;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
     argc = kept;
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    bool ok = true;
+    if (runs > 0 || keep) {
+        const testing::Bytes dng = makeDng24();
+        const std::string path = testing::writeTemporaryFile(dng, ".dng");
+        if (keep) std::printf("DNG: %s\n", path.c_str());
+        if (runs > 0) ok = printRawTable(path, dng.size(), runs, repeats, rows);
+        if (!keep) std::remove(path.c_str());
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -41,7 +41,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RawFilter> FakeRawDecoder::makeFilter(std::span<const std::uint8_t>, ImageType typeHint) {
+std::unique_ptr<RawFilter> FakeRawDecoder::makeFilter(SharedBytes, ImageType typeHint) {
     state->filtersMade += 1;
     if (failMakingFilter) throw CodecError(CodecErrorKind::rawUnavailable, "fake: no filter");
     return std::make_unique<FakeRawFilter>(*this, typeHint);

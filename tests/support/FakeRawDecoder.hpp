@@ -27,7 +27,8 @@ public:
     bool failDecoding = false;      // outputImage throws rawUnavailable
     std::shared_ptr<FakeRawState> state = std::make_shared<FakeRawState>();
 
-    std::unique_ptr<RawFilter> makeFilter(std::span<const std::uint8_t> data, ImageType typeHint) override;
+    using RawDecoder::makeFilter;
+    std::unique_ptr<RawFilter> makeFilter(SharedBytes data, ImageType typeHint) override;
 };
 
 }  // namespace quorvel::testing

@@ -7,15 +7,13 @@
 #include "platform/imaging/Geometry.hpp"
 
 #include <libraw/libraw.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-#ifdef _OPENMP
 #include <omp.h>
-#endif
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace quorvel {
@@ -35,14 +33,48 @@ struct DataErrors {
 
 void recordDataError(void* data, const char*, const int) { static_cast<DataErrors*>(data)->any = true; }
 
+// Opens `bytes` in `raw`, which must be fresh or recycled. LibRaw reads from the buffer
+// in place, without copying or writing to it.
+void openLibRaw(LibRaw& raw, std::span<const std::uint8_t> bytes, DataErrors* errors) {
+    raw.set_dataerror_handler(recordDataError, errors);
+    const int rc = raw.open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size());
+    if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW: ") + libraw_strerror(rc));
+}
+
 std::unique_ptr<LibRaw> openLibRaw(std::span<const std::uint8_t> bytes, DataErrors* errors) {
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    raw->set_dataerror_handler(recordDataError, errors);
-    // LibRaw reads from the buffer without writing to it.
-    const int rc = raw->open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size());
-    if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW: ") + libraw_strerror(rc));
+    openLibRaw(*raw, bytes, errors);
     return raw;
 }
+
+// LibRaw's parallel steps are OpenMP loops run by the calling thread's team; its size is a
+// per-thread setting, so it is set for the decode and put back afterwards, leaving the
+// thread as it was for whatever else runs on it.
+class OpenMPThreadCap {
+public:
+    explicit OpenMPThreadCap(int threads) : previous_(omp_get_max_threads()) { omp_set_num_threads(threads); }
+    ~OpenMPThreadCap() { omp_set_num_threads(previous_); }
+    OpenMPThreadCap(const OpenMPThreadCap&) = delete;
+    OpenMPThreadCap& operator=(const OpenMPThreadCap&) = delete;
+
+private:
+    int previous_;
+};
+
+// Hands the whole pages inside [begin, end) back to the system; they read as zeros from
+// then on. Used on LibRaw's processed buffer once its rows are converted, so that the
+// float picture grows into memory the processed one gives up rather than beside all of
+// it (up to 8 bytes a pixel less at the peak). Only pages strictly inside the
+// allocation are touched, so the allocator's own bookkeeping is never lost; LibRaw does
+// not read the buffer again before freeing it. Only for large buffers, where it pays.
+void releasePages(const void* begin, const void* end) {
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t b = (std::uintptr_t(begin) + page - 1) & ~(page - 1);
+    const std::uintptr_t e = std::uintptr_t(end) & ~(page - 1);
+    if (e > b) madvise(reinterpret_cast<void*>(b), e - b, MADV_DONTNEED);
+}
+
+constexpr std::size_t kReleaseMinBytes = std::size_t(16) << 20;
 
 void fillFallbackMetadata(const LibRaw& raw, MetadataDictionaries& m) {
     const auto& other = raw.imgdata.other;
@@ -57,19 +89,21 @@ void fillFallbackMetadata(const LibRaw& raw, MetadataDictionaries& m) {
 
 class LibRawFilter final : public RawFilter {
 public:
-    LibRawFilter(std::span<const std::uint8_t> data, ImageType typeHint, int maxThreads)
-        : data_(data.begin(), data.end()), maxThreads_(std::max(1, maxThreads)) {
-        raw_ = openLibRaw(data_, &errors_);
+    LibRawFilter(SharedBytes data, ImageType typeHint, int maxThreads)
+        : data_(std::move(data)), maxThreads_(std::max(1, maxThreads)) {
+        const std::span<const std::uint8_t> bytes = bytesOf(data_);
+        raw_ = openLibRaw(bytes, &errors_);
+        open_ = true;
         const auto& s = raw_->imgdata.sizes;
         native_ = {int(std::min<unsigned>(s.width, 1u << 30)), int(std::min<unsigned>(s.height, 1u << 30))};
         rawArea_ = {int(std::min<unsigned>(s.raw_width, 1u << 30)), int(std::min<unsigned>(s.raw_height, 1u << 30))};
 
-        props_.type = typeHint == ImageType::unknown ? probeImageType(data_) : typeHint;
+        props_.type = typeHint == ImageType::unknown ? probeImageType(bytes) : typeHint;
         props_.pixelWidth = native_.width;
         props_.pixelHeight = native_.height;
         props_.orientation = orientationOfFlip(s.flip);
         props_.bitsPerComponent = 16;
-        detail::ExivReading exiv = detail::readWithExiv2(data_);
+        detail::ExivReading exiv = detail::readWithExiv2(bytes);
         props_.metadata = std::move(exiv.metadata);
         MetadataDictionaries fallback;
         fillFallbackMetadata(*raw_, fallback);
@@ -80,7 +114,7 @@ public:
         buildColourModel();
         settings.neutralTemperature = asShot_.temperature;
         settings.neutralTint = asShot_.tint;
-        settings.decoderVersion = "9";
+        settings.decoderVersion = supportedDecoderVersions().back();
     }
 
     PixelSize nativeSize() const override { return native_; }
@@ -102,12 +136,18 @@ public:
         if (!(settings.scaleFactor > 0) || settings.scaleFactor > 1) fail(CodecErrorKind::unsupported, "RAW scale factor must be in (0, 1]");
         const std::string version = settings.decoderVersion.empty() ? "9" : settings.decoderVersion;
         if (version != "8" && version != "9") fail(CodecErrorKind::unsupported, "unknown RAW decoder version " + version);
-        if (used_) {
-            raw_->recycle();
+        // Every decode starts from a freshly opened file and leaves LibRaw empty, whether
+        // it succeeds or throws: its buffers are as large as the picture and must not
+        // outlive the decode (a filter is often kept for its properties and settings).
+        if (!open_) {
             errors_ = {};
-            raw_ = openLibRaw(data_, &errors_);
+            openLibRaw(*raw_, bytesOf(data_), &errors_);
+            open_ = true;
         }
-        used_ = true;
+        struct CloseOnExit {
+            LibRawFilter& f;
+            ~CloseOnExit() { f.close(); }
+        } closeOnExit{*this};
 
         const std::array<double, 3> mul = multipliers();
         auto& p = raw_->imgdata.params;
@@ -130,17 +170,12 @@ public:
         p.threshold = settings.luminanceNoiseReductionAmount > 0 ? std::min(1.0f, settings.luminanceNoiseReductionAmount) * 500.0f : 0.0f;
         p.med_passes = int(std::lround(std::clamp(settings.colorNoiseReductionAmount, 0.0f, 1.0f) * 3.0f));
 
-#ifdef _OPENMP
-        omp_set_num_threads(maxThreads_);
-#endif
+        const OpenMPThreadCap cap(maxThreads_);
         int rc = raw_->unpack();
         if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW unpack: ") + libraw_strerror(rc));
         if (errors_.any) fail(CodecErrorKind::invalidSource, "RAW data is truncated or damaged");
         rc = raw_->dcraw_process();
         if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW processing: ") + libraw_strerror(rc));
-        // The processed picture is read straight from LibRaw's own buffer: its bitmap copy
-        // would only repeat these values (the curve is the identity for linear 16-bit)
-        // through one more full-size allocation.
         const auto& sz = raw_->imgdata.sizes;
         const int colors = raw_->imgdata.idata.colors;
         const auto* pixels = raw_->imgdata.image;
@@ -152,42 +187,71 @@ public:
         const double minMul = std::min({mul[0], mul[1], mul[2]}), maxMul = std::max({mul[0], mul[1], mul[2]});
         const double gain = std::exp2(std::isfinite(settings.exposure) ? settings.exposure : 0.0) *
                             (settings.highlightRecoveryEnabled ? maxMul / minMul : 1.0) / 65535.0;
-        // dcraw's flip: bit 2 transposes, bit 1 mirrors rows, bit 0 mirrors columns.
-        const int flip = sz.flip, storedW = sz.width, storedH = sz.height;
-        const int w = (flip & 4) ? storedH : storedW, h = (flip & 4) ? storedW : storedH;
-        auto sourceIndex = [&](int row, int col) {
-            if (flip & 4) std::swap(row, col);
-            if (flip & 2) row = storedH - 1 - row;
-            if (flip & 1) col = storedW - 1 - col;
-            return std::ptrdiff_t(row) * storedW + col;
-        };
-        const std::ptrdiff_t colStep = sourceIndex(0, 1) - sourceIndex(0, 0);
-        ImageBuilder builder(w, h, 3);
         float m[9];
         for (int i = 0; i < 9; ++i) m[i] = float(rgbCam_.m[i] * gain);
-        // Rows in parallel, within the same thread cap as the decode itself.
-        tbb::task_arena arena(maxThreads_);
-        arena.execute([&] {
-            tbb::parallel_for(tbb::blocked_range<int>(0, h, 16), [&](const tbb::blocked_range<int>& rows) {
-                for (int r = rows.begin(); r < rows.end(); ++r) {
-                    float* out = builder.scanline(r);
-                    const std::uint16_t(*in)[4] = pixels + sourceIndex(r, 0);
-                    for (int x = 0; x < w; ++x, in += colStep, out += 3) {
-                        const float a = (*in)[0], b = colors == 3 ? (*in)[1] : a, c = colors == 3 ? (*in)[2] : a;
-                        out[0] = m[0] * a + m[1] * b + m[2] * c;
-                        out[1] = m[3] * a + m[4] * b + m[5] * c;
-                        out[2] = m[6] * a + m[7] * b + m[8] * c;
-                    }
-                }
-            });
-        });
-        Image image = std::move(builder).build(0, 0);
+        Image image = convertProcessed(pixels, sz.width, sz.height, sz.flip, colors, m);
+        close();  // LibRaw's buffers go before anything else is allocated
+
         const double remaining = settings.scaleFactor / (half ? 0.5 : 1.0);
         if (remaining < 0.999) image = imaging::scale(image, remaining, imaging::ScaleQuality::area);
         return image;
     }
 
 private:
+    void close() {
+        if (!open_) return;
+        raw_->recycle();
+        open_ = false;
+    }
+
+    // The processed picture, read straight from LibRaw's buffer (its bitmap copy would only
+    // repeat these values, the curve being the identity for linear 16-bit, through one
+    // more full-size allocation), turned upright and through the colour matrix `m` into a
+    // float picture from the image layer's pool. Source rows go in bands, in parallel on
+    // the decode's OpenMP team; each band's pages of LibRaw's buffer are handed back as
+    // soon as it is converted.
+    Image convertProcessed(const std::uint16_t (*pixels)[4], int storedW, int storedH, int flip, int colors, const float* m) {
+        // dcraw's flip: bit 2 transposes, bit 1 mirrors rows, bit 0 mirrors columns.
+        const bool transposed = (flip & 4) != 0;
+        const int w = transposed ? storedH : storedW, h = transposed ? storedW : storedH;
+        ImageBuilder builder(w, h, 3);
+        float* const out = builder.data();
+        // Where the source pixel (row, col) lands in the upright picture.
+        auto target = [&](int row, int col) {
+            const int r = (flip & 2) ? storedH - 1 - row : row;
+            const int c = (flip & 1) ? storedW - 1 - col : col;
+            return out + (transposed ? std::ptrdiff_t(c) * w + r : std::ptrdiff_t(r) * w + c) * 3;
+        };
+        auto convert = [&](const std::uint16_t* in, float* o) {
+            const float a = in[0], b = colors == 3 ? in[1] : a, c = colors == 3 ? in[2] : a;
+            o[0] = m[0] * a + m[1] * b + m[2] * c;
+            o[1] = m[3] * a + m[4] * b + m[5] * c;
+            o[2] = m[6] * a + m[7] * b + m[8] * c;
+        };
+        const bool release = std::size_t(storedW) * storedH * sizeof(*pixels) >= kReleaseMinBytes;
+        // A band of 16 source rows: a transposed band writes 16 neighbouring pixels of each
+        // target row at a time.
+        constexpr int kBand = 16;
+        const int bands = (storedH + kBand - 1) / kBand;
+#pragma omp parallel for num_threads(maxThreads_) schedule(static)
+        for (int band = 0; band < bands; ++band) {
+            const int r0 = band * kBand, r1 = std::min(storedH, r0 + kBand);
+            if (!transposed) {
+                const std::ptrdiff_t step = (flip & 1) ? -3 : 3;
+                for (int row = r0; row < r1; ++row) {
+                    const std::uint16_t(*in)[4] = pixels + std::ptrdiff_t(row) * storedW;
+                    float* o = target(row, 0);
+                    for (int col = 0; col < storedW; ++col, o += step) convert(in[col], o);
+                }
+            } else {
+                for (int col = 0; col < storedW; ++col)
+                    for (int row = r0; row < r1; ++row) convert(pixels[std::ptrdiff_t(row) * storedW + col], target(row, col));
+            }
+            if (release) releasePages(pixels + std::ptrdiff_t(r0) * storedW, pixels + std::ptrdiff_t(r1) * storedW);
+        }
+        return std::move(builder).build(0, 0);
+    }
+
     // A = diag(1 / daylight multipliers) . inverse(camera -> sRGB) . (XYZ -> sRGB): LibRaw
     // normalises its camera matrix so that daylight white is (1, 1, 1) after the daylight
     // multipliers, which this undoes.
@@ -221,10 +285,11 @@ private:
         return mul;
     }
 
-    std::vector<std::uint8_t> data_;
+    SharedBytes data_;
     int maxThreads_;
     DataErrors errors_;
     std::unique_ptr<LibRaw> raw_;
+    bool open_ = false;  // raw_ holds the opened file, ready to unpack
     PixelSize native_;
     PixelSize rawArea_;
     ImageProperties props_;
@@ -232,15 +297,14 @@ private:
     imaging::Matrix3 xyzToCamera_;
     std::array<double, 3> asShotMul_{1, 1, 1};
     whitebalance::TemperatureTint asShot_;
-    bool used_ = false;
 };
 
 class LibRawDecoder final : public RawDecoder {
 public:
     explicit LibRawDecoder(int maxThreads) : maxThreads_(maxThreads) {}
-    std::unique_ptr<RawFilter> makeFilter(std::span<const std::uint8_t> data, ImageType typeHint) override {
-        if (data.empty()) fail(CodecErrorKind::rawUnavailable, "no RAW data");
-        return std::make_unique<LibRawFilter>(data, typeHint, maxThreads_);
+    std::unique_ptr<RawFilter> makeFilter(SharedBytes data, ImageType typeHint) override {
+        if (!data || data->empty()) fail(CodecErrorKind::rawUnavailable, "no RAW data");
+        return std::make_unique<LibRawFilter>(std::move(data), typeHint, maxThreads_);
     }
 
 private:

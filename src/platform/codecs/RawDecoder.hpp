@@ -3,6 +3,7 @@
 // makes one RawFilter per file: the filter reads only the header when it is made, reports
 // the native size, the decoder versions and which settings it honours, takes settings and
 // decodes when `outputImage` is called. Output: linear extended sRGB floats, upright.
+#include "platform/base/SharedBytes.hpp"
 #include "platform/codecs/ImageProperties.hpp"
 #include "platform/codecs/ImageType.hpp"
 #include "platform/codecs/PixelLimits.hpp"
@@ -73,13 +74,20 @@ public:
 class RawDecoder {
 public:
     virtual ~RawDecoder() = default;
-    // Reads the header of `data` (copied; the span need not outlive the filter). Throws
-    // CodecError(rawUnavailable) when it is no RAW file this decoder reads.
-    virtual std::unique_ptr<RawFilter> makeFilter(std::span<const std::uint8_t> data, ImageType typeHint) = 0;
+    // Reads the header of `data`. The filter keeps a reference to the bytes, never a copy,
+    // and decodes from them in place. Throws CodecError(rawUnavailable) when `data` is null
+    // or empty or no RAW file this decoder reads.
+    virtual std::unique_ptr<RawFilter> makeFilter(SharedBytes data, ImageType typeHint) = 0;
+    // For callers that do not hold the bytes in a shared buffer: copies them into one.
+    std::unique_ptr<RawFilter> makeFilter(std::span<const std::uint8_t> data, ImageType typeHint) {
+        return makeFilter(copySharedBytes(data), typeHint);
+    }
 };
 
-// LibRaw, one LibRaw object per filter. `maxThreads` caps its OpenMP threads per decode
-// so that parallel decodes do not oversubscribe the machine.
+// LibRaw, one LibRaw object per filter. `maxThreads` caps the threads of each decode: the
+// OpenMP team that runs LibRaw's processing and the conversion of its rows, so parallel
+// decodes do not oversubscribe the machine. A decode keeps LibRaw's buffers only while it
+// runs; its float picture comes from the image layer's buffer pool.
 std::unique_ptr<RawDecoder> makeLibRawDecoder(int maxThreads = 2);
 
 // The decoder version a decode uses: the newest of `supported`; for a preview-sized decode

@@ -2,8 +2,12 @@
 
 #include "platform/imaging/detail/Parallel.hpp"
 
+#include <sys/mman.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -58,6 +62,20 @@ namespace {
 constexpr std::size_t kPoolMinFloats = std::size_t(4) << 20;  // 16 MB and up
 constexpr std::size_t kPoolBytes = std::size_t(1) << 30;
 
+// The pool's buffers are whole 2 MiB pages marked for transparent huge pages, so a buffer
+// faulted in for the first time (the first full-size picture of a process) costs one fault
+// per 2 MiB instead of one per 4 KiB; a 4 KiB fault costs several microseconds on virtual
+// machines, about 0.3 s for a 24 MP picture. Where huge pages are off the advice is ignored.
+constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
+float* allocateLarge(std::size_t floats) {
+    const std::size_t bytes = (floats * sizeof(float) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    void* p = std::aligned_alloc(kHugePageBytes, bytes);
+    if (!p) throw std::bad_alloc();
+    madvise(p, bytes, MADV_HUGEPAGE);
+    return static_cast<float*>(p);
+}
+
 struct BufferPool {
     std::mutex mutex;
     std::vector<std::pair<std::size_t, float*>> free;  // (floats, buffer), oldest first
@@ -80,7 +98,7 @@ struct BufferPool {
         bytes += n * sizeof(float);
         while (bytes > kPoolBytes) {
             bytes -= free.front().first * sizeof(float);
-            delete[] free.front().second;
+            std::free(free.front().second);
             free.erase(free.begin());
         }
     }
@@ -94,7 +112,7 @@ BufferPool& pool() {
 std::shared_ptr<float[]> allocateFloats(std::size_t n) {
     if (n < kPoolMinFloats) return std::shared_ptr<float[]>(new float[n]);
     float* p = pool().take(n);
-    if (!p) p = new float[n];
+    if (!p) p = allocateLarge(n);
     return std::shared_ptr<float[]>(p, [n](float* q) { pool().give(n, q); });
 }
 
@@ -103,7 +121,7 @@ std::shared_ptr<float[]> allocateFloats(std::size_t n) {
 void Image::releasePooledBuffers() {
     BufferPool& p = pool();
     std::lock_guard lock(p.mutex);
-    for (auto& [n, q] : p.free) delete[] q;
+    for (auto& [n, q] : p.free) std::free(q);
     p.free.clear();
     p.bytes = 0;
 }

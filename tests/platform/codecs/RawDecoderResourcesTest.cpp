@@ -1,0 +1,87 @@
+// What a RAW decode costs the process besides its result: threads, copies of the file and
+// LibRaw's buffers.
+#include "platform/base/SharedBytes.hpp"
+#include "platform/codecs/RawDecoder.hpp"
+#include "platform/imaging/Geometry.hpp"
+#include "support/TestImages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <thread>
+
+namespace quorvel {
+namespace {
+
+int threadsOfProcess() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return int(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
+}
+
+// Decodes on a thread of its own and returns how many threads the decode ran on, its own
+// included. OpenMP keeps a thread's team alive until the thread ends, so counting just
+// after the decode, still on that thread, sees every thread the decode started.
+int threadsUsedByDecode(int maxThreads, const SharedBytes& dng) {
+    int used = 0;
+    std::thread([&] {
+        const int before = threadsOfProcess();
+        auto filter = makeLibRawDecoder(maxThreads)->makeFilter(dng, ImageType::dng);
+        const Image image = filter->outputImage();
+        EXPECT_FALSE(image.isEmpty());
+        used = threadsOfProcess() - before + 1;
+    }).join();
+    return used;
+}
+
+TEST(RawDecoderResources, ThreadCapHolds) {
+    testing::DngOptions o;
+    o.width = 512;
+    o.height = 384;
+    const SharedBytes dng = shareBytes(testing::makeDng(o));
+    EXPECT_EQ(threadsUsedByDecode(1, dng), 1);
+    const int four = threadsUsedByDecode(4, dng);
+    EXPECT_LE(four, 4);
+    EXPECT_GT(four, 1) << "the decode ran on one thread: the count cannot tell a cap from none";
+}
+
+TEST(RawDecoderResources, FilterSharesTheCallersBytesAndOutlivesTheCallersReference) {
+    testing::DngOptions o;
+    o.orientation = 6;
+    SharedBytes dng = shareBytes(testing::makeDng(o));
+    auto filter = makeLibRawDecoder()->makeFilter(dng, ImageType::dng);
+    EXPECT_EQ(dng.use_count(), 2) << "the filter holds the caller's buffer";
+    dng.reset();
+    // A second decode opens the file afresh from the bytes the filter still holds.
+    const Image first = filter->outputImage();
+    const Image second = filter->outputImage();
+    ASSERT_EQ(first.width(), 96);
+    ASSERT_EQ(first.height(), 128);
+    ASSERT_EQ(second.width(), first.width());
+    for (int y = 0; y < first.height(); ++y)
+        for (int i = 0; i < first.width() * 3; ++i) ASSERT_EQ(second.scanline(y)[i], first.scanline(y)[i]) << "row " << y;
+}
+
+// Large enough that LibRaw's processed buffer is handed back page by page while its rows
+// are converted, on several threads, in each way a picture is turned.
+TEST(RawDecoderResources, LargeDecodeTurnsEveryRowUpright) {
+    testing::DngOptions o;
+    o.width = 1792;  // 18 MB of processed 16-bit RGBG
+    o.height = 1280;
+    const auto decoder = makeLibRawDecoder(4);
+    const Image stored = decoder->makeFilter(testing::makeDng(o), ImageType::dng)->outputImage();
+    ASSERT_EQ(stored.width(), o.width);
+    for (int orientation : {3, 6, 8}) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        o.orientation = orientation;
+        const Image got = decoder->makeFilter(testing::makeDng(o), ImageType::dng)->outputImage();
+        const Image want = imaging::oriented(stored, orientation);
+        ASSERT_EQ(got.width(), want.width());
+        ASSERT_EQ(got.height(), want.height());
+        for (int y = 0; y < want.height(); ++y)
+            for (int i = 0; i < want.width() * 3; ++i) ASSERT_NEAR(got.scanline(y)[i], want.scanline(y)[i], 1e-6) << "row " << y;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
