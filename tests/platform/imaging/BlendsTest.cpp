@@ -58,3 +58,21 @@ TEST(Blends, DifferentExtentsAndChannels) {
     EXPECT_EQ(rowsOf(blendWithMask(pic, bg, m.clampedToExtent())),
               (std::vector<std::vector<float>>{{0.5f, 0.5f, 0.5f, 1, 1, 1, 1.5f, 1.5f, 1.5f}}));
 }
+
+TEST(Blends, TwoEmptyInputsGiveAnEmptyImage) {
+    using Op = std::function<Image(const Image&, const Image&)>;
+    const std::vector<std::pair<const char*, Op>> ops = {
+        {"screen", screenBlend},
+        {"softLight", softLightBlend},
+        {"lighten", lightenBlend},
+        {"addition", additionCompositing},
+        {"linearDodge", linearDodgeBlend},
+        {"multiply", multiplyCompositing},
+        {"minimum", minimumCompositing},
+        {"maximum", maximumCompositing},
+        {"divide", divideBlend},
+        {"dissolve", [](auto& a, auto& b) { return dissolve(a, b, 0.5); }},
+        {"mask", [](auto& a, auto& b) { return blendWithMask(a, b, imageFromRows({{0.3f}})); }},
+    };
+    for (const auto& [name, op] : ops) EXPECT_TRUE(op(Image{}, Image{}).isEmpty()) << name;
+}
