@@ -558,7 +558,9 @@ TEST(PhotoMetadata, MutatedFilesNeverCrashTheReaders) {
         const TempFile file(bytes, extension);
         (void)PhotoMetadata::read(file.path());
         const auto r = PhotoMetadata::readWithThumbnail(file.path(), 64, decoders);
-        if (r.thumbnail) EXPECT_FALSE(r.thumbnail->empty());
+        if (r.thumbnail) {
+            EXPECT_FALSE(r.thumbnail->empty());
+        }
         EXPECT_GE(r.pixelWidth, 0);
     }
 }
