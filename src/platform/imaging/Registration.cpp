@@ -16,7 +16,10 @@ namespace {
 cv::Mat grey(const Image& image) {
     cv::Mat m = matView(image), g;
     if (image.channels() == 1) return m.clone();
-    const cv::Matx13f k(float(colour::kRec709Luma[0]), float(colour::kRec709Luma[1]), float(colour::kRec709Luma[2]));
+    // static_cast, not float(...): written as functional casts the line would declare a
+    // function (the most vexing parse), which clang rejects.
+    const cv::Matx13f k(static_cast<float>(colour::kRec709Luma[0]), static_cast<float>(colour::kRec709Luma[1]),
+                        static_cast<float>(colour::kRec709Luma[2]));
     if (image.channels() == 4) {
         cv::Matx14f k4(k(0), k(1), k(2), 0.0f);
         cv::transform(m, g, k4);
