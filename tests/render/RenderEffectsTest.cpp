@@ -109,6 +109,32 @@ TEST(RenderEffects, FlashBlendOfEqualFramesIsTheFlashFrame) {
               1e-3);
 }
 
+TEST(RenderEffects, FlashLightTakesTheGelColourOverTheAmbientLight) {
+    // Flat frames: the flash adds 0.4 of light over an ambient 0.2. The result is the ambient
+    // light plus the added light in the gel's colour (0.9 grey for blend); fill adds 12 % of
+    // the light the flash frame lacks, here none.
+    const Rect e{0, 0, 64, 48};
+    const Image flash = Image::filled(e, 3, {0.6f, 0.6f, 0.6f, 1});
+    const Image ambient = Image::filled(e, 3, {0.2f, 0.2f, 0.2f, 1});
+    const Image dim = Image::filled(e, 3, {0.05f, 0.05f, 0.05f, 1});
+    const struct {
+        const char* label;
+        Image result;
+        Colour expected;
+    } cases[] = {
+        {"teal", RenderEffects::flashBlend(flash, ambient, FlashMode::gel, FlashGel::teal, 1), {0.325f, 0.625f, 0.675f, 1}},
+        {"blend", RenderEffects::flashBlend(flash, ambient, FlashMode::blend, FlashGel::teal, 1), {0.56f, 0.56f, 0.56f, 1}},
+        {"drag, ratio 20 counts as 8", RenderEffects::flashBlend(ambient, dim, FlashMode::drag, FlashGel::cto, 20), {0.4f, 0.4f, 0.4f, 1}},
+        {"fill", RenderEffects::fillFlash(flash, ambient, 1, 0.12), {0.6f, 0.6f, 0.6f, 1}},
+        {"fill of a darker flash", RenderEffects::fillFlash(ambient, flash, 1, 0.12), {0.248f, 0.248f, 0.248f, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(c.result.extent(), e);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(c.result.at(20, 30, ch), c.expected[ch], 1e-5);
+    }
+}
+
 TEST(RenderEffects, DirectFlashDarkensMidTones) {
     const Image mid = Image::filled(Rect{0, 0, 101, 101}, 3, {0.5f, 0.5f, 0.5f, 1});
     EXPECT_NEAR(RenderEffects::directFlash(mid).at(50, 50, 1), 0.48f, 1e-4);
