@@ -1,0 +1,48 @@
+#include "render/RenderErrors.hpp"
+
+#include <cctype>
+
+namespace quorvel {
+
+RenderError RenderError::unsupportedRecipeVersion(int version) {
+    RenderError e(RenderErrorKind::unsupportedRecipeVersion,
+                  "Look recipe version " + std::to_string(version) + " is not supported.");
+    e.version_ = version;
+    return e;
+}
+
+RenderError RenderError::filterFailed(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    RenderError e(RenderErrorKind::filterFailed, "The " + lower + " adjustment could not be rendered.");
+    e.filterName_ = name;
+    return e;
+}
+
+RenderError RenderError::invalidSource() {
+    return {RenderErrorKind::invalidSource, "The preserved original could not be decoded."};
+}
+
+RenderError RenderError::rawUnavailable() {
+    return {RenderErrorKind::rawUnavailable,
+            "This RAW original could not be decoded on this device. The original is still preserved."};
+}
+
+RenderError RenderError::invalidDimensions() {
+    return {RenderErrorKind::invalidDimensions,
+            "The original has invalid dimensions or exceeds the 128 megapixel render limit."};
+}
+
+RenderError RenderError::encodingFailed() {
+    return {RenderErrorKind::encodingFailed, "The finished image could not be encoded."};
+}
+
+namespace HealStage {
+
+HealError HealError::noSource() {
+    return HealError("No nearby patch fits this mark. Try a smaller brush or a shorter stroke.");
+}
+
+}  // namespace HealStage
+
+}  // namespace quorvel
