@@ -7,10 +7,10 @@
 #include "CatalogTestSupport.hpp"
 #include "catalog/ActiveEditCanvasTool.hpp"
 #include "catalog/BeforeAfterMode.hpp"
-#include "catalog/CatalogCodingError.hpp"
 #include "catalog/CatalogFile.hpp"
 #include "catalog/LibraryViewMode.hpp"
 #include "catalog/PhotoCullingState.hpp"
+#include "platform/json/JsonDecoding.hpp"
 #include "platform/text/TextLocale.hpp"
 
 namespace quorvel {
@@ -106,15 +106,15 @@ TEST(CatalogPhotoJson, DecodingIsStrictAboutPresentValues) {
         json j = minimalPhotoJson();
         c.damage(j);
         if (c.fails)
-            EXPECT_THROW(CatalogPhoto::fromJson(j), CatalogDecodingError) << c.name;
+            EXPECT_THROW(CatalogPhoto::fromJson(j), JsonDecodingError) << c.name;
         else
             EXPECT_NO_THROW(CatalogPhoto::fromJson(j)) << c.name;
     }
     json rated = minimalPhotoJson();
     rated["rating"] = 9;
     EXPECT_EQ(CatalogPhoto::fromJson(rated).rating, 9);
-    EXPECT_THROW(CatalogPhoto::decode("{\"id\":"), CatalogDecodingError);
-    EXPECT_THROW(CatalogPhoto::decode("[]"), CatalogDecodingError);
+    EXPECT_THROW(CatalogPhoto::decode("{\"id\":"), JsonDecodingError);
+    EXPECT_THROW(CatalogPhoto::decode("[]"), JsonDecodingError);
 }
 
 TEST(CatalogPhotoJson, FractionOfASecondIsDroppedOnWrite) {
@@ -136,7 +136,7 @@ TEST(CatalogPhotoJson, NonFiniteNumbersAreRefusedByTheEncoder) {
     for (std::size_t i = 0; i < poison.size(); ++i) {
         CatalogPhoto p = testing::samplePhoto(2);
         poison[i](p);
-        EXPECT_THROW(p.encoded(), CatalogEncodingError) << i;
+        EXPECT_THROW(p.encoded(), JsonEncodingError) << i;
     }
 }
 
@@ -219,29 +219,29 @@ TEST(CullingRecords, ScoresAndStates) {
     EXPECT_EQ(PhotoCullingState::fromJson(json::object()), PhotoCullingState{});
     EXPECT_EQ(PhotoCullingState::fromJson(json{{"rating", 9}}).rating, 5);
     EXPECT_EQ(PhotoCullingState::fromJson(json{{"rating", -2}}).rating, 0);
-    EXPECT_THROW(PhotoCullingState::fromJson(json{{"flag", "Pick"}}), CatalogDecodingError);
-    EXPECT_THROW(PhotoCullingState::fromJson(json{{"rating", 2.5}}), CatalogDecodingError);
+    EXPECT_THROW(PhotoCullingState::fromJson(json{{"flag", "Pick"}}), JsonDecodingError);
+    EXPECT_THROW(PhotoCullingState::fromJson(json{{"rating", 2.5}}), JsonDecodingError);
     EXPECT_EQ((PhotoCullingState{.flag = PhotoFlag::pick, .rating = 3}.toJson().dump()),
               R"({"flag":"pick","rating":3})");
 }
 
 TEST(CatalogRecords, CollectionsFiltersAndCatalogFile) {
     EXPECT_EQ(LibraryFilter::fromJson(json::object()), LibraryFilter{});
-    EXPECT_THROW(LibraryFilter::fromJson(json{{"rawOnly", "yes"}}), CatalogDecodingError);
+    EXPECT_THROW(LibraryFilter::fromJson(json{{"rawOnly", "yes"}}), JsonDecodingError);
     const json smart{{"id", kId}, {"name", "Picks"}, {"symbol", "star"}};
-    EXPECT_THROW(SmartCollection::fromJson(smart), CatalogDecodingError);
+    EXPECT_THROW(SmartCollection::fromJson(smart), JsonDecodingError);
 
     const json collection{{"id", kId}, {"name", "Trip"}, {"photoIDs", json::array({kBatch})},
                           {"createdAt", "2025-06-01T09:30:00Z"}};
     EXPECT_FALSE(PhotoCollection::fromJson(collection).tripDescription);
     json badMember = collection;
     badMember["photoIDs"] = json::array({"nope"});
-    EXPECT_THROW(PhotoCollection::fromJson(badMember), CatalogDecodingError);
+    EXPECT_THROW(PhotoCollection::fromJson(badMember), JsonDecodingError);
 
     const CatalogFile onlyVersion = CatalogFile::fromJson(json{{"version", 1}});
     EXPECT_EQ(onlyVersion, CatalogFile{});
     EXPECT_EQ(CatalogFile::fromJson(json{{"version", 2}}).version, 2);
-    EXPECT_THROW(CatalogFile::fromJson(json{{"photos", json::array()}}), CatalogDecodingError);
+    EXPECT_THROW(CatalogFile::fromJson(json{{"photos", json::array()}}), JsonDecodingError);
 
     const CatalogFile file = testing::sampleCatalog(3);
     EXPECT_EQ(CatalogFile::decode(file.encoded()), file);
