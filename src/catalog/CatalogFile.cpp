@@ -53,8 +53,12 @@ CatalogFile CatalogFile::fromJson(const json& j) {
     });
 }
 
-std::string CatalogFile::encoded() const { return dump(toJson()); }
+std::string CatalogFile::encoded() const {
+    return encodingRecord("CatalogFile", [&] { return dump(toJson()); });
+}
 
-CatalogFile CatalogFile::decode(std::string_view text) { return fromJson(parse(text)); }
+CatalogFile CatalogFile::decode(std::string_view text) {
+    return decodingRecord("CatalogFile", [&] { return fromJson(parse(text)); });
+}
 
 }  // namespace quorvel

@@ -145,8 +145,12 @@ CatalogPhoto CatalogPhoto::fromJson(const json& j) {
     });
 }
 
-std::string CatalogPhoto::encoded() const { return dump(toJson()); }
+std::string CatalogPhoto::encoded() const {
+    return encodingRecord("CatalogPhoto", [&] { return dump(toJson()); });
+}
 
-CatalogPhoto CatalogPhoto::decode(std::string_view text) { return fromJson(parse(text)); }
+CatalogPhoto CatalogPhoto::decode(std::string_view text) {
+    return decodingRecord("CatalogPhoto", [&] { return fromJson(parse(text)); });
+}
 
 }  // namespace quorvel

@@ -117,6 +117,67 @@ TEST(CatalogPhotoJson, DecodingIsStrictAboutPresentValues) {
     EXPECT_THROW(CatalogPhoto::decode("[]"), JsonDecodingError);
 }
 
+TEST(CatalogPhotoJson, AFailureNamesTheInnermostRecordAndItsKey) {
+    struct Case {
+        const char* name;
+        std::function<void(json&)> damage;
+        const char* record;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"malformed id", [](json& j) { j["id"] = "not-a-uuid"; }, "CatalogPhoto", "id"},
+        {"info not object", [](json& j) { j["info"] = "Canon"; }, "PhotoInfo", ""},
+        {"score not number", [](json& j) { j["cullingScore"] = json{{"eyesOpen", "open"}}; }, "PhotoCullingScore",
+         "eyesOpen"},
+        {"bad snapshot", [](json& j) { j["snapshots"] = json::array({json{{"name", "x"}}}); }, "PhotoSnapshot", "id"},
+        {"damaged recipe", [](json& j) { j["recipe"].erase("strength"); }, "LookRecipe", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json j = minimalPhotoJson();
+        c.damage(j);
+        try {
+            (void)CatalogPhoto::decode(j.dump());
+            ADD_FAILURE() << "decoded";
+        } catch (const JsonDecodingError& e) {
+            EXPECT_EQ(e.record(), c.record);
+            EXPECT_EQ(e.key(), c.key);
+            EXPECT_EQ(std::string(e.what()).rfind(std::string("Cannot decode ") + c.record + ": ", 0), 0u) << e.what();
+        }
+    }
+    try {
+        (void)CatalogPhoto::decode("{\"id\":");
+        ADD_FAILURE() << "decoded";
+    } catch (const JsonDecodingError& e) {
+        EXPECT_EQ(e.kind(), JsonDecodingError::Kind::malformed);
+        EXPECT_EQ(e.record(), "CatalogPhoto");
+    }
+
+    struct Poison {
+        std::function<void(CatalogPhoto&)> apply;
+        const char* record;
+        const char* path;
+    };
+    const Poison poison[] = {
+        {[](CatalogPhoto& p) { p.handoffModifiedAt = std::nan(""); }, "CatalogPhoto", "/handoffModifiedAt"},
+        {[](CatalogPhoto& p) { p.info.latitude = std::numeric_limits<double>::infinity(); }, "PhotoInfo", "/latitude"},
+        {[](CatalogPhoto& p) { p.recipe.exposure = std::nan(""); }, "LookRecipe", "/exposure"},
+        {[](CatalogPhoto& p) { p.filename = "bad \xff.jpg"; }, "CatalogPhoto", ""},
+    };
+    for (const Poison& c : poison) {
+        SCOPED_TRACE(c.record + std::string(c.path));
+        CatalogPhoto p = testing::samplePhoto(2);
+        c.apply(p);
+        try {
+            (void)p.encoded();
+            ADD_FAILURE() << "encoded";
+        } catch (const JsonEncodingError& e) {
+            EXPECT_EQ(e.record(), c.record);
+            EXPECT_EQ(e.path(), c.path);
+        }
+    }
+}
+
 TEST(CatalogPhotoJson, FractionOfASecondIsDroppedOnWrite) {
     CatalogPhoto p = testing::samplePhoto(1);
     p.importedAt = Date::fromSecondsSince1970(1'750'000'000.75);
