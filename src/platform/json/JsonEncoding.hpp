@@ -21,7 +21,8 @@ public:
     enum class Kind { nonFiniteNumber, invalidText, dateOutOfRange };
     JsonEncodingError(Kind kind, std::string path, const std::string& message, std::string_view record = {});
     Kind kind() const noexcept { return kind_; }
-    // JSON pointer of the offending value ("/adjustments/contrast"; "" for the root).
+    // JSON pointer of the offending value ("/adjustments/contrast"; "" for the root), within the
+    // document that was checked or the record whose own field it is.
     const std::string& path() const noexcept { return path_; }
     const std::string& record() const noexcept { return record_; }
     const char* what() const noexcept override;
