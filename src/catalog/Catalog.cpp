@@ -73,15 +73,6 @@ CatalogFile readJSONCatalog(const fs::path& location) {
 
 }  // namespace
 
-std::string catalogErrorDescription(const std::exception& error) {
-    if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
-        std::string text = fileError->code().message();
-        if (!fileError->path1().empty()) text += " (" + fileError->path1().string() + ")";
-        return text;
-    }
-    return error.what();
-}
-
 Catalog::Catalog(CatalogServices services, std::optional<fs::path> libraryFolder, WriteSink writeData)
     : services_(std::move(services)), self_(std::make_shared<Catalog* const>(this)) {
     if (!services_.executor) throw std::invalid_argument("Catalog needs a main executor");
@@ -221,8 +212,7 @@ void Catalog::load() {
         }
     } catch (const std::exception& error) {
         loadFailed_ = true;
-        setErrorMessage("The library couldn't be opened: " + catalogErrorDescription(error) +
-                        ". The catalog will not be overwritten.");
+        setErrorMessage(loadFailedText(catalogErrorDescription(error)));
     }
     loading_ = false;
     if (!loadFailed_) structuralDidChange.send();

@@ -16,7 +16,7 @@ bool canEncode(const Record& record) {
     try {
         (void)catalogjson::dump(record.toJson());
         return true;
-    } catch (const std::exception&) {
+    } catch (const JsonEncodingError&) {
         return false;
     }
 }

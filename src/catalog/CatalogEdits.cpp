@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalog/Catalog.hpp"
+#include "platform/json/JsonEncoding.hpp"
 
 namespace quorvel {
 
@@ -17,16 +18,16 @@ bool canEncode(const CatalogPhoto& photo) {
     try {
         (void)photo.encoded();
         return true;
-    } catch (const std::exception&) {
+    } catch (const JsonEncodingError&) {
         return false;
     }
 }
 
 bool canEncode(const LookRecipe& recipe) {
     try {
-        (void)recipe.toJson().dump();
+        (void)encodeJson(recipe.toJson());
         return true;
-    } catch (const std::exception&) {
+    } catch (const JsonEncodingError&) {
         return false;
     }
 }

@@ -7,6 +7,7 @@
 
 #include "catalog/Catalog.hpp"
 #include "model/RAWHandoffRecipe.hpp"
+#include "platform/json/JsonEncoding.hpp"
 
 namespace quorvel {
 
@@ -19,7 +20,7 @@ bool isAcceptable(const LookRecipe& recipe) {
     try {
         (void)recipe.toJson();
         return true;
-    } catch (const std::exception&) {
+    } catch (const JsonEncodingError&) {
         return false;
     }
 }

@@ -60,9 +60,9 @@ struct CatalogPhoto {
     std::string duplicateKey() const;
 
     // The 17 always-written keys plus each optional field that holds a value.
-    // Throws CatalogEncodingError for a non-finite number anywhere inside.
+    // Throws JsonEncodingError for a non-finite number anywhere inside.
     nlohmann::ordered_json toJson() const;
-    // Throws CatalogDecodingError; no partial photo is ever produced.
+    // Throws JsonDecodingError; no partial photo is ever produced.
     static CatalogPhoto fromJson(const nlohmann::json& json);
 
     // Compact JSON text, and its strict reading (a syntax error is a decoding error).

@@ -16,7 +16,7 @@
 //
 // Errors: CatalogSQLiteError; std::filesystem::filesystem_error with
 // std::errc::no_such_file_or_directory when the database file or its folder is gone;
-// CatalogEncodingError / CatalogDecodingError for a record that cannot be written or read.
+// JsonEncodingError / JsonDecodingError for a record that cannot be written or read.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -17,19 +17,7 @@ namespace quorvel {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr const char* kRefusalText =
-    "The library could not be opened, so changes cannot be saved. The existing catalog has been preserved.";
-
-std::string failedWriteText(const std::string& description) {
-    return "Changes couldn't be saved to the library: " + description +
-           ". Check the library location and permissions, then try again.";
-}
-
-}  // namespace
-
-void Catalog::refuseSave() { setErrorMessage(std::string(kRefusalText)); }
+void Catalog::refuseSave() { setErrorMessage(saveRefusedText()); }
 
 void Catalog::scheduleSave() {
     dirty_ = true;

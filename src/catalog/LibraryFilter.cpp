@@ -7,29 +7,33 @@ namespace quorvel {
 
 using namespace catalogjson;
 
-OJson LibraryFilter::toJson() const {
-    OJson j = OJson::object();
-    j["text"] = text;
-    j["minimumRating"] = minimumRating;
-    if (flag) j["flag"] = std::string(rawValue(*flag));
-    if (colorLabel) j["colorLabel"] = std::string(rawValue(*colorLabel));
-    j["rawOnly"] = rawOnly;
-    j["unratedOnly"] = unratedOnly;
-    j["uneditedOnly"] = uneditedOnly;
-    return j;
+Json LibraryFilter::toJson() const {
+    return encodingRecord("LibraryFilter", [&] {
+        Json j = Json::object();
+        j["text"] = text;
+        j["minimumRating"] = minimumRating;
+        if (flag) j["flag"] = std::string(rawValue(*flag));
+        if (colorLabel) j["colorLabel"] = std::string(rawValue(*colorLabel));
+        j["rawOnly"] = rawOnly;
+        j["unratedOnly"] = unratedOnly;
+        j["uneditedOnly"] = uneditedOnly;
+        return j;
+    });
 }
 
-LibraryFilter LibraryFilter::fromJson(const Json& j) {
-    requireObject(j, "LibraryFilter");
-    LibraryFilter f;
-    if (const Json* v = find(j, "text")) f.text = asString(*v, "text");
-    if (const Json* v = find(j, "minimumRating")) f.minimumRating = asInt(*v, "minimumRating");
-    if (const Json* v = find(j, "flag")) f.flag = asEnum(*v, "flag", photoFlagFromRaw);
-    if (const Json* v = find(j, "colorLabel")) f.colorLabel = asEnum(*v, "colorLabel", colorLabelFromRaw);
-    if (const Json* v = find(j, "rawOnly")) f.rawOnly = asBool(*v, "rawOnly");
-    if (const Json* v = find(j, "unratedOnly")) f.unratedOnly = asBool(*v, "unratedOnly");
-    if (const Json* v = find(j, "uneditedOnly")) f.uneditedOnly = asBool(*v, "uneditedOnly");
-    return f;
+LibraryFilter LibraryFilter::fromJson(const json& j) {
+    return decodingRecord("LibraryFilter", [&] {
+        requireObject(j);
+        LibraryFilter f;
+        if (const json* v = find(j, "text")) f.text = asString(*v, "text");
+        if (const json* v = find(j, "minimumRating")) f.minimumRating = asInt(*v, "minimumRating");
+        if (const json* v = find(j, "flag")) f.flag = asEnum(*v, "flag", photoFlagFromRaw);
+        if (const json* v = find(j, "colorLabel")) f.colorLabel = asEnum(*v, "colorLabel", colorLabelFromRaw);
+        if (const json* v = find(j, "rawOnly")) f.rawOnly = asBool(*v, "rawOnly");
+        if (const json* v = find(j, "unratedOnly")) f.unratedOnly = asBool(*v, "unratedOnly");
+        if (const json* v = find(j, "uneditedOnly")) f.uneditedOnly = asBool(*v, "uneditedOnly");
+        return f;
+    });
 }
 
 }  // namespace quorvel

@@ -7,35 +7,39 @@ namespace quorvel {
 
 using namespace catalogjson;
 
-OJson PhotoCollection::toJson() const {
-    OJson ids = OJson::array();
-    for (const Uuid& id : photoIDs) ids.push_back(uuidJson(id));
-    OJson j = OJson::object();
-    j["id"] = uuidJson(id);
-    j["name"] = name;
-    j["photoIDs"] = std::move(ids);
-    j["createdAt"] = dateJson(createdAt, "createdAt");
-    if (tripDescription) j["tripDescription"] = *tripDescription;
-    return j;
+Json PhotoCollection::toJson() const {
+    return encodingRecord("PhotoCollection", [&] {
+        Json ids = Json::array();
+        for (const Uuid& id : photoIDs) ids.push_back(uuidJson(id));
+        Json j = Json::object();
+        j["id"] = uuidJson(id);
+        j["name"] = name;
+        j["photoIDs"] = std::move(ids);
+        j["createdAt"] = dateJson(createdAt, "createdAt");
+        if (tripDescription) j["tripDescription"] = *tripDescription;
+        return j;
+    });
 }
 
-PhotoCollection PhotoCollection::fromJson(const Json& j) {
-    requireObject(j, "PhotoCollection");
-    Uuid id = asUuid(require(j, "id"), "id");
-    std::string name = asString(require(j, "name"), "name");
-    const Json& idList = require(j, "photoIDs");
-    if (!idList.is_array()) failKey("photoIDs", "expected an array");
-    std::vector<Uuid> photoIDs;
-    photoIDs.reserve(idList.size());
-    for (const Json& e : idList) photoIDs.push_back(asUuid(e, "photoIDs"));
-    const Date createdAt = asDate(require(j, "createdAt"), "createdAt");
-    return PhotoCollection{
-        .id = id,
-        .name = std::move(name),
-        .photoIDs = std::move(photoIDs),
-        .createdAt = createdAt,
-        .tripDescription = optional(j, "tripDescription", asString),
-    };
+PhotoCollection PhotoCollection::fromJson(const json& j) {
+    return decodingRecord("PhotoCollection", [&] {
+        requireObject(j);
+        Uuid id = asUuid(require(j, "id"), "id");
+        std::string name = asString(require(j, "name"), "name");
+        const json& idList = require(j, "photoIDs");
+        if (!idList.is_array()) failKey(JsonDecodingError::Kind::wrongType, "photoIDs", "expected an array");
+        std::vector<Uuid> photoIDs;
+        photoIDs.reserve(idList.size());
+        for (const json& e : idList) photoIDs.push_back(asUuid(e, "photoIDs"));
+        const Date createdAt = asDate(require(j, "createdAt"), "createdAt");
+        return PhotoCollection{
+            .id = id,
+            .name = std::move(name),
+            .photoIDs = std::move(photoIDs),
+            .createdAt = createdAt,
+            .tripDescription = optional(j, "tripDescription", asString),
+        };
+    });
 }
 
 }  // namespace quorvel

@@ -14,8 +14,8 @@ struct PhotoCullingScore {
     // NaN equals nothing; -0 equals 0.
     bool operator==(const PhotoCullingScore&) const = default;
 
-    nlohmann::ordered_json toJson() const;  // throws CatalogEncodingError on a non-finite value
-    static PhotoCullingScore fromJson(const nlohmann::json& json);  // throws CatalogDecodingError
+    nlohmann::ordered_json toJson() const;  // throws JsonEncodingError on a non-finite value
+    static PhotoCullingScore fromJson(const nlohmann::json& json);  // throws JsonDecodingError
 };
 
 }  // namespace quorvel

@@ -99,41 +99,45 @@ std::optional<double> PhotoInfo::sceneEV100() const {
     return std::log2(n * n / *exposureTime) - std::log2(static_cast<double>(*iso) / 100.0);
 }
 
-OJson PhotoInfo::toJson() const {
-    // Distinct keys appended in order, without the ordered map's search per insert.
-    OJson j = OJson::object();
-    auto& members = j.get_ref<OJson::object_t&>();
-    members.reserve(10);
-    const auto put = [&members](const char* key, auto&& value) {
-        members.emplace_back(key, std::forward<decltype(value)>(value));
-    };
-    if (make) put("make", *make);
-    if (model) put("model", *model);
-    if (lens) put("lens", *lens);
-    if (iso) put("iso", *iso);
-    if (exposureTime) put("exposureTime", finite(*exposureTime, "exposureTime"));
-    if (fNumber) put("fNumber", finite(*fNumber, "fNumber"));
-    if (focalLength) put("focalLength", finite(*focalLength, "focalLength"));
-    if (focalLength35) put("focalLength35", *focalLength35);
-    if (latitude) put("latitude", finite(*latitude, "latitude"));
-    if (longitude) put("longitude", finite(*longitude, "longitude"));
-    return j;
+Json PhotoInfo::toJson() const {
+    return encodingRecord("PhotoInfo", [&] {
+        // Distinct keys appended in order, without the ordered map's search per insert.
+        Json j = Json::object();
+        auto& members = j.get_ref<Json::object_t&>();
+        members.reserve(10);
+        const auto put = [&members](const char* key, auto&& value) {
+            members.emplace_back(key, std::forward<decltype(value)>(value));
+        };
+        if (make) put("make", *make);
+        if (model) put("model", *model);
+        if (lens) put("lens", *lens);
+        if (iso) put("iso", *iso);
+        if (exposureTime) put("exposureTime", finite(*exposureTime, "exposureTime"));
+        if (fNumber) put("fNumber", finite(*fNumber, "fNumber"));
+        if (focalLength) put("focalLength", finite(*focalLength, "focalLength"));
+        if (focalLength35) put("focalLength35", *focalLength35);
+        if (latitude) put("latitude", finite(*latitude, "latitude"));
+        if (longitude) put("longitude", finite(*longitude, "longitude"));
+        return j;
+    });
 }
 
-PhotoInfo PhotoInfo::fromJson(const Json& j) {
-    requireObject(j, "PhotoInfo");
-    return PhotoInfo{
-        .make = optional(j, "make", asString),
-        .model = optional(j, "model", asString),
-        .lens = optional(j, "lens", asString),
-        .iso = optional(j, "iso", asInt),
-        .exposureTime = optional(j, "exposureTime", asDouble),
-        .fNumber = optional(j, "fNumber", asDouble),
-        .focalLength = optional(j, "focalLength", asDouble),
-        .focalLength35 = optional(j, "focalLength35", asInt),
-        .latitude = optional(j, "latitude", asDouble),
-        .longitude = optional(j, "longitude", asDouble),
-    };
+PhotoInfo PhotoInfo::fromJson(const json& j) {
+    return decodingRecord("PhotoInfo", [&] {
+        requireObject(j);
+        return PhotoInfo{
+            .make = optional(j, "make", asString),
+            .model = optional(j, "model", asString),
+            .lens = optional(j, "lens", asString),
+            .iso = optional(j, "iso", asInt),
+            .exposureTime = optional(j, "exposureTime", asDouble),
+            .fNumber = optional(j, "fNumber", asDouble),
+            .focalLength = optional(j, "focalLength", asDouble),
+            .focalLength35 = optional(j, "focalLength35", asInt),
+            .latitude = optional(j, "latitude", asDouble),
+            .longitude = optional(j, "longitude", asDouble),
+        };
+    });
 }
 
 }  // namespace quorvel

@@ -7,22 +7,26 @@ namespace quorvel {
 
 using namespace catalogjson;
 
-OJson SmartCollection::toJson() const {
-    OJson j = OJson::object();
-    j["id"] = uuidJson(id);
-    j["name"] = name;
-    j["symbol"] = symbol;
-    j["filter"] = filter.toJson();
-    return j;
+Json SmartCollection::toJson() const {
+    return encodingRecord("SmartCollection", [&] {
+        Json j = Json::object();
+        j["id"] = uuidJson(id);
+        j["name"] = name;
+        j["symbol"] = symbol;
+        j["filter"] = filter.toJson();
+        return j;
+    });
 }
 
-SmartCollection SmartCollection::fromJson(const Json& j) {
-    requireObject(j, "SmartCollection");
-    Uuid id = asUuid(require(j, "id"), "id");
-    std::string name = asString(require(j, "name"), "name");
-    std::string symbol = asString(require(j, "symbol"), "symbol");
-    LibraryFilter filter = LibraryFilter::fromJson(require(j, "filter"));
-    return SmartCollection{.id = id, .name = std::move(name), .symbol = std::move(symbol), .filter = std::move(filter)};
+SmartCollection SmartCollection::fromJson(const json& j) {
+    return decodingRecord("SmartCollection", [&] {
+        requireObject(j);
+        Uuid id = asUuid(require(j, "id"), "id");
+        std::string name = asString(require(j, "name"), "name");
+        std::string symbol = asString(require(j, "symbol"), "symbol");
+        LibraryFilter filter = LibraryFilter::fromJson(require(j, "filter"));
+        return SmartCollection{.id = id, .name = std::move(name), .symbol = std::move(symbol), .filter = std::move(filter)};
+    });
 }
 
 }  // namespace quorvel

@@ -21,10 +21,10 @@ struct ColorGrading {
 
     bool operator==(const ColorGrading&) const = default;
 
-    // All five keys in order. Throws ModelEncodingError for a non-finite value.
+    // All five keys in order. Throws JsonEncodingError for a non-finite value.
     nlohmann::ordered_json toJson() const;
     // Tolerant: a damaged field takes its default, values clamp to their ranges.
-    // Throws ModelDecodingError only when the value is not an object.
+    // Throws JsonDecodingError only when the value is not an object.
     static ColorGrading fromJson(const nlohmann::json& j);
 };
 

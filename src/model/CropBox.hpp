@@ -34,10 +34,10 @@ struct CropBox {
 
     bool operator==(const CropBox&) const = default;
 
-    // All seven keys in order. Throws ModelEncodingError for a non-finite value.
+    // All seven keys in order. Throws JsonEncodingError for a non-finite value.
     nlohmann::ordered_json toJson() const;
     // Tolerant: a damaged field takes its identity value, then the box is normalised.
-    // Throws ModelDecodingError only when the value is not an object.
+    // Throws JsonDecodingError only when the value is not an object.
     static CropBox fromJson(const nlohmann::json& j);
 };
 

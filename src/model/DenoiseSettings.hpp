@@ -38,10 +38,10 @@ struct DenoiseSettings {
 
     bool operator==(const DenoiseSettings&) const = default;
 
-    // Keys mode, strength. Throws ModelEncodingError for a non-finite strength.
+    // Keys mode, strength. Throws JsonEncodingError for a non-finite strength.
     nlohmann::ordered_json toJson() const;
     // `mode` is required; a missing, null or non-finite strength gives 50, others clamp to
-    // 0...100. Throws ModelDecodingError for a bad mode or a non-numeric strength.
+    // 0...100. Throws JsonDecodingError for a bad mode or a non-numeric strength.
     static DenoiseSettings fromJson(const nlohmann::json& j);
 };
 

@@ -457,7 +457,7 @@ std::optional<LookAdjustments> adjustments(const json& a) {
     std::optional<LookAdjustments> result;
     try {
         result = LookAdjustments::fromJson(longForm);
-    } catch (const std::exception&) {
+    } catch (const JsonDecodingError&) {
         return std::nullopt;
     }
     result->denoise = std::nullopt;

@@ -24,10 +24,10 @@ struct HSLAdjustments {
 
     bool operator==(const HSLAdjustments&) const = default;
 
-    // All three keys in order. Throws ModelEncodingError for a non-finite value.
+    // All three keys in order. Throws JsonEncodingError for a non-finite value.
     nlohmann::ordered_json toJson() const;
     // Tolerant: a damaged list becomes eight zeros, values clamp to -100...100.
-    // Throws ModelDecodingError only when the value is not an object.
+    // Throws JsonDecodingError only when the value is not an object.
     static HSLAdjustments fromJson(const nlohmann::json& j);
 };
 

@@ -22,10 +22,10 @@ struct HealSpot {
 
     bool operator==(const HealSpot&) const = default;
 
-    // All five keys in order. Throws ModelEncodingError for a non-finite value.
+    // All five keys in order. Throws JsonEncodingError for a non-finite value.
     nlohmann::ordered_json toJson() const;
     // All five keys are required numbers, taken as they are (validity is the users' test).
-    // Throws ModelDecodingError for a missing, non-numeric or non-finite value.
+    // Throws JsonDecodingError for a missing, non-numeric or non-finite value.
     static HealSpot fromJson(const nlohmann::json& j);
 };
 

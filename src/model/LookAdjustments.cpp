@@ -92,7 +92,7 @@ std::optional<T> tolerant(const json& obj, std::string_view key) {
     if (!v) return std::nullopt;
     try {
         return T::fromJson(*v);
-    } catch (const std::exception&) {
+    } catch (const JsonDecodingError&) {
         return std::nullopt;
     }
 }
@@ -123,7 +123,7 @@ void readField(const json& j, std::string_view key, ValueRange, std::optional<st
     std::vector<UserMask> masks;
     try {
         for (const auto& m : *list) masks.push_back(UserMask::fromJson(m));
-    } catch (const std::exception&) {
+    } catch (const JsonDecodingError&) {
         masks.clear();
     }
     if (!masks.empty()) out = std::move(masks);

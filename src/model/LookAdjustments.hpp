@@ -74,10 +74,10 @@ struct LookAdjustments {
     bool operator==(const LookAdjustments&) const = default;
 
     // Sliders, curves, hsl, grading always; denoise, halation, bloom, masks when present.
-    // Throws ModelEncodingError for a non-finite number anywhere inside.
+    // Throws JsonEncodingError for a non-finite number anywhere inside.
     nlohmann::ordered_json toJson() const;
     // Tolerant: every damaged field takes its neutral value and numbers clamp to their
-    // ranges; an empty or damaged mask list becomes absent. Throws ModelDecodingError only
+    // ranges; an empty or damaged mask list becomes absent. Throws JsonDecodingError only
     // when the value is not an object.
     static LookAdjustments fromJson(const nlohmann::json& j);
 };

@@ -103,7 +103,7 @@ LookRecipe LookRecipe::fromJson(const json& j) {
     if (const json* v = detail::member(j, "adjustments")) {
         try {
             r.adjustments = LookAdjustments::fromJson(*v);
-        } catch (const std::exception&) {
+        } catch (const JsonDecodingError&) {
         }
     }
 
@@ -116,7 +116,7 @@ LookRecipe LookRecipe::fromJson(const json& j) {
     if (const json* v = detail::member(j, "crop")) {
         try {
             r.crop = CropBox::fromJson(*v);
-        } catch (const std::exception&) {
+        } catch (const JsonDecodingError&) {
         }
     }
 

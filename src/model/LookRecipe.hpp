@@ -54,16 +54,16 @@ struct LookRecipe {
 
     // Keys in fixed order: look, strength, exposure, aspect, flash, gel, then aperture,
     // adjustments, crop when present, then version and healSpots (always).
-    // Throws ModelEncodingError for a non-finite number anywhere inside.
+    // Throws JsonEncodingError for a non-finite number anywhere inside.
     nlohmann::ordered_json toJson() const;
     // Required: look, strength, exposure, and well-formed aspect/flash/gel/aperture/version
     // and heal spots; damaged adjustments or crop decode as absent. Versions 1, 2 and a
-    // missing version become 3. Throws ModelDecodingError.
+    // missing version become 3. Throws JsonDecodingError.
     static LookRecipe fromJson(const nlohmann::json& j);
 
     // Compact JSON text of `toJson()`.
     std::string encoded() const;
-    // Parses JSON text and decodes it; throws ModelDecodingError for bad text too.
+    // Parses JSON text and decodes it; throws JsonDecodingError for bad text too.
     static LookRecipe decode(std::string_view text);
 };
 

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/json/JsonDecoding.hpp"
+#include "platform/json/JsonEncoding.hpp"
 
 #include "model/LookRecipe.hpp"
-#include "model/ModelErrors.hpp"
 #include "platform/text/UnicodeText.hpp"
 
 namespace quorvel {
@@ -30,7 +30,7 @@ PresetStore::PresetStore(UserDefaults& defaults) : defaults_(defaults) {
         try {
             for (const auto& element : document)
                 loaded.push_back(UserPreset::fromJson(element, JsonDateForm::secondsSince2001));
-        } catch (const ModelDecodingError&) {
+        } catch (const JsonDecodingError&) {
             ok = false;
         }
     }
@@ -118,8 +118,8 @@ void PresetStore::save() {
     try {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const UserPreset& p : presets_) list.push_back(p.toJson(JsonDateForm::secondsSince2001));
-        text = list.dump();
-    } catch (const std::exception&) {
+        text = encodeJson(list);
+    } catch (const JsonEncodingError&) {
         return;  // nothing is written; the stored value stays as it was
     }
     // A list that could not be read is kept aside before it is first overwritten.

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/ModelErrors.hpp"
 #include "platform/json/JsonDecoding.hpp"
 #include "platform/json/JsonEncoding.hpp"
 
@@ -18,7 +17,7 @@ std::optional<std::vector<UserPreset>> decodeArray(const nlohmann::json& j, Json
     presets.reserve(j.size());
     try {
         for (const auto& element : j) presets.push_back(UserPreset::fromJson(element, dates));
-    } catch (const ModelDecodingError&) {
+    } catch (const JsonDecodingError&) {
         return std::nullopt;
     }
     return presets;
@@ -64,11 +63,8 @@ std::string exportData(std::span<const UserPreset> presets, Date exportedAt) {
     file["version"] = kVersion;
     file["exportedAt"] = encodeDate(exportedAt, JsonDateForm::iso8601);
     file["presets"] = std::move(list);
-    try {
-        return encodeJson(file, JsonWriteOptions{.pretty = true, .sortedKeys = true});
-    } catch (const JsonEncodingError& e) {
-        throw ModelEncodingError(std::string("Cannot encode the preset file: ") + e.what());
-    }
+    return encodingRecord("PresetTransfer",
+                          [&] { return encodeJson(file, JsonWriteOptions{.pretty = true, .sortedKeys = true}); });
 }
 
 std::string fileName(std::span<const UserPreset> presets) {

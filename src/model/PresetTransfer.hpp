@@ -28,7 +28,7 @@ private:
 };
 
 // Pretty-printed JSON with sorted keys and ISO-8601 dates, exported now.
-// Throws ModelEncodingError only for a preset holding a non-finite number.
+// Throws JsonEncodingError only for a preset holding a non-finite number.
 std::string exportData(std::span<const UserPreset> presets);
 std::string exportData(std::span<const UserPreset> presets, Date exportedAt);
 

@@ -39,11 +39,8 @@ RAWHandoffRecipe RAWHandoffRecipe::fromJson(const json& j) {
 }
 
 std::string RAWHandoffRecipe::encoded() const {
-    try {
-        return toJson().dump();
-    } catch (const json::type_error&) {
-        throw ModelEncodingError("Cannot encode RAWHandoffRecipe.sourceDeviceName: the text is not UTF-8.");
-    }
+    // A device name that is not UTF-8 is refused, never written changed.
+    return encodingRecord(kRecord, [&] { return encodeJson(toJson()); });
 }
 
 RAWHandoffRecipe RAWHandoffRecipe::decode(std::string_view text) {

@@ -25,10 +25,10 @@ struct RAWHandoffRecipe {
 
     bool operator==(const RAWHandoffRecipe&) const = default;
 
-    // Keys recipe, modifiedAt, sourceDeviceName. Throws ModelEncodingError for a non-finite
+    // Keys recipe, modifiedAt, sourceDeviceName. Throws JsonEncodingError for a non-finite
     // number.
     nlohmann::ordered_json toJson() const;
-    // All three keys are required. Throws ModelDecodingError.
+    // All three keys are required. Throws JsonDecodingError.
     static RAWHandoffRecipe fromJson(const nlohmann::json& j);
 
     std::string encoded() const;

@@ -16,9 +16,9 @@ struct SmartImportResult {
 
     bool operator==(const SmartImportResult&) const = default;
 
-    // Keys recipe, presetID, summary, hasPeople, always. Throws ModelEncodingError.
+    // Keys recipe, presetID, summary, hasPeople, always. Throws JsonEncodingError.
     nlohmann::ordered_json toJson() const;
-    // All four keys are required. Throws ModelDecodingError.
+    // All four keys are required. Throws JsonDecodingError.
     static SmartImportResult fromJson(const nlohmann::json& j);
 };
 

@@ -85,10 +85,10 @@ struct ToneCurves {
 
     bool operator==(const ToneCurves&) const = default;
 
-    // All four keys in order. Throws ModelEncodingError for a non-finite height.
+    // All four keys in order. Throws JsonEncodingError for a non-finite height.
     nlohmann::ordered_json toJson() const;
     // Tolerant: each damaged channel becomes the identity curve, heights clamp to 0...1.
-    // Throws ModelDecodingError only when the value is not an object.
+    // Throws JsonDecodingError only when the value is not an object.
     static ToneCurves fromJson(const nlohmann::json& j);
 };
 

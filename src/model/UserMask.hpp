@@ -68,10 +68,10 @@ struct UserMask {
 
     bool operator==(const UserMask&) const = default;
 
-    // All keys in order, the id upper-case. Throws ModelEncodingError for a non-finite value.
+    // All keys in order, the id upper-case. Throws JsonEncodingError for a non-finite value.
     nlohmann::ordered_json toJson() const;
     // `kind` is required; a missing id gets a fresh one, numbers clamp to their ranges.
-    // Throws ModelDecodingError for a damaged id, kind, number or point.
+    // Throws JsonDecodingError for a damaged id, kind, number or point.
     static UserMask fromJson(const nlohmann::json& j);
 };
 

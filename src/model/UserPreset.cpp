@@ -5,12 +5,17 @@
 #include <nlohmann/json.hpp>
 
 #include "model/LookRecipe.hpp"
-#include "model/ModelErrors.hpp"
+#include "platform/json/JsonDecoding.hpp"
+#include "platform/json/JsonEncoding.hpp"
 
 namespace quorvel {
 namespace {
 
-[[noreturn]] void fail(const std::string& why) { throw ModelDecodingError("Cannot decode UserPreset: " + why); }
+constexpr const char* kRecord = "UserPreset";
+
+[[noreturn]] void fail(const std::string& why) {
+    throw JsonDecodingError(JsonDecodingError::Kind::invalidValue, "", why, kRecord);
+}
 
 const nlohmann::json& required(const nlohmann::json& j, const char* key) {
     auto it = j.find(key);
@@ -34,7 +39,8 @@ double requiredNumber(const nlohmann::json& j, const char* key) {
 
 double encodableNumber(double v, const char* field) {
     if (!std::isfinite(v))
-        throw ModelEncodingError(std::string("Cannot encode UserPreset.") + field + ": the value is not a finite number.");
+        throw JsonEncodingError(JsonEncodingError::Kind::nonFiniteNumber, std::string("/") + field,
+                                std::string("\"") + field + "\" is not a finite number.", kRecord);
     return v;
 }
 
@@ -61,8 +67,9 @@ nlohmann::ordered_json UserPreset::toJson(JsonDateForm dates) const {
     j["exposure"] = encodableNumber(exposure, "exposure");
     if (adjustments) j["adjustments"] = adjustments->toJson();
     if (!std::isfinite(createdAt.secondsSinceReferenceDate))
-        throw ModelEncodingError("Cannot encode UserPreset.createdAt: the value is not a finite number.");
-    j["createdAt"] = encodeDate(createdAt, dates);
+        throw JsonEncodingError(JsonEncodingError::Kind::nonFiniteNumber, "/createdAt",
+                                "\"createdAt\" is not a finite number.", kRecord);
+    j["createdAt"] = encodingRecord(kRecord, [&] { return encodeDate(createdAt, dates); });
     return j;
 }
 

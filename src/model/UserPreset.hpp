@@ -32,10 +32,10 @@ struct UserPreset {
 
     // Keys in declaration order; "adjustments" left out when absent; the date in `dates`
     // (seconds since 2001 in the user default, ISO-8601 in the preset file).
-    // Throws ModelEncodingError for a non-finite number.
+    // Throws JsonEncodingError for a non-finite number.
     nlohmann::ordered_json toJson(JsonDateForm dates) const;
     // Strict: a missing or mistyped required member, an unknown look, or "adjustments" of
-    // the wrong JSON type throws ModelDecodingError. Adjustments themselves read tolerantly.
+    // the wrong JSON type throws JsonDecodingError. Adjustments themselves read tolerantly.
     static UserPreset fromJson(const nlohmann::json& j, JsonDateForm dates);
 };
 

@@ -7,10 +7,10 @@
 #include "CatalogTestSupport.hpp"
 #include "catalog/ActiveEditCanvasTool.hpp"
 #include "catalog/BeforeAfterMode.hpp"
-#include "catalog/CatalogCodingError.hpp"
 #include "catalog/CatalogFile.hpp"
 #include "catalog/LibraryViewMode.hpp"
 #include "catalog/PhotoCullingState.hpp"
+#include "platform/json/JsonDecoding.hpp"
 #include "platform/text/TextLocale.hpp"
 
 namespace quorvel {
@@ -106,15 +106,76 @@ TEST(CatalogPhotoJson, DecodingIsStrictAboutPresentValues) {
         json j = minimalPhotoJson();
         c.damage(j);
         if (c.fails)
-            EXPECT_THROW(CatalogPhoto::fromJson(j), CatalogDecodingError) << c.name;
+            EXPECT_THROW(CatalogPhoto::fromJson(j), JsonDecodingError) << c.name;
         else
             EXPECT_NO_THROW(CatalogPhoto::fromJson(j)) << c.name;
     }
     json rated = minimalPhotoJson();
     rated["rating"] = 9;
     EXPECT_EQ(CatalogPhoto::fromJson(rated).rating, 9);
-    EXPECT_THROW(CatalogPhoto::decode("{\"id\":"), CatalogDecodingError);
-    EXPECT_THROW(CatalogPhoto::decode("[]"), CatalogDecodingError);
+    EXPECT_THROW(CatalogPhoto::decode("{\"id\":"), JsonDecodingError);
+    EXPECT_THROW(CatalogPhoto::decode("[]"), JsonDecodingError);
+}
+
+TEST(CatalogPhotoJson, AFailureNamesTheInnermostRecordAndItsKey) {
+    struct Case {
+        const char* name;
+        std::function<void(json&)> damage;
+        const char* record;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"malformed id", [](json& j) { j["id"] = "not-a-uuid"; }, "CatalogPhoto", "id"},
+        {"info not object", [](json& j) { j["info"] = "Canon"; }, "PhotoInfo", ""},
+        {"score not number", [](json& j) { j["cullingScore"] = json{{"eyesOpen", "open"}}; }, "PhotoCullingScore",
+         "eyesOpen"},
+        {"bad snapshot", [](json& j) { j["snapshots"] = json::array({json{{"name", "x"}}}); }, "PhotoSnapshot", "id"},
+        {"damaged recipe", [](json& j) { j["recipe"].erase("strength"); }, "LookRecipe", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json j = minimalPhotoJson();
+        c.damage(j);
+        try {
+            (void)CatalogPhoto::decode(j.dump());
+            ADD_FAILURE() << "decoded";
+        } catch (const JsonDecodingError& e) {
+            EXPECT_EQ(e.record(), c.record);
+            EXPECT_EQ(e.key(), c.key);
+            EXPECT_EQ(std::string(e.what()).rfind(std::string("Cannot decode ") + c.record + ": ", 0), 0u) << e.what();
+        }
+    }
+    try {
+        (void)CatalogPhoto::decode("{\"id\":");
+        ADD_FAILURE() << "decoded";
+    } catch (const JsonDecodingError& e) {
+        EXPECT_EQ(e.kind(), JsonDecodingError::Kind::malformed);
+        EXPECT_EQ(e.record(), "CatalogPhoto");
+    }
+
+    struct Poison {
+        std::function<void(CatalogPhoto&)> apply;
+        const char* record;
+        const char* path;
+    };
+    const Poison poison[] = {
+        {[](CatalogPhoto& p) { p.handoffModifiedAt = std::nan(""); }, "CatalogPhoto", "/handoffModifiedAt"},
+        {[](CatalogPhoto& p) { p.info.latitude = std::numeric_limits<double>::infinity(); }, "PhotoInfo", "/latitude"},
+        {[](CatalogPhoto& p) { p.recipe.exposure = std::nan(""); }, "LookRecipe", "/exposure"},
+        {[](CatalogPhoto& p) { p.filename = "bad \xff.jpg"; }, "CatalogPhoto", ""},
+    };
+    for (const Poison& c : poison) {
+        SCOPED_TRACE(c.record + std::string(c.path));
+        CatalogPhoto p = testing::samplePhoto(2);
+        c.apply(p);
+        try {
+            (void)p.encoded();
+            ADD_FAILURE() << "encoded";
+        } catch (const JsonEncodingError& e) {
+            EXPECT_EQ(e.record(), c.record);
+            EXPECT_EQ(e.path(), c.path);
+        }
+    }
 }
 
 TEST(CatalogPhotoJson, FractionOfASecondIsDroppedOnWrite) {
@@ -136,7 +197,7 @@ TEST(CatalogPhotoJson, NonFiniteNumbersAreRefusedByTheEncoder) {
     for (std::size_t i = 0; i < poison.size(); ++i) {
         CatalogPhoto p = testing::samplePhoto(2);
         poison[i](p);
-        EXPECT_THROW(p.encoded(), CatalogEncodingError) << i;
+        EXPECT_THROW(p.encoded(), JsonEncodingError) << i;
     }
 }
 
@@ -219,29 +280,29 @@ TEST(CullingRecords, ScoresAndStates) {
     EXPECT_EQ(PhotoCullingState::fromJson(json::object()), PhotoCullingState{});
     EXPECT_EQ(PhotoCullingState::fromJson(json{{"rating", 9}}).rating, 5);
     EXPECT_EQ(PhotoCullingState::fromJson(json{{"rating", -2}}).rating, 0);
-    EXPECT_THROW(PhotoCullingState::fromJson(json{{"flag", "Pick"}}), CatalogDecodingError);
-    EXPECT_THROW(PhotoCullingState::fromJson(json{{"rating", 2.5}}), CatalogDecodingError);
+    EXPECT_THROW(PhotoCullingState::fromJson(json{{"flag", "Pick"}}), JsonDecodingError);
+    EXPECT_THROW(PhotoCullingState::fromJson(json{{"rating", 2.5}}), JsonDecodingError);
     EXPECT_EQ((PhotoCullingState{.flag = PhotoFlag::pick, .rating = 3}.toJson().dump()),
               R"({"flag":"pick","rating":3})");
 }
 
 TEST(CatalogRecords, CollectionsFiltersAndCatalogFile) {
     EXPECT_EQ(LibraryFilter::fromJson(json::object()), LibraryFilter{});
-    EXPECT_THROW(LibraryFilter::fromJson(json{{"rawOnly", "yes"}}), CatalogDecodingError);
+    EXPECT_THROW(LibraryFilter::fromJson(json{{"rawOnly", "yes"}}), JsonDecodingError);
     const json smart{{"id", kId}, {"name", "Picks"}, {"symbol", "star"}};
-    EXPECT_THROW(SmartCollection::fromJson(smart), CatalogDecodingError);
+    EXPECT_THROW(SmartCollection::fromJson(smart), JsonDecodingError);
 
     const json collection{{"id", kId}, {"name", "Trip"}, {"photoIDs", json::array({kBatch})},
                           {"createdAt", "2025-06-01T09:30:00Z"}};
     EXPECT_FALSE(PhotoCollection::fromJson(collection).tripDescription);
     json badMember = collection;
     badMember["photoIDs"] = json::array({"nope"});
-    EXPECT_THROW(PhotoCollection::fromJson(badMember), CatalogDecodingError);
+    EXPECT_THROW(PhotoCollection::fromJson(badMember), JsonDecodingError);
 
     const CatalogFile onlyVersion = CatalogFile::fromJson(json{{"version", 1}});
     EXPECT_EQ(onlyVersion, CatalogFile{});
     EXPECT_EQ(CatalogFile::fromJson(json{{"version", 2}}).version, 2);
-    EXPECT_THROW(CatalogFile::fromJson(json{{"photos", json::array()}}), CatalogDecodingError);
+    EXPECT_THROW(CatalogFile::fromJson(json{{"photos", json::array()}}), JsonDecodingError);
 
     const CatalogFile file = testing::sampleCatalog(3);
     EXPECT_EQ(CatalogFile::decode(file.encoded()), file);

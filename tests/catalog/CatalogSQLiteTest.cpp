@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "CatalogTestSupport.hpp"
-#include "catalog/CatalogCodingError.hpp"
 #include "catalog/CatalogSQLite.hpp"
+#include "platform/json/JsonDecoding.hpp"
 
 namespace quorvel {
 namespace {
@@ -197,7 +197,7 @@ TEST_F(CatalogSQLiteTest, DamagedAndOddRowsOnLoad) {
     for (const std::string& payload : {std::string("{\"id\": 1}"), std::string("not json"),
                                        std::string("{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\"}"), tooDeep}) {
         raw.run("UPDATE photos SET payload = CAST(? AS BLOB) WHERE id = 'X';", {payload});
-        EXPECT_THROW(store.load(), CatalogDecodingError) << payload.substr(0, 40);
+        EXPECT_THROW(store.load(), JsonDecodingError) << payload.substr(0, 40);
     }
 }
 
@@ -302,7 +302,7 @@ TEST_F(CatalogSQLiteTest, FailedWritesRollBackAndKeepThePreviousContent) {
     // A photo that cannot be encoded, in the middle of the list.
     CatalogFile poisoned = testing::sampleCatalog(6);
     poisoned.photos[3].info.fNumber = std::nan("");
-    EXPECT_THROW(store.replaceAll(poisoned), CatalogEncodingError);
+    EXPECT_THROW(store.replaceAll(poisoned), JsonEncodingError);
     EXPECT_EQ(store.load(), file);
 
     // A failing step inside the caller's own transaction: the caller rolls back.

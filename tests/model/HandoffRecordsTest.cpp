@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/ModelErrors.hpp"
 #include "model/RAWHandoffRecipe.hpp"
 #include "model/SmartImportResult.hpp"
+#include "platform/json/JsonDecoding.hpp"
 
 namespace quorvel {
 namespace {
@@ -46,11 +46,11 @@ TEST(RAWHandoffRecipeTest, EveryKeyIsRequired) {
         R"({"recipe":{"look":"honey"},"modifiedAt":1,"sourceDeviceName":"iPhone"})",
         "[]",
     };
-    for (const auto& text : bad) EXPECT_THROW(RAWHandoffRecipe::decode(text), ModelDecodingError) << text;
+    for (const auto& text : bad) EXPECT_THROW(RAWHandoffRecipe::decode(text), JsonDecodingError) << text;
 
     RAWHandoffRecipe h;
     h.modifiedAt = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_THROW(h.toJson(), ModelEncodingError);
+    EXPECT_THROW(h.toJson(), JsonEncodingError);
 }
 
 TEST(SmartImportResultTest, AllFourKeysWrittenAndRequired) {
@@ -69,11 +69,11 @@ TEST(SmartImportResultTest, AllFourKeysWrittenAndRequired) {
     for (const char* key : {"recipe", "presetID", "summary", "hasPeople"}) {
         json j = json::parse(text);
         j.erase(key);
-        EXPECT_THROW(SmartImportResult::fromJson(j), ModelDecodingError) << key;
+        EXPECT_THROW(SmartImportResult::fromJson(j), JsonDecodingError) << key;
     }
     json wrong = json::parse(text);
     wrong["hasPeople"] = "yes";
-    EXPECT_THROW(SmartImportResult::fromJson(wrong), ModelDecodingError);
+    EXPECT_THROW(SmartImportResult::fromJson(wrong), JsonDecodingError);
 }
 
 }  // namespace

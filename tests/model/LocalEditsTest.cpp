@@ -6,8 +6,8 @@
 
 #include "model/DenoiseSettings.hpp"
 #include "model/HealSpot.hpp"
-#include "model/ModelErrors.hpp"
 #include "model/UserMask.hpp"
+#include "platform/json/JsonDecoding.hpp"
 
 namespace quorvel {
 namespace {
@@ -39,10 +39,10 @@ TEST(HealSpotTest, DecodingIsStrictAndUnclamped) {
         json::parse(R"({"centerX":1.5,"centerY":-2,"radius":3,"sourceOffsetX":0,"sourceOffsetY":0})"));
     EXPECT_EQ(s, (HealSpot{1.5, -2, 3, 0, 0}));
     EXPECT_THROW(HealSpot::fromJson(json::parse(R"({"centerX":0.5,"centerY":0.5,"sourceOffsetX":0,"sourceOffsetY":0})")),
-                 ModelDecodingError);
+                 JsonDecodingError);
     EXPECT_THROW(HealSpot::fromJson(
                      json::parse(R"({"centerX":0.5,"centerY":0.5,"radius":null,"sourceOffsetX":0,"sourceOffsetY":0})")),
-                 ModelDecodingError);
+                 JsonDecodingError);
 }
 
 TEST(DenoiseSettingsTest, ModeRequiredStrengthClamped) {
@@ -63,7 +63,7 @@ TEST(DenoiseSettingsTest, ModeRequiredStrengthClamped) {
         if (c.expected) {
             EXPECT_EQ(DenoiseSettings::fromJson(json::parse(c.text)), *c.expected) << c.text;
         } else {
-            EXPECT_THROW(DenoiseSettings::fromJson(json::parse(c.text)), ModelDecodingError) << c.text;
+            EXPECT_THROW(DenoiseSettings::fromJson(json::parse(c.text)), JsonDecodingError) << c.text;
         }
     }
     json inf = json::parse(R"({"mode":"manual"})");
@@ -92,7 +92,7 @@ TEST(UserMaskTest, DecodingFillsDefaultsAndClamps) {
 
     for (const char* bad : {R"({})", R"({"kind":"clouds"})", R"({"kind":"sky","id":"not-a-uuid"})",
                             R"({"kind":"sky","exposure":"bright"})", R"({"kind":"sky","start":{"x":0.5}})"})
-        EXPECT_THROW(UserMask::fromJson(json::parse(bad)), ModelDecodingError) << bad;
+        EXPECT_THROW(UserMask::fromJson(json::parse(bad)), JsonDecodingError) << bad;
 
     EXPECT_EQ(UserMask::fromJson(json::parse(c.toJson().dump())), c);
     UserMask d = c;

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/LookAdjustments.hpp"
-#include "model/ModelErrors.hpp"
+#include "platform/json/JsonDecoding.hpp"
 
 namespace quorvel {
 namespace {
@@ -68,8 +68,8 @@ TEST(LookAdjustmentsTest, OptionalPartsFallBackToAbsent) {
     EXPECT_EQ(damaged.curves, ToneCurves{});
     EXPECT_EQ(damaged.grading.balance, 100);
 
-    EXPECT_THROW(LookAdjustments::fromJson(json::parse("[]")), ModelDecodingError);
-    EXPECT_THROW(LookAdjustments::fromJson(json::parse("\"flat\"")), ModelDecodingError);
+    EXPECT_THROW(LookAdjustments::fromJson(json::parse("[]")), JsonDecodingError);
+    EXPECT_THROW(LookAdjustments::fromJson(json::parse("\"flat\"")), JsonDecodingError);
 }
 
 TEST(LookAdjustmentsTest, InRangeValuesRoundTrip) {

@@ -9,7 +9,7 @@
 
 #include "model/CaptureFormat.hpp"
 #include "model/LookRecipe.hpp"
-#include "model/ModelErrors.hpp"
+#include "platform/json/JsonDecoding.hpp"
 
 namespace quorvel {
 namespace {
@@ -115,7 +115,7 @@ TEST(LookRecipeTest, RequiredPartsFailTheWholeRecipe) {
         R"({"look":"cover","strength":0.6,"exposure":0,"healSpots":[{"centerX":0.5,"centerY":0.5,"sourceOffsetX":0.1,"sourceOffsetY":0}]})",
         R"(not json)",
     };
-    for (const char* text : bad) EXPECT_THROW(LookRecipe::decode(text), ModelDecodingError) << text;
+    for (const char* text : bad) EXPECT_THROW(LookRecipe::decode(text), JsonDecodingError) << text;
 }
 
 TEST(LookRecipeTest, DamagedOptionalPartsFallBackWhileTheRestDecodes) {
@@ -153,19 +153,19 @@ TEST(LookRecipeTest, NonFiniteNumbersNeverEnterOrLeaveARecipe) {
     for (std::size_t i = 0; i < spoil.size(); ++i) {
         LookRecipe r = fullRecipe();
         spoil[i](r);
-        EXPECT_THROW(r.toJson(), ModelEncodingError) << i;
+        EXPECT_THROW(r.toJson(), JsonEncodingError) << i;
     }
 
     // Values built in memory (not parsed) can hold them; decoding refuses every required spot.
     for (const char* key : {"strength", "exposure", "aperture"}) {
         json j = json::parse(R"({"look":"cover","strength":0.6,"exposure":0})");
         j[key] = nan;
-        EXPECT_THROW(LookRecipe::fromJson(j), ModelDecodingError) << key;
+        EXPECT_THROW(LookRecipe::fromJson(j), JsonDecodingError) << key;
     }
     json spot = json::parse(R"({"look":"cover","strength":0.6,"exposure":0,"healSpots":[)"
                             R"({"centerX":0.5,"centerY":0.5,"radius":0.1,"sourceOffsetX":0.1,"sourceOffsetY":0}]})");
     spot["healSpots"][0]["radius"] = inf;
-    EXPECT_THROW(LookRecipe::fromJson(spot), ModelDecodingError);
+    EXPECT_THROW(LookRecipe::fromJson(spot), JsonDecodingError);
 }
 
 TEST(LookRecipeTest, EqualityIsExact) {

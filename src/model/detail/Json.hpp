@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/ModelErrors.hpp"
 #include "platform/json/JsonDecoding.hpp"
+#include "platform/json/JsonEncoding.hpp"
 
 namespace quorvel::detail {
 
@@ -20,8 +20,8 @@ using nlohmann::ordered_json;
 // Refuses NaN and infinity: nlohmann would write them as null and the next read would fail.
 inline double encodable(double v, const char* record, std::string_view field) {
     if (!std::isfinite(v))
-        throw ModelEncodingError(std::string("Cannot encode ") + record + "." + std::string(field) +
-                                 ": the value is not a finite number.");
+        throw JsonEncodingError(JsonEncodingError::Kind::nonFiniteNumber, "/" + std::string(field),
+                                "\"" + std::string(field) + "\" is not a finite number.", record);
     return v;
 }
 
@@ -32,11 +32,12 @@ inline ordered_json encodableList(const std::vector<double>& values, const char*
 }
 
 [[noreturn]] inline void failDecoding(const char* record, const std::string& why) {
-    throw ModelDecodingError(std::string("Cannot decode ") + record + ": " + why);
+    throw JsonDecodingError(JsonDecodingError::Kind::invalidValue, "", why, record);
 }
 
 inline void requireObject(const json& j, const char* record) {
-    if (!j.is_object()) failDecoding(record, "the value is not an object.");
+    if (!j.is_object())
+        throw JsonDecodingError(JsonDecodingError::Kind::notAnObject, "", "the value is not an object.", record);
 }
 
 // Null for a missing key or an explicit null.

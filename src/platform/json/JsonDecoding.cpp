@@ -7,12 +7,25 @@
 
 namespace quorvel {
 
-JsonDecodingError::JsonDecodingError(Kind kind, std::string key, const std::string& message)
-    : std::runtime_error(message), kind_(kind), key_(std::move(key)) {}
+JsonDecodingError::JsonDecodingError(Kind kind, std::string key, const std::string& message, std::string_view record)
+    : std::runtime_error(message), kind_(kind), key_(std::move(key)) {
+    nameRecord(record);
+}
 
-JsonDecodingError JsonDecodingError::invalidValue(std::string_view key, const std::string& detail) {
+const char* JsonDecodingError::what() const noexcept {
+    return record_.empty() ? std::runtime_error::what() : text_.c_str();
+}
+
+void JsonDecodingError::nameRecord(std::string_view record) {
+    if (!record_.empty() || record.empty()) return;
+    record_ = std::string(record);
+    text_ = "Cannot decode " + record_ + ": " + std::runtime_error::what();
+}
+
+JsonDecodingError JsonDecodingError::invalidValue(std::string_view key, const std::string& detail,
+                                                  std::string_view record) {
     return JsonDecodingError(Kind::invalidValue, std::string(key),
-                             "invalid value for \"" + std::string(key) + "\": " + detail);
+                             "invalid value for \"" + std::string(key) + "\": " + detail, record);
 }
 
 namespace {
@@ -46,36 +59,82 @@ std::optional<std::int64_t> integralValue(const J& value) {
 
 namespace {
 
-// nlohmann's own document builder, stopped at the first container past the nesting limit.
-// The parser calls these members through the derived type, so hiding them is enough.
+// Builds the document through the library's public event interface, stopping at the first
+// container past the nesting limit. Duplicate keys keep the last value, as the library's own
+// parse does.
 template <class J>
-class NestingLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<J> {
-    using Base = nlohmann::detail::json_sax_dom_parser<J>;
-
+class NestingLimitedBuilder {
 public:
-    explicit NestingLimitedBuilder(J& root) : Base(root, true) {}
+    using number_integer_t = typename J::number_integer_t;
+    using number_unsigned_t = typename J::number_unsigned_t;
+    using number_float_t = typename J::number_float_t;
+    using string_t = typename J::string_t;
+    using binary_t = typename J::binary_t;
 
-    bool start_object(std::size_t elements) { return enter() && Base::start_object(elements); }
-    bool end_object() {
-        --depth_;
-        return Base::end_object();
+    explicit NestingLimitedBuilder(J& root) : root_(root) {}
+
+    bool null() { return place(J(nullptr)) != nullptr; }
+    bool boolean(bool v) { return place(J(v)) != nullptr; }
+    bool number_integer(number_integer_t v) { return place(J(v)) != nullptr; }
+    bool number_unsigned(number_unsigned_t v) { return place(J(v)) != nullptr; }
+    bool number_float(number_float_t v, const string_t&) { return place(J(v)) != nullptr; }
+    bool string(string_t& v) { return place(J(std::move(v))) != nullptr; }
+    bool binary(binary_t& v) { return place(J::binary(std::move(v))) != nullptr; }
+
+    bool start_object(std::size_t) { return enter() && open(J::object()); }
+    bool key(string_t& k) {
+        element_ = &(*stack_.back())[std::move(k)];
+        return true;
     }
-    bool start_array(std::size_t elements) { return enter() && Base::start_array(elements); }
-    bool end_array() {
-        --depth_;
-        return Base::end_array();
+    bool end_object() { return leave(); }
+    bool start_array(std::size_t) { return enter() && open(J::array()); }
+    bool end_array() { return leave(); }
+
+    bool parse_error(std::size_t, const std::string&, const typename J::exception& e) {
+        error_ = e.what();
+        return false;
     }
+
     bool tooDeep() const { return tooDeep_; }
+    // The library's message for text that is not JSON; "" when there was none.
+    const std::string& error() const { return error_; }
 
 private:
+    // Stores a value where the document expects the next one and returns where it is.
+    J* place(J&& v) {
+        if (stack_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        J& top = *stack_.back();
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+            return &top.back();
+        }
+        *element_ = std::move(v);
+        return element_;
+    }
+    bool open(J&& container) {
+        stack_.push_back(place(std::move(container)));
+        return true;
+    }
     bool enter() {
         if (++depth_ <= kJsonMaxNesting) return true;
         tooDeep_ = true;
         return false;
     }
+    bool leave() {
+        --depth_;
+        stack_.pop_back();
+        return true;
+    }
 
+    J& root_;
+    std::vector<J*> stack_;
+    J* element_ = nullptr;
     std::size_t depth_ = 0;
     bool tooDeep_ = false;
+    std::string error_;
 };
 
 }  // namespace
@@ -84,13 +143,16 @@ template <class J>
 J parseJson(std::string_view text) {
     J out;
     NestingLimitedBuilder<J> builder(out);
+    bool complete = false;
     try {
-        if (!J::sax_parse(text.begin(), text.end(), &builder) || builder.tooDeep())
-            throw JsonDecodingError(Kind::malformed, "",
-                                    "JSON nested deeper than " + std::to_string(kJsonMaxNesting) + " levels");
+        complete = J::sax_parse(text.begin(), text.end(), &builder);
     } catch (const nlohmann::json::exception& e) {
         throw JsonDecodingError(Kind::malformed, "", e.what());
     }
+    if (builder.tooDeep())
+        throw JsonDecodingError(Kind::malformed, "",
+                                "JSON nested deeper than " + std::to_string(kJsonMaxNesting) + " levels");
+    if (!complete) throw JsonDecodingError(Kind::malformed, "", builder.error());
     return out;
 }
 

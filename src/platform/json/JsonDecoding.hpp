@@ -24,21 +24,42 @@
 
 namespace quorvel {
 
-// A value that cannot be read. key() names the member ("" for a whole value).
+// A value that cannot be read: the one error of every record decoder. key() names the member
+// ("" for a whole value); record() names the innermost record being read ("" when the value was
+// read outside one). what() is "Cannot decode <record>: <detail>" once a record is named.
 class JsonDecodingError : public std::runtime_error {
 public:
     enum class Kind { malformed, notAnObject, missingKey, wrongType, invalidValue };
-    JsonDecodingError(Kind kind, std::string key, const std::string& message);
+    JsonDecodingError(Kind kind, std::string key, const std::string& message, std::string_view record = {});
     Kind kind() const noexcept { return kind_; }
     const std::string& key() const noexcept { return key_; }
+    const std::string& record() const noexcept { return record_; }
+    const char* what() const noexcept override;
 
     // For decoders' own checks (an unknown enumeration text, a bad identifier, ...).
-    static JsonDecodingError invalidValue(std::string_view key, const std::string& detail);
+    static JsonDecodingError invalidValue(std::string_view key, const std::string& detail,
+                                          std::string_view record = {});
+    // Names the record unless an inner record already did (the innermost one is the most precise).
+    void nameRecord(std::string_view record);
 
 private:
     Kind kind_;
     std::string key_;
+    std::string record_;
+    std::string text_;  // what(), with the record
 };
+
+// Runs a record's decoder; a JsonDecodingError from inside that names no record yet is given
+// `record`, and passes on unchanged otherwise.
+template <class Decode>
+auto decodingRecord(std::string_view record, Decode&& decode) -> decltype(std::forward<Decode>(decode)()) {
+    try {
+        return std::forward<Decode>(decode)();
+    } catch (JsonDecodingError& e) {
+        e.nameRecord(record);
+        throw;
+    }
+}
 
 inline constexpr double kJsonNoLimit = std::numeric_limits<double>::infinity();
 

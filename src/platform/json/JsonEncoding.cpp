@@ -8,8 +8,20 @@
 
 namespace quorvel {
 
-JsonEncodingError::JsonEncodingError(Kind kind, std::string path, const std::string& message)
-    : std::runtime_error(message), kind_(kind), path_(std::move(path)) {}
+JsonEncodingError::JsonEncodingError(Kind kind, std::string path, const std::string& message, std::string_view record)
+    : std::runtime_error(message), kind_(kind), path_(std::move(path)) {
+    nameRecord(record);
+}
+
+const char* JsonEncodingError::what() const noexcept {
+    return record_.empty() ? std::runtime_error::what() : text_.c_str();
+}
+
+void JsonEncodingError::nameRecord(std::string_view record) {
+    if (!record_.empty() || record.empty()) return;
+    record_ = std::string(record);
+    text_ = "Cannot encode " + record_ + ": " + std::runtime_error::what();
+}
 
 namespace {
 

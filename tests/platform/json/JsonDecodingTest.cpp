@@ -166,3 +166,56 @@ TEST(JsonParsing, NestingPastTheLimitIsMalformedAndNeverExhaustsTheStack) {
         }
     }
 }
+
+TEST(JsonDecoding, ParsedDocumentsMatchTheLibrarysOwnParse) {
+    const char* documents[] = {
+        "0", "-7", "18446744073709551615", "2.5e-3", "true", "null", "\"caf\\u00e9\"", "[]", "{}",
+        R"({"z": 1, "a": [true, null, {"m": [], "b": {}}], "k": "v"})",
+        R"({"a": 1, "a": 2})",  // a repeated key keeps the last value
+        R"([[1, [2, [3]]], {"x": [{"y": -0.0}]}])",
+    };
+    for (const char* text : documents) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parseJson<nlohmann::json>(text), nlohmann::json::parse(text));
+        // The ordered form keeps the document's key order.
+        EXPECT_EQ(parseJson<Json>(text).dump(), Json::parse(text).dump());
+    }
+    for (const char* text : {"1e400", "[1, 2", "{\"a\" 1}", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(failure([&] { parseJson(text); }).first, Kind::malformed);
+    }
+}
+
+TEST(JsonDecoding, TheInnermostRecordNamesAFailure) {
+    const Json value = parseJson(R"({"inner": {"count": "three"}})");
+    try {
+        decodingRecord("Outer", [&] {
+            return decodingRecord("Inner", [&] { return requiredInt(requiredObject(value, "inner"), "count"); });
+        });
+        ADD_FAILURE() << "decoded";
+    } catch (const JsonDecodingError& e) {
+        EXPECT_EQ(e.record(), "Inner");
+        EXPECT_EQ(e.key(), "count");
+        EXPECT_EQ(e.kind(), Kind::wrongType);
+        EXPECT_STREQ(e.what(), "Cannot decode Inner: \"count\" is not a number");
+    }
+    // Outside any record the message is the plain one.
+    try {
+        requiredInt(value, "missing");
+        ADD_FAILURE() << "decoded";
+    } catch (const JsonDecodingError& e) {
+        EXPECT_EQ(e.record(), "");
+        EXPECT_STREQ(e.what(), "missing key \"missing\"");
+    }
+
+    Json document = Json::object();
+    document["v"] = std::numeric_limits<double>::quiet_NaN();
+    try {
+        encodingRecord("Outer", [&] { return encodeJson(document); });
+        ADD_FAILURE() << "encoded";
+    } catch (const JsonEncodingError& e) {
+        EXPECT_EQ(e.record(), "Outer");
+        EXPECT_EQ(e.path(), "/v");
+        EXPECT_STREQ(e.what(), "Cannot encode Outer: non-finite number at \"/v\"");
+    }
+}
