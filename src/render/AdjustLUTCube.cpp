@@ -3,6 +3,8 @@
 
 #include "render/LookLUT.hpp"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -37,7 +39,7 @@ double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
 Rgb hsvToRgb(double h, double s, double v) {
     const double chroma = s * v;
     const double sector = h / 60;
-    const double x = chroma * (1 - std::fabs(std::fmod(sector, 2.0) - 1));
+    const double x = chroma * (1 - std::fabs(sector - 2 * std::floor(sector / 2) - 1));
     Rgb c{0, 0, 0};
     switch (std::clamp(int(sector), 0, 5)) {
         case 0: c = {chroma, x, 0}; break;
@@ -67,24 +69,25 @@ void applyHslBands(const Model& m, Rgb& c) {
     const double s = v > 0 ? chroma / v : 0;
     if (s <= 0.0001) return;
     double h;
-    if (v == c[0])
-        h = 60 * std::fmod((c[1] - c[2]) / chroma + 6, 6.0);
+    if (v == c[0]) {
+        const double sector = (c[1] - c[2]) / chroma;  // -1...1
+        h = 60 * (sector < 0 ? sector + 6 : sector);
+    }
     else if (v == c[1])
         h = 60 * ((c[2] - c[0]) / chroma + 2);
     else
         h = 60 * ((c[0] - c[1]) / chroma + 4);
 
     double hueShift = 0, satShift = 0, lumShift = 0;
+    // Branch-free: a band out of reach adds 0.
     for (std::size_t i = 0; i < bandCenters.size(); ++i) {
-        double d = std::fmod(h - bandCenters[i], 360.0);
-        if (d > 180) d -= 360;
-        if (d < -180) d += 360;
-        const double w = 1 - std::fabs(d) / (d < 0 ? bandWidthsBelow[i] : bandWidthsAbove[i]);
-        if (w > 0) {
-            hueShift += w * m.hue[i];
-            satShift += w * m.bandSat[i];
-            lumShift += w * m.bandLum[i];
-        }
+        double d = h - bandCenters[i];  // within (-360, 360): already the remainder after division by 360
+        d = d > 180 ? d - 360 : d;
+        d = d < -180 ? d + 360 : d;
+        const double w = std::max(1 - std::fabs(d) / (d < 0 ? bandWidthsBelow[i] : bandWidthsAbove[i]), 0.0);
+        hueShift += w * m.hue[i];
+        satShift += w * m.bandSat[i];
+        lumShift += w * m.bandLum[i];
     }
     double h2 = std::fmod(h + 30 * hueShift, 360.0);
     if (h2 < 0) h2 += 360;
@@ -181,8 +184,16 @@ std::array<double, kCubeDimension> toneTable(const Model& m) {
 
 imaging::ColourCube buildCube(const LookAdjustments::CubeKey& key) {
     const Model m(key);
+    // Tone steps and curves act on each channel alone, so both are worked out once per
+    // lattice coordinate and channel rather than once per point.
     const auto tone = toneTable(m);
-    const bool anyCurve = m.curveOn[0] || m.curveOn[1] || m.curveOn[2] || m.curveOn[3];
+    std::array<std::array<double, kCubeDimension>, 3> channel{tone, tone, tone};
+    const ToneCurves::Spline* own[3] = {&m.redSpline, &m.greenSpline, &m.blueSpline};
+    for (int c = 0; c < 3; ++c)
+        for (double& v : channel[std::size_t(c)]) {
+            if (m.curveOn[0]) v = m.masterSpline.value(v);
+            if (m.curveOn[std::size_t(c) + 1]) v = own[c]->value(v);
+        }
     const bool colourSteps = m.vibrance != 0 || m.saturation != 0;
     const bool gradingOn = !changesNothing(m.grading);
 
@@ -190,18 +201,12 @@ imaging::ColourCube buildCube(const LookAdjustments::CubeKey& key) {
     imaging::ColourCube cube;
     cube.dimension = n;
     cube.data.resize(std::size_t(n) * n * n * 4);
-    float* out = cube.data.data();
-    for (int b = 0; b < n; ++b) {
+    // Each blue slice is independent; a cube slider rebuilds the cube on every tick.
+    tbb::parallel_for(0, n, [&](int b) {
+        float* out = cube.data.data() + std::size_t(b) * n * n * 4;
         for (int g = 0; g < n; ++g) {
             for (int r = 0; r < n; ++r, out += 4) {
-                Rgb c{tone[std::size_t(r)], tone[std::size_t(g)], tone[std::size_t(b)]};
-                if (anyCurve) {
-                    if (m.curveOn[0])
-                        for (double& v : c) v = m.masterSpline.value(v);
-                    if (m.curveOn[1]) c[0] = m.redSpline.value(c[0]);
-                    if (m.curveOn[2]) c[1] = m.greenSpline.value(c[1]);
-                    if (m.curveOn[3]) c[2] = m.blueSpline.value(c[2]);
-                }
+                Rgb c{channel[0][std::size_t(r)], channel[1][std::size_t(g)], channel[2][std::size_t(b)]};
                 if (m.hslOn) applyHslBands(m, c);
                 if (colourSteps) applyVibranceAndSaturation(m, c);
                 if (gradingOn) applyGrading(m, c);
@@ -211,7 +216,7 @@ imaging::ColourCube buildCube(const LookAdjustments::CubeKey& key) {
                 out[3] = 1.0f;
             }
         }
-    }
+    });
     return cube;
 }
 
