@@ -14,6 +14,7 @@ public:
         props_.type = type;
         props_.pixelWidth = d.nativeSize.width;
         props_.pixelHeight = d.nativeSize.height;
+        props_.metadata.exif = d.exif;
         settings.neutralTemperature = d.asShotTemperature;
         settings.neutralTint = d.asShotTint;
         settings.decoderVersion = d.versions.empty() ? "" : d.versions.back();

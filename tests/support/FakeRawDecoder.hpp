@@ -23,6 +23,7 @@ public:
     double asShotTemperature = 5000.0;
     double asShotTint = 0.0;
     float grey = 0.18f;
+    PropertyDictionary exif;  // the EXIF dictionary of every filter's properties
     bool failMakingFilter = false;  // makeFilter throws rawUnavailable
     bool failDecoding = false;      // outputImage throws rawUnavailable
     std::shared_ptr<FakeRawState> state = std::make_shared<FakeRawState>();

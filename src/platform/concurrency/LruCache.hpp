@@ -33,6 +33,25 @@ public:
         return true;
     }
 
+    // Stores `value` unless the key is already held; either way the key becomes the most
+    // recently used entry and the stored value is returned. For results built outside the
+    // lock: when two callers race on one key, the first one stored wins and the later
+    // build is dropped. A value too costly to keep is returned but not stored.
+    V insertIfAbsent(const K& key, V value, std::size_t cost = 0) {
+        std::lock_guard lock(mutex_);
+        if (auto it = index_.find(key); it != index_.end()) {
+            order_.splice(order_.begin(), order_, it->second);
+            return it->second->value;
+        }
+        if (costLimit_ != 0 && cost > costLimit_) return value;
+        order_.push_front(Item{key, std::move(value), cost});
+        index_.emplace(key, order_.begin());
+        totalCost_ += cost;
+        V stored = order_.front().value;
+        trimLocked();
+        return stored;
+    }
+
     // The value, marked as most recently used.
     std::optional<V> find(const K& key) {
         std::lock_guard lock(mutex_);

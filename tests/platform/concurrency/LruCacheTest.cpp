@@ -41,6 +41,22 @@ TEST(LruCache, CostLimitEvictsUntilTheTotalFitsAndRefusesOversizedValues) {
     EXPECT_EQ(cache.totalCost(), 0u);
 }
 
+TEST(LruCache, InsertIfAbsentKeepsTheFirstValueAndTouchesItsKey) {
+    LruCache<std::string, int> cache(2);
+    EXPECT_EQ(cache.insertIfAbsent("a", 1), 1);
+    cache.insert("b", 2);
+    EXPECT_EQ(cache.insertIfAbsent("a", 100), 1);  // the later build is dropped, "b" is now the oldest
+    EXPECT_EQ(cache.insertIfAbsent("c", 3), 3);
+    EXPECT_FALSE(cache.contains("b"));
+    EXPECT_EQ(cache.find("a"), 1);
+    EXPECT_EQ(cache.count(), 2u);
+
+    LruCache<int, std::string> costly(0, 10);
+    EXPECT_EQ(costly.insertIfAbsent(1, "too big", 11), "too big");
+    EXPECT_FALSE(costly.contains(1));
+    EXPECT_EQ(costly.totalCost(), 0u);
+}
+
 TEST(LruCache, EraseIfDropsMatchingEntriesAndKeepsCostRight) {
     LruCache<int, int> cache;
     for (int i = 0; i < 10; ++i) cache.insert(i, i * i, 1);

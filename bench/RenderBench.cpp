@@ -1,0 +1,97 @@
+// The adjustment cube is rebuilt on every tick of a cube slider, so its build is measured
+// in passes over a 1280-px preview: the time of a single-threaded memcpy of the preview's
+// bytes. BM_Memcpy is the image layer's reference row (24 MP, as in bench_imaging); a pass
+// over the preview is that time scaled to the preview's bytes, and BM_MemcpyPreview1280
+// copies the preview itself for comparison.
+#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Filters.hpp"
+#include "render/AdjustLUT.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace quorvel;
+using namespace quorvel::imaging;
+
+namespace {
+
+const Image& picture24MP() {
+    static const Image img = randomNoise(Rect{0, 0, 6000, 4000}, 42, 3);
+    return img;
+}
+
+const Image& preview1280() {
+    static const Image img = randomNoise(Rect{0, 0, 1280, 853}, 7, 3);
+    return img;
+}
+
+void copyLoop(benchmark::State& state, const Image& in) {
+    std::unique_ptr<float[]> dst(new float[in.bytes() / sizeof(float)]);
+    std::memset(dst.get(), 0, in.bytes());
+    for (auto _ : state) {
+        std::memcpy(dst.get(), in.scanline(0), in.bytes());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(2.0 * double(in.bytes()) * double(state.iterations())));
+}
+
+void BM_Memcpy(benchmark::State& state) { copyLoop(state, picture24MP()); }
+
+void BM_MemcpyPreview1280(benchmark::State& state) { copyLoop(state, preview1280()); }
+
+// Every per-point step on: tone sliders, all four curves, all HSL bands, positive vibrance
+// (so the skin weight runs), saturation and both grading tints.
+LookAdjustments::CubeKey worstCaseKey() {
+    LookAdjustments::CubeKey k;
+    k.contrast = 35;
+    k.highlights = 40;
+    k.shadows = -30;
+    k.whites = 20;
+    k.blacks = -15;
+    k.vibrance = 45;
+    k.saturation = 10;
+    k.curves.master = {0.02, 0.27, 0.52, 0.78, 0.98};
+    k.curves.red = {0, 0.26, 0.5, 0.74, 1};
+    k.curves.green = {0, 0.24, 0.5, 0.76, 1};
+    k.curves.blue = {0.03, 0.25, 0.49, 0.75, 0.97};
+    k.hsl.hue = {10, -20, 15, 30, -10, 25, -5, 12};
+    k.hsl.saturation = {20, 10, -30, 15, 25, -10, 5, 30};
+    k.hsl.luminance = {-10, 15, 20, -25, 10, 5, -15, 10};
+    k.grading.shadowAmount = 40;
+    k.grading.highlightAmount = 30;
+    k.grading.balance = -20;
+    return k;
+}
+
+void BM_AdjustCubeBuildWorstCase(benchmark::State& state) {
+    const auto key = worstCaseKey();
+    for (auto _ : state) benchmark::DoNotOptimize(AdjustLUT::buildCube(key));
+}
+
+void BM_AdjustCubeBuildToneOnly(benchmark::State& state) {
+    LookAdjustments::CubeKey key;
+    key.contrast = 35;
+    key.highlights = 40;
+    for (auto _ : state) benchmark::DoNotOptimize(AdjustLUT::buildCube(key));
+}
+
+// A slider outside the cube key on the preview: the cube comes from the cache.
+void BM_AdjustApplyPreview1280CachedCube(benchmark::State& state) {
+    LookAdjustments a;
+    a.contrast = 35;
+    a.vibrance = 45;
+    AdjustLUT::cubeData(a.cubeKey());
+    for (auto _ : state) benchmark::DoNotOptimize(AdjustLUT::apply(preview1280(), a, false));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemcpyPreview1280)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdjustCubeBuildWorstCase)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdjustCubeBuildToneOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdjustApplyPreview1280CachedCube)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
