@@ -1,8 +1,9 @@
-// The catalog's photo record decoder on damaged rows: a photo or a CatalogDecodingError,
+// The catalog's photo record decoder on damaged rows: a photo or a JsonDecodingError,
 // and a photo it accepts is saved and loaded back unchanged.
 #include "FuzzSupport.hpp"
 
-#include "catalog/CatalogCodingError.hpp"
+#include "platform/json/JsonDecoding.hpp"
+#include "platform/json/JsonEncoding.hpp"
 #include "catalog/CatalogPhoto.hpp"
 
 #include <string>
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CatalogPhoto photo;
     try {
         photo = CatalogPhoto::decode(textOf(bytesOf(data, size)));
-    } catch (const CatalogDecodingError&) {
+    } catch (const JsonDecodingError&) {
         return 0;
     }
     (void)photo.duplicateKey();
@@ -22,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string row;
     try {
         row = photo.encoded();
-    } catch (const CatalogEncodingError&) {
+    } catch (const JsonEncodingError&) {
         finding("a loaded photo cannot be saved");
     }
     CatalogPhoto back;
     try {
         back = CatalogPhoto::decode(row);
-    } catch (const CatalogDecodingError&) {
+    } catch (const JsonDecodingError&) {
         finding("a saved photo is refused when loaded");
     }
     if (!(back == photo)) finding("a photo changes between saving and loading");

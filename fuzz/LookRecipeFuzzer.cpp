@@ -1,10 +1,11 @@
 // The look recipe decoder on outside JSON text (catalog rows, handoff and phone recipes):
-// it gives a recipe or a ModelDecodingError, and whatever it accepts writes back and reads
+// it gives a recipe or a JsonDecodingError, and whatever it accepts writes back and reads
 // back unchanged.
 #include "FuzzSupport.hpp"
 
 #include "model/LookRecipe.hpp"
-#include "model/ModelErrors.hpp"
+#include "platform/json/JsonDecoding.hpp"
+#include "platform/json/JsonEncoding.hpp"
 
 #include <functional>
 #include <string>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LookRecipe recipe;
     try {
         recipe = LookRecipe::decode(textOf(bytesOf(data, size)));
-    } catch (const ModelDecodingError&) {
+    } catch (const JsonDecodingError&) {
         return 0;
     }
     // The derived values the renderer reads from a recipe.
@@ -27,13 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text;
     try {
         text = recipe.encoded();
-    } catch (const ModelEncodingError&) {
+    } catch (const JsonEncodingError&) {
         finding("a decoded recipe cannot be written back");
     }
     LookRecipe back;
     try {
         back = LookRecipe::decode(text);
-    } catch (const ModelDecodingError&) {
+    } catch (const JsonDecodingError&) {
         finding("a written recipe is refused when read back");
     }
     if (!(back == recipe)) finding("a recipe changes between writing and reading");

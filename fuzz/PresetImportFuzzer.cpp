@@ -2,7 +2,8 @@
 // accepts export and import again with the same names, looks and adjustments.
 #include "FuzzSupport.hpp"
 
-#include "model/ModelErrors.hpp"
+#include "platform/json/JsonDecoding.hpp"
+#include "platform/json/JsonEncoding.hpp"
 #include "model/PresetTransfer.hpp"
 
 #include <string>
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string file;
     try {
         file = PresetTransfer::exportData(presets);
-    } catch (const ModelEncodingError&) {
+    } catch (const JsonEncodingError&) {
         finding("imported presets cannot be exported");
     }
     std::vector<UserPreset> back;
