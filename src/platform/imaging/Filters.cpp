@@ -19,8 +19,16 @@ namespace {
 // Young & van Vliet (1995) third-order recursive Gaussian. Its pole sits close to 1 for
 // large sigmas (B ~ 1e-4), so the running state is kept in double precision: in float the
 // rounding is amplified by 1/B and a flat image would drift by ~0.2 %.
+//
+// The backward pass starts from the state the whole forward-filtered signal would have past
+// the end (Triggs & Sdika 2006): the forward pass keeps moving beyond the last sample, so
+// taking its last output as a steady state shifts the far edge by a good share of the
+// edge contrast at large sigmas. `M` maps the last three forward outputs (less the value the
+// signal continues with) to the first three backward states; it is found once per sigma by
+// running both passes on the three unit states.
 struct Recursive {
     double B, b1, b2, b3;
+    double M[3][3];
     explicit Recursive(double sigma) {
         const double q = sigma >= 2.5 ? 0.98711 * sigma - 0.96330 : 3.97156 - 4.14554 * std::sqrt(1 - 0.26891 * sigma);
         const double b0 = 1.57825 + 2.44413 * q + 1.4281 * q * q + 0.422205 * q * q * q;
@@ -28,6 +36,26 @@ struct Recursive {
         b2 = -(1.4281 * q * q + 1.26661 * q * q * q) / b0;
         b3 = 0.422205 * q * q * q / b0;
         B = 1.0 - (b1 + b2 + b3);
+        // Both passes decay well within 20 sigma; the tail beyond is far below float precision.
+        const int K = int(std::ceil(20 * sigma)) + 64;
+        std::vector<double> y(std::size_t(K) + 3), w(std::size_t(K) + 3);
+        for (int j = 0; j < 3; ++j) {
+            // y[0..2] are the outputs at N-3, N-2, N-1; the input beyond the end is zero.
+            std::fill(y.begin(), y.end(), 0.0);
+            y[std::size_t(2 - j)] = 1.0;
+            for (int n = 3; n < K + 3; ++n) y[std::size_t(n)] = b1 * y[std::size_t(n - 1)] + b2 * y[std::size_t(n - 2)] + b3 * y[std::size_t(n - 3)];
+            std::fill(w.begin(), w.end(), 0.0);  // w[n] pairs with y[n + 3]; zero past K
+            for (int n = K - 1; n >= 0; --n) {
+                const auto at = [&](int i) { return i < K ? w[std::size_t(i)] : 0.0; };
+                w[std::size_t(n)] = B * y[std::size_t(n + 3)] + b1 * at(n + 1) + b2 * at(n + 2) + b3 * at(n + 3);
+            }
+            for (int i = 0; i < 3; ++i) M[i][j] = w[std::size_t(i)];
+        }
+    }
+    // The backward states at N, N+1, N+2 from the forward outputs at N-1, N-2, N-3 and the
+    // value `u` the input continues with past the end.
+    void backwardStart(double y1, double y2, double y3, double u, double out[3]) const {
+        for (int i = 0; i < 3; ++i) out[i] = u + M[i][0] * (y1 - u) + M[i][1] * (y2 - u) + M[i][2] * (y3 - u);
     }
 };
 
@@ -72,10 +100,16 @@ void recursiveRows(const Image& src, ImageBuilder& dst, const Recursive& k, bool
             for (int i = 0; i < w; ++i)
                 for (int ch = 0; ch < C; ++ch) buf[std::size_t(i + 3) * L + j * C + ch] = s ? s[i * C + ch] : 0.0;
         }
+        double* end = buf + std::size_t(w + 3) * L;
+        double last[L];  // the input the signal continues with past the end
+        for (int l = 0; l < L; ++l) last[l] = replicate ? end[l - L] : 0.0;
         for (int l = 0; l < L; ++l) buf[l] = buf[L + l] = buf[2 * L + l] = replicate ? buf[3 * L + l] : 0.0;
         recurseLanes(buf + 3 * L, L, w, L, k);
-        double* end = buf + std::size_t(w + 3) * L;
-        for (int l = 0; l < L; ++l) end[l] = end[L + l] = end[2 * L + l] = replicate ? end[l - L] : 0.0;
+        for (int l = 0; l < L; ++l) {
+            double start[3];
+            k.backwardStart(end[l - L], end[l - 2 * L], end[l - 3 * L], last[l], start);
+            for (int i = 0; i < 3; ++i) end[i * L + l] = start[i];
+        }
         recurseLanes(end - L, -L, w, L, k);
         for (int j = 0; j < n; ++j) {
             float* d = dst.scanline(r0 + j);
@@ -94,14 +128,26 @@ void recursiveColumns(ImageBuilder& img, const Recursive& k, bool replicate) {
     tbb::parallel_for(0, strips, [&](int s) {
         const std::ptrdiff_t x0 = std::ptrdiff_t(s) * kStrip, n = std::min<std::ptrdiff_t>(kStrip, width - x0);
         double ring[3][kStrip];  // the last three outputs, newest at index t % 3
+        double last[kStrip];     // the input the signal continues with past the bottom
+        const float* bottom = img.scanline(h - 1) + x0;
+        for (std::ptrdiff_t i = 0; i < n; ++i) last[i] = replicate ? bottom[i] : 0.0;
         auto pass = [&](int start, int step) {
-            const float* edge = img.scanline(start) + x0;
-            for (std::ptrdiff_t i = 0; i < n; ++i) ring[0][i] = ring[1][i] = ring[2][i] = replicate ? edge[i] : 0.0;
             for (int t = 0; t < h; ++t) {
                 columnStep(img.scanline(start + t * step) + x0, ring[t % 3], ring[(t + 2) % 3], ring[(t + 1) % 3], n, k);
             }
         };
+        const float* top = img.scanline(0) + x0;
+        for (std::ptrdiff_t i = 0; i < n; ++i) ring[0][i] = ring[1][i] = ring[2][i] = replicate ? top[i] : 0.0;
         pass(0, 1);
+        // The forward pass left its outputs at h-1, h-2, h-3 in ring[(h-1) % 3], ...; the
+        // backward pass reads its newest state from ring[2], then ring[1], oldest ring[0].
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            double start[3];
+            k.backwardStart(ring[(h - 1) % 3][i], ring[(h + 1) % 3][i], ring[h % 3][i], last[i], start);
+            ring[2][i] = start[0];
+            ring[1][i] = start[1];
+            ring[0][i] = start[2];
+        }
         pass(h - 1, -1);
     });
 }

@@ -3,7 +3,9 @@
 #include "platform/imaging/Geometry.hpp"
 #include "platform/imaging/Statistics.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <numbers>
 
 using namespace quorvel;
@@ -29,6 +31,39 @@ TEST(Filters, BlurIsANormalisedGaussianOnBothPaths) {
         EXPECT_NEAR(sum, 1.0, 2e-3) << sigma;
         EXPECT_NEAR(peak, 1.0 / (2 * std::numbers::pi * sigma * sigma), 0.05 * peak) << sigma;
         EXPECT_LT(worst, 0.03) << sigma;
+    }
+}
+
+TEST(Filters, RecursiveBlurOfAClampedImageMatchesTheGaussianAtEveryEdge) {
+    // Bright bands along two edges and a dark corner: the far ends of both passes must see
+    // the edges extended, as the near ends do. Reference: a direct Gaussian in double with
+    // the edges repeated.
+    const int w = 160, h = 120;
+    const double sigma = 24;
+    auto value = [&](int x, int y) { return float((y >= h - 12 ? 1.0 : 0.0) + (x >= w - 9 ? 0.5 : 0.0) + 0.001 * x); };
+    ImageBuilder b(w, h, 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) b.scanline(y)[x] = value(x, y);
+    const Image out = gaussianBlur(std::move(b).build(0, 0, EdgeMode::clamped), sigma);
+    const int R = int(std::ceil(5 * sigma));
+    std::vector<double> g(std::size_t(2 * R + 1));
+    double total = 0;
+    for (int i = -R; i <= R; ++i) total += g[std::size_t(i + R)] = std::exp(-i * i / (2 * sigma * sigma));
+    auto reference = [&](int x, int y) {
+        double sum = 0;
+        for (int j = -R; j <= R; ++j)
+            for (int i = -R; i <= R; ++i)
+                sum += g[std::size_t(i + R)] * g[std::size_t(j + R)] * value(std::clamp(x + i, 0, w - 1), std::clamp(y + j, 0, h - 1));
+        return sum / (total * total);
+    };
+    const struct {
+        const char* where;
+        int x, y;
+    } points[] = {{"first row, first column", 0, 0},   {"first row, last column", w - 1, 0}, {"last row, first column", 0, h - 1},
+                  {"last row, last column", w - 1, h - 1}, {"middle of the last row", w / 2, h - 1}, {"middle", w / 2, h / 2}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(p.where);
+        EXPECT_NEAR(out.scanline(p.y)[p.x], reference(p.x, p.y), 0.01);
     }
 }
 
