@@ -12,6 +12,7 @@
 #include "catalog/CatalogSQLiteError.hpp"
 #include "catalog/LibraryLock.hpp"
 #include "catalog/SQLiteDelta.hpp"
+#include "platform/base/Check.hpp"
 #include "platform/concurrency/Debouncer.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
@@ -107,61 +108,69 @@ void Catalog::setPhotos(std::vector<CatalogPhoto> photos) {
     photosDidChange();
 }
 
-void Catalog::photosDidChange() {
+void Catalog::photosDidChange(PhotoListChange change) {
     announce(CatalogProperty::photos);
-    if (recipesOnly_) {
+    if (change == PhotoListChange::recipesOnly) {
         ++recipeRevision_;
         return;
     }
     ++revision_;
-    if (!loading_) structuralDidChange.send();
+    if (!installingLoadedFile()) structuralDidChange.send();
 }
 
 void Catalog::setCollections(std::vector<PhotoCollection> collections) {
-    if (!loading_ && !canStore(collections)) return;
+    QUORVEL_CHECK(onMainExecutor());
+    if (!installingLoadedFile() && !canStore(collections)) return;
     collections_ = std::move(collections);
     announce(CatalogProperty::collections);
     ++revision_;
-    if (loading_) return;
+    if (installingLoadedFile()) return;
     collectionsDirty_ = true;
     structuralDidChange.send();
     scheduleSave();
 }
 
 void Catalog::setSmartCollections(std::vector<SmartCollection> smartCollections) {
-    if (!loading_ && !canStore(smartCollections)) return;
+    QUORVEL_CHECK(onMainExecutor());
+    if (!installingLoadedFile() && !canStore(smartCollections)) return;
     smartCollections_ = std::move(smartCollections);
     announce(CatalogProperty::smartCollections);
     ++revision_;
-    if (loading_) return;
+    if (installingLoadedFile()) return;
     smartCollectionsDirty_ = true;
     structuralDidChange.send();
     scheduleSave();
 }
 
 void Catalog::setLastImport(std::optional<Uuid> lastImport) {
+    QUORVEL_CHECK(onMainExecutor());
     lastImport_ = lastImport;
     announce(CatalogProperty::lastImport);
     ++revision_;
-    if (loading_) return;
+    if (installingLoadedFile()) return;
     metaDirty_ = true;
     structuralDidChange.send();
 }
 
 void Catalog::setThumbnailVersions(std::unordered_map<Uuid, int> versions) {
+    QUORVEL_CHECK(onMainExecutor());
     thumbnailVersions_ = std::move(versions);
     announce(CatalogProperty::thumbnailVersions);
 }
 
 void Catalog::setMissingIDs(std::unordered_set<Uuid> ids) {
+    QUORVEL_CHECK(onMainExecutor());
     missingIDs_ = std::move(ids);
     announce(CatalogProperty::missingIDs);
 }
 
 void Catalog::setErrorMessage(std::optional<std::string> message) {
+    QUORVEL_CHECK(onMainExecutor());
     errorMessage_ = std::move(message);
     announce(CatalogProperty::errorMessage);
 }
+
+bool Catalog::onMainExecutor() const { return services_.executor->isCurrent(); }
 
 Date Catalog::currentTime() const { return services_.now ? services_.now() : Date::now(); }
 
@@ -170,17 +179,17 @@ bool Catalog::hasPendingSave() const { return saveTask_->isPending(); }
 // ---- Open and load ----------------------------------------------------------------------
 
 void Catalog::load() {
-    if (loadAttempted_) return;
-    loadAttempted_ = true;
-    loading_ = true;
+    QUORVEL_CHECK(onMainExecutor());
+    if (loadState_ != CatalogLoadState::notAttempted) return;
+    loadState_ = CatalogLoadState::loading;
+    bool failed = false;
     try {
         fs::create_directories(libraryURL_);
         std::error_code lockError;
         libraryLock_ = LibraryLock::acquire(libraryURL_, lockError);
         if (lockError == std::errc::resource_unavailable_try_again) {
-            loadFailed_ = true;
+            loadState_ = CatalogLoadState::failed;
             setErrorMessage(kLibraryInUseMessage);
-            loading_ = false;
             return;
         }
         if (lockError) throw fs::filesystem_error("Cannot lock the library", libraryURL_ / LibraryLock::kFileName, lockError);
@@ -220,12 +229,12 @@ void Catalog::load() {
             applyLoadedFile(file);
         }
     } catch (const std::exception& error) {
-        loadFailed_ = true;
+        failed = true;
         setErrorMessage("The library couldn't be opened: " + catalogErrorDescription(error) +
                         ". The catalog will not be overwritten.");
     }
-    loading_ = false;
-    if (!loadFailed_) structuralDidChange.send();
+    loadState_ = failed ? CatalogLoadState::failed : CatalogLoadState::loaded;
+    if (!failed) structuralDidChange.send();
 }
 
 void Catalog::validateLoadedFile(const CatalogFile& file) {

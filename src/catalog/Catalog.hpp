@@ -45,6 +45,10 @@ struct SQLiteDelta;
 struct CatalogSnapshot;
 struct MissingFilesTask;  // defined next to the missing-originals check
 
+// Where the one-time load stands. While `loading`, the loaded file is being installed: the
+// setters neither signal structural changes nor mark anything for saving.
+enum class CatalogLoadState { notAttempted, loading, loaded, failed };
+
 // The published properties, named when one of them has been assigned.
 enum class CatalogProperty { photos, collections, smartCollections, lastImport, thumbnailVersions, missingIDs, errorMessage };
 
@@ -134,9 +138,8 @@ public:
     std::int64_t nextSortOrder() const { return nextSortOrder_; }
     std::int64_t revision() const { return revision_; }
     std::int64_t recipeRevision() const { return recipeRevision_; }
-    bool isLoading() const { return loading_; }
-    bool loadAttempted() const { return loadAttempted_; }
-    bool loadFailed() const { return loadFailed_; }
+    CatalogLoadState loadState() const { return loadState_; }
+    bool loadFailed() const { return loadState_ == CatalogLoadState::failed; }
 
     // Save state, for the quit path and for tests.
     bool isDirty() const { return dirty_; }
@@ -271,9 +274,20 @@ public:
 private:
     // Stores the list; neither updates the lookups nor saves.
     void setPhotos(std::vector<CatalogPhoto> photos);
+    // What a change to the photo list is: a recipe write counts as a recipe revision and is
+    // announced by recipesDidChange, anything else is a structural change.
+    enum class PhotoListChange { structural, recipesOnly };
     // What assigning the photo list does after the store: announce, count, signal. For
     // operations that changed photos_ in place.
-    void photosDidChange();
+    void photosDidChange(PhotoListChange change = PhotoListChange::structural);
+    // Whether the loaded file is being installed (see CatalogLoadState).
+    bool installingLoadedFile() const { return loadState_ == CatalogLoadState::loading; }
+    // A library that was never loaded, or failed to load, must not be overwritten.
+    bool saveRefused() const {
+        return loadState_ == CatalogLoadState::notAttempted || loadState_ == CatalogLoadState::failed;
+    }
+    // Every public member function runs on the main executor's thread (see the header comment).
+    bool onMainExecutor() const;
     // Marks, counts and announces one photo whose recipe a phone merge replaced in place.
     void finishPhoneRecipeMerge(const Uuid& photoID);
 
@@ -299,7 +313,6 @@ private:
     std::vector<SmartCollection> smartCollections_;
     std::int64_t revision_ = 0;
     std::int64_t recipeRevision_ = 0;
-    bool recipesOnly_ = false;
     std::optional<Uuid> lastImport_;
     std::unordered_map<Uuid, int> thumbnailVersions_;
     std::unordered_set<Uuid> missingIDs_;
@@ -317,9 +330,7 @@ private:
     bool needsFullSQLiteWrite_ = false;
     std::unique_ptr<Debouncer> saveTask_;
     std::shared_ptr<MissingFilesTask> missingFilesTask_;
-    bool loading_ = false;
-    bool loadAttempted_ = false;
-    bool loadFailed_ = false;
+    CatalogLoadState loadState_ = CatalogLoadState::notAttempted;
     bool dirty_ = false;
     std::int64_t generation_ = 0;
     std::int64_t nextSave_ = 0;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalog/Catalog.hpp"
+#include "platform/base/Check.hpp"
 
 namespace quorvel {
 
@@ -44,6 +45,7 @@ std::vector<Uuid> listOf(const std::unordered_set<Uuid>& ids) { return {ids.begi
 }  // namespace
 
 std::optional<CatalogPhoto> Catalog::photo(const std::optional<Uuid>& id) const {
+    QUORVEL_CHECK(onMainExecutor());
     if (!id) return std::nullopt;
     const auto position = index_.find(*id);
     if (position == index_.end()) return std::nullopt;
@@ -52,6 +54,7 @@ std::optional<CatalogPhoto> Catalog::photo(const std::optional<Uuid>& id) const 
 
 std::vector<Uuid> Catalog::addPhotos(const std::vector<CatalogPhoto>& photos, const Uuid& batch,
                                      bool setLastImportToBatch) {
+    QUORVEL_CHECK(onMainExecutor());
     std::vector<Uuid> refused;
     if (photos.empty()) return refused;
     std::unordered_set<Uuid> seen;
@@ -98,6 +101,7 @@ void Catalog::stampRecipeChange(CatalogPhoto& photo, Date now) const {
 }
 
 void Catalog::releaseDuplicateKey(const std::string& key) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto entry = duplicateKeyCounts_.find(key);
     if (entry == duplicateKeyCounts_.end()) return;
     if (entry->second > 1)
@@ -119,6 +123,7 @@ void Catalog::updatePhotos(const std::unordered_set<Uuid>& ids, const PhotoEdit&
 }
 
 void Catalog::updatePhotosImpl(const std::vector<Uuid>& ids, const PhotoEdit& edit, UpdateOptions options) {
+    QUORVEL_CHECK(onMainExecutor());
     if (ids.empty()) return;
     const Date now = currentTime();
 
@@ -167,6 +172,7 @@ void Catalog::updatePhotosImpl(const std::vector<Uuid>& ids, const PhotoEdit& ed
 }
 
 void Catalog::setRecipes(const std::unordered_map<Uuid, LookRecipe>& recipes) {
+    QUORVEL_CHECK(onMainExecutor());
     if (recipes.empty()) return;
     const Date now = currentTime();
     if (!now.hasISO8601Form()) return;  // every change would carry an unsaveable stamp
@@ -192,9 +198,7 @@ void Catalog::setRecipes(const std::unordered_map<Uuid, LookRecipe>& recipes) {
         dirtyPhotoIDs_.insert(photo.id);
         deletedPhotoIDs_.erase(photo.id);
     }
-    recipesOnly_ = true;
-    photosDidChange();
-    recipesOnly_ = false;
+    photosDidChange(PhotoListChange::recipesOnly);
     recipesDidChange.send(changed);
     scheduleSave();
     notifyHandoff(handoffIDs);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalog/Catalog.hpp"
+#include "platform/base/Check.hpp"
 #include "model/RAWHandoffRecipe.hpp"
 
 namespace quorvel {
@@ -27,6 +28,7 @@ bool isAcceptable(const LookRecipe& recipe) {
 }  // namespace
 
 bool Catalog::applyHandoffRecipe(const RAWHandoffRecipe& incoming, const Uuid& photoID) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto position = index_.find(photoID);
     if (position == index_.end()) return false;
     CatalogPhoto& photo = photos_[position->second];
@@ -51,6 +53,7 @@ bool Catalog::applyHandoffRecipe(const RAWHandoffRecipe& incoming, const Uuid& p
 }
 
 bool Catalog::applySyncedRecipe(const RAWHandoffRecipe& incoming, const Uuid& photoID) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto position = index_.find(photoID);
     if (position == index_.end()) return false;
     CatalogPhoto& photo = photos_[position->second];
@@ -80,9 +83,7 @@ void Catalog::finishPhoneRecipeMerge(const Uuid& photoID) {
     dirtyPhotoIDs_.insert(photoID);
     deletedPhotoIDs_.erase(photoID);
 
-    recipesOnly_ = true;
-    photosDidChange();
-    recipesOnly_ = false;
+    photosDidChange(PhotoListChange::recipesOnly);
     // Summaries and the visible list follow recipe changes through this signal, whichever road
     // the recipe came by.
     recipesDidChange.send({photoID});
@@ -91,6 +92,7 @@ void Catalog::finishPhoneRecipeMerge(const Uuid& photoID) {
 
 void Catalog::replaceOriginal(const Uuid& photoID, const std::filesystem::path& file, std::int64_t fileSize,
                               const std::string& sha256) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto position = index_.find(photoID);
     if (position == index_.end()) return;
     CatalogPhoto& photo = photos_[position->second];

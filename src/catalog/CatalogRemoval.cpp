@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/Catalog.hpp"
+#include "platform/base/Check.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
 #include "platform/files/Trash.hpp"
 #include "platform/text/UnicodeText.hpp"
@@ -24,6 +25,7 @@ fs::path thumbnailLocation(const fs::path& library, const Uuid& id) {
 }  // namespace
 
 void Catalog::removePhotos(const std::unordered_set<Uuid>& ids, bool moveOriginalsToTrash) {
+    QUORVEL_CHECK(onMainExecutor());
     if (ids.empty()) return;
     std::vector<CatalogPhoto> removed;
     std::size_t lowest = std::numeric_limits<std::size_t>::max();
@@ -89,6 +91,7 @@ void Catalog::removePhotos(const std::unordered_set<Uuid>& ids, bool moveOrigina
 }
 
 std::optional<PhotoSnapshot> Catalog::createSnapshot(const std::string& name, const Uuid& photoID) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto position = index_.find(photoID);
     if (position == index_.end()) return std::nullopt;
     const CatalogPhoto& photo = photos_[position->second];
@@ -109,6 +112,7 @@ std::optional<PhotoSnapshot> Catalog::createSnapshot(const std::string& name, co
 }
 
 std::optional<LookRecipe> Catalog::restoreSnapshot(const Uuid& snapshotID, const Uuid& photoID) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto position = index_.find(photoID);
     if (position == index_.end()) return std::nullopt;
     const std::vector<PhotoSnapshot>& snapshots = photos_[position->second].snapshots;
@@ -132,6 +136,7 @@ Catalog::PhotoEdit Catalog::deleteSnapshotBody(Uuid snapshotID) {
 }
 
 std::optional<CatalogPhoto> Catalog::createVirtualCopy(const Uuid& photoID) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto position = index_.find(photoID);
     if (position == index_.end()) return std::nullopt;
     const CatalogPhoto& source = photos_[position->second];

@@ -9,6 +9,7 @@
 #include "catalog/CatalogFile.hpp"
 #include "catalog/CatalogSQLite.hpp"
 #include "catalog/SQLiteDelta.hpp"
+#include "platform/base/Check.hpp"
 #include "platform/concurrency/Debouncer.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
@@ -32,6 +33,7 @@ std::string failedWriteText(const std::string& description) {
 void Catalog::refuseSave() { setErrorMessage(std::string(kRefusalText)); }
 
 void Catalog::scheduleSave() {
+    QUORVEL_CHECK(onMainExecutor());
     dirty_ = true;
     ++generation_;
     saveTask_->schedule([weak = weakSelf()] {
@@ -40,8 +42,9 @@ void Catalog::scheduleSave() {
 }
 
 void Catalog::save() {
+    QUORVEL_CHECK(onMainExecutor());
     if (!dirty_) return;
-    if (!loadAttempted_ || loadFailed_) {
+    if (saveRefused()) {
         refuseSave();
         return;
     }
@@ -216,9 +219,10 @@ void Catalog::finishSave(std::int64_t generation, std::int64_t token, std::optio
 }
 
 bool Catalog::flush() {
+    QUORVEL_CHECK(onMainExecutor());
     saveTask_->cancel();
     if (dirty_) {
-        if (!loadAttempted_ || loadFailed_) {
+        if (saveRefused()) {
             refuseSave();
             return false;
         }
@@ -251,6 +255,7 @@ bool Catalog::flush() {
 }
 
 void Catalog::closeStore() {
+    QUORVEL_CHECK(onMainExecutor());
     saveTask_->cancel();
     // A failed checkpoint leaves the log beside the database, where the next open replays it;
     // nothing here ever removes a log.
