@@ -138,28 +138,18 @@ std::optional<std::string> Catalog::writeSQLiteDelta(const SQLiteDelta& delta, C
                                                      const fs::path& location) {
     try {
         if (!delta.fullFile) {
-            std::lock_guard guard(store.lock());
-            store.ensureStoreFile();
-            store.exec("BEGIN IMMEDIATE;");
-            try {
-                if (!delta.deleted.empty()) store.deletePhotos(delta.deleted);
-                if (!delta.upserted.empty()) store.upsertPhotos(delta.upserted);
-                if (delta.collections) store.writeCollections(*delta.collections, false);
-                if (delta.smartCollections) store.writeSmartCollections(*delta.smartCollections, false);
-                if (delta.lastImport) {
-                    if (*delta.lastImport)
-                        store.setMeta("last_import", (**delta.lastImport).text());
-                    else
-                        store.exec("DELETE FROM meta WHERE key = 'last_import';");
-                }
-                store.exec("COMMIT;");
-            } catch (...) {
-                try {
-                    store.exec("ROLLBACK;");
-                } catch (...) {
-                }
-                throw;
+            CatalogSQLite::Transaction transaction(store);
+            if (!delta.deleted.empty()) store.deletePhotos(transaction, delta.deleted);
+            if (!delta.upserted.empty()) store.upsertPhotos(transaction, delta.upserted);
+            if (delta.collections) store.writeCollections(transaction, *delta.collections, false);
+            if (delta.smartCollections) store.writeSmartCollections(transaction, *delta.smartCollections, false);
+            if (delta.lastImport) {
+                if (*delta.lastImport)
+                    store.setMeta(transaction, "last_import", (**delta.lastImport).text());
+                else
+                    transaction.exec("DELETE FROM meta WHERE key = 'last_import';");
             }
+            transaction.commit();
             return std::nullopt;
         }
 

@@ -309,8 +309,9 @@ TEST_F(CatalogStoreTest, FlushAfterAFailedLoadIsRefusedAndLeavesTheDatabaseUntou
     {
         CatalogSQLite store;
         store.open(library() / "Catalog.sqlite");
-        std::lock_guard guard(store.lock());
-        store.exec("UPDATE meta SET value = '2' WHERE key = 'schema_version';");
+        CatalogSQLite::Transaction transaction(store);
+        transaction.exec("UPDATE meta SET value = '2' WHERE key = 'schema_version';");
+        transaction.commit();
     }
     const std::string before = readBytes(library() / "Catalog.sqlite");
 
@@ -405,8 +406,9 @@ TEST_F(CatalogStoreTest, AFailedWriteIsFollowedByAFullRewrite) {
     {
         CatalogSQLite other;
         other.open(library() / "Catalog.sqlite");
-        std::lock_guard guard(other.lock());
-        other.exec("DELETE FROM photos;");
+        CatalogSQLite::Transaction transaction(other);
+        transaction.exec("DELETE FROM photos;");
+        transaction.commit();
     }
     catalog->setRating({ids[1]}, 2);
     executor.advance(0.6);
@@ -468,8 +470,9 @@ TEST_F(CatalogStoreTest, RowsSharingASortOrderAreRenumberedByTheFirstSave) {
     {
         CatalogSQLite store;
         store.open(library() / "Catalog.sqlite");
-        std::lock_guard guard(store.lock());
-        store.exec("UPDATE photos SET sort_order = 7;");
+        CatalogSQLite::Transaction transaction(store);
+        transaction.exec("UPDATE photos SET sort_order = 7;");
+        transaction.commit();
     }
     auto catalog = loadedCatalog();
     const std::vector<Uuid> ids = idsOf(*catalog);
