@@ -125,7 +125,7 @@ void Catalog::setCollections(std::vector<PhotoCollection> collections) {
     announce(CatalogProperty::collections);
     ++revision_;
     if (installingLoadedFile()) return;
-    collectionsDirty_ = true;
+    saveTracker_.collectionsChanged();
     structuralDidChange.send();
     scheduleSave();
 }
@@ -137,7 +137,7 @@ void Catalog::setSmartCollections(std::vector<SmartCollection> smartCollections)
     announce(CatalogProperty::smartCollections);
     ++revision_;
     if (installingLoadedFile()) return;
-    smartCollectionsDirty_ = true;
+    saveTracker_.smartCollectionsChanged();
     structuralDidChange.send();
     scheduleSave();
 }
@@ -148,7 +148,7 @@ void Catalog::setLastImport(std::optional<Uuid> lastImport) {
     announce(CatalogProperty::lastImport);
     ++revision_;
     if (installingLoadedFile()) return;
-    metaDirty_ = true;
+    saveTracker_.metaChanged();
     structuralDidChange.send();
 }
 
@@ -211,17 +211,16 @@ void Catalog::load() {
                 validateLoadedFile(file);
                 applyLoadedFile(file);
                 // Orders that cannot be continued are renumbered by the first save.
-                needsFullSQLiteWrite_ = !adoptStoredSortOrders(storedSortOrders);
+                if (!adoptStoredSortOrders(storedSortOrders)) saveTracker_.requireFullRewrite();
             } else if (!hasJSON) {
                 // A new library: its first save creates the database with a full write.
-                needsFullSQLiteWrite_ = true;
+                saveTracker_.requireFullRewrite();
             } else {
                 const CatalogFile file = readJSONCatalog(libraryURL_ / kJSONName);
                 validateLoadedFile(file);
                 if (emptyDatabase) setEmptyDatabaseAside(libraryURL_ / kDatabaseName, libraryURL_ / kEmptyDatabaseAside);
                 migrateToSQLite(file, *sqlite_);
                 applyLoadedFile(file);
-                needsFullSQLiteWrite_ = false;
             }
         } else if (hasJSON) {
             const CatalogFile file = readJSONCatalog(libraryURL_ / kJSONName);

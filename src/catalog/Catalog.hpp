@@ -25,6 +25,7 @@
 #include "catalog/PhotoFlag.hpp"
 #include "catalog/PhotoSnapshot.hpp"
 #include "catalog/SmartCollection.hpp"
+#include "catalog/detail/SaveTracker.hpp"
 #include "model/LookRecipe.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Uuid.hpp"
@@ -142,17 +143,15 @@ public:
     bool loadFailed() const { return loadState_ == CatalogLoadState::failed; }
 
     // Save state, for the quit path and for tests.
-    bool isDirty() const { return dirty_; }
-    bool needsFullSQLiteWrite() const { return needsFullSQLiteWrite_; }
-    const std::unordered_set<Uuid>& dirtyPhotoIDs() const { return dirtyPhotoIDs_; }
-    const std::unordered_set<Uuid>& deletedPhotoIDs() const { return deletedPhotoIDs_; }
-    bool collectionsDirty() const { return collectionsDirty_; }
-    bool smartCollectionsDirty() const { return smartCollectionsDirty_; }
-    bool metaDirty() const { return metaDirty_; }
-    std::int64_t generation() const { return generation_; }
-    std::int64_t completedSave() const { return completedSave_; }
-    int inFlightSaves() const { return inFlightSaves_; }
-    const std::optional<std::string>& saveError() const { return saveError_; }
+    bool isDirty() const { return saveTracker_.isDirty(); }
+    bool needsFullSQLiteWrite() const { return saveTracker_.needsFullRewrite(); }
+    const std::unordered_set<Uuid>& dirtyPhotoIDs() const { return saveTracker_.marks().dirtyPhotoIDs; }
+    const std::unordered_set<Uuid>& deletedPhotoIDs() const { return saveTracker_.marks().deletedPhotoIDs; }
+    bool collectionsDirty() const { return saveTracker_.marks().collections; }
+    bool smartCollectionsDirty() const { return saveTracker_.marks().smartCollections; }
+    bool metaDirty() const { return saveTracker_.marks().meta; }
+    int inFlightSaves() const { return saveTracker_.writesInFlight(); }
+    const std::optional<std::string>& saveError() const { return saveTracker_.saveError(); }
     bool hasPendingSave() const;
     // The database object; none for a catalog with a write sink.
     const std::shared_ptr<CatalogSQLite>& sqlite() const { return sqlite_; }
@@ -190,7 +189,7 @@ public:
     // Stops the debounce and closes the database after every queued write.
     void closeStore();
 
-    SQLiteDelta makeSQLiteDelta(bool forceFull);
+    SQLiteDelta makeSQLiteDelta(catalog::detail::SaveMarks marks, bool full);
     CatalogFile makeCatalogFile() const;
     // On the save queue; nothing on success, else the failed-write text.
     static std::optional<std::string> writeSQLiteDelta(const SQLiteDelta& delta, CatalogSQLite& store,
@@ -198,8 +197,8 @@ public:
     static std::optional<std::string> writeJSONSnapshot(const CatalogSnapshot& snapshot,
                                                         const std::filesystem::path& location,
                                                         const WriteSink& sink);
-    void finishSave(std::int64_t generation, std::int64_t token, std::optional<std::string> text,
-                    const SQLiteDelta* failedDelta);
+    void finishSave(catalog::detail::SaveTicket ticket, std::optional<std::string> text,
+                    const catalog::detail::SaveMarks* failedMarks);
 
     // ---- Photo edits -----------------------------------------------------------------
     // A copy of the photo with that id; nothing for an absent or unknown id.
@@ -322,21 +321,10 @@ private:
     std::unordered_map<std::string, int> duplicateKeyCounts_;
     std::unordered_map<Uuid, std::int64_t> photoSortOrders_;
     std::int64_t nextSortOrder_ = 0;
-    std::unordered_set<Uuid> dirtyPhotoIDs_;
-    std::unordered_set<Uuid> deletedPhotoIDs_;
-    bool collectionsDirty_ = false;
-    bool smartCollectionsDirty_ = false;
-    bool metaDirty_ = false;
-    bool needsFullSQLiteWrite_ = false;
+    catalog::detail::SaveTracker saveTracker_;
     std::unique_ptr<Debouncer> saveTask_;
     std::shared_ptr<MissingFilesTask> missingFilesTask_;
     CatalogLoadState loadState_ = CatalogLoadState::notAttempted;
-    bool dirty_ = false;
-    std::int64_t generation_ = 0;
-    std::int64_t nextSave_ = 0;
-    std::int64_t completedSave_ = 0;
-    int inFlightSaves_ = 0;
-    std::optional<std::string> saveError_;
     WriteSink writeData_;
     // Shared with queued work, so a write once queued finishes even when the catalog has gone.
     std::shared_ptr<CatalogSQLite> sqlite_;

@@ -78,8 +78,7 @@ std::vector<Uuid> Catalog::addPhotos(const std::vector<CatalogPhoto>& photos, co
         index_[photo.id] = n + k;
         ++duplicateKeyCounts_[photo.duplicateKey()];
         photoSortOrders_[photo.id] = nextSortOrder_++;
-        dirtyPhotoIDs_.insert(photo.id);
-        deletedPhotoIDs_.erase(photo.id);
+        saveTracker_.photoChanged(photo.id);
         added.push_back(photo);
     }
     // Appended in place: the list is assigned once, without copying the library.
@@ -87,7 +86,7 @@ std::vector<Uuid> Catalog::addPhotos(const std::vector<CatalogPhoto>& photos, co
     photosDidChange();
     if (setLastImportToBatch) {
         setLastImport(batch);
-        metaDirty_ = true;
+        saveTracker_.metaChanged();
     }
     scheduleSave();
     return refused;
@@ -161,8 +160,7 @@ void Catalog::updatePhotosImpl(const std::vector<Uuid>& ids, const PhotoEdit& ed
                 ++duplicateKeyCounts_[newKey];
             }
         }
-        dirtyPhotoIDs_.insert(change.photo.id);
-        deletedPhotoIDs_.erase(change.photo.id);
+        saveTracker_.photoChanged(change.photo.id);
         if (change.recipeChanged && change.photo.handoffModifiedAt) handoffIDs.push_back(change.photo.id);
         slot = std::move(change.photo);
     }
@@ -195,8 +193,7 @@ void Catalog::setRecipes(const std::unordered_map<Uuid, LookRecipe>& recipes) {
         stampRecipeChange(photo, now);
         if (photo.handoffModifiedAt) handoffIDs.push_back(photo.id);
         changed.insert(photo.id);
-        dirtyPhotoIDs_.insert(photo.id);
-        deletedPhotoIDs_.erase(photo.id);
+        saveTracker_.photoChanged(photo.id);
     }
     photosDidChange(PhotoListChange::recipesOnly);
     recipesDidChange.send(changed);

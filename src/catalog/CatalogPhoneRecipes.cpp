@@ -80,8 +80,7 @@ bool Catalog::applySyncedRecipe(const RAWHandoffRecipe& incoming, const Uuid& ph
 }
 
 void Catalog::finishPhoneRecipeMerge(const Uuid& photoID) {
-    dirtyPhotoIDs_.insert(photoID);
-    deletedPhotoIDs_.erase(photoID);
+    saveTracker_.photoChanged(photoID);
 
     photosDidChange(PhotoListChange::recipesOnly);
     // Summaries and the visible list follow recipe changes through this signal, whichever road
@@ -103,8 +102,7 @@ void Catalog::replaceOriginal(const Uuid& photoID, const std::filesystem::path& 
     photo.fileSize = fileSize;
     photo.isManaged = true;
     photo.syncSHA256 = sha256;
-    dirtyPhotoIDs_.insert(photoID);
-    deletedPhotoIDs_.erase(photoID);
+    saveTracker_.photoChanged(photoID);
 
     // Only this photo's duplicate key can have changed. Renumbering every sort order here would
     // hand the next new photo an order below rows already saved, and reorder the library on

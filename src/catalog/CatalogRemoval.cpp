@@ -52,8 +52,7 @@ void Catalog::removePhotos(const std::unordered_set<Uuid>& ids, bool moveOrigina
         index_.erase(photo.id);
         photoSortOrders_.erase(photo.id);
         releaseDuplicateKey(photo.duplicateKey());
-        dirtyPhotoIDs_.erase(photo.id);
-        deletedPhotoIDs_.insert(photo.id);
+        saveTracker_.photoRemoved(photo.id);
         missingChanged |= missing.erase(photo.id) > 0;
     }
     for (std::size_t position = lowest; position < kept.size(); ++position) index_[kept[position].id] = position;

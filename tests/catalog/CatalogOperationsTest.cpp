@@ -106,10 +106,11 @@ protected:
         return add(filename, 9, (day / filename).string(), true);
     }
 
+    // Saves what is pending, so that a save scheduled from here on shows as pending.
     void mark() {
+        EXPECT_TRUE(catalog->flush());
         revision = catalog->revision();
         recipeRevision = catalog->recipeRevision();
-        generation = catalog->generation();
         structural = 0;
         recipeSignals.clear();
         handoffCalls.clear();
@@ -121,7 +122,8 @@ protected:
     void expectUntouched() {
         EXPECT_EQ(catalog->revision(), revision);
         EXPECT_EQ(catalog->recipeRevision(), recipeRevision);
-        EXPECT_EQ(catalog->generation(), generation) << "a save was scheduled";
+        EXPECT_FALSE(catalog->hasPendingSave()) << "a save was scheduled";
+        EXPECT_FALSE(catalog->isDirty()) << "a save was scheduled";
         EXPECT_EQ(structural, 0);
         EXPECT_TRUE(recipeSignals.empty());
         EXPECT_TRUE(handoffCalls.empty());
@@ -142,7 +144,7 @@ protected:
     std::optional<Catalog> catalog;
     std::vector<Connection> connections;
 
-    std::int64_t revision = 0, recipeRevision = 0, generation = 0;
+    std::int64_t revision = 0, recipeRevision = 0;
     int structural = 0, versionPublications = 0, missingPublications = 0;
     std::vector<std::unordered_set<Uuid>> recipeSignals;
     std::vector<Uuid> handoffCalls;
@@ -197,7 +199,7 @@ TEST_F(CatalogOperations, HandoffMergeTakesOnlyANewerOrDifferentSupportedRecipe)
         EXPECT_EQ(recipeSignals, (std::vector<std::unordered_set<Uuid>>{{photo.id}}));
         EXPECT_TRUE(handoffCalls.empty()) << "the phone's recipe is not echoed back";
         EXPECT_TRUE(catalog->dirtyPhotoIDs().contains(photo.id));
-        EXPECT_EQ(catalog->generation(), generation + 1);
+        EXPECT_TRUE(catalog->hasPendingSave());
     }
     EXPECT_FALSE(catalog->applyHandoffRecipe({recipeWithExposure(1), 9e12, "iPhone"}, Uuid::random()));
 }
@@ -253,7 +255,7 @@ TEST_F(CatalogOperations, LinkMergeNeedsATimeAfterTheLastPhoneRecipeAndTheLastEd
         EXPECT_EQ(recipeSignals, (std::vector<std::unordered_set<Uuid>>{{photo.id}}));
         EXPECT_TRUE(handoffCalls.empty());
         EXPECT_TRUE(catalog->dirtyPhotoIDs().contains(photo.id));
-        EXPECT_EQ(catalog->generation(), generation + 1);
+        EXPECT_TRUE(catalog->hasPendingSave());
     }
 }
 
@@ -282,7 +284,7 @@ TEST_F(CatalogOperations, ReplacedOriginalMovesTheDuplicateKeyAndKeepsTheOrder) 
     EXPECT_TRUE(catalog->dirtyPhotoIDs().contains(replaced.id));
     EXPECT_EQ(catalog->revision(), revision + 1);
     EXPECT_EQ(structural, 1);
-    EXPECT_EQ(catalog->generation(), generation + 1);
+    EXPECT_TRUE(catalog->hasPendingSave());
 
     mark();
     catalog->replaceOriginal(Uuid::random(), received, 1, "00");
@@ -519,7 +521,7 @@ TEST_F(CatalogOperations, NewCollectionsTrimTheirNames) {
     EXPECT_EQ(catalog->revision(), revision + 3);
     EXPECT_EQ(structural, 3);
     EXPECT_TRUE(catalog->collectionsDirty() && catalog->smartCollectionsDirty());
-    EXPECT_EQ(catalog->generation(), generation + 3);
+    EXPECT_TRUE(catalog->hasPendingSave());
 }
 
 TEST_F(CatalogOperations, AddingToACollectionAppendsOnlyNewIdsOnce) {
@@ -567,7 +569,7 @@ TEST_F(CatalogOperations, RemovingFromCollectionsAndDeletingSmartOnesAlwaysStore
         EXPECT_EQ(catalog->smartCollections(), step.smart);
         EXPECT_EQ(catalog->revision(), revision + 1);
         EXPECT_EQ(structural, 1);
-        EXPECT_EQ(catalog->generation(), generation + 1);
+        EXPECT_TRUE(catalog->hasPendingSave());
     }
     mark();
     catalog->removePhotosFromCollection({b}, Uuid::random());
