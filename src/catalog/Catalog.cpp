@@ -301,6 +301,37 @@ void Catalog::rebuildIndex() {
     nextSortOrder_ = static_cast<std::int64_t>(photos_.size());
 }
 
+std::optional<std::string> Catalog::checkInvariants() const {
+    QUORVEL_CHECK(onMainExecutor());
+    if (index_.size() != photos_.size())
+        return "the index holds " + std::to_string(index_.size()) + " ids for " + std::to_string(photos_.size()) +
+               " photos";
+    if (photoSortOrders_.size() != photos_.size())
+        return "there are " + std::to_string(photoSortOrders_.size()) + " sort orders for " +
+               std::to_string(photos_.size()) + " photos";
+    std::unordered_map<std::string, int> keys;
+    keys.reserve(photos_.size());
+    std::optional<std::int64_t> previousOrder;
+    for (std::size_t i = 0; i < photos_.size(); ++i) {
+        const Uuid& id = photos_[i].id;
+        const auto position = index_.find(id);
+        if (position == index_.end() || position->second != i)
+            return "the index does not give photo " + id.text() + " its position " + std::to_string(i);
+        const auto order = photoSortOrders_.find(id);
+        if (order == photoSortOrders_.end()) return "photo " + id.text() + " has no sort order";
+        // Strictly rising in list order, and below the next one handed out: a fresh load
+        // then reads the photos back in this order.
+        if (previousOrder && order->second <= *previousOrder)
+            return "the sort order of photo " + id.text() + " does not follow the one before it";
+        if (order->second >= nextSortOrder_)
+            return "the sort order of photo " + id.text() + " is not below the next one";
+        previousOrder = order->second;
+        ++keys[photos_[i].duplicateKey()];
+    }
+    if (keys != duplicateKeyCounts_) return std::string("the duplicate-key counts differ from the photos' keys");
+    return saveTracker_.checkInvariants([this](const Uuid& id) { return index_.contains(id); });
+}
+
 bool Catalog::adoptStoredSortOrders(const std::vector<std::int64_t>& stored) {
     // Rows keep the orders they were written with, which have gaps after removals. A photo
     // re-saved with its position, or a new photo numbered from the count, would land before

@@ -158,6 +158,10 @@ public:
     SerialQueue& saveQueue() { return *saveQueue_; }
     MainExecutor& executor() { return *services_.executor; }
 
+    // Nothing when the lookups (index, sort orders, duplicate-key counts) and the save marks
+    // agree with the photo list, else the first disagreement. Walks the whole library.
+    std::optional<std::string> checkInvariants() const;
+
     // A reference for work that leaves the main executor: lock() it only back there.
     WeakRef weakSelf() const { return self_; }
 
@@ -223,9 +227,6 @@ public:
     void rejectIfUnflagged(const Uuid& id);
     void setBenchmarkExposure(const Uuid& id, int step);
 
-    // Gives back one count of a duplicate key (a count of 1 removes the entry).
-    void releaseDuplicateKey(const std::string& key);
-
     // ---- Phone recipes, removal, snapshots, copies, collections, files ---------------
     bool applyHandoffRecipe(const RAWHandoffRecipe& recipe, const Uuid& photoID);
     bool applySyncedRecipe(const RAWHandoffRecipe& recipe, const Uuid& photoID);
@@ -287,6 +288,8 @@ private:
     }
     // Every public member function runs on the main executor's thread (see the header comment).
     bool onMainExecutor() const;
+    // Gives back one count of a duplicate key (a count of 1 removes the entry).
+    void releaseDuplicateKey(const std::string& key);
     // Marks, counts and announces one photo whose recipe a phone merge replaced in place.
     void finishPhoneRecipeMerge(const Uuid& photoID);
 

@@ -63,7 +63,8 @@ protected:
         EXPECT_TRUE(catalog->dirtyPhotoIDs().empty());
     }
 
-    std::unique_ptr<Catalog> catalog;
+    // Checked when the fixture goes, after the test's last operation.
+    CatalogPtr catalog;
     Connection structural;
     Connection recipes;
     int structuralSignals = 0;

@@ -78,6 +78,7 @@ protected:
 
     ~CatalogOperations() override {
         connections.clear();
+        EXPECT_EQ(catalog->checkInvariants(), std::nullopt);
         catalog.reset();
     }
 
@@ -291,15 +292,15 @@ TEST_F(CatalogOperations, ReplacedOriginalMovesTheDuplicateKeyAndKeepsTheOrder) 
     expectUntouched();
 }
 
-TEST_F(CatalogOperations, ReleasingADuplicateKeyGivesBackOneCount) {
-    add("K.JPG", 1);
-    add("k.jpg", 1);
+TEST_F(CatalogOperations, RemovingAPhotoGivesBackOneCountOfItsDuplicateKey) {
+    const CatalogPhoto upper = add("K.JPG", 1);
+    const CatalogPhoto lower = add("k.jpg", 1);
     add("L.JPG", 1);
-    catalog->releaseDuplicateKey("k.jpg#1");
+    catalog->removePhotos({upper.id}, false);
     EXPECT_EQ(catalog->duplicateKeyCounts().at("k.jpg#1"), 1);
-    catalog->releaseDuplicateKey("k.jpg#1");
+    catalog->removePhotos({lower.id}, false);
     EXPECT_FALSE(catalog->duplicateKeyCounts().contains("k.jpg#1"));
-    catalog->releaseDuplicateKey("absent#0");
+    catalog->removePhotos({Uuid::random()}, false);
     EXPECT_EQ(catalog->duplicateKeyCounts(), (std::unordered_map<std::string, int>{{"l.jpg#1", 1}}));
 }
 

@@ -25,6 +25,16 @@ inline void writeText(const std::filesystem::path& path, const std::string& text
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// Deletes a catalog after checking that its lookups still agree with its photos, so every
+// test that drops a catalog also checks what its operations left behind.
+struct CheckedCatalogDelete {
+    void operator()(Catalog* catalog) const {
+        if (catalog) EXPECT_EQ(catalog->checkInvariants(), std::nullopt);
+        delete catalog;
+    }
+};
+using CatalogPtr = std::unique_ptr<Catalog, CheckedCatalogDelete>;
+
 class CatalogStoreTest : public ::testing::Test {
 protected:
     // The wall clock the catalog stamps edits with.
@@ -34,15 +44,14 @@ protected:
 
     std::filesystem::path library() const { return folder / "Library"; }
 
-    std::unique_ptr<Catalog> makeCatalog(std::optional<std::filesystem::path> at = std::nullopt,
-                                         Catalog::WriteSink sink = nullptr) {
+    CatalogPtr makeCatalog(std::optional<std::filesystem::path> at = std::nullopt, Catalog::WriteSink sink = nullptr) {
         CatalogServices services;
         services.executor = &executor;
         services.now = [this] { return wallClock; };
-        return std::make_unique<Catalog>(std::move(services), at ? *at : library(), std::move(sink));
+        return CatalogPtr(new Catalog(std::move(services), at ? *at : library(), std::move(sink)));
     }
 
-    std::unique_ptr<Catalog> loadedCatalog() {
+    CatalogPtr loadedCatalog() {
         auto catalog = makeCatalog();
         catalog->load();
         return catalog;
