@@ -5,13 +5,13 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "catalog/CatalogErrorText.hpp"
+#include "catalog/detail/CatalogErrorText.hpp"
 #include "catalog/CatalogFile.hpp"
 #include "catalog/CatalogLoadError.hpp"
 #include "catalog/CatalogSQLite.hpp"
 #include "catalog/CatalogSQLiteError.hpp"
-#include "catalog/LibraryLock.hpp"
-#include "catalog/SQLiteDelta.hpp"
+#include "catalog/detail/LibraryLock.hpp"
+#include "catalog/detail/SQLiteDelta.hpp"
 #include "platform/base/Check.hpp"
 #include "platform/concurrency/Debouncer.hpp"
 #include "platform/concurrency/MainExecutor.hpp"

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "catalog/Catalog.hpp"
-#include "catalog/CatalogJsonFields.hpp"
+#include "catalog/detail/CatalogJsonFields.hpp"
 #include "platform/base/Check.hpp"
 #include "platform/text/UnicodeText.hpp"
 

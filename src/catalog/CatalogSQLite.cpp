@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "catalog/CatalogJsonFields.hpp"
+#include "catalog/detail/CatalogJsonFields.hpp"
 #include "platform/base/Check.hpp"
 
 namespace quorvel {

@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "catalog/Catalog.hpp"
-#include "catalog/CatalogErrorText.hpp"
+#include "catalog/detail/CatalogErrorText.hpp"
 #include "catalog/CatalogFile.hpp"
 #include "catalog/CatalogSQLite.hpp"
-#include "catalog/SQLiteDelta.hpp"
+#include "catalog/detail/SQLiteDelta.hpp"
 #include "platform/base/Check.hpp"
 #include "platform/concurrency/Debouncer.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
