@@ -171,17 +171,6 @@ public:
     // loaded fails the load with kLibraryInUseMessage, and nothing is written.
     void load();
     static constexpr const char* kLibraryInUseMessage = "The library is in use by another Quorvel process.";
-    // Throws CatalogLoadError.
-    static void validateLoadedFile(const CatalogFile& file);
-    void migrateToSQLite(const CatalogFile& file, CatalogSQLite& store);
-    static void removeMigrationFiles(const std::filesystem::path& location, bool onlyLogFiles);
-    void applyLoadedFile(const CatalogFile& file);
-    // Every photo's sort order becomes its position, and the next one the count.
-    void rebuildIndex();
-    // After a database load: each photo keeps the sort order its row holds (`stored`, in
-    // step with photos()). False, with the positions left, when those orders are not
-    // strictly increasing or cannot be continued; the database then needs a full rewrite.
-    bool adoptStoredSortOrders(const std::vector<std::int64_t>& stored);
 
     // ---- Saving ----------------------------------------------------------------------
     // Marks the catalog dirty and restarts the 0.6 s debounce.
@@ -192,17 +181,8 @@ public:
     bool flush();
     // Stops the debounce and closes the database after every queued write.
     void closeStore();
-
-    SQLiteDelta makeSQLiteDelta(catalog::detail::SaveMarks marks, bool full);
+    // The library as the next full write would store it.
     CatalogFile makeCatalogFile() const;
-    // On the save queue; nothing on success, else the failed-write text.
-    static std::optional<std::string> writeSQLiteDelta(const SQLiteDelta& delta, CatalogSQLite& store,
-                                                       const std::filesystem::path& location);
-    static std::optional<std::string> writeJSONSnapshot(const CatalogSnapshot& snapshot,
-                                                        const std::filesystem::path& location,
-                                                        const WriteSink& sink);
-    void finishSave(catalog::detail::SaveTicket ticket, std::optional<std::string> text,
-                    const catalog::detail::SaveMarks* failedMarks);
 
     // ---- Photo edits -----------------------------------------------------------------
     // A copy of the photo with that id; nothing for an absent or unknown id.
@@ -272,6 +252,30 @@ public:
     void publishMissingIDs(std::unordered_set<Uuid> ids);
 
 private:
+    // ---- Load internals --------------------------------------------------------------
+    // Throws CatalogLoadError.
+    static void validateLoadedFile(const CatalogFile& file);
+    void migrateToSQLite(const CatalogFile& file, CatalogSQLite& store);
+    static void removeMigrationFiles(const std::filesystem::path& location, bool onlyLogFiles);
+    void applyLoadedFile(const CatalogFile& file);
+    // Every photo's sort order becomes its position, and the next one the count.
+    void rebuildIndex();
+    // After a database load: each photo keeps the sort order its row holds (`stored`, in
+    // step with photos()). False, with the positions left, when those orders are not
+    // strictly increasing or cannot be continued; the database then needs a full rewrite.
+    bool adoptStoredSortOrders(const std::vector<std::int64_t>& stored);
+
+    // ---- Save internals --------------------------------------------------------------
+    SQLiteDelta makeSQLiteDelta(catalog::detail::SaveMarks marks, bool full);
+    // On the save queue; nothing on success, else the failed-write text.
+    static std::optional<std::string> writeSQLiteDelta(const SQLiteDelta& delta, CatalogSQLite& store,
+                                                       const std::filesystem::path& location);
+    static std::optional<std::string> writeJSONSnapshot(const CatalogSnapshot& snapshot,
+                                                        const std::filesystem::path& location,
+                                                        const WriteSink& sink);
+    void finishSave(catalog::detail::SaveTicket ticket, std::optional<std::string> text,
+                    const catalog::detail::SaveMarks* failedMarks);
+
     // Stores the list; neither updates the lookups nor saves.
     void setPhotos(std::vector<CatalogPhoto> photos);
     // What a change to the photo list is: a recipe write counts as a recipe revision and is
