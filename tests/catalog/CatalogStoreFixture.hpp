@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "CatalogTestSupport.hpp"
+#include "StoredRows.hpp"
 #include "catalog/Catalog.hpp"
 #include "catalog/CatalogSQLite.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
@@ -43,6 +44,12 @@ protected:
     TempFolder folder;
 
     std::filesystem::path library() const { return folder / "Library"; }
+    std::filesystem::path database() const { return library() / "Catalog.sqlite"; }
+
+    // Flushes the catalog; the photos whose rows that wrote.
+    std::unordered_set<Uuid> rowsWrittenByFlush(Catalog& catalog) {
+        return photoRowsWrittenBy(database(), [&] { EXPECT_TRUE(catalog.flush()); });
+    }
 
     CatalogPtr makeCatalog(std::optional<std::filesystem::path> at = std::nullopt, Catalog::WriteSink sink = nullptr) {
         CatalogServices services;
