@@ -135,22 +135,14 @@ public:
     const std::filesystem::path& libraryURL() const { return libraryURL_; }
     const std::unordered_map<Uuid, std::size_t>& index() const { return index_; }
     const std::unordered_map<std::string, int>& duplicateKeyCounts() const { return duplicateKeyCounts_; }
-    const std::unordered_map<Uuid, std::int64_t>& photoSortOrders() const { return photoSortOrders_; }
-    std::int64_t nextSortOrder() const { return nextSortOrder_; }
     std::int64_t revision() const { return revision_; }
     std::int64_t recipeRevision() const { return recipeRevision_; }
     CatalogLoadState loadState() const { return loadState_; }
     bool loadFailed() const { return loadState_ == CatalogLoadState::failed; }
 
-    // Save state, for the quit path and for tests.
+    // Save state, for the quit path: unsaved changes, a save waiting for its debounce, and
+    // the failed-write text of the last save, until one succeeds.
     bool isDirty() const { return saveTracker_.isDirty(); }
-    bool needsFullSQLiteWrite() const { return saveTracker_.needsFullRewrite(); }
-    const std::unordered_set<Uuid>& dirtyPhotoIDs() const { return saveTracker_.marks().dirtyPhotoIDs; }
-    const std::unordered_set<Uuid>& deletedPhotoIDs() const { return saveTracker_.marks().deletedPhotoIDs; }
-    bool collectionsDirty() const { return saveTracker_.marks().collections; }
-    bool smartCollectionsDirty() const { return saveTracker_.marks().smartCollections; }
-    bool metaDirty() const { return saveTracker_.marks().meta; }
-    int inFlightSaves() const { return saveTracker_.writesInFlight(); }
     const std::optional<std::string>& saveError() const { return saveTracker_.saveError(); }
     bool hasPendingSave() const;
     // The database object; none for a catalog with a write sink.
