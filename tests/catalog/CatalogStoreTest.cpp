@@ -4,10 +4,12 @@
 
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CatalogStoreFixture.hpp"
 #include "catalog/CatalogFile.hpp"
+#include "platform/base/Check.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
 
 namespace quorvel::testing {
@@ -657,6 +659,17 @@ TEST_F(CatalogStoreTest, LibraryFolderComesFromTheArgumentTheDefaultOrThePicture
     Catalog fallback(services);
     EXPECT_EQ(fallback.libraryURL().filename(), "Quorvel Library");
 }
+
+#if QUORVEL_CHECKS_ACTIVE
+using CatalogStoreDeathTest = CatalogStoreTest;
+
+TEST_F(CatalogStoreDeathTest, AnOperationOffTheMainExecutorStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto catalog = loadedCatalog();
+    EXPECT_DEATH(std::thread([&] { catalog->setRating({Uuid::random()}, 1); }).join(),
+                 "internal check failed: onMainExecutor\\(\\)");
+}
+#endif
 
 }  // namespace
 }  // namespace quorvel::testing
