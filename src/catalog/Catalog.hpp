@@ -4,8 +4,9 @@
 // load from the library folder and the debounced saving into the catalog database.
 //
 // Threading: every member function runs on the main executor's thread unless it says
-// otherwise. Database and file writes run on the serial save queue; their results come
-// back to the main executor, and only while the catalog still exists.
+// otherwise (the public operations check it with QUORVEL_CHECK). Database and file writes
+// run on the serial save queue; their results come back to the main executor, and only
+// while the catalog still exists.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
