@@ -127,11 +127,9 @@ void BM_IncrementalSave200(benchmark::State& state) {
     }
     for (auto _ : state) {
         for (auto& [order, photo] : rows) photo.rating = (photo.rating + 1) % 6;
-        std::lock_guard guard(store.lock());
-        store.ensureStoreFile();
-        store.exec("BEGIN IMMEDIATE;");
-        store.upsertPhotos(rows);
-        store.exec("COMMIT;");
+        CatalogSQLite::Transaction transaction(store);
+        store.upsertPhotos(transaction, rows);
+        transaction.commit();
     }
 }
 

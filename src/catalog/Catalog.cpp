@@ -5,13 +5,14 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "catalog/CatalogErrorText.hpp"
+#include "catalog/detail/CatalogErrorText.hpp"
 #include "catalog/CatalogFile.hpp"
 #include "catalog/CatalogLoadError.hpp"
 #include "catalog/CatalogSQLite.hpp"
 #include "catalog/CatalogSQLiteError.hpp"
-#include "catalog/LibraryLock.hpp"
-#include "catalog/SQLiteDelta.hpp"
+#include "catalog/detail/LibraryLock.hpp"
+#include "catalog/detail/SQLiteDelta.hpp"
+#include "platform/base/Check.hpp"
 #include "platform/concurrency/Debouncer.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
@@ -98,61 +99,69 @@ void Catalog::setPhotos(std::vector<CatalogPhoto> photos) {
     photosDidChange();
 }
 
-void Catalog::photosDidChange() {
+void Catalog::photosDidChange(PhotoListChange change) {
     announce(CatalogProperty::photos);
-    if (recipesOnly_) {
+    if (change == PhotoListChange::recipesOnly) {
         ++recipeRevision_;
         return;
     }
     ++revision_;
-    if (!loading_) structuralDidChange.send();
+    if (!installingLoadedFile()) structuralDidChange.send();
 }
 
 void Catalog::setCollections(std::vector<PhotoCollection> collections) {
-    if (!loading_ && !canStore(collections)) return;
+    QUORVEL_CHECK(onMainExecutor());
+    if (!installingLoadedFile() && !canStore(collections)) return;
     collections_ = std::move(collections);
     announce(CatalogProperty::collections);
     ++revision_;
-    if (loading_) return;
-    collectionsDirty_ = true;
+    if (installingLoadedFile()) return;
+    saveTracker_.collectionsChanged();
     structuralDidChange.send();
     scheduleSave();
 }
 
 void Catalog::setSmartCollections(std::vector<SmartCollection> smartCollections) {
-    if (!loading_ && !canStore(smartCollections)) return;
+    QUORVEL_CHECK(onMainExecutor());
+    if (!installingLoadedFile() && !canStore(smartCollections)) return;
     smartCollections_ = std::move(smartCollections);
     announce(CatalogProperty::smartCollections);
     ++revision_;
-    if (loading_) return;
-    smartCollectionsDirty_ = true;
+    if (installingLoadedFile()) return;
+    saveTracker_.smartCollectionsChanged();
     structuralDidChange.send();
     scheduleSave();
 }
 
 void Catalog::setLastImport(std::optional<Uuid> lastImport) {
+    QUORVEL_CHECK(onMainExecutor());
     lastImport_ = lastImport;
     announce(CatalogProperty::lastImport);
     ++revision_;
-    if (loading_) return;
-    metaDirty_ = true;
+    if (installingLoadedFile()) return;
+    saveTracker_.metaChanged();
     structuralDidChange.send();
 }
 
 void Catalog::setThumbnailVersions(std::unordered_map<Uuid, int> versions) {
+    QUORVEL_CHECK(onMainExecutor());
     thumbnailVersions_ = std::move(versions);
     announce(CatalogProperty::thumbnailVersions);
 }
 
 void Catalog::setMissingIDs(std::unordered_set<Uuid> ids) {
+    QUORVEL_CHECK(onMainExecutor());
     missingIDs_ = std::move(ids);
     announce(CatalogProperty::missingIDs);
 }
 
 void Catalog::setErrorMessage(std::optional<std::string> message) {
+    QUORVEL_CHECK(onMainExecutor());
     errorMessage_ = std::move(message);
     announce(CatalogProperty::errorMessage);
 }
+
+bool Catalog::onMainExecutor() const { return services_.executor->isCurrent(); }
 
 Date Catalog::currentTime() const { return services_.now ? services_.now() : Date::now(); }
 
@@ -161,17 +170,17 @@ bool Catalog::hasPendingSave() const { return saveTask_->isPending(); }
 // ---- Open and load ----------------------------------------------------------------------
 
 void Catalog::load() {
-    if (loadAttempted_) return;
-    loadAttempted_ = true;
-    loading_ = true;
+    QUORVEL_CHECK(onMainExecutor());
+    if (loadState_ != CatalogLoadState::notAttempted) return;
+    loadState_ = CatalogLoadState::loading;
+    bool failed = false;
     try {
         fs::create_directories(libraryURL_);
         std::error_code lockError;
         libraryLock_ = LibraryLock::acquire(libraryURL_, lockError);
         if (lockError == std::errc::resource_unavailable_try_again) {
-            loadFailed_ = true;
+            loadState_ = CatalogLoadState::failed;
             setErrorMessage(kLibraryInUseMessage);
-            loading_ = false;
             return;
         }
         if (lockError) throw fs::filesystem_error("Cannot lock the library", libraryURL_ / LibraryLock::kFileName, lockError);
@@ -193,17 +202,16 @@ void Catalog::load() {
                 validateLoadedFile(file);
                 applyLoadedFile(file);
                 // Orders that cannot be continued are renumbered by the first save.
-                needsFullSQLiteWrite_ = !adoptStoredSortOrders(storedSortOrders);
+                if (!adoptStoredSortOrders(storedSortOrders)) saveTracker_.requireFullRewrite();
             } else if (!hasJSON) {
                 // A new library: its first save creates the database with a full write.
-                needsFullSQLiteWrite_ = true;
+                saveTracker_.requireFullRewrite();
             } else {
                 const CatalogFile file = readJSONCatalog(libraryURL_ / kJSONName);
                 validateLoadedFile(file);
                 if (emptyDatabase) setEmptyDatabaseAside(libraryURL_ / kDatabaseName, libraryURL_ / kEmptyDatabaseAside);
                 migrateToSQLite(file, *sqlite_);
                 applyLoadedFile(file);
-                needsFullSQLiteWrite_ = false;
             }
         } else if (hasJSON) {
             const CatalogFile file = readJSONCatalog(libraryURL_ / kJSONName);
@@ -211,11 +219,11 @@ void Catalog::load() {
             applyLoadedFile(file);
         }
     } catch (const std::exception& error) {
-        loadFailed_ = true;
+        failed = true;
         setErrorMessage(loadFailedText(catalogErrorDescription(error)));
     }
-    loading_ = false;
-    if (!loadFailed_) structuralDidChange.send();
+    loadState_ = failed ? CatalogLoadState::failed : CatalogLoadState::loaded;
+    if (!failed) structuralDidChange.send();
 }
 
 void Catalog::validateLoadedFile(const CatalogFile& file) {
@@ -281,6 +289,37 @@ void Catalog::rebuildIndex() {
         ++duplicateKeyCounts_[photos_[i].duplicateKey()];
     }
     nextSortOrder_ = static_cast<std::int64_t>(photos_.size());
+}
+
+std::optional<std::string> Catalog::checkInvariants() const {
+    QUORVEL_CHECK(onMainExecutor());
+    if (index_.size() != photos_.size())
+        return "the index holds " + std::to_string(index_.size()) + " ids for " + std::to_string(photos_.size()) +
+               " photos";
+    if (photoSortOrders_.size() != photos_.size())
+        return "there are " + std::to_string(photoSortOrders_.size()) + " sort orders for " +
+               std::to_string(photos_.size()) + " photos";
+    std::unordered_map<std::string, int> keys;
+    keys.reserve(photos_.size());
+    std::optional<std::int64_t> previousOrder;
+    for (std::size_t i = 0; i < photos_.size(); ++i) {
+        const Uuid& id = photos_[i].id;
+        const auto position = index_.find(id);
+        if (position == index_.end() || position->second != i)
+            return "the index does not give photo " + id.text() + " its position " + std::to_string(i);
+        const auto order = photoSortOrders_.find(id);
+        if (order == photoSortOrders_.end()) return "photo " + id.text() + " has no sort order";
+        // Strictly rising in list order, and below the next one handed out: a fresh load
+        // then reads the photos back in this order.
+        if (previousOrder && order->second <= *previousOrder)
+            return "the sort order of photo " + id.text() + " does not follow the one before it";
+        if (order->second >= nextSortOrder_)
+            return "the sort order of photo " + id.text() + " is not below the next one";
+        previousOrder = order->second;
+        ++keys[photos_[i].duplicateKey()];
+    }
+    if (keys != duplicateKeyCounts_) return std::string("the duplicate-key counts differ from the photos' keys");
+    return saveTracker_.checkInvariants([this](const Uuid& id) { return index_.contains(id); });
 }
 
 bool Catalog::adoptStoredSortOrders(const std::vector<std::int64_t>& stored) {

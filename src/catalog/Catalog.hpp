@@ -4,8 +4,9 @@
 // load from the library folder and the debounced saving into the catalog database.
 //
 // Threading: every member function runs on the main executor's thread unless it says
-// otherwise. Database and file writes run on the serial save queue; their results come
-// back to the main executor, and only while the catalog still exists.
+// otherwise (the public operations check it with QUORVEL_CHECK). Database and file writes
+// run on the serial save queue; their results come back to the main executor, and only
+// while the catalog still exists.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "catalog/PhotoFlag.hpp"
 #include "catalog/PhotoSnapshot.hpp"
 #include "catalog/SmartCollection.hpp"
+#include "catalog/detail/SaveTracker.hpp"
 #include "model/LookRecipe.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Uuid.hpp"
@@ -44,6 +46,10 @@ struct RAWHandoffRecipe;
 struct SQLiteDelta;
 struct CatalogSnapshot;
 struct MissingFilesTask;  // defined next to the missing-originals check
+
+// Where the one-time load stands. While `loading`, the loaded file is being installed: the
+// setters neither signal structural changes nor mark anything for saving.
+enum class CatalogLoadState { notAttempted, loading, loaded, failed };
 
 // The published properties, named when one of them has been assigned.
 enum class CatalogProperty { photos, collections, smartCollections, lastImport, thumbnailVersions, missingIDs, errorMessage };
@@ -130,31 +136,24 @@ public:
     const std::filesystem::path& libraryURL() const { return libraryURL_; }
     const std::unordered_map<Uuid, std::size_t>& index() const { return index_; }
     const std::unordered_map<std::string, int>& duplicateKeyCounts() const { return duplicateKeyCounts_; }
-    const std::unordered_map<Uuid, std::int64_t>& photoSortOrders() const { return photoSortOrders_; }
-    std::int64_t nextSortOrder() const { return nextSortOrder_; }
     std::int64_t revision() const { return revision_; }
     std::int64_t recipeRevision() const { return recipeRevision_; }
-    bool isLoading() const { return loading_; }
-    bool loadAttempted() const { return loadAttempted_; }
-    bool loadFailed() const { return loadFailed_; }
+    CatalogLoadState loadState() const { return loadState_; }
+    bool loadFailed() const { return loadState_ == CatalogLoadState::failed; }
 
-    // Save state, for the quit path and for tests.
-    bool isDirty() const { return dirty_; }
-    bool needsFullSQLiteWrite() const { return needsFullSQLiteWrite_; }
-    const std::unordered_set<Uuid>& dirtyPhotoIDs() const { return dirtyPhotoIDs_; }
-    const std::unordered_set<Uuid>& deletedPhotoIDs() const { return deletedPhotoIDs_; }
-    bool collectionsDirty() const { return collectionsDirty_; }
-    bool smartCollectionsDirty() const { return smartCollectionsDirty_; }
-    bool metaDirty() const { return metaDirty_; }
-    std::int64_t generation() const { return generation_; }
-    std::int64_t completedSave() const { return completedSave_; }
-    int inFlightSaves() const { return inFlightSaves_; }
-    const std::optional<std::string>& saveError() const { return saveError_; }
+    // Save state, for the quit path: unsaved changes, a save waiting for its debounce, and
+    // the failed-write text of the last save, until one succeeds.
+    bool isDirty() const { return saveTracker_.isDirty(); }
+    const std::optional<std::string>& saveError() const { return saveTracker_.saveError(); }
     bool hasPendingSave() const;
     // The database object; none for a catalog with a write sink.
     const std::shared_ptr<CatalogSQLite>& sqlite() const { return sqlite_; }
     SerialQueue& saveQueue() { return *saveQueue_; }
     MainExecutor& executor() { return *services_.executor; }
+
+    // Nothing when the lookups (index, sort orders, duplicate-key counts) and the save marks
+    // agree with the photo list, else the first disagreement. Walks the whole library.
+    std::optional<std::string> checkInvariants() const;
 
     // A reference for work that leaves the main executor: lock() it only back there.
     WeakRef weakSelf() const { return self_; }
@@ -165,17 +164,6 @@ public:
     // loaded fails the load with kLibraryInUseMessage, and nothing is written.
     void load();
     static constexpr const char* kLibraryInUseMessage = "The library is in use by another Quorvel process.";
-    // Throws CatalogLoadError.
-    static void validateLoadedFile(const CatalogFile& file);
-    void migrateToSQLite(const CatalogFile& file, CatalogSQLite& store);
-    static void removeMigrationFiles(const std::filesystem::path& location, bool onlyLogFiles);
-    void applyLoadedFile(const CatalogFile& file);
-    // Every photo's sort order becomes its position, and the next one the count.
-    void rebuildIndex();
-    // After a database load: each photo keeps the sort order its row holds (`stored`, in
-    // step with photos()). False, with the positions left, when those orders are not
-    // strictly increasing or cannot be continued; the database then needs a full rewrite.
-    bool adoptStoredSortOrders(const std::vector<std::int64_t>& stored);
 
     // ---- Saving ----------------------------------------------------------------------
     // Marks the catalog dirty and restarts the 0.6 s debounce.
@@ -186,17 +174,8 @@ public:
     bool flush();
     // Stops the debounce and closes the database after every queued write.
     void closeStore();
-
-    SQLiteDelta makeSQLiteDelta(bool forceFull);
+    // The library as the next full write would store it.
     CatalogFile makeCatalogFile() const;
-    // On the save queue; nothing on success, else the failed-write text.
-    static std::optional<std::string> writeSQLiteDelta(const SQLiteDelta& delta, CatalogSQLite& store,
-                                                       const std::filesystem::path& location);
-    static std::optional<std::string> writeJSONSnapshot(const CatalogSnapshot& snapshot,
-                                                        const std::filesystem::path& location,
-                                                        const WriteSink& sink);
-    void finishSave(std::int64_t generation, std::int64_t token, std::optional<std::string> text,
-                    const SQLiteDelta* failedDelta);
 
     // ---- Photo edits -----------------------------------------------------------------
     // A copy of the photo with that id; nothing for an absent or unknown id.
@@ -220,9 +199,6 @@ public:
     void removeKeyword(const std::unordered_set<Uuid>& ids, const std::string& keyword);
     void rejectIfUnflagged(const Uuid& id);
     void setBenchmarkExposure(const Uuid& id, int step);
-
-    // Gives back one count of a duplicate key (a count of 1 removes the entry).
-    void releaseDuplicateKey(const std::string& key);
 
     // ---- Phone recipes, removal, snapshots, copies, collections, files ---------------
     bool applyHandoffRecipe(const RAWHandoffRecipe& recipe, const Uuid& photoID);
@@ -269,11 +245,48 @@ public:
     void publishMissingIDs(std::unordered_set<Uuid> ids);
 
 private:
+    // ---- Load internals --------------------------------------------------------------
+    // Throws CatalogLoadError.
+    static void validateLoadedFile(const CatalogFile& file);
+    void migrateToSQLite(const CatalogFile& file, CatalogSQLite& store);
+    static void removeMigrationFiles(const std::filesystem::path& location, bool onlyLogFiles);
+    void applyLoadedFile(const CatalogFile& file);
+    // Every photo's sort order becomes its position, and the next one the count.
+    void rebuildIndex();
+    // After a database load: each photo keeps the sort order its row holds (`stored`, in
+    // step with photos()). False, with the positions left, when those orders are not
+    // strictly increasing or cannot be continued; the database then needs a full rewrite.
+    bool adoptStoredSortOrders(const std::vector<std::int64_t>& stored);
+
+    // ---- Save internals --------------------------------------------------------------
+    SQLiteDelta makeSQLiteDelta(catalog::detail::SaveMarks marks, bool full);
+    // On the save queue; nothing on success, else the failed-write text.
+    static std::optional<std::string> writeSQLiteDelta(const SQLiteDelta& delta, CatalogSQLite& store,
+                                                       const std::filesystem::path& location);
+    static std::optional<std::string> writeJSONSnapshot(const CatalogSnapshot& snapshot,
+                                                        const std::filesystem::path& location,
+                                                        const WriteSink& sink);
+    void finishSave(catalog::detail::SaveTicket ticket, std::optional<std::string> text,
+                    const catalog::detail::SaveMarks* failedMarks);
+
     // Stores the list; neither updates the lookups nor saves.
     void setPhotos(std::vector<CatalogPhoto> photos);
+    // What a change to the photo list is: a recipe write counts as a recipe revision and is
+    // announced by recipesDidChange, anything else is a structural change.
+    enum class PhotoListChange { structural, recipesOnly };
     // What assigning the photo list does after the store: announce, count, signal. For
     // operations that changed photos_ in place.
-    void photosDidChange();
+    void photosDidChange(PhotoListChange change = PhotoListChange::structural);
+    // Whether the loaded file is being installed (see CatalogLoadState).
+    bool installingLoadedFile() const { return loadState_ == CatalogLoadState::loading; }
+    // A library that was never loaded, or failed to load, must not be overwritten.
+    bool saveRefused() const {
+        return loadState_ == CatalogLoadState::notAttempted || loadState_ == CatalogLoadState::failed;
+    }
+    // Every public member function runs on the main executor's thread (see the header comment).
+    bool onMainExecutor() const;
+    // Gives back one count of a duplicate key (a count of 1 removes the entry).
+    void releaseDuplicateKey(const std::string& key);
     // Marks, counts and announces one photo whose recipe a phone merge replaced in place.
     void finishPhoneRecipeMerge(const Uuid& photoID);
 
@@ -299,7 +312,6 @@ private:
     std::vector<SmartCollection> smartCollections_;
     std::int64_t revision_ = 0;
     std::int64_t recipeRevision_ = 0;
-    bool recipesOnly_ = false;
     std::optional<Uuid> lastImport_;
     std::unordered_map<Uuid, int> thumbnailVersions_;
     std::unordered_set<Uuid> missingIDs_;
@@ -309,23 +321,10 @@ private:
     std::unordered_map<std::string, int> duplicateKeyCounts_;
     std::unordered_map<Uuid, std::int64_t> photoSortOrders_;
     std::int64_t nextSortOrder_ = 0;
-    std::unordered_set<Uuid> dirtyPhotoIDs_;
-    std::unordered_set<Uuid> deletedPhotoIDs_;
-    bool collectionsDirty_ = false;
-    bool smartCollectionsDirty_ = false;
-    bool metaDirty_ = false;
-    bool needsFullSQLiteWrite_ = false;
+    catalog::detail::SaveTracker saveTracker_;
     std::unique_ptr<Debouncer> saveTask_;
     std::shared_ptr<MissingFilesTask> missingFilesTask_;
-    bool loading_ = false;
-    bool loadAttempted_ = false;
-    bool loadFailed_ = false;
-    bool dirty_ = false;
-    std::int64_t generation_ = 0;
-    std::int64_t nextSave_ = 0;
-    std::int64_t completedSave_ = 0;
-    int inFlightSaves_ = 0;
-    std::optional<std::string> saveError_;
+    CatalogLoadState loadState_ = CatalogLoadState::notAttempted;
     WriteSink writeData_;
     // Shared with queued work, so a write once queued finishes even when the catalog has gone.
     std::shared_ptr<CatalogSQLite> sqlite_;

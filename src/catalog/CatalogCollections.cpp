@@ -4,7 +4,8 @@
 #include <unordered_map>
 
 #include "catalog/Catalog.hpp"
-#include "catalog/CatalogJsonFields.hpp"
+#include "catalog/detail/CatalogJsonFields.hpp"
+#include "platform/base/Check.hpp"
 #include "platform/text/UnicodeText.hpp"
 
 namespace quorvel {
@@ -48,6 +49,7 @@ bool Catalog::canStore(const std::vector<SmartCollection>& smartCollections) con
 
 std::optional<PhotoCollection> Catalog::createCollection(const std::string& name, const std::vector<Uuid>& photoIDs,
                                                          std::optional<std::string> tripDescription) {
+    QUORVEL_CHECK(onMainExecutor());
     PhotoCollection collection;
     collection.id = Uuid::random();
     collection.name = trimmedWhitespaceAndNewlines(name);
@@ -64,6 +66,7 @@ std::optional<PhotoCollection> Catalog::createCollection(const std::string& name
 }
 
 void Catalog::addPhotosToCollection(const std::vector<Uuid>& photoIDs, const Uuid& collectionID) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto found = std::find_if(collections_.begin(), collections_.end(),
                                     [&](const PhotoCollection& c) { return c.id == collectionID; });
     if (found == collections_.end()) return;
@@ -82,6 +85,7 @@ void Catalog::addPhotosToCollection(const std::vector<Uuid>& photoIDs, const Uui
 }
 
 void Catalog::removePhotosFromCollection(const std::unordered_set<Uuid>& photoIDs, const Uuid& collectionID) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto found = std::find_if(collections_.begin(), collections_.end(),
                                     [&](const PhotoCollection& c) { return c.id == collectionID; });
     if (found == collections_.end()) return;
@@ -94,6 +98,7 @@ void Catalog::removePhotosFromCollection(const std::unordered_set<Uuid>& photoID
 }
 
 std::optional<SmartCollection> Catalog::createSmartCollection(const std::string& name, const LibraryFilter& filter) {
+    QUORVEL_CHECK(onMainExecutor());
     SmartCollection collection;
     collection.id = Uuid::random();
     collection.name = trimmedWhitespaceAndNewlines(name);
@@ -109,6 +114,7 @@ std::optional<SmartCollection> Catalog::createSmartCollection(const std::string&
 }
 
 void Catalog::deleteSmartCollection(const Uuid& id) {
+    QUORVEL_CHECK(onMainExecutor());
     std::vector<SmartCollection> collections = smartCollections_;
     std::erase_if(collections, [&](const SmartCollection& c) { return c.id == id; });
     // Stored and saved even when no smart collection had that id.

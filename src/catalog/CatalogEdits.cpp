@@ -7,6 +7,7 @@
 
 #include "catalog/Catalog.hpp"
 #include "platform/json/JsonEncoding.hpp"
+#include "platform/base/Check.hpp"
 
 namespace quorvel {
 
@@ -45,6 +46,7 @@ std::vector<Uuid> listOf(const std::unordered_set<Uuid>& ids) { return {ids.begi
 }  // namespace
 
 std::optional<CatalogPhoto> Catalog::photo(const std::optional<Uuid>& id) const {
+    QUORVEL_CHECK(onMainExecutor());
     if (!id) return std::nullopt;
     const auto position = index_.find(*id);
     if (position == index_.end()) return std::nullopt;
@@ -53,6 +55,7 @@ std::optional<CatalogPhoto> Catalog::photo(const std::optional<Uuid>& id) const 
 
 std::vector<Uuid> Catalog::addPhotos(const std::vector<CatalogPhoto>& photos, const Uuid& batch,
                                      bool setLastImportToBatch) {
+    QUORVEL_CHECK(onMainExecutor());
     std::vector<Uuid> refused;
     if (photos.empty()) return refused;
     std::unordered_set<Uuid> seen;
@@ -76,8 +79,7 @@ std::vector<Uuid> Catalog::addPhotos(const std::vector<CatalogPhoto>& photos, co
         index_[photo.id] = n + k;
         ++duplicateKeyCounts_[photo.duplicateKey()];
         photoSortOrders_[photo.id] = nextSortOrder_++;
-        dirtyPhotoIDs_.insert(photo.id);
-        deletedPhotoIDs_.erase(photo.id);
+        saveTracker_.photoChanged(photo.id);
         added.push_back(photo);
     }
     // Appended in place: the list is assigned once, without copying the library.
@@ -85,7 +87,7 @@ std::vector<Uuid> Catalog::addPhotos(const std::vector<CatalogPhoto>& photos, co
     photosDidChange();
     if (setLastImportToBatch) {
         setLastImport(batch);
-        metaDirty_ = true;
+        saveTracker_.metaChanged();
     }
     scheduleSave();
     return refused;
@@ -99,6 +101,7 @@ void Catalog::stampRecipeChange(CatalogPhoto& photo, Date now) const {
 }
 
 void Catalog::releaseDuplicateKey(const std::string& key) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto entry = duplicateKeyCounts_.find(key);
     if (entry == duplicateKeyCounts_.end()) return;
     if (entry->second > 1)
@@ -120,6 +123,7 @@ void Catalog::updatePhotos(const std::unordered_set<Uuid>& ids, const PhotoEdit&
 }
 
 void Catalog::updatePhotosImpl(const std::vector<Uuid>& ids, const PhotoEdit& edit, UpdateOptions options) {
+    QUORVEL_CHECK(onMainExecutor());
     if (ids.empty()) return;
     const Date now = currentTime();
 
@@ -157,8 +161,7 @@ void Catalog::updatePhotosImpl(const std::vector<Uuid>& ids, const PhotoEdit& ed
                 ++duplicateKeyCounts_[newKey];
             }
         }
-        dirtyPhotoIDs_.insert(change.photo.id);
-        deletedPhotoIDs_.erase(change.photo.id);
+        saveTracker_.photoChanged(change.photo.id);
         if (change.recipeChanged && change.photo.handoffModifiedAt) handoffIDs.push_back(change.photo.id);
         slot = std::move(change.photo);
     }
@@ -168,6 +171,7 @@ void Catalog::updatePhotosImpl(const std::vector<Uuid>& ids, const PhotoEdit& ed
 }
 
 void Catalog::setRecipes(const std::unordered_map<Uuid, LookRecipe>& recipes) {
+    QUORVEL_CHECK(onMainExecutor());
     if (recipes.empty()) return;
     const Date now = currentTime();
     if (!now.hasISO8601Form()) return;  // every change would carry an unsaveable stamp
@@ -190,12 +194,9 @@ void Catalog::setRecipes(const std::unordered_map<Uuid, LookRecipe>& recipes) {
         stampRecipeChange(photo, now);
         if (photo.handoffModifiedAt) handoffIDs.push_back(photo.id);
         changed.insert(photo.id);
-        dirtyPhotoIDs_.insert(photo.id);
-        deletedPhotoIDs_.erase(photo.id);
+        saveTracker_.photoChanged(photo.id);
     }
-    recipesOnly_ = true;
-    photosDidChange();
-    recipesOnly_ = false;
+    photosDidChange(PhotoListChange::recipesOnly);
     recipesDidChange.send(changed);
     scheduleSave();
     notifyHandoff(handoffIDs);

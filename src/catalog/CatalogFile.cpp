@@ -1,6 +1,6 @@
 #include "catalog/CatalogFile.hpp"
 
-#include "catalog/CatalogJsonFields.hpp"
+#include "catalog/detail/CatalogJsonFields.hpp"
 
 namespace quorvel {
 

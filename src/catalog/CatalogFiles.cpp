@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "catalog/Catalog.hpp"
+#include "platform/base/Check.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
 #include "platform/concurrency/TaskPool.hpp"
@@ -101,6 +102,7 @@ void scanMissingOriginals(const std::vector<std::pair<Uuid, std::string>>& entri
 }  // namespace
 
 fs::path Catalog::originalDestination(const std::string& fileName, std::optional<Date> captureDate) {
+    QUORVEL_CHECK(onMainExecutor());
     Date date = currentTime();
     if (captureDate && std::isfinite(captureDate->secondsSinceReferenceDate)) date = *captureDate;
     const auto seconds = static_cast<std::time_t>(std::floor(date.secondsSince1970()));
@@ -130,6 +132,7 @@ std::vector<Catalog::ThumbnailWrite> Catalog::thumbnailWrites(const std::map<Uui
 }
 
 void Catalog::writeThumbnails(const std::map<Uuid, std::string>& thumbnails) {
+    QUORVEL_CHECK(onMainExecutor());
     // A photo removed while its thumbnail was being made would get its file back.
     std::map<Uuid, std::string> held;
     for (const auto& [id, data] : thumbnails)
@@ -151,6 +154,7 @@ void Catalog::writeThumbnailFiles(const std::vector<ThumbnailWrite>& entries, We
 }
 
 void Catalog::bumpThumbnailVersions(const std::vector<Uuid>& ids) {
+    QUORVEL_CHECK(onMainExecutor());
     if (ids.empty()) return;
     std::unordered_map<Uuid, int> versions = thumbnailVersions_;
     for (const Uuid& id : ids) ++versions[id];
@@ -173,6 +177,7 @@ void Catalog::copyThumbnailFile(const fs::path& source, const fs::path& destinat
 }
 
 void Catalog::relinkPhoto(const Uuid& photoID, const fs::path& file) {
+    QUORVEL_CHECK(onMainExecutor());
     if (!index_.contains(photoID)) return;
     const fs::path location = standardized(file);
     const std::string path = location.string();
@@ -198,6 +203,7 @@ void Catalog::relinkPhoto(const Uuid& photoID, const fs::path& file) {
 }
 
 int Catalog::relinkMissingPhotos(const std::string& oldFolderPath, const fs::path& newFolder) {
+    QUORVEL_CHECK(onMainExecutor());
     const fs::path oldFolder = standardized(fs::path(oldFolderPath));
     std::string oldPrefix = oldFolder.string();
     if (oldPrefix.empty() || oldPrefix.back() != '/') oldPrefix += '/';
@@ -257,6 +263,7 @@ int Catalog::relinkMissingPhotos(const std::string& oldFolderPath, const fs::pat
 }
 
 void Catalog::checkMissingOriginals() {
+    QUORVEL_CHECK(onMainExecutor());
     if (missingFilesTask_) missingFilesTask_->cancel();
 
     std::vector<std::pair<Uuid, std::string>> entries;
@@ -273,6 +280,7 @@ void Catalog::checkMissingOriginals() {
 }
 
 void Catalog::publishMissingIDs(std::unordered_set<Uuid> ids) {
+    QUORVEL_CHECK(onMainExecutor());
     if (ids == missingIDs_) return;
     setMissingIDs(std::move(ids));
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalog/Catalog.hpp"
+#include "platform/base/Check.hpp"
 #include "model/RAWHandoffRecipe.hpp"
 #include "platform/json/JsonEncoding.hpp"
 
@@ -28,6 +29,7 @@ bool isAcceptable(const LookRecipe& recipe) {
 }  // namespace
 
 bool Catalog::applyHandoffRecipe(const RAWHandoffRecipe& incoming, const Uuid& photoID) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto position = index_.find(photoID);
     if (position == index_.end()) return false;
     CatalogPhoto& photo = photos_[position->second];
@@ -52,6 +54,7 @@ bool Catalog::applyHandoffRecipe(const RAWHandoffRecipe& incoming, const Uuid& p
 }
 
 bool Catalog::applySyncedRecipe(const RAWHandoffRecipe& incoming, const Uuid& photoID) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto position = index_.find(photoID);
     if (position == index_.end()) return false;
     CatalogPhoto& photo = photos_[position->second];
@@ -78,12 +81,9 @@ bool Catalog::applySyncedRecipe(const RAWHandoffRecipe& incoming, const Uuid& ph
 }
 
 void Catalog::finishPhoneRecipeMerge(const Uuid& photoID) {
-    dirtyPhotoIDs_.insert(photoID);
-    deletedPhotoIDs_.erase(photoID);
+    saveTracker_.photoChanged(photoID);
 
-    recipesOnly_ = true;
-    photosDidChange();
-    recipesOnly_ = false;
+    photosDidChange(PhotoListChange::recipesOnly);
     // Summaries and the visible list follow recipe changes through this signal, whichever road
     // the recipe came by.
     recipesDidChange.send({photoID});
@@ -92,6 +92,7 @@ void Catalog::finishPhoneRecipeMerge(const Uuid& photoID) {
 
 void Catalog::replaceOriginal(const Uuid& photoID, const std::filesystem::path& file, std::int64_t fileSize,
                               const std::string& sha256) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto position = index_.find(photoID);
     if (position == index_.end()) return;
     CatalogPhoto& photo = photos_[position->second];
@@ -102,8 +103,7 @@ void Catalog::replaceOriginal(const Uuid& photoID, const std::filesystem::path& 
     photo.fileSize = fileSize;
     photo.isManaged = true;
     photo.syncSHA256 = sha256;
-    dirtyPhotoIDs_.insert(photoID);
-    deletedPhotoIDs_.erase(photoID);
+    saveTracker_.photoChanged(photoID);
 
     // Only this photo's duplicate key can have changed. Renumbering every sort order here would
     // hand the next new photo an order below rows already saved, and reorder the library on

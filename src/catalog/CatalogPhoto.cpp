@@ -1,6 +1,6 @@
 #include "catalog/CatalogPhoto.hpp"
 
-#include "catalog/CatalogJsonFields.hpp"
+#include "catalog/detail/CatalogJsonFields.hpp"
 #include "platform/text/NumberText.hpp"
 #include "platform/text/UnicodeText.hpp"
 

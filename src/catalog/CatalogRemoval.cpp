@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/Catalog.hpp"
+#include "platform/base/Check.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
 #include "platform/files/Trash.hpp"
 #include "platform/text/UnicodeText.hpp"
@@ -24,6 +25,7 @@ fs::path thumbnailLocation(const fs::path& library, const Uuid& id) {
 }  // namespace
 
 void Catalog::removePhotos(const std::unordered_set<Uuid>& ids, bool moveOriginalsToTrash) {
+    QUORVEL_CHECK(onMainExecutor());
     if (ids.empty()) return;
     std::vector<CatalogPhoto> removed;
     std::size_t lowest = std::numeric_limits<std::size_t>::max();
@@ -50,8 +52,7 @@ void Catalog::removePhotos(const std::unordered_set<Uuid>& ids, bool moveOrigina
         index_.erase(photo.id);
         photoSortOrders_.erase(photo.id);
         releaseDuplicateKey(photo.duplicateKey());
-        dirtyPhotoIDs_.erase(photo.id);
-        deletedPhotoIDs_.insert(photo.id);
+        saveTracker_.photoRemoved(photo.id);
         missingChanged |= missing.erase(photo.id) > 0;
     }
     for (std::size_t position = lowest; position < kept.size(); ++position) index_[kept[position].id] = position;
@@ -89,6 +90,7 @@ void Catalog::removePhotos(const std::unordered_set<Uuid>& ids, bool moveOrigina
 }
 
 std::optional<PhotoSnapshot> Catalog::createSnapshot(const std::string& name, const Uuid& photoID) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto position = index_.find(photoID);
     if (position == index_.end()) return std::nullopt;
     const CatalogPhoto& photo = photos_[position->second];
@@ -109,6 +111,7 @@ std::optional<PhotoSnapshot> Catalog::createSnapshot(const std::string& name, co
 }
 
 std::optional<LookRecipe> Catalog::restoreSnapshot(const Uuid& snapshotID, const Uuid& photoID) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto position = index_.find(photoID);
     if (position == index_.end()) return std::nullopt;
     const std::vector<PhotoSnapshot>& snapshots = photos_[position->second].snapshots;
@@ -132,6 +135,7 @@ Catalog::PhotoEdit Catalog::deleteSnapshotBody(Uuid snapshotID) {
 }
 
 std::optional<CatalogPhoto> Catalog::createVirtualCopy(const Uuid& photoID) {
+    QUORVEL_CHECK(onMainExecutor());
     const auto position = index_.find(photoID);
     if (position == index_.end()) return std::nullopt;
     const CatalogPhoto& source = photos_[position->second];

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "catalog/CatalogJsonFields.hpp"
+#include "catalog/detail/CatalogJsonFields.hpp"
+#include "platform/base/Check.hpp"
 
 namespace quorvel {
 
@@ -224,6 +225,39 @@ void writeList(sqlite3* db, const std::vector<Record>& items, const char* insert
 
 }  // namespace
 
+CatalogSQLite::Transaction::Transaction(CatalogSQLite& store) : store_(store), guard_(store.lock_) {
+    store_.ensureStoreFile();
+    store_.exec("BEGIN IMMEDIATE;");
+    open_ = true;
+}
+
+CatalogSQLite::Transaction::Transaction(CatalogSQLite& store, SqlText begin) : store_(store) {
+    store_.exec(begin);
+    open_ = true;
+}
+
+CatalogSQLite::Transaction::~Transaction() {
+    // A failed COMMIT may already have ended the transaction (SQLite rolls back on a vetoed
+    // or failed commit); only one still open is rolled back here.
+    if (!open_ || !store_.db_ || sqlite3_get_autocommit(store_.db_)) return;
+    try {
+        store_.exec("ROLLBACK;");
+    } catch (const CatalogSQLiteError&) {
+        // Nothing to add: the error that ended the transaction is already on its way.
+    }
+}
+
+void CatalogSQLite::Transaction::commit() {
+    QUORVEL_CHECK(open_);
+    store_.exec("COMMIT;");
+    open_ = false;
+}
+
+void CatalogSQLite::Transaction::exec(SqlText statement) {
+    QUORVEL_CHECK(open_);
+    store_.exec(statement);
+}
+
 CatalogSQLite::CatalogSQLite() = default;
 
 CatalogSQLite::~CatalogSQLite() { closeWithoutCheckpoint(); }
@@ -319,17 +353,9 @@ void CatalogSQLite::createSchema() {
 
     // One transaction, so a crash can never leave tables without the schema version row,
     // which the next open would take for another program's database.
-    exec("BEGIN IMMEDIATE;");
-    try {
-        createTables();
-        exec("COMMIT;");
-    } catch (...) {
-        try {
-            exec("ROLLBACK;");
-        } catch (...) {
-        }
-        throw;
-    }
+    Transaction transaction(*this, "BEGIN IMMEDIATE;");
+    createTables();
+    transaction.commit();
 }
 
 void CatalogSQLite::createTables() {
@@ -393,18 +419,10 @@ CatalogFile CatalogSQLite::load(std::vector<std::int64_t>& photoSortOrders) {
     std::lock_guard guard(lock_);
     if (!db_) throw CatalogSQLiteError::closedStore();
     // One transaction: the reads see one state, and a side-table rebuild lands with it or not at all.
-    exec("BEGIN;");
-    try {
-        CatalogFile file = loadLocked(photoSortOrders);
-        exec("COMMIT;");
-        return file;
-    } catch (...) {
-        try {
-            exec("ROLLBACK;");
-        } catch (...) {
-        }
-        throw;
-    }
+    Transaction transaction(*this, "BEGIN;");
+    CatalogFile file = loadLocked(photoSortOrders);
+    transaction.commit();
+    return file;
 }
 
 bool CatalogSQLite::fullTextMirrorsPhotos() {
@@ -476,39 +494,29 @@ void CatalogSQLite::replaceAll(const CatalogFile& file) { replaceAll(file, {}); 
 
 void CatalogSQLite::replaceAll(const CatalogFile& file, const std::vector<std::int64_t>& photoSortOrders) {
     const bool positions = photoSortOrders.size() != file.photos.size();
-    std::lock_guard guard(lock_);
-    ensureStoreFile();
-    exec("BEGIN IMMEDIATE;");
-    try {
-        exec("DELETE FROM photos;");
-        if (ftsEnabled_) {
-            // Deleting full-text rows one by one writes a tombstone for every indexed term;
-            // the same table created afresh inside this transaction is empty at no cost.
-            exec("DROP TABLE photos_fts;");
-            exec(kCreatePhotosFts);
-        }
-        exec("DELETE FROM collections;");
-        exec("DELETE FROM smart_collections;");
-        if (!file.photos.empty())
-            upsertPhotoRows(file.photos.size(), [&](std::size_t i) {
-                const std::int64_t order = positions ? static_cast<std::int64_t>(i) : photoSortOrders[i];
-                return std::pair<std::int64_t, const CatalogPhoto*>(order, &file.photos[i]);
-            });
-        if (!file.collections.empty()) writeCollections(file.collections, true);
-        if (!file.smartCollections.empty()) writeSmartCollections(file.smartCollections, true);
-        setMeta("schema_version", std::to_string(kSchemaVersion));
-        if (file.lastImport)
-            setMeta("last_import", file.lastImport->text());
-        else
-            exec("DELETE FROM meta WHERE key = 'last_import';");
-        exec("COMMIT;");
-    } catch (...) {
-        try {
-            exec("ROLLBACK;");
-        } catch (...) {
-        }
-        throw;
+    Transaction transaction(*this);
+    transaction.exec("DELETE FROM photos;");
+    if (ftsEnabled_) {
+        // Deleting full-text rows one by one writes a tombstone for every indexed term;
+        // the same table created afresh inside this transaction is empty at no cost.
+        transaction.exec("DROP TABLE photos_fts;");
+        transaction.exec(kCreatePhotosFts);
     }
+    transaction.exec("DELETE FROM collections;");
+    transaction.exec("DELETE FROM smart_collections;");
+    if (!file.photos.empty())
+        upsertPhotoRows(transaction, file.photos.size(), [&](std::size_t i) {
+            const std::int64_t order = positions ? static_cast<std::int64_t>(i) : photoSortOrders[i];
+            return std::pair<std::int64_t, const CatalogPhoto*>(order, &file.photos[i]);
+        });
+    if (!file.collections.empty()) writeCollections(transaction, file.collections, true);
+    if (!file.smartCollections.empty()) writeSmartCollections(transaction, file.smartCollections, true);
+    setMeta(transaction, "schema_version", std::to_string(kSchemaVersion));
+    if (file.lastImport)
+        setMeta(transaction, "last_import", file.lastImport->text());
+    else
+        transaction.exec("DELETE FROM meta WHERE key = 'last_import';");
+    transaction.commit();
 }
 
 void CatalogSQLite::setCheckpointVeto(std::function<bool()> veto) {
@@ -542,7 +550,8 @@ void CatalogSQLite::ensureStoreFile() {
     throwFileNotFound(location);
 }
 
-void CatalogSQLite::deletePhotos(const std::unordered_set<Uuid>& ids) {
+void CatalogSQLite::deletePhotos(Transaction& transaction, const std::unordered_set<Uuid>& ids) {
+    QUORVEL_CHECK(transaction.isOpenOn(*this));
     if (!db_) throw CatalogSQLiteError::closedStore();
     Statement photo(db_, "DELETE FROM photos WHERE id = ?;");
     std::optional<Statement> findRow;
@@ -571,12 +580,14 @@ void CatalogSQLite::deletePhotos(const std::unordered_set<Uuid>& ids) {
     }
 }
 
-void CatalogSQLite::upsertPhotos(const std::vector<std::pair<std::int64_t, CatalogPhoto>>& rows) {
-    upsertPhotoRows(rows.size(), [&](std::size_t i) { return std::pair<std::int64_t, const CatalogPhoto*>(rows[i].first, &rows[i].second); });
+void CatalogSQLite::upsertPhotos(Transaction& transaction,
+                                 const std::vector<std::pair<std::int64_t, CatalogPhoto>>& rows) {
+    upsertPhotoRows(transaction, rows.size(), [&](std::size_t i) { return std::pair<std::int64_t, const CatalogPhoto*>(rows[i].first, &rows[i].second); });
 }
 
-void CatalogSQLite::upsertPhotoRows(std::size_t count,
+void CatalogSQLite::upsertPhotoRows(Transaction& transaction, std::size_t count,
                                     const std::function<std::pair<std::int64_t, const CatalogPhoto*>(std::size_t)>& row) {
+    QUORVEL_CHECK(transaction.isOpenOn(*this));
     if (!db_) throw CatalogSQLiteError::closedStore();
     // Row texts are bound without copies, so they live here, outside the statements.
     std::string payload;
@@ -650,20 +661,25 @@ void CatalogSQLite::upsertPhotoRows(std::size_t count,
     }
 }
 
-void CatalogSQLite::writeCollections(const std::vector<PhotoCollection>& collections, bool alreadyCleared) {
+void CatalogSQLite::writeCollections(Transaction& transaction, const std::vector<PhotoCollection>& collections,
+                                     bool alreadyCleared) {
+    QUORVEL_CHECK(transaction.isOpenOn(*this));
     if (!db_) throw CatalogSQLiteError::closedStore();
     if (!alreadyCleared) exec("DELETE FROM collections;");
     writeList(db_, collections, "INSERT OR REPLACE INTO collections (id, sort_order, payload) VALUES (?, ?, ?);");
 }
 
-void CatalogSQLite::writeSmartCollections(const std::vector<SmartCollection>& smartCollections, bool alreadyCleared) {
+void CatalogSQLite::writeSmartCollections(Transaction& transaction, const std::vector<SmartCollection>& smartCollections,
+                                          bool alreadyCleared) {
+    QUORVEL_CHECK(transaction.isOpenOn(*this));
     if (!db_) throw CatalogSQLiteError::closedStore();
     if (!alreadyCleared) exec("DELETE FROM smart_collections;");
     writeList(db_, smartCollections,
               "INSERT OR REPLACE INTO smart_collections (id, sort_order, payload) VALUES (?, ?, ?);");
 }
 
-void CatalogSQLite::setMeta(const std::string& key, const std::string& value) {
+void CatalogSQLite::setMeta(Transaction& transaction, const std::string& key, const std::string& value) {
+    QUORVEL_CHECK(transaction.isOpenOn(*this));
     if (!db_) throw CatalogSQLiteError::closedStore();
     Statement stmt(db_, "INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?);");
     stmt.bindText(1, key);

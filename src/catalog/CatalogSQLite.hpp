@@ -4,15 +4,14 @@
 // indexable photo columns, a full-text side table and a small key-value table.
 //
 // One connection, guarded by one non-recursive lock. open/load/replaceAll/close take the
-// lock themselves. The writer operations take no lock: they are called by a holder of
-// lock() inside a transaction that holder began with exec("BEGIN IMMEDIATE;") and ends
-// with exec("COMMIT;") or exec("ROLLBACK;"):
+// lock themselves. The writer operations are called with a Transaction, which is the lock
+// held inside a write transaction: it takes the lock and begins, commit() commits, and a
+// transaction left without a commit (an exception on the way) is rolled back:
 //
-//     std::lock_guard guard(store.lock());
-//     store.ensureStoreFile();
-//     store.exec("BEGIN IMMEDIATE;");
-//     try { store.deletePhotos(ids); store.upsertPhotos(rows); store.exec("COMMIT;"); }
-//     catch (...) { try { store.exec("ROLLBACK;"); } catch (...) {} throw; }
+//     CatalogSQLite::Transaction transaction(store);
+//     store.deletePhotos(transaction, ids);
+//     store.upsertPhotos(transaction, rows);
+//     transaction.commit();
 //
 // Errors: CatalogSQLiteError; std::filesystem::filesystem_error with
 // std::errc::no_such_file_or_directory when the database file or its folder is gone;
@@ -46,6 +45,34 @@ class CatalogSQLite {
 public:
     static constexpr int kSchemaVersion = 1;
 
+    // The store's lock, held for one write transaction. Not movable: it lives in one scope,
+    // on one thread, and never outlives its store.
+    class Transaction {
+    public:
+        // Takes the lock, makes sure the database file is still there (see ensureStoreFile)
+        // and begins (BEGIN IMMEDIATE). When it throws, nothing is held or begun.
+        explicit Transaction(CatalogSQLite& store);
+        // Rolls back unless committed; never throws.
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+        // Commits. A commit that fails has rolled back, or rolls back when the transaction goes.
+        void commit();
+        // A statement of the caller's inside this transaction.
+        void exec(SqlText statement);
+
+    private:
+        friend class CatalogSQLite;
+        // For the store's own reads and schema work, under the lock its caller already holds.
+        Transaction(CatalogSQLite& store, SqlText begin);
+        bool isOpenOn(const CatalogSQLite& store) const { return &store_ == &store && open_; }
+
+        CatalogSQLite& store_;
+        std::unique_lock<std::mutex> guard_;
+        bool open_ = false;
+    };
+
     CatalogSQLite();
     // Closes a connection that is still open, without a checkpoint.
     ~CatalogSQLite();
@@ -72,29 +99,21 @@ public:
     // file lacks; false when it failed (a full disk), and the log must then be kept.
     bool close();
 
-    // The one lock; see the header comment.
-    std::mutex& lock() { return lock_; }
     // Whether a connection is open; takes the lock for that one read.
     bool isOpen();
-    // The same, for a caller that already holds lock().
-    bool isOpenLocked() const { return db_ != nullptr; }
-    // The file of the open database; nothing while closed. Caller holds lock().
-    const std::optional<std::filesystem::path>& location() const { return dbURL_; }
     // Whether the full-text table exists, as decided by the last schema creation.
     bool ftsEnabled() const { return ftsEnabled_; }
 
-    // Writer operations: caller holds lock(), inside its own transaction.
-    // Throws file-not-found (and closes the connection) when the database file or its
-    // folder is gone, so a write never goes on against a vanished file.
-    void ensureStoreFile();
-    void exec(SqlText statement);
-    void deletePhotos(const std::unordered_set<Uuid>& ids);
+    // Writer operations, inside a transaction on this store.
+    void deletePhotos(Transaction& transaction, const std::unordered_set<Uuid>& ids);
     // (sort order, photo) pairs, written in list order; an existing id is replaced.
-    void upsertPhotos(const std::vector<std::pair<std::int64_t, CatalogPhoto>>& rows);
+    void upsertPhotos(Transaction& transaction, const std::vector<std::pair<std::int64_t, CatalogPhoto>>& rows);
     // A list is always written whole: the table is emptied (unless alreadyCleared) and refilled.
-    void writeCollections(const std::vector<PhotoCollection>& collections, bool alreadyCleared);
-    void writeSmartCollections(const std::vector<SmartCollection>& smartCollections, bool alreadyCleared);
-    void setMeta(const std::string& key, const std::string& value);
+    void writeCollections(Transaction& transaction, const std::vector<PhotoCollection>& collections,
+                          bool alreadyCleared);
+    void writeSmartCollections(Transaction& transaction, const std::vector<SmartCollection>& smartCollections,
+                               bool alreadyCleared);
+    void setMeta(Transaction& transaction, const std::string& key, const std::string& value);
 
     // Test seams.
     // With false, the next schema creation behaves as on an SQLite library without FTS5.
@@ -107,11 +126,16 @@ public:
     void setCheckpointVeto(std::function<bool()> veto);
 
 private:
+    // Throws file-not-found (and closes the connection) when the database file or its
+    // folder is gone, so a write never goes on against a vanished file. Caller holds lock_.
+    void ensureStoreFile();
+    // Caller holds lock_.
+    void exec(SqlText statement);
     void refuseForeignDatabase();
     void createSchema();
     void createTables();
     // Photo rows without copying the photos: row(i) gives the i-th (sort order, photo).
-    void upsertPhotoRows(std::size_t count,
+    void upsertPhotoRows(Transaction& transaction, std::size_t count,
                          const std::function<std::pair<std::int64_t, const CatalogPhoto*>(std::size_t)>& row);
     CatalogFile loadLocked(std::vector<std::int64_t>& photoSortOrders);
     bool fullTextMirrorsPhotos();

@@ -5,10 +5,11 @@
 #include <mutex>
 
 #include "catalog/Catalog.hpp"
-#include "catalog/CatalogErrorText.hpp"
+#include "catalog/detail/CatalogErrorText.hpp"
 #include "catalog/CatalogFile.hpp"
 #include "catalog/CatalogSQLite.hpp"
-#include "catalog/SQLiteDelta.hpp"
+#include "catalog/detail/SQLiteDelta.hpp"
+#include "platform/base/Check.hpp"
 #include "platform/concurrency/Debouncer.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
@@ -16,72 +17,66 @@
 namespace quorvel {
 
 namespace fs = std::filesystem;
+using catalog::detail::SaveMarks;
+using catalog::detail::SaveTicket;
+using catalog::detail::SaveTracker;
 
 void Catalog::refuseSave() { setErrorMessage(saveRefusedText()); }
 
 void Catalog::scheduleSave() {
-    dirty_ = true;
-    ++generation_;
+    QUORVEL_CHECK(onMainExecutor());
+    saveTracker_.changeScheduled();
     saveTask_->schedule([weak = weakSelf()] {
         if (auto self = weak.lock()) (*self)->save();
     });
 }
 
 void Catalog::save() {
-    if (!dirty_) return;
-    if (!loadAttempted_ || loadFailed_) {
+    QUORVEL_CHECK(onMainExecutor());
+    if (!saveTracker_.isDirty()) return;
+    if (saveRefused()) {
         refuseSave();
         return;
     }
-    const std::int64_t generation = generation_;
-    const std::int64_t token = ++nextSave_;
+    SaveTracker::Start start = saveTracker_.start();
+    const SaveTicket ticket = start.ticket;
     MainExecutor* executor = services_.executor;
 
     if (sqlite_) {
-        auto delta = std::make_shared<const SQLiteDelta>(makeSQLiteDelta(false));
+        auto delta = std::make_shared<const SQLiteDelta>(makeSQLiteDelta(std::move(start.marks), start.fullRewrite));
         const fs::path location = libraryURL_ / "Catalog.sqlite";
-        ++inFlightSaves_;
-        saveQueue_->async([delta, store = sqlite_, location, weak = weakSelf(), executor, generation, token] {
+        saveTracker_.writeQueued();
+        saveQueue_->async([delta, store = sqlite_, location, weak = weakSelf(), executor, ticket] {
             std::optional<std::string> text = writeSQLiteDelta(*delta, *store, location);
-            executor->post([delta, weak, generation, token, text = std::move(text)] {
+            executor->post([delta, weak, ticket, text = std::move(text)] {
                 auto self = weak.lock();
                 if (!self) return;
                 Catalog& catalog = **self;
-                catalog.inFlightSaves_ = std::max(0, catalog.inFlightSaves_ - 1);
-                catalog.finishSave(generation, token, text, text ? delta.get() : nullptr);
+                catalog.saveTracker_.queuedWriteFinished();
+                catalog.finishSave(ticket, text, text ? &delta->submitted : nullptr);
             });
         });
     } else if (writeData_) {
         auto snapshot = std::make_shared<const CatalogSnapshot>(CatalogSnapshot{makeCatalogFile()});
         const fs::path location = libraryURL_ / "Catalog.json";
-        ++inFlightSaves_;
-        saveQueue_->async([snapshot, location, sink = writeData_, weak = weakSelf(), executor, generation, token] {
+        saveTracker_.writeQueued();
+        saveQueue_->async([snapshot, location, sink = writeData_, weak = weakSelf(), executor, ticket] {
             std::optional<std::string> text = writeJSONSnapshot(*snapshot, location, sink);
-            executor->post([weak, generation, token, text = std::move(text)] {
+            executor->post([weak, ticket, text = std::move(text)] {
                 auto self = weak.lock();
                 if (!self) return;
                 Catalog& catalog = **self;
-                catalog.inFlightSaves_ = std::max(0, catalog.inFlightSaves_ - 1);
-                catalog.finishSave(generation, token, text, nullptr);
+                catalog.saveTracker_.queuedWriteFinished();
+                catalog.finishSave(ticket, text, nullptr);
             });
         });
     }
 }
 
-SQLiteDelta Catalog::makeSQLiteDelta(bool forceFull) {
+SQLiteDelta Catalog::makeSQLiteDelta(SaveMarks marks, bool forceFull) {
     SQLiteDelta delta;
-    delta.submittedDirtyPhotoIDs = std::move(dirtyPhotoIDs_);
-    delta.submittedDeletedPhotoIDs = std::move(deletedPhotoIDs_);
-    delta.submittedCollectionsDirty = collectionsDirty_;
-    delta.submittedSmartCollectionsDirty = smartCollectionsDirty_;
-    delta.submittedMetaDirty = metaDirty_;
-
-    const bool full = forceFull || needsFullSQLiteWrite_ || !sqlite_ || !sqlite_->isOpen();
-
-    dirtyPhotoIDs_.clear();
-    deletedPhotoIDs_.clear();
-    collectionsDirty_ = smartCollectionsDirty_ = metaDirty_ = false;
-    needsFullSQLiteWrite_ = false;
+    delta.submitted = std::move(marks);
+    const bool full = forceFull || !sqlite_ || !sqlite_->isOpen();
 
     if (full) {
         delta.fullFile = makeCatalogFile();
@@ -93,8 +88,8 @@ SQLiteDelta Catalog::makeSQLiteDelta(bool forceFull) {
         }
         return delta;
     }
-    delta.upserted.reserve(delta.submittedDirtyPhotoIDs.size());
-    for (const Uuid& id : delta.submittedDirtyPhotoIDs) {
+    delta.upserted.reserve(delta.submitted.dirtyPhotoIDs.size());
+    for (const Uuid& id : delta.submitted.dirtyPhotoIDs) {
         const auto position = index_.find(id);
         if (position == index_.end()) continue;
         const auto order = photoSortOrders_.find(id);
@@ -102,10 +97,10 @@ SQLiteDelta Catalog::makeSQLiteDelta(bool forceFull) {
             order != photoSortOrders_.end() ? order->second : static_cast<std::int64_t>(position->second);
         delta.upserted.emplace_back(sortOrder, photos_[position->second]);
     }
-    delta.deleted = delta.submittedDeletedPhotoIDs;
-    if (delta.submittedCollectionsDirty) delta.collections = collections_;
-    if (delta.submittedSmartCollectionsDirty) delta.smartCollections = smartCollections_;
-    if (delta.submittedMetaDirty) delta.lastImport.emplace(lastImport_);
+    delta.deleted = delta.submitted.deletedPhotoIDs;
+    if (delta.submitted.collections) delta.collections = collections_;
+    if (delta.submitted.smartCollections) delta.smartCollections = smartCollections_;
+    if (delta.submitted.meta) delta.lastImport.emplace(lastImport_);
     return delta;
 }
 
@@ -123,28 +118,18 @@ std::optional<std::string> Catalog::writeSQLiteDelta(const SQLiteDelta& delta, C
                                                      const fs::path& location) {
     try {
         if (!delta.fullFile) {
-            std::lock_guard guard(store.lock());
-            store.ensureStoreFile();
-            store.exec("BEGIN IMMEDIATE;");
-            try {
-                if (!delta.deleted.empty()) store.deletePhotos(delta.deleted);
-                if (!delta.upserted.empty()) store.upsertPhotos(delta.upserted);
-                if (delta.collections) store.writeCollections(*delta.collections, false);
-                if (delta.smartCollections) store.writeSmartCollections(*delta.smartCollections, false);
-                if (delta.lastImport) {
-                    if (*delta.lastImport)
-                        store.setMeta("last_import", (**delta.lastImport).text());
-                    else
-                        store.exec("DELETE FROM meta WHERE key = 'last_import';");
-                }
-                store.exec("COMMIT;");
-            } catch (...) {
-                try {
-                    store.exec("ROLLBACK;");
-                } catch (...) {
-                }
-                throw;
+            CatalogSQLite::Transaction transaction(store);
+            if (!delta.deleted.empty()) store.deletePhotos(transaction, delta.deleted);
+            if (!delta.upserted.empty()) store.upsertPhotos(transaction, delta.upserted);
+            if (delta.collections) store.writeCollections(transaction, *delta.collections, false);
+            if (delta.smartCollections) store.writeSmartCollections(transaction, *delta.smartCollections, false);
+            if (delta.lastImport) {
+                if (*delta.lastImport)
+                    store.setMeta(transaction, "last_import", (**delta.lastImport).text());
+                else
+                    transaction.exec("DELETE FROM meta WHERE key = 'last_import';");
             }
+            transaction.commit();
             return std::nullopt;
         }
 
@@ -177,50 +162,42 @@ std::optional<std::string> Catalog::writeJSONSnapshot(const CatalogSnapshot& sna
     }
 }
 
-void Catalog::finishSave(std::int64_t generation, std::int64_t token, std::optional<std::string> text,
-                         const SQLiteDelta* failedDelta) {
-    if (failedDelta) {
-        for (const Uuid& id : failedDelta->submittedDirtyPhotoIDs)
-            if (index_.contains(id)) dirtyPhotoIDs_.insert(id);
-        for (const Uuid& id : failedDelta->submittedDeletedPhotoIDs)
-            if (!index_.contains(id)) deletedPhotoIDs_.insert(id);
-        if (failedDelta->submittedCollectionsDirty) collectionsDirty_ = true;
-        if (failedDelta->submittedSmartCollectionsDirty) smartCollectionsDirty_ = true;
-        if (failedDelta->submittedMetaDirty) metaDirty_ = true;
-        needsFullSQLiteWrite_ = true;
-        dirty_ = true;
-    }
-    if (completedSave_ >= token) return;
-    completedSave_ = token;
-    if (text) {
-        saveError_ = text;
-        setErrorMessage(text);
-        dirty_ = true;
+void Catalog::finishSave(SaveTicket ticket, std::optional<std::string> text, const SaveMarks* failedMarks) {
+    // The message the last failure put up, taken before a success forgets it.
+    const std::optional<std::string> previousError = saveTracker_.saveError();
+    const auto held = [this](const Uuid& id) { return index_.contains(id); };
+    switch (saveTracker_.finish(ticket, text, failedMarks, held)) {
+    case SaveTracker::Outcome::superseded:
+        return;
+    case SaveTracker::Outcome::failed:
+        setErrorMessage(std::move(text));
+        return;
+    case SaveTracker::Outcome::saved:
+        if (errorMessage_ == previousError) setErrorMessage(std::nullopt);
         return;
     }
-    if (generation == generation_) dirty_ = false;
-    if (errorMessage_ == saveError_) setErrorMessage(std::nullopt);
-    saveError_.reset();
 }
 
 bool Catalog::flush() {
+    QUORVEL_CHECK(onMainExecutor());
     saveTask_->cancel();
-    if (dirty_) {
-        if (!loadAttempted_ || loadFailed_) {
+    if (saveTracker_.isDirty()) {
+        if (saveRefused()) {
             refuseSave();
             return false;
         }
-        const std::int64_t generation = generation_;
-        const std::int64_t token = ++nextSave_;
+        // A write still in flight, or one that failed, may have left the store behind: this
+        // one rewrites everything.
+        const bool forceFull = saveTracker_.writesInFlight() > 0 || saveTracker_.saveError().has_value();
+        SaveTracker::Start start = saveTracker_.start();
         if (sqlite_) {
-            const bool forceFull = inFlightSaves_ > 0 || saveError_ || needsFullSQLiteWrite_ || !sqlite_->isOpen();
-            const SQLiteDelta delta = makeSQLiteDelta(forceFull);
+            const SQLiteDelta delta = makeSQLiteDelta(std::move(start.marks), forceFull || start.fullRewrite);
             const fs::path location = libraryURL_ / "Catalog.sqlite";
             CatalogSQLite& store = *sqlite_;
             std::optional<std::string> text =
                 saveQueue_->sync([&] { return writeSQLiteDelta(delta, store, location); });
             const bool saved = !text;
-            finishSave(generation, token, std::move(text), saved ? nullptr : &delta);
+            finishSave(start.ticket, std::move(text), saved ? nullptr : &delta.submitted);
             return saved;
         }
         if (writeData_) {
@@ -229,16 +206,17 @@ bool Catalog::flush() {
             std::optional<std::string> text =
                 saveQueue_->sync([&] { return writeJSONSnapshot(snapshot, location, writeData_); });
             const bool saved = !text;
-            finishSave(generation, token, std::move(text), nullptr);
+            finishSave(start.ticket, std::move(text), nullptr);
             return saved;
         }
         return true;
     }
-    if (inFlightSaves_ > 0) saveQueue_->sync([] {});
-    return !saveError_;
+    if (saveTracker_.writesInFlight() > 0) saveQueue_->sync([] {});
+    return !saveTracker_.saveError();
 }
 
 void Catalog::closeStore() {
+    QUORVEL_CHECK(onMainExecutor());
     saveTask_->cancel();
     // A failed checkpoint leaves the log beside the database, where the next open replays it;
     // nothing here ever removes a log.

@@ -1,6 +1,6 @@
 #include "catalog/PhotoCollection.hpp"
 
-#include "catalog/CatalogJsonFields.hpp"
+#include "catalog/detail/CatalogJsonFields.hpp"
 #include "model/HashCombine.hpp"
 
 namespace quorvel {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "catalog/CatalogJsonFields.hpp"
+#include "catalog/detail/CatalogJsonFields.hpp"
 
 namespace quorvel {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalog/CatalogJsonFields.hpp"
+#include "catalog/detail/CatalogJsonFields.hpp"
 #include "platform/text/NumberText.hpp"
 #include "platform/text/UnicodeText.hpp"
 #include "model/HashCombine.hpp"

@@ -1,6 +1,6 @@
 #include "catalog/SmartCollection.hpp"
 
-#include "catalog/CatalogJsonFields.hpp"
+#include "catalog/detail/CatalogJsonFields.hpp"
 #include "model/HashCombine.hpp"
 
 namespace quorvel {

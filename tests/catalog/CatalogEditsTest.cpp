@@ -60,10 +60,11 @@ protected:
         EXPECT_TRUE(handoffCalls.empty());
         EXPECT_FALSE(catalog->isDirty());
         EXPECT_FALSE(catalog->hasPendingSave());
-        EXPECT_TRUE(catalog->dirtyPhotoIDs().empty());
+        EXPECT_TRUE(rowsWrittenByFlush(*catalog).empty());
     }
 
-    std::unique_ptr<Catalog> catalog;
+    // Checked when the fixture goes, after the test's last operation.
+    CatalogPtr catalog;
     Connection structural;
     Connection recipes;
     int structuralSignals = 0;
@@ -92,23 +93,23 @@ TEST_F(CatalogEditsTest, AddPhotosAppendsOnlyNewIdsAndCountsLastImport) {
     EXPECT_EQ(catalog->photos()[10], a);
     EXPECT_EQ(catalog->index().at(a.id), 10u);
     EXPECT_EQ(catalog->index().at(b.id), 11u);
-    EXPECT_EQ(catalog->photoSortOrders().at(a.id), 10);
-    EXPECT_EQ(catalog->photoSortOrders().at(b.id), 11);
-    EXPECT_EQ(catalog->nextSortOrder(), 12);
     EXPECT_EQ(catalog->revision(), revisionBefore + 2);
     EXPECT_EQ(structuralSignals, 2);
-    EXPECT_TRUE(catalog->metaDirty());
     EXPECT_EQ(catalog->lastImport(), batch);
-    EXPECT_EQ(catalog->dirtyPhotoIDs(), (std::unordered_set<Uuid>{a.id, b.id}));
     EXPECT_TRUE(catalog->hasPendingSave());
 
-    ASSERT_TRUE(catalog->flush());
+    EXPECT_EQ(rowsWrittenByFlush(*catalog), (std::unordered_set<Uuid>{a.id, b.id}));
+    EXPECT_EQ(reread().lastImport, batch);
+    EXPECT_EQ(storedSortOrders(database()).at(a.id), 10);
+    EXPECT_EQ(storedSortOrders(database()).at(b.id), 11);
     reset();
-    catalog->addPhotos({plainPhoto("C.JPG")}, Uuid::random(), false);
+    const CatalogPhoto c = plainPhoto("C.JPG");
+    catalog->addPhotos({c}, Uuid::random(), false);
     EXPECT_EQ(catalog->revision(), revisionBefore + 1);
     EXPECT_EQ(catalog->lastImport(), batch);
 
     ASSERT_TRUE(catalog->flush());
+    EXPECT_EQ(storedSortOrders(database()).at(c.id), 12) << "numbered on from the last";
     reset();
     catalog->addPhotos({}, Uuid::random(), true);
     catalog->addPhotos({a, b}, Uuid::random(), true);
@@ -117,11 +118,8 @@ TEST_F(CatalogEditsTest, AddPhotosAppendsOnlyNewIdsAndCountsLastImport) {
 
     // Removed and added back before the save: the row is written, not deleted.
     catalog->removePhotos({a.id}, false);
-    ASSERT_TRUE(catalog->deletedPhotoIDs().contains(a.id));
     catalog->addPhotos({a}, Uuid::random(), false);
-    EXPECT_FALSE(catalog->deletedPhotoIDs().contains(a.id));
-    EXPECT_TRUE(catalog->dirtyPhotoIDs().contains(a.id));
-    ASSERT_TRUE(catalog->flush());
+    EXPECT_EQ(rowsWrittenByFlush(*catalog), std::unordered_set<Uuid>{a.id});
     EXPECT_EQ(reread().photos, catalog->photos());
     EXPECT_EQ(catalog->photos().back(), a);
 }
@@ -159,7 +157,7 @@ TEST_F(CatalogEditsTest, EditsThatChangeNothingAreNotCountedSignalledOrSaved) {
     expectNoChange();
 
     catalog->setRating({ids[0], ids[1], ids[2]}, 3);  // only the third changes
-    EXPECT_EQ(catalog->dirtyPhotoIDs(), (std::unordered_set<Uuid>{ids[2]}));
+    EXPECT_EQ(rowsWrittenByFlush(*catalog), (std::unordered_set<Uuid>{ids[2]}));
     EXPECT_EQ(catalog->revision(), revisionBefore + 1);
     EXPECT_EQ(structuralSignals, 1);
 }
@@ -210,7 +208,7 @@ TEST_F(CatalogEditsTest, FixedPurposeOperations) {
         EXPECT_EQ(catalog->revision(), revisionBefore + 1);
         EXPECT_EQ(structuralSignals, 1);
         EXPECT_FALSE(catalog->photo(id)->editedAt) << "no recipe change";
-        EXPECT_TRUE(catalog->dirtyPhotoIDs().contains(id));
+        EXPECT_EQ(rowsWrittenByFlush(*catalog), std::unordered_set<Uuid>{id});
     }
     // Applying the same value again changes nothing.
     ASSERT_TRUE(catalog->flush());
@@ -235,7 +233,7 @@ TEST_F(CatalogEditsTest, RecipeWritesCountSeparatelyAndStampTheEditTime) {
     EXPECT_EQ(catalog->photo(ids[0])->recipe, recipe);
     EXPECT_EQ(catalog->photo(ids[0])->editedAt, wallClock);
     EXPECT_FALSE(catalog->photo(ids[1])->editedAt);
-    EXPECT_EQ(catalog->dirtyPhotoIDs(), (std::unordered_set<Uuid>{ids[0]}));
+    EXPECT_EQ(rowsWrittenByFlush(*catalog), (std::unordered_set<Uuid>{ids[0]}));
     EXPECT_TRUE(handoffCalls.empty());
 
     // Through the general update a recipe change is structural, but still stamped.
@@ -315,7 +313,7 @@ TEST_F(CatalogEditsTest, ValuesThatCouldNeverBeSavedAreRefused) {
     // A finite change in the same call still goes through.
     catalog->setCullingResults({{ids[0], PhotoCullingState{PhotoFlag::pick, PhotoCullingScore{.eyesOpen = nan}, 0}},
                                 {ids[1], PhotoCullingState{PhotoFlag::pick, std::nullopt, 0}}});
-    EXPECT_EQ(catalog->dirtyPhotoIDs(), (std::unordered_set<Uuid>{ids[1]}));
+    EXPECT_EQ(rowsWrittenByFlush(*catalog), (std::unordered_set<Uuid>{ids[1]}));
     EXPECT_TRUE(catalog->flush());
 }
 

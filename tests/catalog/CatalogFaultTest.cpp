@@ -82,7 +82,7 @@ protected:
     // A loaded catalog on a fresh copy of the library, with changes of every kind a save
     // writes: changed photo rows, a removed and an added photo, the last import and the
     // collection list. `after` is what it holds then.
-    std::unique_ptr<Catalog> editedCatalog(std::optional<Content>& after) {
+    CatalogPtr editedCatalog(std::optional<Content>& after) {
         std::filesystem::remove_all(run());
         std::filesystem::copy(library(), run(), std::filesystem::copy_options::recursive);
         auto catalog = makeCatalog(run());

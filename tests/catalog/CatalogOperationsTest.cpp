@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "StoredRows.hpp"
 #include "catalog/Catalog.hpp"
+#include "catalog/CatalogFile.hpp"
 #include "model/RAWHandoffRecipe.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
@@ -20,6 +22,8 @@
 using namespace quorvel;
 using quorvel::testing::readText;
 using quorvel::testing::TempFolder;
+using quorvel::testing::photoRowsWrittenBy;
+using quorvel::testing::storedSortOrders;
 using quorvel::testing::writeText;
 namespace fs = std::filesystem;
 
@@ -78,6 +82,7 @@ protected:
 
     ~CatalogOperations() override {
         connections.clear();
+        EXPECT_EQ(catalog->checkInvariants(), std::nullopt);
         catalog.reset();
     }
 
@@ -106,10 +111,11 @@ protected:
         return add(filename, 9, (day / filename).string(), true);
     }
 
+    // Saves what is pending, so that a save scheduled from here on shows as pending.
     void mark() {
+        EXPECT_TRUE(catalog->flush());
         revision = catalog->revision();
         recipeRevision = catalog->recipeRevision();
-        generation = catalog->generation();
         structural = 0;
         recipeSignals.clear();
         handoffCalls.clear();
@@ -121,10 +127,24 @@ protected:
     void expectUntouched() {
         EXPECT_EQ(catalog->revision(), revision);
         EXPECT_EQ(catalog->recipeRevision(), recipeRevision);
-        EXPECT_EQ(catalog->generation(), generation) << "a save was scheduled";
+        EXPECT_FALSE(catalog->hasPendingSave()) << "a save was scheduled";
+        EXPECT_FALSE(catalog->isDirty()) << "a save was scheduled";
         EXPECT_EQ(structural, 0);
         EXPECT_TRUE(recipeSignals.empty());
         EXPECT_TRUE(handoffCalls.empty());
+    }
+
+    fs::path database() const { return library() / "Catalog.sqlite"; }
+    // Flushes the catalog; the photos whose rows that wrote.
+    std::unordered_set<Uuid> rowsWrittenByFlush() {
+        return photoRowsWrittenBy(database(), [&] { EXPECT_TRUE(catalog->flush()); });
+    }
+    // The library as a second catalog loading it sees it.
+    CatalogFile reread() {
+        Catalog other(CatalogServices{&executor, nullptr, [this] { return now; }, &pool}, library());
+        other.load();
+        EXPECT_FALSE(other.loadFailed()) << other.errorMessage().value_or("");
+        return other.makeCatalogFile();
     }
 
     fs::path thumbnail(const Uuid& id) const { return library() / "Thumbnails" / (id.text() + ".jpg"); }
@@ -142,7 +162,7 @@ protected:
     std::optional<Catalog> catalog;
     std::vector<Connection> connections;
 
-    std::int64_t revision = 0, recipeRevision = 0, generation = 0;
+    std::int64_t revision = 0, recipeRevision = 0;
     int structural = 0, versionPublications = 0, missingPublications = 0;
     std::vector<std::unordered_set<Uuid>> recipeSignals;
     std::vector<Uuid> handoffCalls;
@@ -196,8 +216,8 @@ TEST_F(CatalogOperations, HandoffMergeTakesOnlyANewerOrDifferentSupportedRecipe)
         EXPECT_EQ(structural, 0);
         EXPECT_EQ(recipeSignals, (std::vector<std::unordered_set<Uuid>>{{photo.id}}));
         EXPECT_TRUE(handoffCalls.empty()) << "the phone's recipe is not echoed back";
-        EXPECT_TRUE(catalog->dirtyPhotoIDs().contains(photo.id));
-        EXPECT_EQ(catalog->generation(), generation + 1);
+        EXPECT_TRUE(catalog->hasPendingSave());
+        EXPECT_EQ(rowsWrittenByFlush(), std::unordered_set<Uuid>{photo.id});
     }
     EXPECT_FALSE(catalog->applyHandoffRecipe({recipeWithExposure(1), 9e12, "iPhone"}, Uuid::random()));
 }
@@ -252,8 +272,8 @@ TEST_F(CatalogOperations, LinkMergeNeedsATimeAfterTheLastPhoneRecipeAndTheLastEd
         EXPECT_EQ(structural, 0);
         EXPECT_EQ(recipeSignals, (std::vector<std::unordered_set<Uuid>>{{photo.id}}));
         EXPECT_TRUE(handoffCalls.empty());
-        EXPECT_TRUE(catalog->dirtyPhotoIDs().contains(photo.id));
-        EXPECT_EQ(catalog->generation(), generation + 1);
+        EXPECT_TRUE(catalog->hasPendingSave());
+        EXPECT_EQ(rowsWrittenByFlush(), std::unordered_set<Uuid>{photo.id});
     }
 }
 
@@ -262,9 +282,8 @@ TEST_F(CatalogOperations, ReplacedOriginalMovesTheDuplicateKeyAndKeepsTheOrder) 
     const CatalogPhoto replaced = add("IMG_1.HEIC", 512);
     add("img_1.heic", 512);
     catalog->removePhotos({first.id}, false);
-    const auto sortOrders = catalog->photoSortOrders();
-    const auto nextSortOrder = catalog->nextSortOrder();
     mark();
+    const auto sortOrders = storedSortOrders(database());
 
     const fs::path received = library() / "Originals" / "2024" / "2024-05-17" / "IMG_1-2.JPG";
     catalog->replaceOriginal(replaced.id, received, 2048, "beef");
@@ -277,27 +296,29 @@ TEST_F(CatalogOperations, ReplacedOriginalMovesTheDuplicateKeyAndKeepsTheOrder) 
     EXPECT_EQ(stored.syncSHA256, "beef");
     EXPECT_EQ(catalog->duplicateKeyCounts(),
               (std::unordered_map<std::string, int>{{"img_1.heic#512", 1}, {"img_1-2.jpg#2048", 1}}));
-    EXPECT_EQ(catalog->photoSortOrders(), sortOrders);
-    EXPECT_EQ(catalog->nextSortOrder(), nextSortOrder);
-    EXPECT_TRUE(catalog->dirtyPhotoIDs().contains(replaced.id));
     EXPECT_EQ(catalog->revision(), revision + 1);
     EXPECT_EQ(structural, 1);
-    EXPECT_EQ(catalog->generation(), generation + 1);
+    EXPECT_TRUE(catalog->hasPendingSave());
+    EXPECT_EQ(rowsWrittenByFlush(), std::unordered_set<Uuid>{replaced.id});
+    EXPECT_EQ(storedSortOrders(database()), sortOrders);
+    // The next photo is numbered on from the removed first one's successors, as before.
+    const CatalogPhoto next = add("N.JPG");
+    EXPECT_EQ(storedSortOrders(database()).at(next.id), 3);
 
     mark();
     catalog->replaceOriginal(Uuid::random(), received, 1, "00");
     expectUntouched();
 }
 
-TEST_F(CatalogOperations, ReleasingADuplicateKeyGivesBackOneCount) {
-    add("K.JPG", 1);
-    add("k.jpg", 1);
+TEST_F(CatalogOperations, RemovingAPhotoGivesBackOneCountOfItsDuplicateKey) {
+    const CatalogPhoto upper = add("K.JPG", 1);
+    const CatalogPhoto lower = add("k.jpg", 1);
     add("L.JPG", 1);
-    catalog->releaseDuplicateKey("k.jpg#1");
+    catalog->removePhotos({upper.id}, false);
     EXPECT_EQ(catalog->duplicateKeyCounts().at("k.jpg#1"), 1);
-    catalog->releaseDuplicateKey("k.jpg#1");
+    catalog->removePhotos({lower.id}, false);
     EXPECT_FALSE(catalog->duplicateKeyCounts().contains("k.jpg#1"));
-    catalog->releaseDuplicateKey("absent#0");
+    catalog->removePhotos({Uuid::random()}, false);
     EXPECT_EQ(catalog->duplicateKeyCounts(), (std::unordered_map<std::string, int>{{"l.jpg#1", 1}}));
 }
 
@@ -363,18 +384,19 @@ TEST_F(CatalogOperations, RemovalKeepsLookupsCollectionsAndMarksInStep) {
     for (const CatalogPhoto& photo : catalog->photos()) order.push_back(photo.id);
     EXPECT_EQ(order, (std::vector<Uuid>{a.id, c.id, e.id}));
     EXPECT_EQ(catalog->index(), (std::unordered_map<Uuid, std::size_t>{{a.id, 0}, {c.id, 1}, {e.id, 2}}));
-    EXPECT_FALSE(catalog->photoSortOrders().contains(b.id));
-    EXPECT_EQ(catalog->photoSortOrders().size(), 3u);
     EXPECT_FALSE(catalog->duplicateKeyCounts().contains("b.jpg#100"));
-    EXPECT_TRUE(catalog->deletedPhotoIDs().contains(b.id) && catalog->deletedPhotoIDs().contains(d.id));
-    EXPECT_FALSE(catalog->dirtyPhotoIDs().contains(b.id));
     EXPECT_EQ(catalog->missingIDs(), std::unordered_set<Uuid>{e.id});
     EXPECT_EQ(catalog->collections()[0].photoIDs, std::vector<Uuid>{c.id});
     EXPECT_TRUE(catalog->collections()[1].photoIDs.empty());
     EXPECT_EQ(catalog->collections()[2].photoIDs, std::vector<Uuid>{a.id});
     EXPECT_EQ(catalog->revision(), revision + 2) << "photos and collections, once each";
     EXPECT_EQ(structural, 2);
-    EXPECT_TRUE(catalog->collectionsDirty());
+    // The save deletes the two rows, writes no other and stores the collections.
+    EXPECT_TRUE(rowsWrittenByFlush().empty());
+    const auto orders = storedSortOrders(database());
+    EXPECT_EQ(orders.size(), 3u);
+    EXPECT_FALSE(orders.contains(b.id) || orders.contains(d.id));
+    EXPECT_EQ(reread().collections, catalog->collections());
 
     // A photo in no collection leaves the collections alone.
     mark();
@@ -518,8 +540,11 @@ TEST_F(CatalogOperations, NewCollectionsTrimTheirNames) {
     EXPECT_EQ(catalog->smartCollections(), std::vector<SmartCollection>{smart});
     EXPECT_EQ(catalog->revision(), revision + 3);
     EXPECT_EQ(structural, 3);
-    EXPECT_TRUE(catalog->collectionsDirty() && catalog->smartCollectionsDirty());
-    EXPECT_EQ(catalog->generation(), generation + 3);
+    EXPECT_TRUE(catalog->hasPendingSave());
+    ASSERT_TRUE(catalog->flush());
+    const CatalogFile stored = reread();
+    EXPECT_EQ(stored.collections, catalog->collections());
+    EXPECT_EQ(stored.smartCollections, catalog->smartCollections());
 }
 
 TEST_F(CatalogOperations, AddingToACollectionAppendsOnlyNewIdsOnce) {
@@ -567,7 +592,7 @@ TEST_F(CatalogOperations, RemovingFromCollectionsAndDeletingSmartOnesAlwaysStore
         EXPECT_EQ(catalog->smartCollections(), step.smart);
         EXPECT_EQ(catalog->revision(), revision + 1);
         EXPECT_EQ(structural, 1);
-        EXPECT_EQ(catalog->generation(), generation + 1);
+        EXPECT_TRUE(catalog->hasPendingSave());
     }
     mark();
     catalog->removePhotosFromCollection({b}, Uuid::random());

@@ -130,10 +130,9 @@ TEST_F(CatalogSQLiteTest, WithoutFullTextSearchTheStoreWorksAndNeverTouchesTheSi
     const CatalogFile file = testing::sampleCatalog(20);
     store.replaceAll(file);
     {
-        std::lock_guard guard(store.lock());
-        store.exec("BEGIN IMMEDIATE;");
-        store.deletePhotos({file.photos[0].id});
-        store.exec("COMMIT;");
+        CatalogSQLite::Transaction transaction(store);
+        store.deletePhotos(transaction, {file.photos[0].id});
+        transaction.commit();
     }
     CatalogFile expected = file;
     expected.photos.erase(expected.photos.begin());
@@ -205,10 +204,9 @@ TEST_F(CatalogSQLiteTest, EqualSortOrdersLoadInRowOrderAndAnUpsertMovesTheRowBeh
     store.open(dbPath);
     const std::vector<CatalogPhoto> photos = {testing::samplePhoto(0), testing::samplePhoto(1), testing::samplePhoto(2)};
     {
-        std::lock_guard guard(store.lock());
-        store.exec("BEGIN IMMEDIATE;");
-        store.upsertPhotos({{5, photos[0]}, {5, photos[1]}, {1, photos[2]}});
-        store.exec("COMMIT;");
+        CatalogSQLite::Transaction transaction(store);
+        store.upsertPhotos(transaction, {{5, photos[0]}, {5, photos[1]}, {1, photos[2]}});
+        transaction.commit();
     }
     auto order = [&] {
         std::vector<Uuid> ids;
@@ -217,19 +215,17 @@ TEST_F(CatalogSQLiteTest, EqualSortOrdersLoadInRowOrderAndAnUpsertMovesTheRowBeh
     };
     EXPECT_EQ(order(), (std::vector<Uuid>{photos[2].id, photos[0].id, photos[1].id}));
     {
-        std::lock_guard guard(store.lock());
-        store.exec("BEGIN IMMEDIATE;");
-        store.upsertPhotos({{5, photos[0]}});
-        store.deletePhotos({Uuid::random()});  // ids without a row are no error
-        store.exec("COMMIT;");
+        CatalogSQLite::Transaction transaction(store);
+        store.upsertPhotos(transaction, {{5, photos[0]}});
+        store.deletePhotos(transaction, {Uuid::random()});  // ids without a row are no error
+        transaction.commit();
     }
     EXPECT_EQ(order(), (std::vector<Uuid>{photos[2].id, photos[1].id, photos[0].id}));
     EXPECT_EQ(RawDb(dbPath).column("SELECT count(*) FROM photos_fts;"), std::vector<std::string>{"3"});
     {
-        std::lock_guard guard(store.lock());
-        store.exec("BEGIN IMMEDIATE;");
-        store.deletePhotos({photos[0].id});
-        store.exec("COMMIT;");
+        CatalogSQLite::Transaction transaction(store);
+        store.deletePhotos(transaction, {photos[0].id});
+        transaction.commit();
     }
     // Each remaining photo keeps exactly one full-text row, tied to its own photos row.
     auto ftsIds = RawDb(dbPath).column("SELECT f.id FROM photos_fts f JOIN photos p ON p.rowid = f.rowid AND p.id = f.id;");
@@ -308,29 +304,24 @@ TEST_F(CatalogSQLiteTest, FailedWritesRollBackAndKeepThePreviousContent) {
     // A failing step inside the caller's own transaction: the caller rolls back.
     RawDb(dbPath).run("CREATE TRIGGER refuse BEFORE INSERT ON collections BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
     {
-        std::lock_guard guard(store.lock());
-        store.ensureStoreFile();
-        store.exec("BEGIN IMMEDIATE;");
-        store.deletePhotos({file.photos[0].id});
-        EXPECT_EQ(whatOf([&] { store.writeCollections(file.collections, false); }),
+        CatalogSQLite::Transaction transaction(store);
+        store.deletePhotos(transaction, {file.photos[0].id});
+        EXPECT_EQ(whatOf([&] { store.writeCollections(transaction, file.collections, false); }),
                   "Catalog database write failed: disk says no");
-        store.exec("ROLLBACK;");
+        // Left without a commit, the transaction rolls back.
     }
     EXPECT_EQ(store.load(), file);
 }
 
 TEST_F(CatalogSQLiteTest, WriterOperationsRefuseAClosedStore) {
-    std::lock_guard guard(store.lock());
-    const std::vector<std::function<void()>> ops = {
-        [&] { store.exec("BEGIN IMMEDIATE;"); },
-        [&] { store.ensureStoreFile(); },
-        [&] { store.deletePhotos({}); },
-        [&] { store.upsertPhotos({}); },
-        [&] { store.writeCollections({}, true); },
-        [&] { store.writeSmartCollections({}, true); },
-        [&] { store.setMeta("k", "v"); },
-    };
-    for (const auto& op : ops) EXPECT_EQ(whatOf(op), "Catalog database is closed");
+    // Every writer needs a transaction, and none begins on a closed store.
+    EXPECT_EQ(whatOf([&] { CatalogSQLite::Transaction transaction(store); }), "Catalog database is closed");
+    store.open(dbPath);
+    store.close();
+    EXPECT_EQ(whatOf([&] { CatalogSQLite::Transaction transaction(store); }), "Catalog database is closed");
+    // The lock was given back: the store opens again.
+    store.open(dbPath);
+    EXPECT_TRUE(store.isOpen());
 }
 
 TEST_F(CatalogSQLiteTest, CloseCheckpointsTheLogAndReadersOnOtherThreadsWaitForTheLock) {

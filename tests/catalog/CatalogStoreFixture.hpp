@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "CatalogTestSupport.hpp"
+#include "StoredRows.hpp"
 #include "catalog/Catalog.hpp"
 #include "catalog/CatalogSQLite.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
@@ -25,6 +26,16 @@ inline void writeText(const std::filesystem::path& path, const std::string& text
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// Deletes a catalog after checking that its lookups still agree with its photos, so every
+// test that drops a catalog also checks what its operations left behind.
+struct CheckedCatalogDelete {
+    void operator()(Catalog* catalog) const {
+        if (catalog) EXPECT_EQ(catalog->checkInvariants(), std::nullopt);
+        delete catalog;
+    }
+};
+using CatalogPtr = std::unique_ptr<Catalog, CheckedCatalogDelete>;
+
 class CatalogStoreTest : public ::testing::Test {
 protected:
     // The wall clock the catalog stamps edits with.
@@ -33,16 +44,21 @@ protected:
     TempFolder folder;
 
     std::filesystem::path library() const { return folder / "Library"; }
+    std::filesystem::path database() const { return library() / "Catalog.sqlite"; }
 
-    std::unique_ptr<Catalog> makeCatalog(std::optional<std::filesystem::path> at = std::nullopt,
-                                         Catalog::WriteSink sink = nullptr) {
+    // Flushes the catalog; the photos whose rows that wrote.
+    std::unordered_set<Uuid> rowsWrittenByFlush(Catalog& catalog) {
+        return photoRowsWrittenBy(database(), [&] { EXPECT_TRUE(catalog.flush()); });
+    }
+
+    CatalogPtr makeCatalog(std::optional<std::filesystem::path> at = std::nullopt, Catalog::WriteSink sink = nullptr) {
         CatalogServices services;
         services.executor = &executor;
         services.now = [this] { return wallClock; };
-        return std::make_unique<Catalog>(std::move(services), at ? *at : library(), std::move(sink));
+        return CatalogPtr(new Catalog(std::move(services), at ? *at : library(), std::move(sink)));
     }
 
-    std::unique_ptr<Catalog> loadedCatalog() {
+    CatalogPtr loadedCatalog() {
         auto catalog = makeCatalog();
         catalog->load();
         return catalog;

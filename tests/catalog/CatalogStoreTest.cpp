@@ -4,10 +4,12 @@
 
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CatalogStoreFixture.hpp"
 #include "catalog/CatalogFile.hpp"
+#include "platform/base/Check.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
 
 namespace quorvel::testing {
@@ -42,7 +44,6 @@ TEST_F(CatalogStoreTest, NewLibraryLoadsEmptyAndItsFirstSaveCreatesTheDatabase) 
 
     EXPECT_FALSE(catalog->loadFailed());
     EXPECT_EQ(signals, 1);
-    EXPECT_TRUE(catalog->needsFullSQLiteWrite());
     EXPECT_EQ(namesIn(library()), (std::set<std::string>{"Catalog.lock", "Originals", "Thumbnails"}));
 
     const CatalogFile sample = sampleCatalog(3);
@@ -86,18 +87,30 @@ TEST_F(CatalogStoreTest, JSONCatalogIsMigratedOnceAndLeftInPlace) {
     EXPECT_EQ(catalog->revision(), 4);
     EXPECT_EQ(signals, 1);
     EXPECT_FALSE(catalog->isDirty());
-    EXPECT_FALSE(catalog->needsFullSQLiteWrite());
     EXPECT_TRUE(catalog->sqlite()->isOpen());
+
+    // The migrated database takes row writes at once, with the photos' positions as sort
+    // orders and the next photo numbered on from them.
+    const std::int64_t rating = file.photos[2].rating;
+    catalog->setRating({file.photos[2].id}, rating + 1);
+    EXPECT_EQ(rowsWrittenByFlush(*catalog), std::unordered_set<Uuid>{file.photos[2].id});
+    catalog->setRating({file.photos[2].id}, rating);
+    ASSERT_TRUE(catalog->flush());
+    const CatalogPhoto added = samplePhoto(9);
+    catalog->addPhotos({added}, Uuid::random(), false);
+    ASSERT_TRUE(catalog->flush());
+    const auto orders = storedSortOrders(database());
+    for (std::size_t i = 0; i < file.photos.size(); ++i)
+        EXPECT_EQ(orders.at(file.photos[i].id), static_cast<std::int64_t>(i));
+    EXPECT_EQ(orders.at(added.id), 4);
+    catalog->removePhotos({added.id}, false);
+    ASSERT_TRUE(catalog->flush());
     catalog->closeStore();
     EXPECT_EQ(namesIn(library()), (std::set<std::string>{"Catalog.json", "Catalog.lock", "Catalog.sqlite", "Originals", "Thumbnails"}));
     EXPECT_EQ(readBytes(library() / "Catalog.json"), file.encoded());
 
     // The lookups follow the loaded order.
-    for (std::size_t i = 0; i < file.photos.size(); ++i) {
-        EXPECT_EQ(catalog->index().at(file.photos[i].id), i);
-        EXPECT_EQ(catalog->photoSortOrders().at(file.photos[i].id), static_cast<std::int64_t>(i));
-    }
-    EXPECT_EQ(catalog->nextSortOrder(), 4);
+    for (std::size_t i = 0; i < file.photos.size(); ++i) EXPECT_EQ(catalog->index().at(file.photos[i].id), i);
 
     // The next launch reads the database.
     fs::remove(library() / "Catalog.json");
@@ -157,7 +170,7 @@ TEST_F(CatalogStoreTest, AnEmptyDatabaseFileCountsAsAbsent) {
             EXPECT_EQ(reread(), file) << "the migration went into Catalog.sqlite";
         } else {
             EXPECT_TRUE(catalog->photos().empty());
-            EXPECT_TRUE(catalog->needsFullSQLiteWrite());
+            EXPECT_EQ(fs::file_size(library() / "Catalog.sqlite"), 0u) << "the first save creates the database";
             const CatalogPhoto photo = samplePhoto(1);
             catalog->addPhotos({photo}, Uuid::random(), false);
             EXPECT_TRUE(catalog->flush());
@@ -309,8 +322,9 @@ TEST_F(CatalogStoreTest, FlushAfterAFailedLoadIsRefusedAndLeavesTheDatabaseUntou
     {
         CatalogSQLite store;
         store.open(library() / "Catalog.sqlite");
-        std::lock_guard guard(store.lock());
-        store.exec("UPDATE meta SET value = '2' WHERE key = 'schema_version';");
+        CatalogSQLite::Transaction transaction(store);
+        transaction.exec("UPDATE meta SET value = '2' WHERE key = 'schema_version';");
+        transaction.commit();
     }
     const std::string before = readBytes(library() / "Catalog.sqlite");
 
@@ -397,20 +411,23 @@ TEST_F(CatalogStoreTest, AFailedWriteIsFollowedByAFullRewrite) {
     EXPECT_THAT(*catalog->errorMessage(), ::testing::EndsWith(". Check the library location and permissions, then try again."));
     EXPECT_EQ(catalog->saveError(), catalog->errorMessage());
     EXPECT_TRUE(catalog->isDirty());
-    EXPECT_TRUE(catalog->needsFullSQLiteWrite());
-    EXPECT_TRUE(catalog->dirtyPhotoIDs().contains(ids[0]));
     EXPECT_FALSE(catalog->hasPendingSave()) << "no retry timer";
 
     // Rows lost behind the catalog's back come back only with a whole rewrite.
     {
         CatalogSQLite other;
         other.open(library() / "Catalog.sqlite");
-        std::lock_guard guard(other.lock());
-        other.exec("DELETE FROM photos;");
+        CatalogSQLite::Transaction transaction(other);
+        transaction.exec("DELETE FROM photos;");
+        transaction.commit();
     }
-    catalog->setRating({ids[1]}, 2);
-    executor.advance(0.6);
-    settle(*catalog);
+    // A whole rewrite: the failed photo's row and rows nobody changed are written too.
+    const auto written = photoRowsWrittenBy(database(), [&] {
+        catalog->setRating({ids[1]}, 2);
+        executor.advance(0.6);
+        settle(*catalog);
+    });
+    EXPECT_EQ(written, std::unordered_set<Uuid>(ids.begin(), ids.end()));
 
     EXPECT_EQ(counter.count(), 1);
     EXPECT_FALSE(catalog->errorMessage());
@@ -468,14 +485,14 @@ TEST_F(CatalogStoreTest, RowsSharingASortOrderAreRenumberedByTheFirstSave) {
     {
         CatalogSQLite store;
         store.open(library() / "Catalog.sqlite");
-        std::lock_guard guard(store.lock());
-        store.exec("UPDATE photos SET sort_order = 7;");
+        CatalogSQLite::Transaction transaction(store);
+        transaction.exec("UPDATE photos SET sort_order = 7;");
+        transaction.commit();
     }
     auto catalog = loadedCatalog();
     const std::vector<Uuid> ids = idsOf(*catalog);
-    EXPECT_TRUE(catalog->needsFullSQLiteWrite());
     catalog->setRating({ids[0]}, 4);  // re-saved alone, it would move behind its equals
-    ASSERT_TRUE(catalog->flush());
+    EXPECT_EQ(rowsWrittenByFlush(*catalog), std::unordered_set<Uuid>(ids.begin(), ids.end())) << "renumbered";
     std::vector<Uuid> stored;
     for (const CatalogPhoto& photo : reread().photos) stored.push_back(photo.id);
     EXPECT_EQ(stored, ids);
@@ -495,23 +512,21 @@ TEST_F(CatalogStoreTest, FlushOverlappingAQueuedSaveWritesEverything) {
         QueueGate gate(catalog->saveQueue());
         catalog->setRating({ids[0]}, 1);
         executor.advance(0.6);  // save 1 handed to the queue; its completion not yet applied
-        EXPECT_EQ(catalog->inFlightSaves(), 1);
+        EXPECT_FALSE(catalog->hasPendingSave());
         catalog->setRating({ids[1]}, 2);
         gate.release();
 
-        EXPECT_TRUE(catalog->flush());
-        EXPECT_EQ(catalog->completedSave(), 2);
+        const std::unordered_set<Uuid> all(ids.begin(), ids.end());
+        EXPECT_EQ(rowsWrittenByFlush(*catalog), all) << "the store may lag behind: everything is rewritten";
         EXPECT_FALSE(catalog->isDirty());
         EXPECT_EQ(reread().photos, catalog->photos());
 
-        settle(*catalog);  // the older completion arrives last
-        EXPECT_EQ(catalog->completedSave(), 2);
-        EXPECT_EQ(catalog->inFlightSaves(), 0);
+        settle(*catalog);  // the older completion arrives last, superseded by the flush
         EXPECT_FALSE(catalog->saveError());
         EXPECT_FALSE(catalog->errorMessage());
         EXPECT_EQ(catalog->isDirty(), olderWriteFails);
-        EXPECT_EQ(catalog->needsFullSQLiteWrite(), olderWriteFails);
-        EXPECT_EQ(catalog->dirtyPhotoIDs().contains(ids[0]), olderWriteFails);
+        // A failed older write gives its rows back and asks for a whole rewrite.
+        EXPECT_EQ(rowsWrittenByFlush(*catalog), olderWriteFails ? all : std::unordered_set<Uuid>{});
     }
 }
 
@@ -588,7 +603,7 @@ TEST_F(CatalogStoreTest, ClearedLastImportIsDeletedFromTheDatabase) {
     ASSERT_TRUE(reread().lastImport);
 
     catalog->setLastImport(std::nullopt);
-    EXPECT_TRUE(catalog->metaDirty());
+    EXPECT_FALSE(catalog->hasPendingSave()) << "clearing the last import schedules no save of its own";
     catalog->scheduleSave();
     ASSERT_TRUE(catalog->flush());
     EXPECT_FALSE(reread().lastImport);
@@ -644,6 +659,17 @@ TEST_F(CatalogStoreTest, LibraryFolderComesFromTheArgumentTheDefaultOrThePicture
     Catalog fallback(services);
     EXPECT_EQ(fallback.libraryURL().filename(), "Quorvel Library");
 }
+
+#if QUORVEL_CHECKS_ACTIVE
+using CatalogStoreDeathTest = CatalogStoreTest;
+
+TEST_F(CatalogStoreDeathTest, AnOperationOffTheMainExecutorStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto catalog = loadedCatalog();
+    EXPECT_DEATH(std::thread([&] { catalog->setRating({Uuid::random()}, 1); }).join(),
+                 "internal check failed: onMainExecutor\\(\\)");
+}
+#endif
 
 }  // namespace
 }  // namespace quorvel::testing

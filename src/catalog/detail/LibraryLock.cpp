@@ -1,4 +1,4 @@
-#include "catalog/LibraryLock.hpp"
+#include "catalog/detail/LibraryLock.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

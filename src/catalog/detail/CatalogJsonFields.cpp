@@ -1,4 +1,4 @@
-#include "catalog/CatalogJsonFields.hpp"
+#include "catalog/detail/CatalogJsonFields.hpp"
 
 #include <cmath>
 #include <limits>

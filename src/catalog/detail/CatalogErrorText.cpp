@@ -1,4 +1,4 @@
-#include "catalog/CatalogErrorText.hpp"
+#include "catalog/detail/CatalogErrorText.hpp"
 
 #include <filesystem>
 

@@ -11,6 +11,7 @@
 #include "catalog/CatalogPhoto.hpp"
 #include "catalog/PhotoCollection.hpp"
 #include "catalog/SmartCollection.hpp"
+#include "catalog/detail/SaveTracker.hpp"
 #include "platform/base/Uuid.hpp"
 
 namespace quorvel {
@@ -32,11 +33,7 @@ struct SQLiteDelta {
     std::vector<std::int64_t> fullSortOrders;
 
     // What the delta took from the pending marks, put back when its write fails.
-    std::unordered_set<Uuid> submittedDirtyPhotoIDs;
-    std::unordered_set<Uuid> submittedDeletedPhotoIDs;
-    bool submittedCollectionsDirty = false;
-    bool submittedSmartCollectionsDirty = false;
-    bool submittedMetaDirty = false;
+    catalog::detail::SaveMarks submitted;
 
     bool isFull() const { return fullFile.has_value(); }
 };
