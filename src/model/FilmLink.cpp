@@ -34,6 +34,9 @@ namespace {
 
 using nlohmann::json;
 
+// The payload format's version, the first character of the `film` value.
+constexpr char kPayloadVersion = '1';
+
 constexpr std::size_t kMaxNameCharacters = 40;
 
 // The fourteen slider rows of the adjustments' field table that carry a link key.
@@ -274,7 +277,7 @@ std::optional<std::string> url(const json& payload) {
     }
     const auto compressed = deflateRaw(text);
     if (!compressed) return std::nullopt;
-    return landingAddress() + "?film=1" + base64urlEncode(*compressed);
+    return landingAddress() + "?film=" + kPayloadVersion + base64urlEncode(*compressed);
 }
 
 std::string url(const UserPreset& preset, std::size_t maxLength) {
@@ -309,7 +312,7 @@ std::optional<LookAdjustments> adjustments(const json& a) {
 
 std::optional<UserPreset> preset(std::string_view link) {
     const auto value = acceptedPayload(link, kMaxPayloadCharacters);
-    if (!value || value->empty() || (*value)[0] != '1') return std::nullopt;
+    if (!value || value->empty() || (*value)[0] != kPayloadVersion) return std::nullopt;
     // An empty text decodes to no bytes, which the inflater refuses.
     const auto compressed = base64urlDecode(std::string_view(*value).substr(1));
     if (!compressed) return std::nullopt;
@@ -348,7 +351,7 @@ std::optional<UserPreset> preset(std::string_view link) {
     recipe.gel = FlashGel::cto;
     recipe.aperture = std::nullopt;
     recipe.crop = std::nullopt;
-    recipe.version = 3;
+    recipe.version = LookRecipe::currentVersion;
     recipe.healSpots.clear();
     recipe.adjustments = std::nullopt;
     if (const auto it = document.find("a"); it != document.end() && it->is_object()) {
