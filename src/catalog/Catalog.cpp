@@ -229,7 +229,7 @@ void Catalog::load() {
 }
 
 void Catalog::validateLoadedFile(const CatalogFile& file) {
-    if (file.version != 1) throw CatalogLoadError::unsupportedVersion(file.version);
+    if (file.version != CatalogFile::kCurrentVersion) throw CatalogLoadError::unsupportedVersion(file.version);
     std::unordered_set<Uuid> ids;
     ids.reserve(file.photos.size());
     for (const CatalogPhoto& photo : file.photos) ids.insert(photo.id);

@@ -123,7 +123,7 @@ SQLiteDelta Catalog::makeSQLiteDelta(bool forceFull) {
 
 CatalogFile Catalog::makeCatalogFile() const {
     CatalogFile file;
-    file.version = 1;
+    file.version = CatalogFile::kCurrentVersion;
     file.photos = photos_;
     file.collections = collections_;
     file.smartCollections = smartCollections_;
