@@ -1,3 +1,6 @@
+// Catalog's core: its published state and the setters that announce each change, loading
+// (the database, or a one-time migration from the JSON file) and the photo index. The user
+// operations and saving live in the Catalog<Topic>.cpp files beside it.
 #include "catalog/Catalog.hpp"
 
 #include <algorithm>
