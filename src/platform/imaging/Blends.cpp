@@ -7,7 +7,7 @@
 
 namespace quorvel::imaging {
 
-using namespace imaging_detail;
+using namespace detail;
 
 namespace {
 

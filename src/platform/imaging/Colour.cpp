@@ -18,7 +18,7 @@
 
 namespace quorvel::imaging {
 
-using namespace imaging_detail;
+using namespace detail;
 
 std::array<double, 3> Matrix3::apply(const std::array<double, 3>& v) const {
     return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],

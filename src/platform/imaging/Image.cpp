@@ -9,7 +9,7 @@
 
 namespace quorvel {
 
-using namespace imaging_detail;
+using namespace imaging::detail;
 
 Rect Rect::intersection(const Rect& o) const {
     const double x0 = std::max(minX(), o.minX()), y0 = std::max(minY(), o.minY());

@@ -10,7 +10,7 @@
 
 namespace quorvel::imaging {
 
-using namespace imaging_detail;
+using namespace detail;
 
 namespace {
 cv::Mat grey(const Image& image) {

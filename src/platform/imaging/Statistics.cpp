@@ -10,7 +10,7 @@
 
 namespace quorvel::imaging {
 
-using namespace imaging_detail;
+using namespace detail;
 
 std::optional<Colour> areaAverage(const Image& image, const std::optional<Rect>& region) {
     const Image area = region ? crop(image.withEdgeMode(EdgeMode::transparent), *region) : image;
