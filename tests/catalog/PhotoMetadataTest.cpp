@@ -442,7 +442,7 @@ TEST(PhotoMetadata, StructureRulesFollowRealFiles) {
     const auto withoutLast = [](const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.end() - std::ptrdiff_t(n)); };
     const Bytes subsampled = testing::makeJpeg420(97, 61, false);
     const Bytes progressive = testing::makeJpeg420(97, 61, true);
-    const Bytes tagged = testing::makeTaggedTiff(40, 30, detail::displayP3Profile());
+    const Bytes tagged = testing::makeTaggedTiff(40, 30, codecs::detail::displayP3Profile());
 
     struct Case {
         const char* what;

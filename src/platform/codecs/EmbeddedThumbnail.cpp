@@ -60,7 +60,7 @@ std::optional<Image> decodeStoredThumbnail(std::span<const std::uint8_t> bytes, 
 
 // The EXIF thumbnail (IFD1) of a JPEG, TIFF, PNG or WebP file.
 std::vector<std::uint8_t> exifThumbnailBytes(std::span<const std::uint8_t> bytes) {
-    detail::initializeExiv2();
+    codecs::detail::initializeExiv2();
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(bytes.data(), long(bytes.size()));
         if (!image.get()) return {};
@@ -101,7 +101,7 @@ constexpr std::int64_t kMaxPreviewPixels = 50'000'000;
 // The largest reduced-resolution 8-bit colour directory of a TIFF-structured file (a DNG's
 // preview in IFD0, usually), decoded through libtiff.
 std::optional<Image> tiffPreview(std::span<const std::uint8_t> bytes, const ImageProperties& properties) {
-    detail::TiffReadHandle handle(bytes);
+    codecs::detail::TiffReadHandle handle(bytes);
     TIFF* tif = handle.tiff();
     if (!tif) return std::nullopt;
     const std::int64_t mainArea = std::int64_t(std::max(properties.pixelWidth, 1)) * std::max(properties.pixelHeight, 1);

@@ -33,21 +33,22 @@ Image decodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& opti
     switch (type) {
     case ImageType::jpeg: {
         std::vector<std::uint8_t> icc;
-        image = detail::decodeJpeg(bytes, denominator, icc);
+        image = codecs::detail::decodeJpeg(bytes, denominator, icc);
         scaled = true;
-        if (options.applyOrientation) orientation = clampOrientation(detail::readWithExiv2(bytes).orientation);
+        if (options.applyOrientation) orientation = clampOrientation(codecs::detail::readWithExiv2(bytes).orientation);
         break;
     }
     case ImageType::png:
     case ImageType::webp: {
-        const detail::ExivReading exiv = detail::readWithExiv2(bytes);
-        image = type == ImageType::png ? detail::decodePng(bytes, exiv.iccProfile) : detail::decodeWebp(bytes, exiv.iccProfile);
+        const codecs::detail::ExivReading exiv = codecs::detail::readWithExiv2(bytes);
+        image = type == ImageType::png ? codecs::detail::decodePng(bytes, exiv.iccProfile)
+                                       : codecs::detail::decodeWebp(bytes, exiv.iccProfile);
         orientation = clampOrientation(exiv.orientation);
         break;
     }
-    case ImageType::tiff: image = detail::decodeTiff(bytes, orientation); break;
+    case ImageType::tiff: image = codecs::detail::decodeTiff(bytes, orientation); break;
     case ImageType::heif:
-    case ImageType::avif: image = detail::decodeHeif(bytes, options.toneMapHDRToSDR); break;
+    case ImageType::avif: image = codecs::detail::decodeHeif(bytes, options.toneMapHDRToSDR); break;
     case ImageType::dng:
     case ImageType::rawImage: fail(CodecErrorKind::invalidSource, "a RAW file is not a processed image");
     case ImageType::unknown: fail(CodecErrorKind::invalidSource, "unknown image type");
@@ -57,7 +58,7 @@ Image decodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& opti
     return image;
 }
 
-namespace detail {
+namespace codecs::detail {
 
 HeaderInfo readProcessedHeader(ImageType type, std::span<const std::uint8_t> bytes) {
     switch (type) {
@@ -71,5 +72,5 @@ HeaderInfo readProcessedHeader(ImageType type, std::span<const std::uint8_t> byt
     }
 }
 
-}  // namespace detail
+}  // namespace codecs::detail
 }  // namespace quorvel

@@ -119,7 +119,7 @@ std::optional<Image> decodeAuxiliaryImage(heif_image_handle* h) {
 
 }  // namespace
 
-namespace detail {
+namespace codecs::detail {
 
 Image decodeHeif(std::span<const std::uint8_t> bytes, bool toneMap) {
     HeifContext ctx = openHeif(bytes);
@@ -156,8 +156,8 @@ Image decodeHeif(std::span<const std::uint8_t> bytes, bool toneMap) {
                      transfer == heif_transfer_characteristic_ITU_R_BT_2100_0_HLG;
 
     ImageBuilder builder(width, height, channels);
-    const float* lut = detail::srgbToLinear8();
-    const bool tagged = !detail::isSrgbProfile(icc);
+    const float* lut = codecs::detail::srgbToLinear8();
+    const bool tagged = !codecs::detail::isSrgbProfile(icc);
     const float maxValue = float((1 << std::max(bits, 8)) - 1);
     for (int r = 0; r < height; ++r) {
         float* out = builder.scanline(r);
@@ -175,7 +175,7 @@ Image decodeHeif(std::span<const std::uint8_t> bytes, bool toneMap) {
     }
     const std::size_t count = std::size_t(width) * height;
     if (hdr) hdrToWorking(builder.data(), count, channels, transfer, primaries, toneMap);
-    else if (deep || tagged) detail::encodedToWorking(builder.data(), count, channels, icc);
+    else if (deep || tagged) codecs::detail::encodedToWorking(builder.data(), count, channels, icc);
     return std::move(builder).build(0, 0);
 }
 
@@ -215,7 +215,7 @@ HeaderInfo readHeifHeader(std::span<const std::uint8_t> bytes) {
     return info;
 }
 
-}  // namespace detail
+}  // namespace codecs::detail
 
 std::vector<AuxiliaryImage> readAuxiliaryImages(std::span<const std::uint8_t> bytes) {
     const ImageType type = sniffImageType(bytes);

@@ -24,8 +24,8 @@ namespace {
 
 [[noreturn]] void fail(CodecErrorKind kind, const std::string& what) { throw CodecError(kind, what); }
 
-using detail::JpegError;
-using detail::jpegErrorExit;
+using codecs::detail::JpegError;
+using codecs::detail::jpegErrorExit;
 
 // A file that ends early, or a scan whose data stops before the picture's last row (an end
 // or other marker inside the coded data), is an error here, not the grey fill libjpeg would
@@ -90,7 +90,7 @@ bool jpegTooShortForItsSize(const jpeg_decompress_struct& cinfo, std::size_t fil
 
 }  // namespace
 
-namespace detail {
+namespace codecs::detail {
 
 Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vector<std::uint8_t>& icc) {
     const auto state = std::make_unique<JpegState>();
@@ -135,8 +135,8 @@ Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vect
     jpeg_start_decompress(&cinfo);
     const int width = int(cinfo.output_width), height = int(cinfo.output_height);
     state->row.resize(std::size_t(width) * cinfo.output_components);
-    const float* lut = detail::srgbToLinear8();
-    const bool tagged = !detail::isSrgbProfile(state->icc) && !cmyk;
+    const float* lut = codecs::detail::srgbToLinear8();
+    const bool tagged = !codecs::detail::isSrgbProfile(state->icc) && !cmyk;
     while (cinfo.output_scanline < cinfo.output_height) {
         const int r = int(cinfo.output_scanline);
         JSAMPROW rowPointer = state->row.data();
@@ -159,7 +159,7 @@ Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vect
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     ImageBuilder builder = std::move(*state->builder);
-    if (tagged) detail::encodedToWorking(builder.data(), std::size_t(width) * height, 3, state->icc);
+    if (tagged) codecs::detail::encodedToWorking(builder.data(), std::size_t(width) * height, 3, state->icc);
     icc = std::move(state->icc);
     return std::move(builder).build(0, 0);
 }
@@ -176,5 +176,5 @@ HeaderInfo readJpegHeader(std::span<const std::uint8_t> bytes) {
     return info;
 }
 
-}  // namespace detail
+}  // namespace codecs::detail
 }  // namespace quorvel

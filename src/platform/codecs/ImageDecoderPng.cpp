@@ -101,7 +101,7 @@ std::vector<float> pngLinearTable16(const PngTransfer& transfer) {
 
 }  // namespace
 
-namespace detail {
+namespace codecs::detail {
 
 Image decodePng(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> icc) {
     png_image img{};
@@ -119,7 +119,7 @@ Image decodePng(std::span<const std::uint8_t> bytes, std::span<const std::uint8_
     const int width = int(img.width), height = int(img.height);
     ImageBuilder builder(width, height, channels);
     const std::size_t n = std::size_t(width) * height * channels;
-    const bool tagged = !detail::isSrgbProfile(icc);
+    const bool tagged = !codecs::detail::isSrgbProfile(icc);
     if (sixteen) {
         // Read as stored and decoded here: libpng's simplified 16-bit reader turns "sRGB"
         // into a 2.2 power curve, which darkens the shadows.
@@ -130,7 +130,7 @@ Image decodePng(std::span<const std::uint8_t> bytes, std::span<const std::uint8_
         if (tagged) {
             // The profile defines what the samples mean, so they go to it untouched.
             for (std::size_t i = 0; i < n; ++i) out[i] = buf[i] / 65535.0f;
-            detail::encodedToWorking(out, std::size_t(width) * height, channels, icc);
+            codecs::detail::encodedToWorking(out, std::size_t(width) * height, channels, icc);
         } else {
             const std::vector<float> linear = pngLinearTable16(transfer);
             for (std::size_t i = 0; i < n; ++i) out[i] = (alpha && i % 4 == 3) ? buf[i] / 65535.0f : linear[buf[i]];
@@ -140,10 +140,10 @@ Image decodePng(std::span<const std::uint8_t> bytes, std::span<const std::uint8_
         if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr))
             fail(CodecErrorKind::invalidSource, std::string("PNG: ") + img.message);
         float* out = builder.data();
-        const float* lut = detail::srgbToLinear8();
+        const float* lut = codecs::detail::srgbToLinear8();
         for (std::size_t i = 0; i < n; ++i)
             out[i] = (alpha && i % 4 == 3) ? buf[i] / 255.0f : tagged ? buf[i] / 255.0f : lut[buf[i]];
-        if (tagged) detail::encodedToWorking(out, std::size_t(width) * height, channels, icc);
+        if (tagged) codecs::detail::encodedToWorking(out, std::size_t(width) * height, channels, icc);
     }
     return std::move(builder).build(0, 0);
 }
@@ -162,5 +162,5 @@ HeaderInfo readPngHeader(std::span<const std::uint8_t> bytes) {
     return info;
 }
 
-}  // namespace detail
+}  // namespace codecs::detail
 }  // namespace quorvel

@@ -40,10 +40,10 @@ TiffImageInfo tiffInfo(TIFF* tif) {
 
 }  // namespace
 
-namespace detail {
+namespace codecs::detail {
 
 Image decodeTiff(std::span<const std::uint8_t> bytes, int& orientation) {
-    detail::TiffReadHandle handle(bytes);
+    codecs::detail::TiffReadHandle handle(bytes);
     TIFF* tif = handle.tiff();
     if (!tif) fail(CodecErrorKind::invalidSource, "TIFF: unreadable header");
     const TiffImageInfo info = tiffInfo(tif);
@@ -57,7 +57,7 @@ Image decodeTiff(std::span<const std::uint8_t> bytes, int& orientation) {
         if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &data) && data && size > 0)
             icc.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
     }
-    const bool tagged = !detail::isSrgbProfile(icc);
+    const bool tagged = !codecs::detail::isSrgbProfile(icc);
     const bool hasAlpha = info.extra > 0 && (info.samples == 4 || info.samples == 2);
     const int channels = hasAlpha ? 4 : 3;
 
@@ -78,7 +78,7 @@ Image decodeTiff(std::span<const std::uint8_t> bytes, int& orientation) {
                 if (hasAlpha) out[x * channels + 3] = px[3] / 65535.0f;
             }
         }
-        detail::encodedToWorking(builder.data(), std::size_t(width) * height, channels, icc);
+        codecs::detail::encodedToWorking(builder.data(), std::size_t(width) * height, channels, icc);
         return std::move(builder).build(0, 0);
     }
 
@@ -95,7 +95,7 @@ Image decodeTiff(std::span<const std::uint8_t> bytes, int& orientation) {
     TIFFRGBAImageEnd(&rgba);
     if (!ok) fail(CodecErrorKind::invalidSource, "TIFF: truncated or unreadable data");
     ImageBuilder builder(width, height, channels);
-    const float* lut = detail::srgbToLinear8();
+    const float* lut = codecs::detail::srgbToLinear8();
     for (int r = 0; r < height; ++r) {
         float* out = builder.scanline(r);
         const std::uint32_t* in = raster.data() + std::size_t(r) * width;
@@ -109,7 +109,7 @@ Image decodeTiff(std::span<const std::uint8_t> bytes, int& orientation) {
             if (hasAlpha) out[x * channels + 3] = a;
         }
     }
-    if (tagged) detail::encodedToWorking(builder.data(), std::size_t(width) * height, channels, icc);
+    if (tagged) codecs::detail::encodedToWorking(builder.data(), std::size_t(width) * height, channels, icc);
     return std::move(builder).build(0, 0);
 }
 
@@ -125,5 +125,5 @@ HeaderInfo readTiffHeader(std::span<const std::uint8_t> bytes) {
     return info;
 }
 
-}  // namespace detail
+}  // namespace codecs::detail
 }  // namespace quorvel

@@ -18,7 +18,7 @@ void requireWithinLimits(std::int64_t w, std::int64_t h) { checkedPixelSize(w, h
 
 }  // namespace
 
-namespace detail {
+namespace codecs::detail {
 
 Image decodeWebp(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> icc) {
     WebPBitstreamFeatures f;
@@ -30,12 +30,12 @@ Image decodeWebp(std::span<const std::uint8_t> bytes, std::span<const std::uint8
                                          : WebPDecodeRGBInto(bytes.data(), bytes.size(), buf.data(), buf.size(), f.width * 3);
     if (!ok) fail(CodecErrorKind::invalidSource, "WebP: truncated or unreadable data");
     ImageBuilder builder(f.width, f.height, channels);
-    const bool tagged = !detail::isSrgbProfile(icc);
-    const float* lut = detail::srgbToLinear8();
+    const bool tagged = !codecs::detail::isSrgbProfile(icc);
+    const float* lut = codecs::detail::srgbToLinear8();
     float* out = builder.data();
     for (std::size_t i = 0; i < buf.size(); ++i)
         out[i] = (channels == 4 && i % 4 == 3) || tagged ? buf[i] / 255.0f : lut[buf[i]];
-    if (tagged) detail::encodedToWorking(out, std::size_t(f.width) * f.height, channels, icc);
+    if (tagged) codecs::detail::encodedToWorking(out, std::size_t(f.width) * f.height, channels, icc);
     return std::move(builder).build(0, 0);
 }
 
@@ -49,5 +49,5 @@ HeaderInfo readWebpHeader(std::span<const std::uint8_t> bytes) {
     return info;
 }
 
-}  // namespace detail
+}  // namespace codecs::detail
 }  // namespace quorvel

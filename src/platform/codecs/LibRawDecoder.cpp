@@ -69,7 +69,7 @@ public:
         props_.pixelHeight = native_.height;
         props_.orientation = orientationOfFlip(s.flip);
         props_.bitsPerComponent = 16;
-        detail::ExivReading exiv = detail::readWithExiv2(data_);
+        codecs::detail::ExivReading exiv = codecs::detail::readWithExiv2(data_);
         props_.metadata = std::move(exiv.metadata);
         MetadataDictionaries fallback;
         fillFallbackMetadata(*raw_, fallback);
@@ -259,7 +259,7 @@ std::optional<std::string> chooseDecoderVersion(const std::vector<std::string>& 
     return newest;
 }
 
-namespace detail {
+namespace codecs::detail {
 
 HeaderInfo readRawHeader(std::span<const std::uint8_t> bytes) {
     DataErrors errors;
@@ -280,5 +280,5 @@ HeaderInfo readRawHeader(std::span<const std::uint8_t> bytes) {
     return info;
 }
 
-}  // namespace detail
+}  // namespace codecs::detail
 }  // namespace quorvel

@@ -57,7 +57,7 @@ TEST(CodecDecode, EveryFormatDecodesToThePattern) {
 TEST(CodecDecode, SixteenBitPngHonoursItsProfile) {
     // The same Display P3 samples at 8 and 16 bits must reach the same working colours; the
     // top-right pixel (full red, no green) lies outside sRGB, so ignoring the profile shows.
-    const auto& p3 = detail::displayP3Profile();
+    const auto& p3 = codecs::detail::displayP3Profile();
     const Image eight = decodeImage(testing::makeTaggedPng(40, 30, false, p3));
     const Image sixteen = decodeImage(testing::makeTaggedPng(40, 30, true, p3));
     ASSERT_EQ(sixteen.channels(), 3);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-namespace quorvel::detail {
+namespace quorvel::codecs::detail {
 namespace {
 
 std::vector<std::uint8_t> saveProfile(cmsHPROFILE p, const char* description) {
@@ -92,4 +92,4 @@ const std::vector<std::uint8_t>& displayP3Profile() {
     return bytes;
 }
 
-}  // namespace quorvel::detail
+}  // namespace quorvel::codecs::detail

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace quorvel::detail {
+namespace quorvel::codecs::detail {
 
 // `denominator` is 1, 2, 4 or 8 (scaled in the DCT); `icc` receives the embedded profile.
 Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vector<std::uint8_t>& icc);
@@ -25,4 +25,4 @@ HeaderInfo readTiffHeader(std::span<const std::uint8_t> bytes);
 HeaderInfo readWebpHeader(std::span<const std::uint8_t> bytes);
 HeaderInfo readHeifHeader(std::span<const std::uint8_t> bytes);
 
-}  // namespace quorvel::detail
+}  // namespace quorvel::codecs::detail
