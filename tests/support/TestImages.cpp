@@ -809,6 +809,22 @@ Bytes makeJpegOfEndOfBandRuns(int claimedWidth, int claimedHeight) {
     return jpeg;
 }
 
+ExifFields sampleCameraExif() {
+    ExifFields exif;
+    exif.make = "Canon";
+    exif.model = "EOS R5";
+    exif.lensModel = "RF24-70mm F2.8 L IS USM";
+    exif.iso = 400;
+    exif.exposureTime = 1.0 / 250.0;
+    exif.fNumber = 2.8;
+    exif.focalLength = 35.0;
+    exif.focalLength35mm = 35;
+    exif.latitude = -48.85;
+    exif.longitude = -2.35;
+    exif.dateTimeOriginal = "2024:06:01 14:30:00";
+    return exif;
+}
+
 }  // namespace quorvel::testing
 
 // libx265 keeps one small allocation for the life of the process after its first encode;
