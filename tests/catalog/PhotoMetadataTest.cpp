@@ -1,7 +1,7 @@
 #include "catalog/PhotoMetadata.hpp"
 
 #include "catalog/ImageFileCompleteness.hpp"
-#include "platform/codecs/detail/ColourConversion.hpp"
+#include "platform/codecs/detail/ColorConversion.hpp"
 
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/ImageProperties.hpp"

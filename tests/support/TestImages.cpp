@@ -377,7 +377,7 @@ Bytes makeHdrHeic(const HdrHeicOptions& options) {
         }
     std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)> nclx(heif_nclx_color_profile_alloc(),
                                                                                            heif_nclx_color_profile_free);
-    heif_nclx_color_profile_set_color_primaries(nclx.get(), std::uint16_t(options.colourPrimaries));
+    heif_nclx_color_profile_set_color_primaries(nclx.get(), std::uint16_t(options.colorPrimaries));
     heif_nclx_color_profile_set_transfer_characteristics(nclx.get(), std::uint16_t(options.transferCharacteristics));
     heif_nclx_color_profile_set_matrix_coefficients(nclx.get(), heif_matrix_coefficients_ITU_R_BT_2020_2_non_constant_luminance);
     nclx->full_range_flag = 1;

@@ -74,7 +74,7 @@ struct HdrHeicOptions {
     static constexpr int pq = 16;
     static constexpr int hlg = 18;
     int transferCharacteristics = pq;
-    int colourPrimaries = 9;  // BT.2020
+    int colorPrimaries = 9;  // BT.2020
     std::vector<double> greyLevels{0.25, 0.5, 0.75};
     int patchSize = 32;
 };

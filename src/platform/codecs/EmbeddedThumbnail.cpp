@@ -4,7 +4,7 @@
 #include "platform/codecs/PixelLimits.hpp"
 #include "platform/codecs/detail/ExifBridge.hpp"
 #include "platform/codecs/detail/MemoryTiff.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 
 // Exiv2 0.27 still spells its owning pointers with std::auto_ptr.
@@ -39,9 +39,9 @@ std::optional<Image> decodeStoredThumbnail(std::span<const std::uint8_t> bytes, 
     if (type == ImageType::jpeg) {
         tjhandle tj = tjInitDecompress();
         if (!tj) return std::nullopt;
-        int width = 0, height = 0, subsampling = 0, colourspace = 0;
+        int width = 0, height = 0, subsampling = 0, colorspace = 0;
         const int rc = tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
-                                           &subsampling, &colourspace);
+                                           &subsampling, &colorspace);
         tjDestroy(tj);
         if (rc != 0 || !withinPixelLimits(width, height)) return std::nullopt;
         options.scaleDenominator = dctScaleDenominator(std::max(width, height), minimumEdge);

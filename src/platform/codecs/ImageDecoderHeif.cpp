@@ -3,9 +3,9 @@
 #include "platform/codecs/CodecError.hpp"
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/PixelLimits.hpp"
-#include "platform/codecs/detail/ColourConversion.hpp"
+#include "platform/codecs/detail/ColorConversion.hpp"
 #include "platform/codecs/detail/FormatDecoders.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 
 #include <libheif/heif.h>
 

@@ -1,7 +1,7 @@
 // JPEG decoding (libjpeg) and header reading (TurboJPEG) for decodeImage.
 #include "platform/codecs/CodecError.hpp"
 #include "platform/codecs/PixelLimits.hpp"
-#include "platform/codecs/detail/ColourConversion.hpp"
+#include "platform/codecs/detail/ColorConversion.hpp"
 #include "platform/codecs/detail/FormatDecoders.hpp"
 #include "platform/codecs/detail/JpegError.hpp"
 

@@ -1,9 +1,9 @@
 // PNG decoding and header reading (libpng) for decodeImage.
 #include "platform/codecs/CodecError.hpp"
 #include "platform/codecs/PixelLimits.hpp"
-#include "platform/codecs/detail/ColourConversion.hpp"
+#include "platform/codecs/detail/ColorConversion.hpp"
 #include "platform/codecs/detail/FormatDecoders.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 
 #include <png.h>
 
@@ -94,7 +94,7 @@ std::vector<float> pngLinearTable16(const PngTransfer& transfer) {
     std::vector<float> table(65536);
     for (std::size_t i = 0; i < table.size(); ++i) {
         const double e = double(i) / 65535.0;
-        table[i] = float(srgb ? imaging::colour::srgbDecode(e) : std::pow(e, 1.0 / transfer.gamma));
+        table[i] = float(srgb ? imaging::color::srgbDecode(e) : std::pow(e, 1.0 / transfer.gamma));
     }
     return table;
 }

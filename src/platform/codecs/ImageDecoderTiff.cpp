@@ -1,7 +1,7 @@
 // TIFF decoding and header reading (libtiff) for decodeImage.
 #include "platform/codecs/CodecError.hpp"
 #include "platform/codecs/PixelLimits.hpp"
-#include "platform/codecs/detail/ColourConversion.hpp"
+#include "platform/codecs/detail/ColorConversion.hpp"
 #include "platform/codecs/detail/FormatDecoders.hpp"
 #include "platform/codecs/detail/MemoryTiff.hpp"
 

@@ -1,7 +1,7 @@
 // WebP decoding and header reading (libwebp) for decodeImage.
 #include "platform/codecs/CodecError.hpp"
 #include "platform/codecs/PixelLimits.hpp"
-#include "platform/codecs/detail/ColourConversion.hpp"
+#include "platform/codecs/detail/ColorConversion.hpp"
 #include "platform/codecs/detail/FormatDecoders.hpp"
 
 #include <webp/decode.h>

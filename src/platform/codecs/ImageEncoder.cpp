@@ -1,12 +1,12 @@
 #include "platform/codecs/ImageEncoder.hpp"
 
 #include "platform/codecs/CodecError.hpp"
-#include "platform/codecs/detail/ColourConversion.hpp"
+#include "platform/codecs/detail/ColorConversion.hpp"
 #include "platform/codecs/detail/ExifBridge.hpp"
 #include "platform/codecs/detail/JpegError.hpp"
 #include "platform/codecs/detail/MemoryTiff.hpp"
 #include "platform/files/FileOperations.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 
 #include <libheif/heif.h>
 #include <tiffio.h>

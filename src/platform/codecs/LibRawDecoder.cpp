@@ -3,7 +3,7 @@
 #include "platform/codecs/WhiteBalance.hpp"
 #include "platform/codecs/detail/ExifBridge.hpp"
 #include "platform/codecs/detail/FormatHeaders.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 
 #include <libraw/libraw.h>
@@ -77,7 +77,7 @@ public:
         for (const auto& [k, v] : fallback.tiff) props_.metadata.tiff.emplace(k, v);
         props_.hasThumbnail = raw_->imgdata.thumbnail.tlength > 0 || exiv.hasThumbnail;
 
-        buildColourModel();
+        buildColorModel();
         settings.neutralTemperature = asShot_.temperature;
         settings.neutralTint = asShot_.tint;
         settings.decoderVersion = "9";
@@ -191,7 +191,7 @@ private:
     // A = diag(1 / daylight multipliers) . inverse(camera -> sRGB) . (XYZ -> sRGB): LibRaw
     // normalises its camera matrix so that daylight white is (1, 1, 1) after the daylight
     // multipliers, which this undoes.
-    void buildColourModel() {
+    void buildColorModel() {
         const auto& col = raw_->imgdata.color;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) rgbCam_.m[i * 3 + j] = col.rgb_cam[i][j];
@@ -201,7 +201,7 @@ private:
         std::array<double, 3> daylight{};
         for (int c = 0; c < 3; ++c) daylight[c] = col.pre_mul[c] > 0 ? col.pre_mul[c] : 1.0;
         const imaging::Matrix3 invDaylight{{1 / daylight[0], 0, 0, 0, 1 / daylight[1], 0, 0, 0, 1 / daylight[2]}};
-        xyzToCamera_ = invDaylight * rgbCam_.inverted() * imaging::colour::xyzToLinearSrgb();
+        xyzToCamera_ = invDaylight * rgbCam_.inverted() * imaging::color::xyzToLinearSrgb();
         bool asShotValid = true;
         for (int c = 0; c < 3; ++c) asShotValid = asShotValid && col.cam_mul[c] > 0 && std::isfinite(col.cam_mul[c]);
         for (int c = 0; c < 3; ++c) asShotMul_[c] = asShotValid ? col.cam_mul[c] : daylight[c];

@@ -1,6 +1,6 @@
 #include "platform/imaging/Registration.hpp"
 
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "platform/imaging/detail/Cv.hpp"
 
@@ -16,7 +16,7 @@ namespace {
 cv::Mat grey(const Image& image) {
     cv::Mat m = matView(image), g;
     if (image.channels() == 1) return m.clone();
-    const cv::Matx13f k(float(colour::kRec709Luma[0]), float(colour::kRec709Luma[1]), float(colour::kRec709Luma[2]));
+    const cv::Matx13f k(float(color::kRec709Luma[0]), float(color::kRec709Luma[1]), float(color::kRec709Luma[2]));
     if (image.channels() == 4) {
         cv::Matx14f k4(k(0), k(1), k(2), 0.0f);
         cv::transform(m, g, k4);
