@@ -1,7 +1,7 @@
 // Time and effective bandwidth (bytes read + bytes written per second) of the image
 // layer's hot kernels on a 24 MP float picture, next to copies of the same bytes measured
 // in the same run: a single-threaded memcpy and a row-parallel one (the machine's limit).
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Filters.hpp"
 #include "platform/imaging/Geometry.hpp"
 
@@ -21,7 +21,7 @@ constexpr int kWidth = 6000, kHeight = 4000;
 const Image& picture() {
     static const Image img = [] {
         const Image noise = randomNoise(Rect{0, 0, kWidth, kHeight}, 42, 3);
-        return colorMatrix(noise, ColourMatrix::gain(1.2f));  // a little beyond 1 as well
+        return colorMatrix(noise, ColorMatrix::gain(1.2f));  // a little beyond 1 as well
     }();
     return img;
 }
@@ -61,7 +61,7 @@ void BM_MemcpyParallel(benchmark::State& state) {
 
 void BM_ColorMatrix(benchmark::State& state) {
     const Image& in = picture();
-    const ColourMatrix m{{1.1f, 0.05f, 0, 0}, {0, 0.9f, 0.1f, 0}, {0.02f, 0, 1.0f, 0}, {0, 0, 0, 1}, {0.01f, 0, 0, 0}};
+    const ColorMatrix m{{1.1f, 0.05f, 0, 0}, {0, 0.9f, 0.1f, 0}, {0.02f, 0, 1.0f, 0}, {0, 0, 0, 1}, {0.01f, 0, 0, 0}};
     double bytes = 0;
     for (auto _ : state) {
         Image out = colorMatrix(in, m);
@@ -71,15 +71,15 @@ void BM_ColorMatrix(benchmark::State& state) {
     report(state, bytes);
 }
 
-ColourCube lookCube() {
-    ColourCube c = ColourCube::identity(33);
+ColorCube lookCube() {
+    ColorCube c = ColorCube::identity(33);
     for (std::size_t k = 0; k < c.data.size(); k += 4) c.data[k] = c.data[k] * 0.9f + 0.05f;  // not the identity
     return c;
 }
 
 void BM_ColorCube33(benchmark::State& state) {
     const Image& in = picture();
-    const ColourCube cube = lookCube();
+    const ColorCube cube = lookCube();
     double bytes = 0;
     for (auto _ : state) {
         auto out = colorCube(in, cube);
@@ -89,12 +89,12 @@ void BM_ColorCube33(benchmark::State& state) {
     report(state, bytes);
 }
 
-void BM_ColorCube33WithColourSpace(benchmark::State& state) {
+void BM_ColorCube33WithColorSpace(benchmark::State& state) {
     const Image& in = picture();
-    const ColourCube cube = lookCube();
+    const ColorCube cube = lookCube();
     double bytes = 0;
     for (auto _ : state) {
-        auto out = colorCubeWithColourSpace(in, cube);
+        auto out = colorCubeWithColorSpace(in, cube);
         bytes = inOutBytes(in, *out);
         benchmark::DoNotOptimize(out);
     }
@@ -140,7 +140,7 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyParallel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColorMatrix)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColorCube33)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ColorCube33WithColourSpace)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColorCube33WithColorSpace)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GaussianBlurSigma20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DownsampleTo2560)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanczosShrinkTo2560)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,7 +3,7 @@
 // bytes. BM_Memcpy is the image layer's reference row (24 MP, as in bench_imaging); a pass
 // over the preview is that time scaled to the preview's bytes, and BM_MemcpyPreview1280
 // copies the preview itself for comparison.
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Filters.hpp"
 #include "render/AdjustLUT.hpp"
 

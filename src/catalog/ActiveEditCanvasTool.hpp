@@ -4,27 +4,28 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/base/RawValueTable.hpp"
+
 namespace quorvel {
 
 enum class ActiveEditCanvasTool { none, crop, masks, heal };
 
+namespace detail {
+inline constexpr auto kActiveEditCanvasToolRaw = rawValueTable<ActiveEditCanvasTool>({
+    {ActiveEditCanvasTool::none, "none"},
+    {ActiveEditCanvasTool::crop, "crop"},
+    {ActiveEditCanvasTool::masks, "masks"},
+    {ActiveEditCanvasTool::heal, "heal"},
+});
+}  // namespace detail
+
 inline constexpr std::string_view rawValue(ActiveEditCanvasTool value) {
-    switch (value) {
-        case ActiveEditCanvasTool::none: return "none";
-        case ActiveEditCanvasTool::crop: return "crop";
-        case ActiveEditCanvasTool::masks: return "masks";
-        case ActiveEditCanvasTool::heal: return "heal";
-    }
-    return {};
+    return detail::kActiveEditCanvasToolRaw.rawValue(value);
 }
 
 // Exact, case-sensitive match of a raw value; any other text gives nothing.
 inline constexpr std::optional<ActiveEditCanvasTool> activeEditCanvasToolFromRaw(std::string_view text) {
-    if (text == "none") return ActiveEditCanvasTool::none;
-    if (text == "crop") return ActiveEditCanvasTool::crop;
-    if (text == "masks") return ActiveEditCanvasTool::masks;
-    if (text == "heal") return ActiveEditCanvasTool::heal;
-    return std::nullopt;
+    return detail::kActiveEditCanvasToolRaw.fromRaw(text);
 }
 
 }  // namespace quorvel

@@ -1,3 +1,6 @@
+// Catalog's core: its published state and the setters that announce each change, loading
+// (the database, or a one-time migration from the JSON file) and the photo index. The user
+// operations and saving live in the Catalog<Topic>.cpp files beside it.
 #include "catalog/Catalog.hpp"
 
 #include <algorithm>
@@ -227,7 +230,7 @@ void Catalog::load() {
 }
 
 void Catalog::validateLoadedFile(const CatalogFile& file) {
-    if (file.version != 1) throw CatalogLoadError::unsupportedVersion(file.version);
+    if (file.version != CatalogFile::kCurrentVersion) throw CatalogLoadError::unsupportedVersion(file.version);
     std::unordered_set<Uuid> ids;
     ids.reserve(file.photos.size());
     for (const CatalogPhoto& photo : file.photos) ids.insert(photo.id);

@@ -16,7 +16,10 @@
 namespace quorvel {
 
 struct CatalogFile {
-    int version = 1;  // 1 in every file written; decoding keeps any integer
+    // The only version written and the only one a library opens with.
+    static constexpr int kCurrentVersion = 1;
+
+    int version = kCurrentVersion;  // decoding keeps any integer
     std::vector<CatalogPhoto> photos;               // library order
     std::vector<PhotoCollection> collections;       // display order
     std::vector<SmartCollection> smartCollections;  // display order

@@ -396,6 +396,8 @@ void CatalogSQLite::createTables() {
     }
     exec("CREATE TABLE IF NOT EXISTS collections (id TEXT PRIMARY KEY, sort_order INTEGER NOT NULL, payload BLOB NOT NULL);");
     exec("CREATE TABLE IF NOT EXISTS smart_collections (id TEXT PRIMARY KEY, sort_order INTEGER NOT NULL, payload BLOB NOT NULL);");
+    // Statements are fixed texts, so the version is spelled out here and checked.
+    static_assert(kSchemaVersion == 1, "the statement below writes the schema version");
     exec("INSERT OR IGNORE INTO meta (key, value) VALUES ('schema_version', '1');");
 }
 

@@ -106,7 +106,7 @@ SQLiteDelta Catalog::makeSQLiteDelta(SaveMarks marks, bool forceFull) {
 
 CatalogFile Catalog::makeCatalogFile() const {
     CatalogFile file;
-    file.version = 1;
+    file.version = CatalogFile::kCurrentVersion;
     file.photos = photos_;
     file.collections = collections_;
     file.smartCollections = smartCollections_;

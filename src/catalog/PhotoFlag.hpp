@@ -1,36 +1,31 @@
 #pragma once
 // A photo's culling flag; stored as its raw value.
-#include <array>
 #include <optional>
 #include <span>
 #include <string_view>
+
+#include "platform/base/RawValueTable.hpp"
 
 namespace quorvel {
 
 enum class PhotoFlag { none, pick, reject };
 
-inline constexpr std::string_view rawValue(PhotoFlag value) {
-    switch (value) {
-        case PhotoFlag::none: return "none";
-        case PhotoFlag::pick: return "pick";
-        case PhotoFlag::reject: return "reject";
-    }
-    return {};
-}
+namespace detail {
+inline constexpr auto kPhotoFlagRaw = rawValueTable<PhotoFlag>({
+    {PhotoFlag::none, "none"},
+    {PhotoFlag::pick, "pick"},
+    {PhotoFlag::reject, "reject"},
+});
+}  // namespace detail
+
+inline constexpr std::string_view rawValue(PhotoFlag value) { return detail::kPhotoFlagRaw.rawValue(value); }
 
 // Exact, case-sensitive match of a raw value; any other text gives nothing.
 inline constexpr std::optional<PhotoFlag> photoFlagFromRaw(std::string_view text) {
-    if (text == "none") return PhotoFlag::none;
-    if (text == "pick") return PhotoFlag::pick;
-    if (text == "reject") return PhotoFlag::reject;
-    return std::nullopt;
+    return detail::kPhotoFlagRaw.fromRaw(text);
 }
 
-namespace detail {
-inline constexpr std::array<PhotoFlag, 3> kAllPhotoFlags{PhotoFlag::none, PhotoFlag::pick, PhotoFlag::reject};
-}  // namespace detail
-
 // Every case in its fixed order.
-constexpr std::span<const PhotoFlag> allPhotoFlags() { return detail::kAllPhotoFlags; }
+constexpr std::span<const PhotoFlag> allPhotoFlags() { return detail::kPhotoFlagRaw.cases(); }
 
 }  // namespace quorvel

@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "model/HashCombine.hpp"
+#include "platform/base/RawValueTable.hpp"
 
 namespace quorvel {
 
@@ -17,18 +18,19 @@ namespace quorvel {
 enum class DenoiseMode { auto_, manual };
 
 namespace detail {
-inline constexpr std::array<DenoiseMode, 2> kAllDenoiseModes{DenoiseMode::auto_, DenoiseMode::manual};
+inline constexpr auto kDenoiseModeRaw = rawValueTable<DenoiseMode>({
+    {DenoiseMode::auto_, "auto"},
+    {DenoiseMode::manual, "manual"},
+});
 }
 
-constexpr std::string_view rawValue(DenoiseMode m) { return m == DenoiseMode::auto_ ? "auto" : "manual"; }
+constexpr std::string_view rawValue(DenoiseMode m) { return detail::kDenoiseModeRaw.rawValue(m); }
 
 constexpr std::optional<DenoiseMode> denoiseModeFromRaw(std::string_view raw) {
-    if (raw == "auto") return DenoiseMode::auto_;
-    if (raw == "manual") return DenoiseMode::manual;
-    return std::nullopt;
+    return detail::kDenoiseModeRaw.fromRaw(raw);
 }
 
-constexpr std::span<const DenoiseMode> allDenoiseModes() { return detail::kAllDenoiseModes; }
+constexpr std::span<const DenoiseMode> allDenoiseModes() { return detail::kDenoiseModeRaw.cases(); }
 
 struct DenoiseSettings {
     using Mode = DenoiseMode;

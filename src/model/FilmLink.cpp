@@ -12,17 +12,18 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <zlib.h>
 
 #include "model/LookAdjustments.hpp"
 #include "model/LookAdjustmentsFields.hpp"
 #include "model/LookRecipe.hpp"
 #include "model/UserPreset.hpp"
 #include "model/detail/PresetText.hpp"
+#include "platform/compression/RawDeflate.hpp"
 #include "platform/json/Base64.hpp"
 #include "platform/json/JsonDecoding.hpp"
 #include "platform/json/JsonEncoding.hpp"
 #include "platform/text/UnicodeText.hpp"
+#include "platform/text/Url.hpp"
 
 #ifndef QUORVEL_FILM_LINK_HOST
 #define QUORVEL_FILM_LINK_HOST "quorvel.app"
@@ -32,6 +33,9 @@ namespace quorvel {
 namespace {
 
 using nlohmann::json;
+
+// The payload format's version, the first character of the `film` value.
+constexpr char kPayloadVersion = '1';
 
 constexpr std::size_t kMaxNameCharacters = 40;
 
@@ -193,169 +197,9 @@ std::optional<json> longValue(const json&, std::type_identity<std::optional<std:
     return std::nullopt;
 }
 
-// ---- envelope: raw DEFLATE, URL components ------------------------------------------
-
-// Raw DEFLATE (no zlib or gzip wrapper) into a buffer of the input length plus 512 bytes.
-std::optional<std::string> deflateRaw(std::string_view input) {
-    if (input.empty()) return std::nullopt;
-    z_stream zs{};
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return std::nullopt;
-    std::string out(input.size() + 512, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    zs.avail_in = static_cast<uInt>(input.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    const int rc = deflate(&zs, Z_FINISH);
-    const std::size_t produced = out.size() - zs.avail_out;
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END || produced == 0) return std::nullopt;
-    out.resize(produced);
-    return out;
-}
-
-// Inflates into a fixed buffer; a stream that is damaged, unfinished, empty or fills the
-// whole buffer (possibly cut) gives nothing.
-std::optional<std::string> inflateRawBounded(std::span<const std::uint8_t> compressed) {
-    if (compressed.empty() || compressed.size() > FilmLink::kMaxCompressedBytes) return std::nullopt;
-    z_stream zs{};
-    if (inflateInit2(&zs, -15) != Z_OK) return std::nullopt;
-    std::string out(FilmLink::kInflateBufferBytes, '\0');
-    zs.next_in = const_cast<Bytef*>(compressed.data());
-    zs.avail_in = static_cast<uInt>(compressed.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    const int rc = inflate(&zs, Z_FINISH);
-    const std::size_t produced = out.size() - zs.avail_out;
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END || produced == 0 || produced >= FilmLink::kInflateBufferBytes) return std::nullopt;
-    out.resize(produced);
-    return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Characters a URL may hold (RFC 3986, "%" only as a valid escape).
-bool isUrlCharacter(char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) != std::string_view::npos;
-}
-
-// Walks the percent-decoded bytes of a URL component that was already checked for valid
-// escapes, without allocating.
-class DecodedBytes {
-public:
-    explicit DecodedBytes(std::string_view raw) : raw_(raw) {}
-    bool next(char& c) {
-        if (pos_ >= raw_.size()) return false;
-        if (raw_[pos_] == '%') {
-            c = static_cast<char>(hexValue(raw_[pos_ + 1]) * 16 + hexValue(raw_[pos_ + 2]));
-            pos_ += 3;
-        } else {
-            c = raw_[pos_++];
-        }
-        return true;
-    }
-
-private:
-    std::string_view raw_;
-    std::size_t pos_ = 0;
-};
+// ---- envelope: which links are accepted ---------------------------------------------
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whether the decoded component starts with (or, with `whole`, equals) `expected`.
-bool decodedMatches(std::string_view raw, std::string_view expected, bool foldCase, bool whole) {
-    DecodedBytes bytes(raw);
-    char c;
-    for (char e : expected) {
-        if (!bytes.next(c)) return false;
-        if (foldCase ? asciiLower(c) != e : c != e) return false;
-    }
-    return !whole || !bytes.next(c);
-}
-
-struct UrlComponents {
-    std::string_view scheme;
-    std::optional<std::string_view> host;
-    std::string_view path;
-    std::optional<std::string_view> query;
-};
-
-// Splits a URL without resolving it against a base. Nothing for a text that is not a
-// URL: no scheme, a character outside the URL alphabet, a broken escape, a second "#",
-// or a port that is not a number.
-std::optional<UrlComponents> splitUrl(std::string_view url) {
-    bool seenFragment = false;
-    for (std::size_t i = 0; i < url.size(); ++i) {
-        const char c = url[i];
-        if (!isUrlCharacter(c)) return std::nullopt;
-        if (c == '%' && (i + 2 >= url.size() || hexValue(url[i + 1]) < 0 || hexValue(url[i + 2]) < 0))
-            return std::nullopt;
-        if (c == '#') {
-            if (seenFragment) return std::nullopt;
-            seenFragment = true;
-        }
-    }
-    UrlComponents parts;
-    const std::size_t colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-    parts.scheme = url.substr(0, colon);
-    for (std::size_t i = 0; i < parts.scheme.size(); ++i) {
-        const char c = parts.scheme[i];
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-        if (!letter && (i == 0 || !other)) return std::nullopt;
-    }
-    std::string_view rest = url.substr(colon + 1);
-    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
-    if (const std::size_t q = rest.find('?'); q != std::string_view::npos) {
-        parts.query = rest.substr(q + 1);
-        rest = rest.substr(0, q);
-    }
-    if (rest.starts_with("//")) {
-        rest.remove_prefix(2);
-        const std::size_t slash = rest.find('/');
-        std::string_view authority = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
-        if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
-            authority = authority.substr(at + 1);
-        std::string_view hostText = authority;
-        const std::size_t bracket = authority.rfind(']');
-        const std::size_t portColon = authority.rfind(':');
-        if (portColon != std::string_view::npos && (bracket == std::string_view::npos || portColon > bracket)) {
-            for (char c : authority.substr(portColon + 1))
-                if (c < '0' || c > '9') return std::nullopt;
-            hostText = authority.substr(0, portColon);
-        }
-        if (!hostText.empty()) parts.host = hostText;
-    }
-    parts.path = rest;
-    return parts;
-}
-
-// The raw (still escaped) value of the first query item named exactly `name`; an item
-// without "=" has no value.
-std::optional<std::string_view> firstQueryValue(std::string_view query, std::string_view name, bool& found) {
-    found = false;
-    while (true) {
-        const std::size_t amp = query.find('&');
-        const std::string_view item = query.substr(0, amp);
-        const std::size_t eq = item.find('=');
-        if (decodedMatches(item.substr(0, eq), name, false, true)) {
-            found = true;
-            if (eq == std::string_view::npos) return std::nullopt;
-            return item.substr(eq + 1);
-        }
-        if (amp == std::string_view::npos) return std::nullopt;
-        query.remove_prefix(amp + 1);
-    }
-}
 
 // The link's `film` value, percent-decoded, when the link is accepted and the value has
 // 1 to `maxBytes` bytes.
@@ -363,15 +207,16 @@ std::optional<std::string> acceptedPayload(std::string_view url, std::size_t max
     const auto parts = splitUrl(url);
     if (!parts || !parts->host) return std::nullopt;
     const std::string_view host = *parts->host;
-    if (decodedMatches(parts->scheme, "https", true, true) || decodedMatches(parts->scheme, "http", true, true)) {
+    if (percentDecodedMatches(parts->scheme, "https", true, true) ||
+        percentDecodedMatches(parts->scheme, "http", true, true)) {
         const std::string_view maker = FilmLink::host();
         const bool www = host.size() > 4 && asciiLower(host[0]) == 'w' && asciiLower(host[1]) == 'w' &&
                          asciiLower(host[2]) == 'w' && host[3] == '.';
-        const bool onMaker = decodedMatches(host, maker, true, true) ||
-                             (www && decodedMatches(host.substr(4), maker, true, true));
-        if (!onMaker || !decodedMatches(parts->path, "/quorvel", false, false)) return std::nullopt;
-    } else if (decodedMatches(parts->scheme, "quorvel", true, true)) {
-        if (!decodedMatches(host, "film", true, true)) return std::nullopt;
+        const bool onMaker = percentDecodedMatches(host, maker, true, true) ||
+                             (www && percentDecodedMatches(host.substr(4), maker, true, true));
+        if (!onMaker || !percentDecodedMatches(parts->path, "/quorvel", false, false)) return std::nullopt;
+    } else if (percentDecodedMatches(parts->scheme, "quorvel", true, true)) {
+        if (!percentDecodedMatches(host, "film", true, true)) return std::nullopt;
     } else {
         return std::nullopt;
     }
@@ -380,7 +225,7 @@ std::optional<std::string> acceptedPayload(std::string_view url, std::size_t max
     const auto raw = firstQueryValue(*parts->query, "film", found);
     if (!raw || raw->empty()) return std::nullopt;
     std::string value;
-    DecodedBytes bytes(*raw);
+    PercentDecodedBytes bytes(*raw);
     char c;
     while (bytes.next(c)) {
         if (value.size() >= maxBytes) return std::nullopt;
@@ -432,7 +277,7 @@ std::optional<std::string> url(const json& payload) {
     }
     const auto compressed = deflateRaw(text);
     if (!compressed) return std::nullopt;
-    return landingAddress() + "?film=1" + base64urlEncode(*compressed);
+    return landingAddress() + "?film=" + kPayloadVersion + base64urlEncode(*compressed);
 }
 
 std::string url(const UserPreset& preset, std::size_t maxLength) {
@@ -467,11 +312,12 @@ std::optional<LookAdjustments> adjustments(const json& a) {
 
 std::optional<UserPreset> preset(std::string_view link) {
     const auto value = acceptedPayload(link, kMaxPayloadCharacters);
-    if (!value || value->empty() || (*value)[0] != '1') return std::nullopt;
+    if (!value || value->empty() || (*value)[0] != kPayloadVersion) return std::nullopt;
     // An empty text decodes to no bytes, which the inflater refuses.
     const auto compressed = base64urlDecode(std::string_view(*value).substr(1));
     if (!compressed) return std::nullopt;
-    const auto text = inflateRawBounded(*compressed);
+    if (compressed->size() > kMaxCompressedBytes) return std::nullopt;
+    const auto text = inflateRawBounded(*compressed, kInflateBufferBytes);
     if (!text) return std::nullopt;
     const std::optional<json> parsed = tryParseJson<json>(*text);
     if (!parsed || !parsed->is_object()) return std::nullopt;
@@ -505,7 +351,7 @@ std::optional<UserPreset> preset(std::string_view link) {
     recipe.gel = FlashGel::cto;
     recipe.aperture = std::nullopt;
     recipe.crop = std::nullopt;
-    recipe.version = 3;
+    recipe.version = LookRecipe::currentVersion;
     recipe.healSpots.clear();
     recipe.adjustments = std::nullopt;
     if (const auto it = document.find("a"); it != document.end() && it->is_object()) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/base/RawValueTable.hpp"
 #include "platform/defaults/UserDefaults.hpp"
 
 namespace quorvel {
@@ -88,12 +89,7 @@ static_assert(rowsInDeclarationOrder());
 
 const LookRow& row(PhotoLook look) { return kLooks[static_cast<std::size_t>(look)]; }
 
-constexpr std::array<PhotoLook, kLookCount> makeAll() {
-    std::array<PhotoLook, kLookCount> all{};
-    for (std::size_t i = 0; i < kLookCount; ++i) all[i] = kLooks[i].look;
-    return all;
-}
-constexpr auto kAll = makeAll();
+constexpr auto kLookRaw = RawValueTable<PhotoLook, kLookCount>::fromRows(kLooks, &LookRow::look, &LookRow::raw);
 
 using L = PhotoLook;
 constexpr std::array<PhotoLook, 25> kCurrentFilms{
@@ -105,15 +101,11 @@ constexpr std::array<PhotoLook, 25> kCurrentFilms{
 
 }  // namespace
 
-std::span<const PhotoLook> allPhotoLooks() { return kAll; }
+std::span<const PhotoLook> allPhotoLooks() { return kLookRaw.cases(); }
 
 std::string_view rawValue(PhotoLook look) { return row(look).raw; }
 
-std::optional<PhotoLook> photoLookFromRaw(std::string_view raw) {
-    for (const auto& r : kLooks)
-        if (r.raw == raw) return r.look;
-    return std::nullopt;
-}
+std::optional<PhotoLook> photoLookFromRaw(std::string_view raw) { return kLookRaw.fromRaw(raw); }
 
 std::string_view displayName(PhotoLook look) { return row(look).displayName; }
 std::string_view tagline(PhotoLook look) { return row(look).tagline; }

@@ -154,7 +154,7 @@ ProfessionalPreset build(const Row& row) {
     recipe.gel = FlashGel::cto;
     recipe.aperture = std::nullopt;
     recipe.crop = std::nullopt;
-    recipe.version = 3;
+    recipe.version = LookRecipe::currentVersion;
     recipe.healSpots.clear();
     recipe.adjustments = a;
     return ProfessionalPreset{std::string(row.id), std::string(row.name), std::string(row.subtitle), recipe};

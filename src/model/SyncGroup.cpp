@@ -9,6 +9,7 @@
 
 #include "model/LookAdjustmentsFields.hpp"
 #include "model/LookRecipe.hpp"
+#include "platform/base/RawValueTable.hpp"
 #include "platform/text/NumberText.hpp"
 
 namespace quorvel {
@@ -34,6 +35,9 @@ constexpr GroupRow kGroups[] = {
     {SyncGroup::depth, "depth", "Depth", "camera.aperture"},
     {SyncGroup::masks, "masks", "Masks", "circle.dashed"},
 };
+
+constexpr auto kGroupRaw = RawValueTable<SyncGroup, std::size(kGroups)>::fromRows(
+    kGroups, &GroupRow::group, &GroupRow::raw);
 
 const GroupRow& row(SyncGroup g) { return kGroups[static_cast<std::size_t>(g)]; }
 
@@ -101,11 +105,7 @@ std::string_view shortAspectTitle(FrameAspect a) {
 
 std::string_view rawValue(SyncGroup group) { return row(group).raw; }
 
-std::optional<SyncGroup> syncGroupFromRaw(std::string_view raw) {
-    for (const GroupRow& r : kGroups)
-        if (r.raw == raw) return r.group;
-    return std::nullopt;
-}
+std::optional<SyncGroup> syncGroupFromRaw(std::string_view raw) { return kGroupRaw.fromRaw(raw); }
 
 std::string_view title(SyncGroup group) { return row(group).title; }
 

@@ -12,27 +12,29 @@
 
 #include "model/HashCombine.hpp"
 #include "model/ValueRange.hpp"
+#include "platform/base/RawValueTable.hpp"
 
 namespace quorvel {
 
 enum class ToneCurveChannel { master, red, green, blue };
 
 namespace detail {
-inline constexpr std::array<ToneCurveChannel, 4> kAllToneCurveChannels{
-    ToneCurveChannel::master, ToneCurveChannel::red, ToneCurveChannel::green, ToneCurveChannel::blue};
-inline constexpr std::array<std::string_view, 4> kToneCurveChannelRaw{"master", "red", "green", "blue"};
+inline constexpr auto kToneCurveChannelRaw = rawValueTable<ToneCurveChannel>({
+    {ToneCurveChannel::master, "master"},
+    {ToneCurveChannel::red, "red"},
+    {ToneCurveChannel::green, "green"},
+    {ToneCurveChannel::blue, "blue"},
+});
 inline constexpr std::array<std::string_view, 4> kToneCurveChannelTitle{"RGB", "Red", "Green", "Blue"};
 }  // namespace detail
 
-constexpr std::string_view rawValue(ToneCurveChannel c) { return detail::kToneCurveChannelRaw[static_cast<int>(c)]; }
+constexpr std::string_view rawValue(ToneCurveChannel c) { return detail::kToneCurveChannelRaw.rawValue(c); }
 
 constexpr std::optional<ToneCurveChannel> toneCurveChannelFromRaw(std::string_view raw) {
-    for (auto c : detail::kAllToneCurveChannels)
-        if (rawValue(c) == raw) return c;
-    return std::nullopt;
+    return detail::kToneCurveChannelRaw.fromRaw(raw);
 }
 
-constexpr std::span<const ToneCurveChannel> allToneCurveChannels() { return detail::kAllToneCurveChannels; }
+constexpr std::span<const ToneCurveChannel> allToneCurveChannels() { return detail::kToneCurveChannelRaw.cases(); }
 
 // Curve editor title: "RGB" for the master curve, else the capitalised channel name.
 constexpr std::string_view title(ToneCurveChannel c) { return detail::kToneCurveChannelTitle[static_cast<int>(c)]; }
@@ -111,9 +113,9 @@ inline constexpr std::array<ToneCurvesField, 4> kToneCurvesFields{{
 }};
 
 static_assert([] {
-    for (ToneCurveChannel c : detail::kAllToneCurveChannels)
+    for (ToneCurveChannel c : allToneCurveChannels())
         if (kToneCurvesFields[static_cast<std::size_t>(c)].key != rawValue(c)) return false;
-    return kToneCurvesFields.size() == detail::kAllToneCurveChannels.size();
+    return kToneCurvesFields.size() == allToneCurveChannels().size();
 }(), "one row per channel, in channel order");
 
 // Range of every curve height, kept by decoding.

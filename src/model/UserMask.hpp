@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "model/HashCombine.hpp"
+#include "platform/base/RawValueTable.hpp"
 #include "platform/base/Uuid.hpp"
 
 namespace quorvel {
@@ -17,24 +18,24 @@ namespace quorvel {
 enum class UserMaskKind { subject, sky, background, people, linearGradient };
 
 namespace detail {
-inline constexpr std::array<UserMaskKind, 5> kAllUserMaskKinds{
-    UserMaskKind::subject, UserMaskKind::sky, UserMaskKind::background, UserMaskKind::people,
-    UserMaskKind::linearGradient};
-inline constexpr std::array<std::string_view, 5> kUserMaskKindRaw{"subject", "sky", "background", "people",
-                                                                   "linearGradient"};
+inline constexpr auto kUserMaskKindRaw = rawValueTable<UserMaskKind>({
+    {UserMaskKind::subject, "subject"},
+    {UserMaskKind::sky, "sky"},
+    {UserMaskKind::background, "background"},
+    {UserMaskKind::people, "people"},
+    {UserMaskKind::linearGradient, "linearGradient"},
+});
 inline constexpr std::array<std::string_view, 5> kUserMaskKindLabel{"Subject", "Sky", "Background", "People",
                                                                      "Linear Gradient"};
 }  // namespace detail
 
-constexpr std::string_view rawValue(UserMaskKind k) { return detail::kUserMaskKindRaw[static_cast<int>(k)]; }
+constexpr std::string_view rawValue(UserMaskKind k) { return detail::kUserMaskKindRaw.rawValue(k); }
 
 constexpr std::optional<UserMaskKind> userMaskKindFromRaw(std::string_view raw) {
-    for (auto k : detail::kAllUserMaskKinds)
-        if (rawValue(k) == raw) return k;
-    return std::nullopt;
+    return detail::kUserMaskKindRaw.fromRaw(raw);
 }
 
-constexpr std::span<const UserMaskKind> allUserMaskKinds() { return detail::kAllUserMaskKinds; }
+constexpr std::span<const UserMaskKind> allUserMaskKinds() { return detail::kUserMaskKindRaw.cases(); }
 
 // Mask inspector label.
 constexpr std::string_view label(UserMaskKind k) { return detail::kUserMaskKindLabel[static_cast<int>(k)]; }

@@ -77,7 +77,7 @@ Image apply(const Image& image, const LookAdjustments& a, bool lookPreview) {
     Image out = image;
 
     if (const LookAdjustments::CubeKey key = a.cubeKey(); !key.isIdentity()) {
-        if (auto cubed = imaging::colorCubeWithColourSpace(out, *cubeData(key))) out = imaging::crop(*cubed, extent);
+        if (auto cubed = imaging::colorCubeWithColorSpace(out, *cubeData(key))) out = imaging::crop(*cubed, extent);
     }
     if (a.clarity > 0) {
         const double intensity = a.clarity / 100 * 0.9 * (lookPreview ? 0.4 : 1.0);

@@ -21,7 +21,7 @@
 // first one stored is kept. Inputs are not range-checked: decoding of `LookAdjustments`
 // clamps them.
 #include "model/LookAdjustments.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Image.hpp"
 
 #include <array>
@@ -67,10 +67,10 @@ std::array<double, kCubeDimension> toneTable(const Model& model);
 
 // Builds the cube of `key`, bypassing the cache: RGBA floats, red fastest, then green, then
 // blue; every channel clamped to 0...1, alpha 1. A pure function of the key.
-imaging::ColourCube buildCube(const LookAdjustments::CubeKey& key);
+imaging::ColorCube buildCube(const LookAdjustments::CubeKey& key);
 
 // The cube of `key`, from the cache or built and stored (see the concurrency rule above).
-std::shared_ptr<const imaging::ColourCube> cubeData(const LookAdjustments::CubeKey& key);
+std::shared_ptr<const imaging::ColorCube> cubeData(const LookAdjustments::CubeKey& key);
 
 // Forgets every cached cube.
 void purgeCache();

@@ -182,7 +182,7 @@ std::array<double, kCubeDimension> toneTable(const Model& m) {
     return table;
 }
 
-imaging::ColourCube buildCube(const LookAdjustments::CubeKey& key) {
+imaging::ColorCube buildCube(const LookAdjustments::CubeKey& key) {
     const Model m(key);
     // Tone steps and curves act on each channel alone, so both are worked out once per
     // lattice coordinate and channel rather than once per point.
@@ -194,11 +194,11 @@ imaging::ColourCube buildCube(const LookAdjustments::CubeKey& key) {
             if (m.curveOn[0]) v = m.masterSpline.value(v);
             if (m.curveOn[std::size_t(c) + 1]) v = own[c]->value(v);
         }
-    const bool colourSteps = m.vibrance != 0 || m.saturation != 0;
+    const bool colorSteps = m.vibrance != 0 || m.saturation != 0;
     const bool gradingOn = !changesNothing(m.grading);
 
     constexpr int n = kCubeDimension;
-    imaging::ColourCube cube;
+    imaging::ColorCube cube;
     cube.dimension = n;
     cube.data.resize(std::size_t(n) * n * n * 4);
     // Each blue slice is independent; a cube slider rebuilds the cube on every tick.
@@ -208,7 +208,7 @@ imaging::ColourCube buildCube(const LookAdjustments::CubeKey& key) {
             for (int r = 0; r < n; ++r, out += 4) {
                 Rgb c{channel[0][std::size_t(r)], channel[1][std::size_t(g)], channel[2][std::size_t(b)]};
                 if (m.hslOn) applyHslBands(m, c);
-                if (colourSteps) applyVibranceAndSaturation(m, c);
+                if (colorSteps) applyVibranceAndSaturation(m, c);
                 if (gradingOn) applyGrading(m, c);
                 out[0] = float(clamp01(c[0]));
                 out[1] = float(clamp01(c[1]));

@@ -2,7 +2,7 @@
 
 #include "platform/concurrency/TaskPool.hpp"
 #include "platform/imaging/Blends.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Filters.hpp"
 #include "platform/imaging/Geometry.hpp"
 
@@ -30,7 +30,7 @@ constexpr double kRoughnessWeight = 0.5;
 constexpr double kPatchHalfSide = 1.4;  // radii
 constexpr double kLumaRing = 1.2;
 constexpr int kLumaSamples = 48;
-constexpr double kColourMatchLimit = 0.25;
+constexpr double kColorMatchLimit = 0.25;
 constexpr double kMaskInner = 0.7;
 constexpr double kMaskBlur = 0.06;
 // Scores closer than this are ties, so the first candidate found stays: resampling leaves a
@@ -134,9 +134,9 @@ double ringLuma(const Image& image, double x, double y, double r) {
     const double side = 2 * kPatchHalfSide * r;
     const Image bitmap =
         renderBitmap(imaging::clampThenCrop(image, Rect{x - kPatchHalfSide * r, y - kPatchHalfSide * r, side, side}),
-                     kColourMatchBitmapEdge);
+                     kColorMatchBitmapEdge);
     if (bitmap.isEmpty()) return 0;
-    const auto& luma = imaging::colour::kRec709Luma;
+    const auto& luma = imaging::color::kRec709Luma;
     double total = 0;
     int used = 0;
     for (int i = 0; i < kLumaSamples; ++i) {
@@ -253,7 +253,7 @@ Image apply(const Image& image, std::span<const HealSpot> spots, FrameAspect asp
         const Image shifted = imaging::affine(sourceArea, imaging::AffineTransform::translation(dx, dy), grid);
 
         const double delta =
-            std::clamp(ringLuma(destination, X, Y, rp) - ringLuma(shifted, X, Y, rp), -kColourMatchLimit, kColourMatchLimit);
+            std::clamp(ringLuma(destination, X, Y, rp) - ringLuma(shifted, X, Y, rp), -kColorMatchLimit, kColorMatchLimit);
         const float d = float(delta);
         const Image matched = imaging::colorMatrix(shifted, {.bias = {d, d, d, 0}});
 

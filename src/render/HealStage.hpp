@@ -30,7 +30,7 @@ namespace quorvel::HealStage {
 
 inline constexpr double kMaxStrokeRadius = 0.25;  // of the displayed picture's shorter side
 inline constexpr double kSearchBitmapEdge = 640;
-inline constexpr double kColourMatchBitmapEdge = 64;
+inline constexpr double kColorMatchBitmapEdge = 64;
 
 // `image` moved to the origin and reduced (area average) to fit `maxEdge`: with
 // s = min(maxEdge / long side, 1), max(floor(w s), 1) x max(floor(h s), 1) pixels. An empty

@@ -53,7 +53,7 @@ std::pair<Image, bool> align(const Image& moving, const Image& reference, double
 
 // a + b (addition), alpha 1, on a's extent.
 Image add(const Image& a, const Image& b);
-// Colour clamped to 0...m, alpha forced to 1.
+// Color clamped to 0...m, alpha forced to 1.
 Image clampColor(const Image& image, double max);
 
 // Merge for the modes blend, gel and drag (others return `flash` untouched). The ambient frame

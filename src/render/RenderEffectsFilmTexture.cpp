@@ -2,7 +2,7 @@
 #include "render/RenderEffects.hpp"
 
 #include "platform/imaging/Blends.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Filters.hpp"
 #include "platform/imaging/Geometry.hpp"
 
@@ -11,7 +11,7 @@
 
 namespace quorvel::RenderEffects {
 
-using imaging::ColourMatrix;
+using imaging::ColorMatrix;
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr double kBloomThreshold = 0.5;
 constexpr double kBloomSigma = 0.012;
 constexpr double kHalationThreshold = 0.65;
 constexpr double kHalationSigma = 0.018;
-constexpr double kHalationColour[3] = {0.24, 0.055, 0.008};
+constexpr double kHalationColor[3] = {0.24, 0.055, 0.008};
 constexpr double kGrainAmountScale = 0.28;
 constexpr double kGrainReferenceSize = 4000;
 constexpr double kGrainSmallestCell = 0.65;
@@ -48,9 +48,9 @@ Image glow(const Image& brightParts, double sigma, const Rect& e, int width, int
 Image brightPass(const Image& image, bool monochrome, double threshold) {
     const double t = std::clamp(std::isfinite(threshold) ? threshold : 0.0, 0.0, 0.999);
     const float d = f(1 / (1 - t)), bias = f(-t / (1 - t));
-    ColourMatrix m;
+    ColorMatrix m;
     if (monochrome) {
-        const Colour luma{f(0.2126 * d), f(0.7152 * d), f(0.0722 * d), 0};
+        const Color luma{f(0.2126 * d), f(0.7152 * d), f(0.0722 * d), 0};
         m.r = m.g = m.b = luma;
     } else {
         m.r = {d, 0, 0, 0};
@@ -80,7 +80,7 @@ Image grain(const Image& image, double amount, double size, double roughness, do
     if (softening > 0.01) noise = imaging::crop(imaging::gaussianBlur(noise.clampedToExtent(), softening), e);
 
     const float s = f(S), cs = f(c * S), gs = f((1 - c) * S), bias = f(0.5 - 0.5 * S);
-    const ColourMatrix m{{s, 0, 0, 0}, {gs, cs, 0, 0}, {gs, 0, cs, 0}, {0, 0, 0, 1}, {bias, bias, bias, 0}};
+    const ColorMatrix m{{s, 0, 0, 0}, {gs, cs, 0, 0}, {gs, 0, cs, 0}, {0, 0, 0, 1}, {bias, bias, bias, 0}};
     const Image grainLayer = imaging::crop(imaging::colorMatrix(noise, m), e);
     return imaging::crop(imaging::softLightBlend(grainLayer, image), e);
 }
@@ -97,13 +97,13 @@ Image filmTexture(const Image& image, const FilmTexture& texture, bool lookPrevi
         const double Ls = L * s;
         if (B > 0) {
             const Image g = glow(brightPass(small, false, kBloomThreshold), kBloomSigma * Ls, e, image.width(), image.height());
-            result = imaging::crop(imaging::screenBlend(imaging::colorMatrix(g, ColourMatrix::gain(f(B))), result), e);
+            result = imaging::crop(imaging::screenBlend(imaging::colorMatrix(g, ColorMatrix::gain(f(B))), result), e);
         }
         if (H > 0) {
             const Image g = glow(brightPass(small, true, kHalationThreshold), kHalationSigma * Ls, e, image.width(), image.height());
-            const ColourMatrix tint{{f(kHalationColour[0] * H), 0, 0, 0},
-                                    {0, f(kHalationColour[1] * H), 0, 0},
-                                    {0, 0, f(kHalationColour[2] * H), 0},
+            const ColorMatrix tint{{f(kHalationColor[0] * H), 0, 0, 0},
+                                    {0, f(kHalationColor[1] * H), 0, 0},
+                                    {0, 0, f(kHalationColor[2] * H), 0},
                                     {0, 0, 0, 1},
                                     {0, 0, 0, 0}};
             result = imaging::crop(imaging::screenBlend(imaging::colorMatrix(g, tint), result), e);

@@ -4,7 +4,7 @@
 #include "platform/codecs/CodecError.hpp"
 #include "platform/codecs/ImageProperties.hpp"
 #include "platform/imaging/Blends.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Filters.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "platform/imaging/Registration.hpp"
@@ -16,7 +16,7 @@
 
 namespace quorvel::RenderEffects {
 
-using imaging::ColourMatrix;
+using imaging::ColorMatrix;
 
 namespace {
 
@@ -25,9 +25,9 @@ constexpr double kMaxAlignmentShift = 0.08;  // of the working size
 constexpr double kAlignedSmoothing = 0.03;   // of the long side
 constexpr double kUnalignedSmoothing = 0.08;
 constexpr double kLightLayerLimit = 64;
-constexpr double kBlendLightColour = 0.9;
+constexpr double kBlendLightColor = 0.9;
 
-std::array<float, 3> gelColour(FlashGel gel) {
+std::array<float, 3> gelColor(FlashGel gel) {
     switch (gel) {
     case FlashGel::cto: return {1.25f, 0.9f, 0.525f};
     case FlashGel::magenta: return {1.25f, 0.4375f, 1.0625f};
@@ -37,7 +37,7 @@ std::array<float, 3> gelColour(FlashGel gel) {
     return {1, 1, 1};
 }
 
-ColourMatrix diagonal(float r, float g, float b) { return {{r, 0, 0, 0}, {0, g, 0, 0}, {0, 0, b, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}}; }
+ColorMatrix diagonal(float r, float g, float b) { return {{r, 0, 0, 0}, {0, g, 0, 0}, {0, 0, b, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}}; }
 
 Image negated(const Image& image) { return imaging::colorMatrix(image, diagonal(-1, -1, -1)); }
 
@@ -50,7 +50,7 @@ double longSide(const Rect& r) { return std::max(r.width, r.height); }
 std::pair<Image, bool> matchedAmbient(const Image& flash, const Image& ambient, double exposureRatio) {
     const float k = float(ratioClamped(exposureRatio));
     auto [aligned, ok] = align(ambient, flash, kMaxAlignmentShift);
-    return {imaging::colorMatrix(aligned, ColourMatrix::gain(k)), ok};
+    return {imaging::colorMatrix(aligned, ColorMatrix::gain(k)), ok};
 }
 
 }  // namespace
@@ -101,9 +101,9 @@ Image flashBlend(const Image& flash, const Image& ambient, FlashMode mode, Flash
         const Image ambientLight = SceneMasks::fastBlur(matched, sigma);
         // The smooth light the flash added, never negative, in the gel's colour.
         const Image added = clampColor(add(flashLight, negated(ambientLight)), kLightLayerLimit);
-        const auto c = mode == FlashMode::gel ? gelColour(gel)
-                                              : std::array<float, 3>{float(kBlendLightColour), float(kBlendLightColour),
-                                                                     float(kBlendLightColour)};
+        const auto c = mode == FlashMode::gel ? gelColor(gel)
+                                              : std::array<float, 3>{float(kBlendLightColor), float(kBlendLightColor),
+                                                                     float(kBlendLightColor)};
         const Image tinted = imaging::colorMatrix(added, diagonal(c[0], c[1], c[2]));
         // Fine detail from the flash frame, overall light from the ambient one, plus the flash's light.
         merged = add(add(flash, add(ambientLight, tinted)), negated(flashLight));
@@ -121,7 +121,7 @@ Image fillFlash(const Image& flash, const Image& ambient, double exposureRatio, 
     // The smooth light the ambient frame has beyond the flash frame, never negative.
     const Image fill = clampColor(add(ambientLight, negated(flashLight)), kLightLayerLimit);
     const float a = std::isfinite(amount) ? float(amount) : 0.0f;
-    return imaging::crop(clampColor(add(flash, imaging::colorMatrix(fill, ColourMatrix::gain(a))), 1), e);
+    return imaging::crop(clampColor(add(flash, imaging::colorMatrix(fill, ColorMatrix::gain(a))), 1), e);
 }
 
 Image directFlash(const Image& image) {

@@ -17,31 +17,19 @@
 #include "platform/concurrency/ManualExecutor.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
 #include "platform/concurrency/TaskPool.hpp"
-#include "platform/files/TempFolder.hpp"
+#include "support/TempFolder.hpp"
+#include "support/TemporaryHome.hpp"
 
 using namespace quorvel;
 using quorvel::testing::readText;
 using quorvel::testing::TempFolder;
 using quorvel::testing::photoRowsWrittenBy;
 using quorvel::testing::storedSortOrders;
+using quorvel::testing::temporaryHome;
 using quorvel::testing::writeText;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TemporaryHome {
-    TempFolder home;
-    TemporaryHome() {
-        ::setenv("HOME", home.path().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    }
-};
-
-TemporaryHome& temporaryHome() {
-    static TemporaryHome instance;
-    return instance;
-}
 
 [[maybe_unused]] const bool homeIsSet = (temporaryHome(), true);
 

@@ -22,10 +22,6 @@
 
 namespace quorvel::testing {
 
-inline void writeText(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // Deletes a catalog after checking that its lookups still agree with its photos, so every
 // test that drops a catalog also checks what its operations left behind.
 struct CheckedCatalogDelete {

@@ -1,7 +1,7 @@
 #include "catalog/PhotoMetadata.hpp"
 
 #include "catalog/ImageFileCompleteness.hpp"
-#include "platform/codecs/detail/ColourConversion.hpp"
+#include "platform/codecs/detail/ColorConversion.hpp"
 
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/ImageProperties.hpp"
@@ -46,22 +46,6 @@ struct CountingDecoders {
                 raw};
     }
 };
-
-testing::ExifFields cameraExif() {
-    testing::ExifFields exif;
-    exif.make = "Canon";
-    exif.model = "EOS R5";
-    exif.lensModel = "RF24-70mm F2.8 L IS USM";
-    exif.iso = 400;
-    exif.exposureTime = 1.0 / 250.0;
-    exif.fNumber = 2.8;
-    exif.focalLength = 35.0;
-    exif.focalLength35mm = 35;
-    exif.latitude = -48.85;
-    exif.longitude = -2.35;
-    exif.dateTimeOriginal = "2024:06:01 14:30:00";
-    return exif;
-}
 
 // 14:30 on 1 June 2024 in the test's zone (Berlin, summer time: UTC+2).
 const Date kJuneFirst = *Date::fromISO8601("2024-06-01T12:30:00Z");
@@ -231,7 +215,7 @@ TEST(PhotoMetadata, RotatedJpegReadsUprightWithItsCaptureInformation) {
     o.width = 6000;
     o.height = 4000;
     o.quality = 70;
-    o.exif = cameraExif();
+    o.exif = testing::sampleCameraExif();
     o.exif->orientation = 6;
     o.thumbnail = true;
     const TempFile file(testing::makeJpeg(o), ".jpg");
@@ -340,7 +324,7 @@ TEST(PhotoMetadata, PngAndHeicRead) {
 
     Bytes heic;
     try {
-        heic = testing::makeHeic(96, 64, 80, cameraExif());
+        heic = testing::makeHeic(96, 64, 80, testing::sampleCameraExif());
     } catch (const std::runtime_error&) {
         GTEST_SKIP() << "this libheif has no HEVC encoder";
     }
@@ -375,7 +359,7 @@ Bytes jpegWithExif() {
     testing::JpegOptions o;
     o.width = 320;
     o.height = 240;
-    o.exif = cameraExif();
+    o.exif = testing::sampleCameraExif();
     o.thumbnail = true;
     return testing::makeJpeg(o);
 }
@@ -442,7 +426,7 @@ TEST(PhotoMetadata, StructureRulesFollowRealFiles) {
     const auto withoutLast = [](const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.end() - std::ptrdiff_t(n)); };
     const Bytes subsampled = testing::makeJpeg420(97, 61, false);
     const Bytes progressive = testing::makeJpeg420(97, 61, true);
-    const Bytes tagged = testing::makeTaggedTiff(40, 30, detail::displayP3Profile());
+    const Bytes tagged = testing::makeTaggedTiff(40, 30, codecs::detail::displayP3Profile());
 
     struct Case {
         const char* what;
@@ -487,7 +471,7 @@ TEST(PhotoMetadata, TiffDirectoryFloodIsWalkedWithinBounds) {
 
 TEST(PhotoMetadata, TiffAboveOneGibibyteIsReadByRanges) {
     // A small picture with its directories first, then a hole (the file is sparse on disk).
-    const Bytes tiff = testing::makeTiff(64, 48, false, cameraExif());
+    const Bytes tiff = testing::makeTiff(64, 48, false, testing::sampleCameraExif());
     const std::uintmax_t size = PhotoMetadata::kMaxFileBytes + (std::uintmax_t(64) << 20);
     const TempFile large(tiff, ".tif");
     std::filesystem::resize_file(large.path(), size);
@@ -537,7 +521,7 @@ TEST(PhotoMetadata, MutatedFilesNeverCrashTheReaders) {
     dngOptions.preview = true;
     const std::vector<std::pair<Bytes, std::string>> seeds = {
         {jpegWithExif(), ".jpg"}, {testing::makeDng(dngOptions), ".dng"}, {testing::makePng(32, 24), ".png"},
-        {testing::makeTiff(32, 24, false, cameraExif()), ".tif"}, {testing::makeWebp(32, 24), ".webp"}};
+        {testing::makeTiff(32, 24, false, testing::sampleCameraExif()), ".tif"}, {testing::makeWebp(32, 24), ".webp"}};
     std::mt19937 random(2024);
     CountingDecoders counting;
     counting.raw->nativeSize = {64, 48};

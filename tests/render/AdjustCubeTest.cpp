@@ -1,5 +1,5 @@
 // The adjustment colour cube: its tone table, per-point colour steps and cache.
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "render/AdjustLUT.hpp"
 #include "render/LookLUT.hpp"
 #include "render/RenderTestSupport.hpp"
@@ -18,7 +18,7 @@ namespace {
 using Key = LookAdjustments::CubeKey;
 using Rgb = std::array<double, 3>;
 
-Rgb entry(const imaging::ColourCube& cube, int r, int g, int b) {
+Rgb entry(const imaging::ColorCube& cube, int r, int g, int b) {
     const std::size_t n = std::size_t(cube.dimension);
     const float* p = cube.data.data() + ((std::size_t(b) * n + std::size_t(g)) * n + std::size_t(r)) * 4;
     return {p[0], p[1], p[2]};
@@ -65,7 +65,7 @@ TEST(AdjustCube, ContrastOnAGreyRampGivesTheToneCurveThroughDisplayP3) {
     // Pixel i holds the grey whose encoded Display P3 value is i / 32: a lattice point.
     ImageBuilder b(33, 1, 3);
     for (int i = 0; i <= 32; ++i)
-        for (int c = 0; c < 3; ++c) b.scanline(0)[i * 3 + c] = float(imaging::colour::srgbDecode(i / 32.0));
+        for (int c = 0; c < 3; ++c) b.scanline(0)[i * 3 + c] = float(imaging::color::srgbDecode(i / 32.0));
     const Image ramp = std::move(b).build(0, 0);
 
     LookAdjustments a;
@@ -76,7 +76,7 @@ TEST(AdjustCube, ContrastOnAGreyRampGivesTheToneCurveThroughDisplayP3) {
         const double x = i / 32.0;
         const double want = x + 0.85 * 0.5 * (x * x * (3 - 2 * x) - x);
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(imaging::colour::srgbEncode(out.scanline(0)[i * 3 + c]), want, 1e-4) << "step " << i << " c" << c;
+            EXPECT_NEAR(imaging::color::srgbEncode(out.scanline(0)[i * 3 + c]), want, 1e-4) << "step " << i << " c" << c;
     }
 }
 
@@ -114,7 +114,7 @@ TEST(AdjustCube, HslBandsMoveOnlyTheirOwnHues) {
     }
 }
 
-TEST(AdjustCube, PositiveVibranceSparesSkinAndSaturatedColours) {
+TEST(AdjustCube, PositiveVibranceSparesSkinAndSaturatedColors) {
     // Two points with the same spread (0.375): one skin tone (hue 25 degrees), one blue.
     const std::array<int, 3> skin{26, 19, 14}, sky{14, 19, 26};
     const Rgb skinIn{26 / 32.0, 19 / 32.0, 14 / 32.0};
@@ -198,7 +198,7 @@ TEST(AdjustCubeCache, ThirteenthKeyEvictsTheLeastRecentlyUsed) {
         k.contrast = i + 1;
         return k;
     };
-    std::vector<std::shared_ptr<const imaging::ColourCube>> first;
+    std::vector<std::shared_ptr<const imaging::ColorCube>> first;
     for (int i = 0; i < 12; ++i) first.push_back(AdjustLUT::cubeData(keyNumber(i)));
     EXPECT_EQ(AdjustLUT::cubeData(keyNumber(0)), first[0]);  // a hit, and now the most recent
     AdjustLUT::cubeData(keyNumber(12));                      // evicts key 1, the oldest now
@@ -215,7 +215,7 @@ TEST(AdjustCubeCache, CallersRacingOnOneKeyAllGetTheStoredCube) {
     AdjustLUT::purgeCache();
     Key key;
     key.saturation = 37;
-    std::vector<std::shared_ptr<const imaging::ColourCube>> got(8);
+    std::vector<std::shared_ptr<const imaging::ColorCube>> got(8);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < got.size(); ++i) threads.emplace_back([&, i] { got[i] = AdjustLUT::cubeData(key); });
     for (auto& t : threads) t.join();

@@ -59,7 +59,7 @@ TEST(AdjustStages, HighlightsAndShadowsSplitBetweenTheFilterAndTheCube) {
     }
 }
 
-TEST(AdjustStages, SlidersOutsideTheCubeKeyLeaveItsColoursAlone) {
+TEST(AdjustStages, SlidersOutsideTheCubeKeyLeaveItsColorsAlone) {
     struct Case {
         const char* label;
         std::function<void(LookAdjustments&)> set;
@@ -140,7 +140,7 @@ TEST(AdjustStages, ConfigureRAWFilterShiftsWhiteBalanceAndNoiseControls) {
         double asShotTemperature, asShotTint;
         std::function<void(LookAdjustments&)> set;
         double wantTemperature, wantTint;
-        float wantLuminance, wantColour, wantDetail;  // from 0.7, 0 and 0.5 before
+        float wantLuminance, wantColor, wantDetail;  // from 0.7, 0 and 0.5 before
     };
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
@@ -179,14 +179,14 @@ TEST(AdjustStages, ConfigureRAWFilterShiftsWhiteBalanceAndNoiseControls) {
         EXPECT_NEAR(filter->settings.neutralTemperature, c.wantTemperature, 1e-6);
         EXPECT_NEAR(filter->settings.neutralTint, c.wantTint, 1e-12);
         EXPECT_NEAR(filter->settings.luminanceNoiseReductionAmount, c.wantLuminance, 1e-6);
-        EXPECT_NEAR(filter->settings.colorNoiseReductionAmount, c.wantColour, 1e-6);
+        EXPECT_NEAR(filter->settings.colorNoiseReductionAmount, c.wantColor, 1e-6);
         EXPECT_NEAR(filter->settings.detailAmount, c.wantDetail, 1e-6);
     }
 }
 
 // (R + B) / 2 - G and R - B of a picture's mean colour: the magenta and warm directions.
 std::array<double, 2> magentaAndWarmth(const Image& image) {
-    const auto m = testing::meanColour(image);
+    const auto m = testing::meanColor(image);
     return {(m[0] + m[2]) / 2 - m[1], m[0] - m[2]};
 }
 

@@ -1,6 +1,6 @@
 #include "render/RenderEffects.hpp"
 
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Filters.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "render/RenderTestImages.hpp"
@@ -45,20 +45,20 @@ TEST(RenderEffects, AlignmentAppliesTheShiftWithItsSignAndRejectsLargeOnes) {
 
 TEST(RenderEffects, GrainIsFixedAndGreyWithoutChroma) {
     const Image grey = Image::filled(Rect{0, 0, 96, 64}, 3, {0.4f, 0.4f, 0.4f, 1});
-    const Image colourless = RenderEffects::grain(grey, 100, 2, 0.5, 0);
-    ASSERT_EQ(colourless.extent(), grey.extent());
+    const Image colorless = RenderEffects::grain(grey, 100, 2, 0.5, 0);
+    ASSERT_EQ(colorless.extent(), grey.extent());
     double swing = 0;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 96; ++x) {
-            EXPECT_NEAR(colourless.at(x, y, 1), colourless.at(x, y, 0), 1e-6);
-            EXPECT_NEAR(colourless.at(x, y, 2), colourless.at(x, y, 0), 1e-6);
-            swing = std::max(swing, double(std::abs(colourless.at(x, y, 0) - 0.4f)));
+            EXPECT_NEAR(colorless.at(x, y, 1), colorless.at(x, y, 0), 1e-6);
+            EXPECT_NEAR(colorless.at(x, y, 2), colorless.at(x, y, 0), 1e-6);
+            swing = std::max(swing, double(std::abs(colorless.at(x, y, 0) - 0.4f)));
         }
     EXPECT_GT(swing, 0.01);
     // The same picture gets the same grain every time (previews must not flicker).
-    EXPECT_EQ(maxDifference(colourless, RenderEffects::grain(grey, 100, 2, 0.5, 0), grey.extent()), 0);
-    const Image coloured = RenderEffects::grain(grey, 100, 2, 1, 1);
-    EXPECT_GT(std::abs(coloured.at(10, 10, 0) - coloured.at(10, 10, 1)) + std::abs(coloured.at(20, 5, 0) - coloured.at(20, 5, 2)), 1e-4);
+    EXPECT_EQ(maxDifference(colorless, RenderEffects::grain(grey, 100, 2, 0.5, 0), grey.extent()), 0);
+    const Image colored = RenderEffects::grain(grey, 100, 2, 1, 1);
+    EXPECT_GT(std::abs(colored.at(10, 10, 0) - colored.at(10, 10, 1)) + std::abs(colored.at(20, 5, 0) - colored.at(20, 5, 2)), 1e-4);
 }
 
 TEST(RenderEffects, TexturesThatDoNothingReturnTheInput) {
@@ -103,13 +103,13 @@ TEST(RenderEffects, FlashBlendOfEqualFramesIsTheFlashFrame) {
     EXPECT_EQ(blended.extent(), flash.extent());
     EXPECT_LT(maxDifference(blended, flash, flash.extent()), 1e-3);
     // Drag keeps the lighter frame per channel: a darker ambient frame changes nothing.
-    const Image darker = imaging::colorMatrix(flash, imaging::ColourMatrix::gain(0.25f));
+    const Image darker = imaging::colorMatrix(flash, imaging::ColorMatrix::gain(0.25f));
     EXPECT_LT(maxDifference(RenderEffects::flashBlend(flash, darker, FlashMode::drag, FlashGel::cto, 1), flash,
                             flash.extent()),
               1e-3);
 }
 
-TEST(RenderEffects, FlashLightTakesTheGelColourOverTheAmbientLight) {
+TEST(RenderEffects, FlashLightTakesTheGelColorOverTheAmbientLight) {
     // Flat frames: the flash adds 0.4 of light over an ambient 0.2. The result is the ambient
     // light plus the added light in the gel's colour (0.9 grey for blend); fill adds 12 % of
     // the light the flash frame lacks, here none.
@@ -120,7 +120,7 @@ TEST(RenderEffects, FlashLightTakesTheGelColourOverTheAmbientLight) {
     const struct {
         const char* label;
         Image result;
-        Colour expected;
+        Color expected;
     } cases[] = {
         {"teal", RenderEffects::flashBlend(flash, ambient, FlashMode::gel, FlashGel::teal, 1), {0.325f, 0.625f, 0.675f, 1}},
         {"blend", RenderEffects::flashBlend(flash, ambient, FlashMode::blend, FlashGel::teal, 1), {0.56f, 0.56f, 0.56f, 1}},

@@ -37,7 +37,7 @@ inline double maxDifference(const Image& a, const Image& b) {
 }
 
 // Mean of r, g and b over the whole image.
-inline std::array<double, 3> meanColour(const Image& image) {
+inline std::array<double, 3> meanColor(const Image& image) {
     std::array<double, 3> sum{};
     for (int r = 0; r < image.height(); ++r)
         for (int i = 0; i < image.width(); ++i)

@@ -377,7 +377,7 @@ Bytes makeHdrHeic(const HdrHeicOptions& options) {
         }
     std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)> nclx(heif_nclx_color_profile_alloc(),
                                                                                            heif_nclx_color_profile_free);
-    heif_nclx_color_profile_set_color_primaries(nclx.get(), std::uint16_t(options.colourPrimaries));
+    heif_nclx_color_profile_set_color_primaries(nclx.get(), std::uint16_t(options.colorPrimaries));
     heif_nclx_color_profile_set_transfer_characteristics(nclx.get(), std::uint16_t(options.transferCharacteristics));
     heif_nclx_color_profile_set_matrix_coefficients(nclx.get(), heif_matrix_coefficients_ITU_R_BT_2020_2_non_constant_luminance);
     nclx->full_range_flag = 1;
@@ -807,6 +807,22 @@ Bytes makeJpegOfEndOfBandRuns(int claimedWidth, int claimedHeight) {
     if (count > 0) put(0xFF, 8 - count);  // pad with ones
     jpeg.insert(jpeg.end(), {0xFF, 0xD9});
     return jpeg;
+}
+
+ExifFields sampleCameraExif() {
+    ExifFields exif;
+    exif.make = "Canon";
+    exif.model = "EOS R5";
+    exif.lensModel = "RF24-70mm F2.8 L IS USM";
+    exif.iso = 400;
+    exif.exposureTime = 1.0 / 250.0;
+    exif.fNumber = 2.8;
+    exif.focalLength = 35.0;
+    exif.focalLength35mm = 35;
+    exif.latitude = -48.85;
+    exif.longitude = -2.35;
+    exif.dateTimeOriginal = "2024:06:01 14:30:00";
+    return exif;
 }
 
 }  // namespace quorvel::testing

@@ -29,6 +29,10 @@ struct ExifFields {
     int orientation = 1;                  // 1-8; 0 leaves the tag out
 };
 
+// What a camera writes: Canon EOS R5 with an RF24-70mm F2.8 L IS USM lens, ISO 400, 1/250 s,
+// f/2.8, 35 mm (35 mm in 35 mm terms), at 48.85 S 2.35 W, taken "2024:06:01 14:30:00".
+ExifFields sampleCameraExif();
+
 // An 8-bit RGB picture whose every orientation is distinguishable: red grows to the
 // right, green grows downward, and the top-left quadrant has a blue bias.
 struct Rgb8 {
@@ -70,7 +74,7 @@ struct HdrHeicOptions {
     static constexpr int pq = 16;
     static constexpr int hlg = 18;
     int transferCharacteristics = pq;
-    int colourPrimaries = 9;  // BT.2020
+    int colorPrimaries = 9;  // BT.2020
     std::vector<double> greyLevels{0.25, 0.5, 0.75};
     int patchSize = 32;
 };

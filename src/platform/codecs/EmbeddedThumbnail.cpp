@@ -4,7 +4,7 @@
 #include "platform/codecs/PixelLimits.hpp"
 #include "platform/codecs/detail/ExifBridge.hpp"
 #include "platform/codecs/detail/MemoryTiff.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 
 // Exiv2 0.27 still spells its owning pointers with std::auto_ptr.
@@ -39,9 +39,9 @@ std::optional<Image> decodeStoredThumbnail(std::span<const std::uint8_t> bytes, 
     if (type == ImageType::jpeg) {
         tjhandle tj = tjInitDecompress();
         if (!tj) return std::nullopt;
-        int width = 0, height = 0, subsampling = 0, colourspace = 0;
+        int width = 0, height = 0, subsampling = 0, colorspace = 0;
         const int rc = tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
-                                           &subsampling, &colourspace);
+                                           &subsampling, &colorspace);
         tjDestroy(tj);
         if (rc != 0 || !withinPixelLimits(width, height)) return std::nullopt;
         options.scaleDenominator = dctScaleDenominator(std::max(width, height), minimumEdge);
@@ -60,7 +60,7 @@ std::optional<Image> decodeStoredThumbnail(std::span<const std::uint8_t> bytes, 
 
 // The EXIF thumbnail (IFD1) of a JPEG, TIFF, PNG or WebP file.
 std::vector<std::uint8_t> exifThumbnailBytes(std::span<const std::uint8_t> bytes) {
-    detail::initializeExiv2();
+    codecs::detail::initializeExiv2();
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(bytes.data(), long(bytes.size()));
         if (!image.get()) return {};
@@ -101,7 +101,7 @@ constexpr std::int64_t kMaxPreviewPixels = 50'000'000;
 // The largest reduced-resolution 8-bit colour directory of a TIFF-structured file (a DNG's
 // preview in IFD0, usually), decoded through libtiff.
 std::optional<Image> tiffPreview(std::span<const std::uint8_t> bytes, const ImageProperties& properties) {
-    detail::TiffReadHandle handle(bytes);
+    codecs::detail::TiffReadHandle handle(bytes);
     TIFF* tif = handle.tiff();
     if (!tif) return std::nullopt;
     const std::int64_t mainArea = std::int64_t(std::max(properties.pixelWidth, 1)) * std::max(properties.pixelHeight, 1);

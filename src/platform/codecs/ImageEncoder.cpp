@@ -1,12 +1,12 @@
 #include "platform/codecs/ImageEncoder.hpp"
 
 #include "platform/codecs/CodecError.hpp"
-#include "platform/codecs/detail/ColourConversion.hpp"
+#include "platform/codecs/detail/ColorConversion.hpp"
 #include "platform/codecs/detail/ExifBridge.hpp"
 #include "platform/codecs/detail/JpegError.hpp"
 #include "platform/codecs/detail/MemoryTiff.hpp"
 #include "platform/files/FileOperations.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 
 #include <libheif/heif.h>
 #include <tiffio.h>
@@ -48,8 +48,8 @@ MetadataDictionaries uprightMetadata(const MetadataDictionaries* metadata, const
     return m;
 }
 
-using detail::JpegError;
-using detail::jpegErrorExit;
+using codecs::detail::JpegError;
+using codecs::detail::jpegErrorExit;
 
 struct JpegWriteState {
     jpeg_compress_struct cinfo{};
@@ -82,7 +82,7 @@ std::vector<std::uint8_t> compressJpeg(const std::vector<std::uint8_t>& rgb, int
         for (int i = 0; i < 3; ++i) cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
     }
     jpeg_start_compress(&cinfo, TRUE);
-    const auto& icc = detail::srgbProfile();
+    const auto& icc = codecs::detail::srgbProfile();
     jpeg_write_icc_profile(&cinfo, icc.data(), unsigned(icc.size()));
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + std::size_t(cinfo.next_scanline) * width * 3);
@@ -101,7 +101,7 @@ std::vector<std::uint8_t> encodeJPEG(const Image& image, double quality, const M
     std::vector<std::uint8_t> rgb(std::size_t(image.width()) * image.height() * 3);
     encoded.toInterleaved8(rgb.data(), std::size_t(image.width()) * 3, 3);
     std::vector<std::uint8_t> jpeg = compressJpeg(rgb, image.width(), image.height(), qualityPercent(quality));
-    detail::mergeMetadataInto(jpeg, uprightMetadata(metadata, image));
+    codecs::detail::mergeMetadataInto(jpeg, uprightMetadata(metadata, image));
     return jpeg;
 }
 
@@ -124,13 +124,13 @@ std::vector<std::uint8_t> encodeHEIF(const Image& image, double quality, const M
     int stride = 0;
     std::uint8_t* plane = heif_image_get_plane(rawImage, heif_channel_interleaved, &stride);
     imaging::toDisplayP3(image).toInterleaved8(plane, std::size_t(stride), 3);
-    const auto& icc = detail::displayP3Profile();
+    const auto& icc = codecs::detail::displayP3Profile();
     heif_image_set_raw_color_profile(rawImage, "prof", icc.data(), icc.size());
 
     heif_image_handle* handle = nullptr;
     if (heif_context_encode_image(ctx.get(), rawImage, rawEncoder, nullptr, &handle).code != heif_error_Ok || !handle)
         fail(CodecErrorKind::encodingFailed, "HEIF: encoding failed");
-    const std::vector<std::uint8_t> exif = detail::exifBlock(uprightMetadata(metadata, image));
+    const std::vector<std::uint8_t> exif = codecs::detail::exifBlock(uprightMetadata(metadata, image));
     const heif_error exifError = heif_context_add_exif_metadata(ctx.get(), handle, exif.data(), int(exif.size()));
     heif_image_handle_release(handle);
     if (exifError.code != heif_error_Ok) fail(CodecErrorKind::encodingFailed, "HEIF: cannot attach EXIF");
@@ -153,7 +153,7 @@ std::vector<std::uint8_t> encodeTIFF16(const Image& image, const MetadataDiction
     const int width = image.width(), height = image.height();
     std::vector<std::uint16_t> rgb(std::size_t(width) * height * 3);
     imaging::toDisplayP3(image).toInterleaved16(rgb.data(), std::size_t(width) * 3 * sizeof(std::uint16_t), 3);
-    detail::TiffMemoryWriter writer;
+    codecs::detail::TiffMemoryWriter writer;
     TIFF* tif = writer.tiff();
     if (!tif) fail(CodecErrorKind::encodingFailed, "TIFF: cannot open writer");
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
@@ -166,7 +166,7 @@ std::vector<std::uint8_t> encodeTIFF16(const Image& image, const MetadataDiction
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
     TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-    const auto& icc = detail::displayP3Profile();
+    const auto& icc = codecs::detail::displayP3Profile();
     TIFFSetField(tif, TIFFTAG_ICCPROFILE, std::uint32_t(icc.size()), icc.data());
     for (int r = 0; r < height; ++r)
         if (TIFFWriteScanline(tif, rgb.data() + std::size_t(r) * width * 3, std::uint32_t(r), 0) < 0)
@@ -174,7 +174,7 @@ std::vector<std::uint8_t> encodeTIFF16(const Image& image, const MetadataDiction
     if (!TIFFWriteDirectory(tif)) fail(CodecErrorKind::encodingFailed, "TIFF: directory write failed");
     std::vector<std::uint8_t> bytes = writer.close();
     if (bytes.empty()) fail(CodecErrorKind::encodingFailed, "TIFF: nothing written");
-    detail::mergeMetadataInto(bytes, uprightMetadata(metadata, image));
+    codecs::detail::mergeMetadataInto(bytes, uprightMetadata(metadata, image));
     return bytes;
 }
 

@@ -33,10 +33,10 @@ std::optional<double> ImageProperties::captureExposure() const {
 }
 
 MetadataDictionaries readMetadata(std::span<const std::uint8_t> bytes) {
-    MetadataDictionaries m = detail::readWithExiv2(bytes).metadata;
+    MetadataDictionaries m = codecs::detail::readWithExiv2(bytes).metadata;
     const ImageType type = sniffImageType(bytes);
     if ((type == ImageType::heif || type == ImageType::avif) && m == MetadataDictionaries{})
-        m = detail::readExifBlock(detail::readHeifMetadata(bytes).exif).metadata;
+        m = codecs::detail::readExifBlock(codecs::detail::readHeifMetadata(bytes).exif).metadata;
     return m;
 }
 
@@ -45,20 +45,20 @@ ImageProperties readImageProperties(std::span<const std::uint8_t> bytes, std::st
     ImageProperties p;
     p.type = probeImageType(bytes, extensionHint);
     if (p.type == ImageType::unknown) throw CodecError(CodecErrorKind::invalidSource, "unknown image type");
-    const detail::HeaderInfo header =
-        isRawType(p.type) ? detail::readRawHeader(bytes) : detail::readProcessedHeader(p.type, bytes);
+    const codecs::detail::HeaderInfo header =
+        isRawType(p.type) ? codecs::detail::readRawHeader(bytes) : codecs::detail::readProcessedHeader(p.type, bytes);
     const PixelSize size = checkedPixelSize(header.width, header.height);
     p.pixelWidth = size.width;
     p.pixelHeight = size.height;
     p.hasAlpha = header.hasAlpha;
     p.bitsPerComponent = header.bitsPerComponent;
 
-    detail::ExivReading exiv = detail::readWithExiv2(bytes);
+    codecs::detail::ExivReading exiv = codecs::detail::readWithExiv2(bytes);
     if ((p.type == ImageType::heif || p.type == ImageType::avif) && exiv.metadata == MetadataDictionaries{}) {
         // Exiv2 builds without HEIF support read nothing here; take the blocks from libheif.
-        detail::HeifMetadata heif = detail::readHeifMetadata(bytes);
+        codecs::detail::HeifMetadata heif = codecs::detail::readHeifMetadata(bytes);
         std::vector<std::uint8_t> icc = std::move(exiv.iccProfile);
-        exiv = detail::readExifBlock(heif.exif);
+        exiv = codecs::detail::readExifBlock(heif.exif);
         exiv.iccProfile = icc.empty() ? std::move(heif.icc) : std::move(icc);
     }
     p.metadata = std::move(exiv.metadata);
@@ -69,7 +69,7 @@ ImageProperties readImageProperties(std::span<const std::uint8_t> bytes, std::st
     // apply to what they deliver.
     if (header.orientation) p.orientation = *header.orientation;
     else if (exiv.orientation) p.orientation = *exiv.orientation;
-    if (!exiv.iccProfile.empty()) p.profileName = detail::iccDescription(exiv.iccProfile);
+    if (!exiv.iccProfile.empty()) p.profileName = codecs::detail::iccDescription(exiv.iccProfile);
     p.hasThumbnail = exiv.hasThumbnail || header.hasThumbnail;
     return p;
 }

@@ -3,7 +3,7 @@
 #include "platform/codecs/WhiteBalance.hpp"
 #include "platform/codecs/detail/ExifBridge.hpp"
 #include "platform/codecs/detail/FormatHeaders.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 
 #include <libraw/libraw.h>
@@ -103,7 +103,7 @@ public:
         props_.pixelHeight = native_.height;
         props_.orientation = orientationOfFlip(s.flip);
         props_.bitsPerComponent = 16;
-        detail::ExivReading exiv = detail::readWithExiv2(bytes);
+        codecs::detail::ExivReading exiv = codecs::detail::readWithExiv2(bytes);
         props_.metadata = std::move(exiv.metadata);
         MetadataDictionaries fallback;
         fillFallbackMetadata(*raw_, fallback);
@@ -111,7 +111,7 @@ public:
         for (const auto& [k, v] : fallback.tiff) props_.metadata.tiff.emplace(k, v);
         props_.hasThumbnail = raw_->imgdata.thumbnail.tlength > 0 || exiv.hasThumbnail;
 
-        buildColourModel();
+        buildColorModel();
         settings.neutralTemperature = asShot_.temperature;
         settings.neutralTint = asShot_.tint;
         settings.decoderVersion = supportedDecoderVersions().back();
@@ -255,7 +255,7 @@ private:
     // A = diag(1 / daylight multipliers) . inverse(camera -> sRGB) . (XYZ -> sRGB): LibRaw
     // normalises its camera matrix so that daylight white is (1, 1, 1) after the daylight
     // multipliers, which this undoes.
-    void buildColourModel() {
+    void buildColorModel() {
         const auto& col = raw_->imgdata.color;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) rgbCam_.m[i * 3 + j] = col.rgb_cam[i][j];
@@ -265,7 +265,7 @@ private:
         std::array<double, 3> daylight{};
         for (int c = 0; c < 3; ++c) daylight[c] = col.pre_mul[c] > 0 ? col.pre_mul[c] : 1.0;
         const imaging::Matrix3 invDaylight{{1 / daylight[0], 0, 0, 0, 1 / daylight[1], 0, 0, 0, 1 / daylight[2]}};
-        xyzToCamera_ = invDaylight * rgbCam_.inverted() * imaging::colour::xyzToLinearSrgb();
+        xyzToCamera_ = invDaylight * rgbCam_.inverted() * imaging::color::xyzToLinearSrgb();
         bool asShotValid = true;
         for (int c = 0; c < 3; ++c) asShotValid = asShotValid && col.cam_mul[c] > 0 && std::isfinite(col.cam_mul[c]);
         for (int c = 0; c < 3; ++c) asShotMul_[c] = asShotValid ? col.cam_mul[c] : daylight[c];
@@ -323,7 +323,7 @@ std::optional<std::string> chooseDecoderVersion(const std::vector<std::string>& 
     return newest;
 }
 
-namespace detail {
+namespace codecs::detail {
 
 HeaderInfo readRawHeader(std::span<const std::uint8_t> bytes) {
     DataErrors errors;
@@ -344,5 +344,5 @@ HeaderInfo readRawHeader(std::span<const std::uint8_t> bytes) {
     return info;
 }
 
-}  // namespace detail
+}  // namespace codecs::detail
 }  // namespace quorvel

@@ -15,13 +15,13 @@ std::array<double, 2> uvOf(const std::array<double, 2>& xy) {
 
 std::array<double, 2> chromaticityOf(const TemperatureTint& n) {
     // The image layer counts tint towards magenta; here positive means a greener light.
-    return imaging::colour::chromaticity(n.temperature, -n.tint);
+    return imaging::color::chromaticity(n.temperature, -n.tint);
 }
 
 TemperatureTint temperatureTintOf(const std::array<double, 2>& xy) {
     const auto uv = uvOf(xy);
     auto distance = [&](double mired) {
-        const auto p = uvOf(imaging::colour::chromaticity(1e6 / mired, 0));
+        const auto p = uvOf(imaging::color::chromaticity(1e6 / mired, 0));
         return std::hypot(uv[0] - p[0], uv[1] - p[1]);
     };
     // The distance to the locus is unimodal along it: golden-section search in mireds.
@@ -39,8 +39,8 @@ TemperatureTint temperatureTintOf(const std::array<double, 2>& xy) {
         }
     }
     const double kelvin = 1e6 / ((lo + hi) / 2);
-    const auto onLocus = uvOf(imaging::colour::chromaticity(kelvin, 0));
-    const auto magenta = uvOf(imaging::colour::chromaticity(kelvin, 3000));  // one uv unit away
+    const auto onLocus = uvOf(imaging::color::chromaticity(kelvin, 0));
+    const auto magenta = uvOf(imaging::color::chromaticity(kelvin, 3000));  // one uv unit away
     const double nu = magenta[0] - onLocus[0], nv = magenta[1] - onLocus[1];
     const double len = std::hypot(nu, nv);
     const double towardsMagenta = len > 0 ? ((uv[0] - onLocus[0]) * nu + (uv[1] - onLocus[1]) * nv) / len : 0.0;

@@ -7,7 +7,7 @@
 // Planckian locus; its XYZ (Y = 1) through A is the camera neutral, and the white-balance
 // multipliers are the neutral's reciprocals. The inverse finds the locus point nearest in
 // CIE 1960 uv to the neutral's chromaticity.
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 
 #include <array>
 

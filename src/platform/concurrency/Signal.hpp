@@ -14,7 +14,7 @@
 
 namespace quorvel {
 
-namespace detail {
+namespace concurrency::detail {
 struct SlotLink {
     std::atomic<bool> connected{true};
 };
@@ -23,12 +23,12 @@ public:
     virtual ~SignalCore() = default;
     virtual void remove(const SlotLink* link) = 0;
 };
-}  // namespace detail
+}  // namespace concurrency::detail
 
 class Connection {
 public:
     Connection() = default;
-    Connection(std::weak_ptr<detail::SignalCore> core, std::shared_ptr<detail::SlotLink> link)
+    Connection(std::weak_ptr<concurrency::detail::SignalCore> core, std::shared_ptr<concurrency::detail::SlotLink> link)
         : core_(std::move(core)), link_(std::move(link)) {}
     Connection(Connection&&) noexcept = default;
     Connection& operator=(Connection&& other) noexcept {
@@ -58,8 +58,8 @@ public:
     }
 
 private:
-    std::weak_ptr<detail::SignalCore> core_;
-    std::shared_ptr<detail::SlotLink> link_;
+    std::weak_ptr<concurrency::detail::SignalCore> core_;
+    std::shared_ptr<concurrency::detail::SlotLink> link_;
 };
 
 template <class... Args>
@@ -78,7 +78,7 @@ public:
             std::lock_guard lock(core_->mutex);
             core_->entries.push_back(entry);
         }
-        return Connection(core_, std::shared_ptr<detail::SlotLink>(entry, entry.get()));
+        return Connection(core_, std::shared_ptr<concurrency::detail::SlotLink>(entry, entry.get()));
     }
 
     // Calls the connected slots in connection order on the calling thread.
@@ -99,15 +99,17 @@ public:
     }
 
 private:
-    struct Entry : detail::SlotLink {
+    struct Entry : concurrency::detail::SlotLink {
         Slot slot;
     };
-    struct Core : detail::SignalCore {
+    struct Core : concurrency::detail::SignalCore {
         std::mutex mutex;
         std::vector<std::shared_ptr<Entry>> entries;
-        void remove(const detail::SlotLink* link) override {
+        void remove(const concurrency::detail::SlotLink* link) override {
             std::lock_guard lock(mutex);
-            std::erase_if(entries, [link](const auto& e) { return static_cast<const detail::SlotLink*>(e.get()) == link; });
+            std::erase_if(entries, [link](const auto& e) {
+                return static_cast<const concurrency::detail::SlotLink*>(e.get()) == link;
+            });
         }
     };
     std::shared_ptr<Core> core_;

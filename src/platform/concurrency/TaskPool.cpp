@@ -12,7 +12,7 @@ TaskPool::TaskPool(std::size_t threads) {
 }
 
 TaskPool::~TaskPool() {
-    std::deque<std::shared_ptr<detail::TaskBase>> toCancel;
+    std::deque<std::shared_ptr<concurrency::detail::TaskBase>> toCancel;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -32,7 +32,7 @@ TaskPool& TaskPool::shared() {
     return pool;
 }
 
-void TaskPool::enqueue(TaskPriority priority, std::shared_ptr<detail::TaskBase> task) {
+void TaskPool::enqueue(TaskPriority priority, std::shared_ptr<concurrency::detail::TaskBase> task) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) {

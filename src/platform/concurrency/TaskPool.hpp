@@ -33,7 +33,7 @@ inline void throwIfCancelled(const std::stop_token& token) {
     if (token.stop_requested()) throw TaskCancelled();
 }
 
-namespace detail {
+namespace concurrency::detail {
 
 class TaskBase {
 public:
@@ -111,14 +111,14 @@ template <class F>
 using TaskResultOf = typename std::conditional_t<std::is_invocable_v<F&, std::stop_token>,
                                                  std::invoke_result<F&, std::stop_token>, std::invoke_result<F&>>::type;
 
-}  // namespace detail
+}  // namespace concurrency::detail
 
 // Refers to one submitted task. Dropping the handle does not cancel the task.
 template <class R>
 class TaskHandle {
 public:
     TaskHandle() = default;
-    explicit TaskHandle(std::shared_ptr<detail::TaskResult<R>> state) : state_(std::move(state)) {}
+    explicit TaskHandle(std::shared_ptr<concurrency::detail::TaskResult<R>> state) : state_(std::move(state)) {}
 
     bool valid() const { return state_ != nullptr; }
     // Asks the task to stop; if it has not started it never will, and its result is TaskCancelled.
@@ -145,7 +145,7 @@ public:
     const std::shared_future<R>& future() const { return state_->future(); }
 
 private:
-    std::shared_ptr<detail::TaskResult<R>> state_;
+    std::shared_ptr<concurrency::detail::TaskResult<R>> state_;
 };
 
 class TaskPool {
@@ -162,10 +162,10 @@ public:
 
     // `fn` is called as fn(std::stop_token) when it accepts one, else as fn().
     template <class F>
-    TaskHandle<detail::TaskResultOf<std::decay_t<F>>> submit(TaskPriority priority, F&& fn) {
+    TaskHandle<concurrency::detail::TaskResultOf<std::decay_t<F>>> submit(TaskPriority priority, F&& fn) {
         using Fn = std::decay_t<F>;
-        using R = detail::TaskResultOf<Fn>;
-        auto state = std::make_shared<detail::TaskState<R, Fn>>(Fn(std::forward<F>(fn)));
+        using R = concurrency::detail::TaskResultOf<Fn>;
+        auto state = std::make_shared<concurrency::detail::TaskState<R, Fn>>(Fn(std::forward<F>(fn)));
         enqueue(priority, state);
         return TaskHandle<R>(std::move(state));
     }
@@ -173,14 +173,14 @@ public:
     std::size_t threadCount() const { return workers_.size(); }
 
 private:
-    void enqueue(TaskPriority priority, std::shared_ptr<detail::TaskBase> task);
+    void enqueue(TaskPriority priority, std::shared_ptr<concurrency::detail::TaskBase> task);
     void work(std::size_t index);
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<detail::TaskBase>> userInitiated_;
-    std::deque<std::shared_ptr<detail::TaskBase>> utility_;
-    std::vector<std::shared_ptr<detail::TaskBase>> running_;  // per worker
+    std::deque<std::shared_ptr<concurrency::detail::TaskBase>> userInitiated_;
+    std::deque<std::shared_ptr<concurrency::detail::TaskBase>> utility_;
+    std::vector<std::shared_ptr<concurrency::detail::TaskBase>> running_;  // per worker
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace quorvel::imaging_detail {
+namespace quorvel::imaging::detail {
 
 Grid outputGrid(const Image& a, const Image& b) {
     const Rect u = a.extent().unionWith(b.extent());
@@ -56,4 +56,4 @@ const float* RowReader::widen(const float* row) {
     return d;
 }
 
-}  // namespace quorvel::imaging_detail
+}  // namespace quorvel::imaging::detail

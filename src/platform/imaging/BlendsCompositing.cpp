@@ -7,7 +7,7 @@
 
 namespace quorvel::imaging {
 
-using namespace imaging_detail;
+using namespace detail;
 
 Image additionCompositing(const Image& s, const Image& b) {
     return combine(s, b, false, [](const Px& x, const Px& y) { return Px{x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; });

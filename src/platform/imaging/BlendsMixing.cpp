@@ -7,7 +7,7 @@
 
 namespace quorvel::imaging {
 
-using namespace imaging_detail;
+using namespace detail;
 
 Image dissolve(const Image& from, const Image& to, double time) {
     const float t = float(time);

@@ -8,7 +8,7 @@
 
 namespace quorvel::imaging {
 
-using namespace imaging_detail;
+using namespace detail;
 
 Image screenBlend(const Image& s, const Image& b) {
     return blendMode(s, b, [](float x, float y) { return x + y - x * y; });

@@ -1,6 +1,6 @@
 #include "platform/imaging/Filters.hpp"
 
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "platform/imaging/detail/Cv.hpp"
 #include "platform/imaging/detail/Parallel.hpp"
@@ -12,7 +12,7 @@
 
 namespace quorvel::imaging {
 
-using namespace imaging_detail;
+using namespace detail;
 
 namespace {
 
@@ -155,7 +155,7 @@ void recursiveColumns(ImageBuilder& img, const Recursive& k, bool replicate) {
 Image lumaOf(const Image& image) {
     if (image.channels() == 1) return image;
     ImageBuilder b(image.width(), image.height(), 1);
-    const float kr = float(colour::kRec709Luma[0]), kg = float(colour::kRec709Luma[1]), kb = float(colour::kRec709Luma[2]);
+    const float kr = float(color::kRec709Luma[0]), kg = float(color::kRec709Luma[1]), kb = float(color::kRec709Luma[2]);
     const int c = image.channels();
     forRows(image.height(), image.stride(), [&](int r0, int r1) {
         for (int r = r0; r < r1; ++r) {
@@ -201,7 +201,7 @@ Image generate(const Rect& extent, int channels, F f) {
     return std::move(b).build(g.x0, g.y0);
 }
 
-Px mix(const Colour& a, const Colour& b, float t) {
+Px mix(const Color& a, const Color& b, float t) {
     return Px{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2]), a[3] + t * (b[3] - a[3])};
 }
 
@@ -269,8 +269,8 @@ Image vignetteEffect(const Image& image, double cx, double cy, double radius, do
     return std::move(b).build(e.x, e.y, image.edgeMode());
 }
 
-Image radialGradient(const Rect& extent, double cx, double cy, double r0, double r1, const Colour& c0,
-                     const Colour& c1, int channels) {
+Image radialGradient(const Rect& extent, double cx, double cy, double r0, double r1, const Color& c0,
+                     const Color& c1, int channels) {
     return generate(extent, channels, [=](int, int, double x, double y) {
         const double d = std::hypot(x - cx, y - cy);
         const float t = r1 > r0 ? float(std::clamp((d - r0) / (r1 - r0), 0.0, 1.0)) : (d < r0 ? 0.0f : 1.0f);
@@ -278,7 +278,7 @@ Image radialGradient(const Rect& extent, double cx, double cy, double r0, double
     });
 }
 
-Image linearGradient(const Rect& extent, double x0, double y0, double x1, double y1, const Colour& c0, const Colour& c1,
+Image linearGradient(const Rect& extent, double x0, double y0, double x1, double y1, const Color& c0, const Color& c1,
                      int channels) {
     const double vx = x1 - x0, vy = y1 - y0, len2 = vx * vx + vy * vy;
     return generate(extent, channels, [=](int, int, double x, double y) {

@@ -24,11 +24,11 @@ Image vignetteEffect(const Image& image, double centreX, double centreY, double 
 
 // colour0 up to distance r0 from the centre, colour1 from r1 on, linear in between.
 Image radialGradient(const Rect& extent, double centreX, double centreY, double r0, double r1,
-                     const Colour& colour0, const Colour& colour1, int channels = 3);
+                     const Color& color0, const Color& color1, int channels = 3);
 // colour0 at and before point 0, colour1 at and after point 1, linear along the line between
 // (projection onto it); with both points equal, colour1 everywhere.
-Image linearGradient(const Rect& extent, double x0, double y0, double x1, double y1, const Colour& colour0,
-                     const Colour& colour1, int channels = 3);
+Image linearGradient(const Rect& extent, double x0, double y0, double x1, double y1, const Color& color0,
+                     const Color& color1, int channels = 3);
 // Uniform values in 0...1, independent per channel, fixed by `seed` and each pixel's
 // position (so any extent of the same seed agrees where they overlap); alpha is 1.
 Image randomNoise(const Rect& extent, std::uint64_t seed, int channels = 3);

@@ -13,7 +13,7 @@
 
 namespace quorvel {
 
-using namespace imaging_detail;
+using namespace imaging::detail;
 
 Rect Rect::intersection(const Rect& o) const {
     const double x0 = std::max(minX(), o.minX()), y0 = std::max(minY(), o.minY());
@@ -149,13 +149,13 @@ Image ImageBuilder::build(double x, double y, EdgeMode mode) && {
     return img;
 }
 
-Image Image::filled(const Rect& extent, int channels, const Colour& colour) {
+Image Image::filled(const Rect& extent, int channels, const Color& color) {
     const double x0 = std::round(extent.minX()), y0 = std::round(extent.minY());
     const int w = int(std::round(extent.maxX()) - x0), h = int(std::round(extent.maxY()) - y0);
     if (extent.isEmpty() || w <= 0 || h <= 0) return Image{};
     ImageBuilder b(w, h, channels);
     withChannels(channels, [&]<int C>() {
-        const Px px{colour[0], colour[1], colour[2], colour[3]};
+        const Px px{color[0], color[1], color[2], color[3]};
         forRows(h, b.stride(), [&](int r0, int r1) {
             for (int r = r0; r < r1; ++r)
                 for (int i = 0; i < w; ++i) store<C>(b.scanline(r) + i * C, px);

@@ -34,7 +34,7 @@ struct Rect {
 enum class EdgeMode { transparent, clamped };
 
 // RGBA components; images with fewer channels read alpha as 1 and grey as r = g = b.
-using Colour = std::array<float, 4>;
+using Color = std::array<float, 4>;
 
 class Image {
 public:
@@ -66,7 +66,7 @@ public:
     Image placedAt(double x, double y) const;
 
     // A solid colour over `extent` (rounded to whole pixels).
-    static Image filled(const Rect& extent, int channels, const Colour& colour);
+    static Image filled(const Rect& extent, int channels, const Color& color);
 
     // Interleaved 8- or 16-bit buffers, top row first as codecs deliver them. Values map
     // 0...max to 0...1 with no transfer curve; the image starts at the origin.

@@ -1,6 +1,6 @@
 #include "platform/imaging/Registration.hpp"
 
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "platform/imaging/detail/Cv.hpp"
 
@@ -10,7 +10,7 @@
 
 namespace quorvel::imaging {
 
-using namespace imaging_detail;
+using namespace detail;
 
 namespace {
 cv::Mat grey(const Image& image) {
@@ -18,8 +18,8 @@ cv::Mat grey(const Image& image) {
     if (image.channels() == 1) return m.clone();
     // static_cast, not float(...): written as functional casts the line would declare a
     // function (the most vexing parse), which clang rejects.
-    const cv::Matx13f k(static_cast<float>(colour::kRec709Luma[0]), static_cast<float>(colour::kRec709Luma[1]),
-                        static_cast<float>(colour::kRec709Luma[2]));
+    const cv::Matx13f k(static_cast<float>(color::kRec709Luma[0]), static_cast<float>(color::kRec709Luma[1]),
+                        static_cast<float>(color::kRec709Luma[2]));
     if (image.channels() == 4) {
         cv::Matx14f k4(k(0), k(1), k(2), 0.0f);
         cv::transform(m, g, k4);

@@ -10,9 +10,9 @@
 
 namespace quorvel::imaging {
 
-using namespace imaging_detail;
+using namespace detail;
 
-std::optional<Colour> areaAverage(const Image& image, const std::optional<Rect>& region) {
+std::optional<Color> areaAverage(const Image& image, const std::optional<Rect>& region) {
     const Image area = region ? crop(image.withEdgeMode(EdgeMode::transparent), *region) : image;
     if (area.isEmpty()) return std::nullopt;
     tbb::combinable<std::array<double, 4>> sums([] { return std::array<double, 4>{0, 0, 0, 0}; });
@@ -36,7 +36,7 @@ std::optional<Colour> areaAverage(const Image& image, const std::optional<Rect>&
         return a;
     });
     const double n = double(area.width()) * area.height();
-    return Colour{float(total[0] / n), float(total[1] / n), float(total[2] / n), float(total[3] / n)};
+    return Color{float(total[0] / n), float(total[1] / n), float(total[2] / n), float(total[3] / n)};
 }
 
 std::vector<float> areaHistogram(const Image& image, int count, double scale) {

@@ -10,7 +10,7 @@ namespace quorvel::imaging {
 // Mean (r, g, b, a) over the image's pixels inside `region` (the whole extent when absent);
 // images without alpha read alpha 1, grey images r = g = b. Nothing when no pixel lies
 // inside. Sums are kept in double precision.
-std::optional<Colour> areaAverage(const Image& image, const std::optional<Rect>& region = std::nullopt);
+std::optional<Color> areaAverage(const Image& image, const std::optional<Rect>& region = std::nullopt);
 
 // `count` bins per channel over 0...1, lowest first, interleaved (r, g, b, a) per bin, so
 // 4 x count floats. A value v falls into bin floor(v x count); values below 0 (and NaN) go

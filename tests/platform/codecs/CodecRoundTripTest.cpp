@@ -2,8 +2,8 @@
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/ImageEncoder.hpp"
 #include "platform/codecs/ImageProperties.hpp"
-#include "platform/codecs/detail/ColourConversion.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/codecs/detail/ColorConversion.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "support/TestImages.hpp"
 
@@ -17,7 +17,7 @@
 namespace quorvel {
 namespace {
 
-using imaging::colour::srgbEncode;
+using imaging::color::srgbEncode;
 
 // Encoded 0...255 value of channel c at (column, row from the top).
 double encodedAt(const Image& image, int column, int rowFromTop, int c) {
@@ -57,7 +57,7 @@ TEST(CodecDecode, EveryFormatDecodesToThePattern) {
 TEST(CodecDecode, SixteenBitPngHonoursItsProfile) {
     // The same Display P3 samples at 8 and 16 bits must reach the same working colours; the
     // top-right pixel (full red, no green) lies outside sRGB, so ignoring the profile shows.
-    const auto& p3 = detail::displayP3Profile();
+    const auto& p3 = codecs::detail::displayP3Profile();
     const Image eight = decodeImage(testing::makeTaggedPng(40, 30, false, p3));
     const Image sixteen = decodeImage(testing::makeTaggedPng(40, 30, true, p3));
     ASSERT_EQ(sixteen.channels(), 3);
@@ -66,7 +66,7 @@ TEST(CodecDecode, SixteenBitPngHonoursItsProfile) {
         for (int i = 0; i < 40 * 3; ++i) EXPECT_NEAR(sixteen.scanline(r)[i], eight.scanline(r)[i], 1e-3) << r << "," << i;
 }
 
-TEST(CodecDecode, SixteenBitPngWithoutColourChunksIsSrgb) {
+TEST(CodecDecode, SixteenBitPngWithoutColorChunksIsSrgb) {
     // With no gAMA, sRGB or iCCP chunk the samples are sRGB at any depth, so the 16-bit ramp
     // must land where the 8-bit one does (a 2.2 power curve puts level 20 near 12).
     const Image eight = decodeImage(testing::makeGreyRampPng(false));

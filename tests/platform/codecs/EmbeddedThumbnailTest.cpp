@@ -1,7 +1,7 @@
 #include "platform/codecs/EmbeddedThumbnail.hpp"
 #include "platform/codecs/ImageProperties.hpp"
 #include "platform/codecs/RawDecoder.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "support/TestImages.hpp"
 
@@ -18,7 +18,7 @@ double meanEncodedDifference(const Image& a, const Image& b) {
     double sum = 0.0;
     for (int y = 0; y < a.height(); ++y)
         for (int i = 0; i < a.width() * 3; ++i)
-            sum += std::fabs(imaging::colour::srgbEncode(a.scanline(y)[i]) - imaging::colour::srgbEncode(b.scanline(y)[i]));
+            sum += std::fabs(imaging::color::srgbEncode(a.scanline(y)[i]) - imaging::color::srgbEncode(b.scanline(y)[i]));
     return sum / (double(a.width()) * a.height() * 3);
 }
 
@@ -34,8 +34,8 @@ TEST(EmbeddedThumbnail, DngPreviewIsTurnedUprightOnce) {
     for (int r = 0; r < o.patchRows; ++r)
         for (int c = 0; c < o.patchColumns; ++c) {
             const auto v = pattern.at(c, r);
-            o.patches.push_back({imaging::colour::srgbDecode(v[0] / 255.0), imaging::colour::srgbDecode(v[1] / 255.0),
-                                 imaging::colour::srgbDecode(v[2] / 255.0)});
+            o.patches.push_back({imaging::color::srgbDecode(v[0] / 255.0), imaging::color::srgbDecode(v[1] / 255.0),
+                                 imaging::color::srgbDecode(v[2] / 255.0)});
         }
     const auto decoder = makeLibRawDecoder();
     for (int orientation : {1, 3, 6, 8}) {

@@ -2,7 +2,8 @@
 #include "platform/defaults/PersistedUserDefaults.hpp"
 
 #include "platform/files/FileOperations.hpp"
-#include "platform/files/TempFolder.hpp"
+#include "support/FileModes.hpp"
+#include "support/TempFolder.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -12,17 +13,12 @@
 
 using namespace quorvel;
 using nlohmann::json;
+using quorvel::testing::modeOf;
 using quorvel::testing::readText;
 using quorvel::testing::TempFolder;
 using quorvel::testing::writeText;
 
 namespace {
-
-mode_t modeOf(const std::filesystem::path& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
 
 json readJson(const std::filesystem::path& path) { return json::parse(readText(path)); }
 

@@ -1,24 +1,17 @@
 #include "platform/files/FileOperations.hpp"
 
-#include "platform/files/TempFolder.hpp"
+#include "support/FileModes.hpp"
+#include "support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace quorvel;
+using quorvel::testing::modeOf;
 using quorvel::testing::readText;
 using quorvel::testing::TempFolder;
 using quorvel::testing::writeText;
 
-namespace {
-
-mode_t modeOf(const std::filesystem::path& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
-}  // namespace
 
 TEST(AtomicWrite, ReplacesContentWithTheAskedModeOrKeepsTheOldMode) {
     TempFolder dir;

@@ -4,7 +4,8 @@
 #include "platform/files/Trash.hpp"
 #include "platform/files/XdgFolders.hpp"
 
-#include "platform/files/TempFolder.hpp"
+#include "support/TempFolder.hpp"
+#include "support/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,14 @@ using quorvel::testing::writeText;
 
 namespace {
 
-struct TemporaryHome {
-    TempFolder home;
-    TemporaryHome() {
-        ::setenv("HOME", home.path().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        std::filesystem::create_directories(home / "config");
-        writeText(home / "config" / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Fotos\"\n");
-    }
-};
-
-TemporaryHome& temporaryHome() {
-    static TemporaryHome instance;
+// The shared temporary home, with a user-dirs file that moves Pictures.
+quorvel::testing::TemporaryHome& temporaryHome() {
+    static quorvel::testing::TemporaryHome& instance = []() -> quorvel::testing::TemporaryHome& {
+        quorvel::testing::TemporaryHome& home = quorvel::testing::temporaryHome();
+        std::filesystem::create_directories(home.home / "config");
+        writeText(home.home / "config" / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Fotos\"\n");
+        return home;
+    }();
     return instance;
 }
 

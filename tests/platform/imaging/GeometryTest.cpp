@@ -1,6 +1,6 @@
 #include "ImagingTestSupport.hpp"
 #include "platform/imaging/Blends.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Filters.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "platform/imaging/Registration.hpp"
@@ -146,10 +146,10 @@ TEST(Geometry, EveryOpKeepsTheExtentItPromises) {
     const Image img = constant(40, 30, 3, 0.4f, e.x, e.y);
     const Image mask = constant(40, 30, 1, 0.5f, e.x, e.y);
     const std::vector<std::pair<const char*, std::function<Image(const Image&)>>> ops = {
-        {"colorMatrix", [](auto& i) { return colorMatrix(i, ColourMatrix::gain(2)); }},
+        {"colorMatrix", [](auto& i) { return colorMatrix(i, ColorMatrix::gain(2)); }},
         {"exposure", [](auto& i) { return exposureAdjust(i, 1); }},
         {"temperature", [](auto& i) { return temperatureAndTint(i, {5000, 10}); }},
-        {"cube", [](auto& i) { return *colorCubeWithColourSpace(i, ColourCube::identity(33)); }},
+        {"cube", [](auto& i) { return *colorCubeWithColorSpace(i, ColorCube::identity(33)); }},
         {"toneCurve", [](auto& i) { return toneCurve(i, {{0, 0}, {0.5, 0.4}, {1, 1}}); }},
         {"blur", [](auto& i) { return gaussianBlur(i.clampedToExtent(), 3); }},
         {"largeBlur", [](auto& i) { return gaussianBlur(i, 20); }},

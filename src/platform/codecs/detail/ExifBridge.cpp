@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <mutex>
 
-namespace quorvel::detail {
+namespace quorvel::codecs::detail {
 namespace {
 
 enum class Kind { text, integer, real, reals, gpsCoordinate, gpsTime };
@@ -327,4 +327,4 @@ std::optional<std::string> iccDescription(std::span<const std::uint8_t> profile)
     return s;
 }
 
-}  // namespace quorvel::detail
+}  // namespace quorvel::codecs::detail

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvel::detail {
+namespace quorvel::codecs::detail {
 
 // Exiv2 needs its XMP parser initialised and BMFF (HEIF) reading switched on once, before
 // any thread uses it.
@@ -39,4 +39,4 @@ void mergeMetadataInto(std::vector<std::uint8_t>& file, const MetadataDictionari
 // The description text of an ICC profile, when it has one.
 std::optional<std::string> iccDescription(std::span<const std::uint8_t> profile);
 
-}  // namespace quorvel::detail
+}  // namespace quorvel::codecs::detail

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace quorvel::detail {
+namespace quorvel::codecs::detail {
 
 struct HeaderInfo {
     int width = 0;
@@ -31,4 +31,4 @@ HeifMetadata readHeifMetadata(std::span<const std::uint8_t> bytes);
 // DNG and other RAW formats, through LibRaw's header parser. Throws CodecError(invalidSource).
 HeaderInfo readRawHeader(std::span<const std::uint8_t> bytes);
 
-}  // namespace quorvel::detail
+}  // namespace quorvel::codecs::detail

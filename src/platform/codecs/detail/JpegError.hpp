@@ -9,7 +9,7 @@ extern "C" {
 #include <jpeglib.h>
 }
 
-namespace quorvel::detail {
+namespace quorvel::codecs::detail {
 
 struct JpegError {
     jpeg_error_mgr pub;
@@ -23,4 +23,4 @@ struct JpegError {
     std::longjmp(e->jump, 1);
 }
 
-}  // namespace quorvel::detail
+}  // namespace quorvel::codecs::detail

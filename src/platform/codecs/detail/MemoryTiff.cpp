@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace quorvel::detail {
+namespace quorvel::codecs::detail {
 namespace {
 
 using Reader = TiffReadHandle::Reader;
@@ -95,4 +95,4 @@ std::vector<std::uint8_t> TiffMemoryWriter::close() {
     return std::move(stream_.bytes);
 }
 
-}  // namespace quorvel::detail
+}  // namespace quorvel::codecs::detail

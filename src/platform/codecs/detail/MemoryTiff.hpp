@@ -7,7 +7,7 @@
 
 typedef struct tiff TIFF;
 
-namespace quorvel::detail {
+namespace quorvel::codecs::detail {
 
 // A TIFF opened over bytes for reading; the bytes must outlive it.
 class TiffReadHandle {
@@ -52,4 +52,4 @@ private:
 // Silences libtiff's stderr messages once; errors surface as return codes.
 void quietTiff();
 
-}  // namespace quorvel::detail
+}  // namespace quorvel::codecs::detail

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace quorvel::imaging_detail {
+namespace quorvel::imaging::detail {
 
 template <int C>
 inline Px loadOr(const float* row, long col, bool& present) {
@@ -66,4 +66,4 @@ Image blendMode(const Image& s, const Image& b, F f) {
     });
 }
 
-}  // namespace quorvel::imaging_detail
+}  // namespace quorvel::imaging::detail

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace quorvel::imaging_detail {
+namespace quorvel::imaging::detail {
 
 // An input placed on the output grid at a whole-pixel offset.
 struct Placed {
@@ -66,4 +66,4 @@ private:
     std::vector<float> buffer_;
 };
 
-}  // namespace quorvel::imaging_detail
+}  // namespace quorvel::imaging::detail

@@ -19,7 +19,7 @@
 #define QUORVEL_CURVE_TABLES_AVX2 0
 #endif
 
-namespace quorvel::imaging_detail {
+namespace quorvel::imaging::detail {
 
 struct CurveTables {
     // Encoding over [0, 1]: knots from 2^-9, below which the curve is 12.92 x.
@@ -143,4 +143,4 @@ __attribute__((target("avx2"), always_inline)) inline __m256 decodeFinish8(__m25
 }
 #endif
 
-}  // namespace quorvel::imaging_detail
+}  // namespace quorvel::imaging::detail

@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-namespace quorvel::imaging_detail {
+namespace quorvel::imaging::detail {
 
 inline cv::Mat matView(const Image& image) {
     return cv::Mat(image.height(), image.width(), CV_32FC(image.channels()),
@@ -17,4 +17,4 @@ inline cv::Mat matView(ImageBuilder& b) {
 
 inline int cvBorder(EdgeMode mode) { return mode == EdgeMode::clamped ? cv::BORDER_REPLICATE : cv::BORDER_CONSTANT; }
 
-}  // namespace quorvel::imaging_detail
+}  // namespace quorvel::imaging::detail

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace quorvel::imaging_detail {
+namespace quorvel::imaging::detail {
 
 // x^p for finite x >= 2^-126 as exp2(p log2 x), each by a short series: log2 through
 // atanh of (m - 1) / (m + 1) with the mantissa m in [0.75, 1.5), exp2 on [-1/2, 1/2], both
@@ -49,4 +49,4 @@ inline float srgbDecodeFast(float x) {
     return withSignOf(v, x);
 }
 
-}  // namespace quorvel::imaging_detail
+}  // namespace quorvel::imaging::detail

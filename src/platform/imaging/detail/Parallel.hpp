@@ -11,7 +11,7 @@
 #endif
 #include <stdexcept>
 
-namespace quorvel::imaging_detail {
+namespace quorvel::imaging::detail {
 
 // Calls body(first, last) on disjoint row ranges in parallel. Chunks hold at least
 // ~64k floats so small images are not split into work items that cost more than they do.
@@ -195,4 +195,4 @@ Image mapPlanes(const Image& in, K&& kernel) {
     return std::move(out).build(in.extent().x, in.extent().y, in.edgeMode());
 }
 
-}  // namespace quorvel::imaging_detail
+}  // namespace quorvel::imaging::detail

@@ -1,7 +1,7 @@
-#include "platform/codecs/detail/ColourConversion.hpp"
+#include "platform/codecs/detail/ColorConversion.hpp"
 
 #include "platform/codecs/detail/ExifBridge.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 
 #include <lcms2.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-namespace quorvel::detail {
+namespace quorvel::codecs::detail {
 namespace {
 
 std::vector<std::uint8_t> saveProfile(cmsHPROFILE p, const char* description) {
@@ -44,7 +44,7 @@ constexpr cmsCIExyYTRIPLE kP3Primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0},
 const float* srgbToLinear8() {
     static const std::array<float, 256> table = [] {
         std::array<float, 256> t{};
-        for (int i = 0; i < 256; ++i) t[i] = float(imaging::colour::srgbDecode(i / 255.0));
+        for (int i = 0; i < 256; ++i) t[i] = float(imaging::color::srgbDecode(i / 255.0));
         return t;
     }();
     return table.data();
@@ -78,7 +78,7 @@ void encodedToWorking(float* pixels, std::size_t count, int channels, std::span<
     for (std::size_t i = 0; i < count; ++i)
         for (int c = 0; c < 3; ++c) {
             float& v = pixels[i * channels + c];
-            v = float(imaging::colour::srgbDecode(v));
+            v = float(imaging::color::srgbDecode(v));
         }
 }
 
@@ -92,4 +92,4 @@ const std::vector<std::uint8_t>& displayP3Profile() {
     return bytes;
 }
 
-}  // namespace quorvel::detail
+}  // namespace quorvel::codecs::detail

@@ -18,7 +18,7 @@ struct Matrix3 {
     Matrix3 inverted() const;
 };
 
-namespace colour {
+namespace color {
 
 // Luma weights of linear RGB: Rec. 709 (sRGB primaries) and Display P3 primaries.
 inline constexpr std::array<double, 3> kRec709Luma{0.2126, 0.7152, 0.0722};
@@ -53,22 +53,22 @@ Image fromDisplayP3(const Image& image);
 
 // out = R.(r,g,b,a), G.(...), B.(...), A.(...) plus bias; alpha reads as 1 without an alpha
 // channel, and a grey image is read as r = g = b and keeps only the red result.
-struct ColourMatrix {
-    Colour r{1, 0, 0, 0};
-    Colour g{0, 1, 0, 0};
-    Colour b{0, 0, 1, 0};
-    Colour a{0, 0, 0, 1};
-    Colour bias{0, 0, 0, 0};
-    static ColourMatrix gain(float k) { return {{k, 0, 0, 0}, {0, k, 0, 0}, {0, 0, k, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}}; }
+struct ColorMatrix {
+    Color r{1, 0, 0, 0};
+    Color g{0, 1, 0, 0};
+    Color b{0, 0, 1, 0};
+    Color a{0, 0, 0, 1};
+    Color bias{0, 0, 0, 0};
+    static ColorMatrix gain(float k) { return {{k, 0, 0, 0}, {0, k, 0, 0}, {0, 0, k, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}}; }
 };
-Image colorMatrix(const Image& image, const ColourMatrix& matrix);
+Image colorMatrix(const Image& image, const ColorMatrix& matrix);
 // One component (0 red, 1 green, 2 blue, 3 alpha) as a single-channel image with the same
 // extent and edge mode: how a grey mask held in colour becomes a one-channel mask or an 8-bit
 // grey buffer. Grey images read r = g = b, images without alpha read alpha 1. A component
 // outside 0...3 throws std::invalid_argument.
 Image extractChannel(const Image& image, int component);
 // Each component clamped to min...max (the only colour op that clamps).
-Image colorClamp(const Image& image, const Colour& min = {0, 0, 0, 0}, const Colour& max = {1, 1, 1, 1});
+Image colorClamp(const Image& image, const Color& min = {0, 0, 0, 0}, const Color& max = {1, 1, 1, 1});
 // rgb x 2^ev.
 Image exposureAdjust(const Image& image, double ev);
 // sign(v) |v|^power on rgb, so negative values keep their sign.
@@ -96,18 +96,18 @@ struct CurvePoint {
 Image toneCurve(const Image& image, const std::vector<CurvePoint>& points);
 
 // A colour cube: dimension^3 RGBA entries, red fastest, then green, then blue.
-struct ColourCube {
+struct ColorCube {
     int dimension = 0;
     std::vector<float> data;
     bool isValid() const;
-    static ColourCube identity(int dimension);
+    static ColorCube identity(int dimension);
 };
 // Trilinear lookup with r, g, b clamped to 0...1; alpha = image alpha x cube alpha.
 // Nothing when the cube's data does not match its dimension.
-std::optional<Image> colorCube(const Image& image, const ColourCube& cube);
+std::optional<Image> colorCube(const Image& image, const ColorCube& cube);
 // The same, with the cube indexed by Display P3 colours with the sRGB transfer curve:
 // the working colour is converted into that space, looked up, and converted back. The
 // conversions stay within 1e-5 of exact arithmetic (relative to the largest component).
-std::optional<Image> colorCubeWithColourSpace(const Image& image, const ColourCube& cube);
+std::optional<Image> colorCubeWithColorSpace(const Image& image, const ColorCube& cube);
 
 }  // namespace quorvel::imaging

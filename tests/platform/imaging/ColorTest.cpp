@@ -1,5 +1,5 @@
 #include "ImagingTestSupport.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,7 @@ namespace {
 const Image kEncoded = imageFromRows({{0.0f, 0.5f, 1.0f, 0.02f, 0.9f, 0.3f, -0.2f, 1.4f, 0.6f, 0.001f, 0.04f, 0.9999f}}, 3);
 }  // namespace
 
-TEST(Colour, SrgbLinearP3RoundTripWithin1e5) {
+TEST(Color, SrgbLinearP3RoundTripWithin1e5) {
     const Image linear = srgbDecoded(kEncoded);
     const Image p3 = toDisplayP3(linear);
     const Image back = srgbEncoded(fromDisplayP3(p3));
@@ -27,12 +27,12 @@ TEST(Colour, SrgbLinearP3RoundTripWithin1e5) {
     EXPECT_NEAR(red.at(0, 0, 1), 0.2003, 5e-4);
     EXPECT_NEAR(red.at(0, 0, 2), 0.1386, 5e-4);
     // The exact curves meet at the linear segment and mirror negatives.
-    EXPECT_NEAR(colour::srgbEncode(0.0031308), 0.04045, 1e-6);
-    EXPECT_DOUBLE_EQ(colour::srgbEncode(-0.5), -colour::srgbEncode(0.5));
-    EXPECT_NEAR(colour::kDisplayP3Luma[0] + colour::kDisplayP3Luma[1] + colour::kDisplayP3Luma[2], 1.0, 1e-6);
+    EXPECT_NEAR(color::srgbEncode(0.0031308), 0.04045, 1e-6);
+    EXPECT_DOUBLE_EQ(color::srgbEncode(-0.5), -color::srgbEncode(0.5));
+    EXPECT_NEAR(color::kDisplayP3Luma[0] + color::kDisplayP3Luma[1] + color::kDisplayP3Luma[2], 1.0, 1e-6);
 }
 
-TEST(Colour, PerPixelOpsOnHandValues) {
+TEST(Color, PerPixelOpsOnHandValues) {
     const Image px = imageFromRows({{0.2f, 0.5f, 0.8f}}, 3);
     struct Case {
         const char* name;
@@ -64,7 +64,7 @@ TEST(Colour, PerPixelOpsOnHandValues) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(quarters.at(0, 0, k), expectedQuarters[k], 1e-6) << k;
 }
 
-TEST(Colour, ExtractChannelGivesOneChannelWithTheSameExtent) {
+TEST(Color, ExtractChannelGivesOneChannelWithTheSameExtent) {
     const Image rgba = imageFromRows({{0.1f, -0.2f, 1.5f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f}}, 4, 3.5, -2);
     const Image rgb = imageFromRows({{0.1f, -0.2f, 1.5f, 0.5f, 0.6f, 0.7f}}, 3, 3.5, -2);
     const Image grey = imageFromRows({{0.3f, 0.9f}}, 1, 3.5, -2);
@@ -93,7 +93,7 @@ TEST(Colour, ExtractChannelGivesOneChannelWithTheSameExtent) {
     EXPECT_THROW(extractChannel(rgb, -1), std::invalid_argument);
 }
 
-TEST(Colour, NegativeAndAboveOneValuesSurvive) {
+TEST(Color, NegativeAndAboveOneValuesSurvive) {
     const Image px = imageFromRows({{-0.5f, 2.0f, 0.25f}}, 3);
     EXPECT_EQ(rowsOf(colorMatrix(px, {})), rowsOf(px));
     EXPECT_EQ(rowsOf(exposureAdjust(px, -1)), (std::vector<std::vector<float>>{{-0.25f, 1.0f, 0.125f}}));
@@ -106,7 +106,7 @@ TEST(Colour, NegativeAndAboveOneValuesSurvive) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(back.at(0, 0, k), px.at(0, 0, k), 1e-5);
 }
 
-TEST(Colour, TemperatureAndTintDirections) {
+TEST(Color, TemperatureAndTintDirections) {
     const Image grey = imageFromRows({{0.5f, 0.5f, 0.5f}}, 3);
     const Image same = temperatureAndTint(grey, {6500, 0});
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(same.at(0, 0, k), 0.5, 1e-4);
@@ -121,18 +121,18 @@ TEST(Colour, TemperatureAndTintDirections) {
     EXPECT_GT(tinted.at(0, 0, 1), tinted.at(0, 0, 2));
 }
 
-TEST(Colour, CubeIdentityKnownCubeAndInvalidData) {
+TEST(Color, CubeIdentityKnownCubeAndInvalidData) {
     const Image in = imageFromRows({{0.1f, 0.5f, 0.9f, 0.0f, 1.0f, 0.33f, 0.7f, 0.2f, 0.05f}}, 3);
-    const auto plain = colorCube(in, ColourCube::identity(33));
+    const auto plain = colorCube(in, ColorCube::identity(33));
     ASSERT_TRUE(plain);
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(plain->scanline(0)[i], in.scanline(0)[i], 1e-6);
-    const auto spaced = colorCubeWithColourSpace(srgbDecoded(in), ColourCube::identity(33));
+    const auto spaced = colorCubeWithColorSpace(srgbDecoded(in), ColorCube::identity(33));
     ASSERT_TRUE(spaced);
     const Image spacedEncoded = srgbEncoded(*spaced);
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(spacedEncoded.scanline(0)[i], in.scanline(0)[i], 1e-4);
 
     // Red fastest: a cube whose entries swap red and blue, and halve green.
-    ColourCube swap = ColourCube::identity(2);
+    ColorCube swap = ColorCube::identity(2);
     for (std::size_t k = 0; k < swap.data.size(); k += 4) {
         std::swap(swap.data[k], swap.data[k + 2]);
         swap.data[k + 1] *= 0.5f;
@@ -140,10 +140,10 @@ TEST(Colour, CubeIdentityKnownCubeAndInvalidData) {
     const auto swapped = colorCube(imageFromRows({{0.25f, 0.5f, 1.0f, -1.0f, 3.0f, 0.5f}}, 3), swap);
     ASSERT_TRUE(swapped);
     EXPECT_EQ(rowsOf(*swapped), (std::vector<std::vector<float>>{{1.0f, 0.25f, 0.25f, 0.5f, 0.5f, 0.0f}}));
-    EXPECT_FALSE(colorCube(in, ColourCube{33, std::vector<float>(10)}));
+    EXPECT_FALSE(colorCube(in, ColorCube{33, std::vector<float>(10)}));
 }
 
-TEST(Colour, CubeWithColourSpaceMatchesExactMaths) {
+TEST(Color, CubeWithColorSpaceMatchesExactMaths) {
     // Colours across and beyond the cube's range, in one row long enough for the vector
     // paths and a ragged tail.
     std::vector<float> row;
@@ -159,24 +159,24 @@ TEST(Colour, CubeWithColourSpaceMatchesExactMaths) {
     };
     for (const Case& c : {Case{"ordinary look", 33, 1.0}, Case{"bright look", 17, 12.0}}) {
         SCOPED_TRACE(c.name);
-        ColourCube cube = ColourCube::identity(c.dimension);
+        ColorCube cube = ColorCube::identity(c.dimension);
         for (std::size_t k = 0; k < cube.data.size(); k += 4) {
             const float r = cube.data[k], g = cube.data[k + 1], b = cube.data[k + 2];
             cube.data[k] = float(c.gain * (0.8 * r + 0.2 * g * b));
             cube.data[k + 1] = float(c.gain * (0.1 + 0.85 * g * g - 0.1 * r));  // reaches below 0
             cube.data[k + 2] = float(c.gain * std::sqrt(0.5 * b + 0.5 * r * g));
         }
-        const auto out = colorCubeWithColourSpace(in, cube);
+        const auto out = colorCubeWithColorSpace(in, cube);
         ASSERT_TRUE(out);
-        const Matrix3& toP3 = colour::linearSrgbToLinearP3();
-        const Matrix3& fromP3 = colour::linearP3ToLinearSrgb();
+        const Matrix3& toP3 = color::linearSrgbToLinearP3();
+        const Matrix3& fromP3 = color::linearP3ToLinearSrgb();
         const int n = c.dimension;
         for (int i = 0; i < in.width(); ++i) {
             const std::array<double, 3> p3 = toP3.apply({in.at(i, 0, 0), in.at(i, 0, 1), in.at(i, 0, 2)});
             int cell[3];
             double f[3];
             for (int k = 0; k < 3; ++k) {
-                const double x = colour::srgbEncode(std::clamp(p3[k], 0.0, 1.0)) * (n - 1);
+                const double x = color::srgbEncode(std::clamp(p3[k], 0.0, 1.0)) * (n - 1);
                 cell[k] = std::min(int(x), n - 2);
                 f[k] = x - cell[k];
             }
@@ -188,7 +188,7 @@ TEST(Colour, CubeWithColourSpaceMatchesExactMaths) {
                 for (int k = 0; k < 3; ++k) looked[k] += w * cube.data[e + k];
             }
             double largest = 1;  // the primaries change mixes components, so errors scale with the largest
-            for (double& v : looked) largest = std::max(largest, std::abs(v = colour::srgbDecode(v)));
+            for (double& v : looked) largest = std::max(largest, std::abs(v = color::srgbDecode(v)));
             const std::array<double, 3> expected = fromP3.apply(looked);
             for (int k = 0; k < 3; ++k)
                 ASSERT_NEAR(out->at(i, 0, k), expected[k], 1e-5 * largest)
@@ -197,7 +197,7 @@ TEST(Colour, CubeWithColourSpaceMatchesExactMaths) {
     }
 }
 
-TEST(Colour, FastPathsMatchExactMathsOverWideRangesAndLayouts) {
+TEST(Color, FastPathsMatchExactMathsOverWideRangesAndLayouts) {
     // The transfer curves over a sweep of magnitudes, both signs, on wide rows (vector
     // loops plus a ragged tail).
     std::vector<float> sweep;
@@ -205,12 +205,12 @@ TEST(Colour, FastPathsMatchExactMathsOverWideRangesAndLayouts) {
     const Image in = imageFromRows({sweep}, 3);
     const Image enc = srgbEncoded(in), dec = srgbDecoded(in);
     for (std::size_t i = 0; i < sweep.size(); ++i) {
-        const double e = colour::srgbEncode(sweep[i]), d = colour::srgbDecode(sweep[i]);
+        const double e = color::srgbEncode(sweep[i]), d = color::srgbDecode(sweep[i]);
         EXPECT_NEAR(enc.scanline(0)[i], e, 1e-5 * std::max(1.0, std::abs(e))) << sweep[i];
         EXPECT_NEAR(dec.scanline(0)[i], d, 1e-5 * std::max(1.0, std::abs(d))) << sweep[i];
     }
     // Alpha and grey layouts, wide enough for the vector path and a tail.
-    const ColourMatrix m{{0, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0.5f}, {0, 0, 0, 0.25f}};
+    const ColorMatrix m{{0, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0.5f}, {0, 0, 0, 0.25f}};
     std::vector<float> rgba, expected;
     for (int i = 0; i < 7; ++i) {
         const float r = 0.1f * i, g = -0.2f * i, b = 1.5f + i, a = 0.05f * i;
@@ -222,7 +222,7 @@ TEST(Colour, FastPathsMatchExactMathsOverWideRangesAndLayouts) {
     EXPECT_EQ(rowsOf(colorMatrix(grey, m)), rowsOf(grey));  // grey keeps the red result: b of (v, v, v)
     // A NaN colour looks up the cube's first entry instead of reading outside it.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const auto cubed = colorCube(imageFromRows({{nan, nan, nan, 0.5f, 0.5f, 0.5f}}, 3), ColourCube::identity(17));
+    const auto cubed = colorCube(imageFromRows({{nan, nan, nan, 0.5f, 0.5f, 0.5f}}, 3), ColorCube::identity(17));
     ASSERT_TRUE(cubed);
     EXPECT_EQ(rowsOf(*cubed), (std::vector<std::vector<float>>{{0, 0, 0, 0.5f, 0.5f, 0.5f}}));
 }

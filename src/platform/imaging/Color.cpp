@@ -1,4 +1,4 @@
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 
 #include "platform/imaging/detail/CurveTables.hpp"
 #include "platform/imaging/detail/FastCurve.hpp"
@@ -18,7 +18,7 @@
 
 namespace quorvel::imaging {
 
-using namespace imaging_detail;
+using namespace detail;
 
 std::array<double, 3> Matrix3::apply(const std::array<double, 3>& v) const {
     return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
@@ -43,7 +43,7 @@ Matrix3 Matrix3::inverted() const {
                     (a[1] * a[6] - a[0] * a[7]) * k, (a[0] * a[4] - a[1] * a[3]) * k}};
 }
 
-namespace colour {
+namespace color {
 
 double srgbEncode(double x) {
     const double a = std::fabs(x);
@@ -161,7 +161,7 @@ struct M3f {
 };
 
 float luma709(const Px& p) {
-    return float(colour::kRec709Luma[0]) * p.r + float(colour::kRec709Luma[1]) * p.g + float(colour::kRec709Luma[2]) * p.b;
+    return float(color::kRec709Luma[0]) * p.r + float(color::kRec709Luma[1]) * p.g + float(color::kRec709Luma[2]) * p.b;
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ Image convertPrimaries(const Image& image, const Matrix3& matrix) {
 }
 
 Image toDisplayP3(const Image& image) {
-    const M3f m(colour::linearSrgbToLinearP3());
+    const M3f m(color::linearSrgbToLinearP3());
     return mapPlanes(image, [&m](Planes& p, int n) {
         m.apply(p, n);
         encodePlanes(p, n);
@@ -184,18 +184,18 @@ Image toDisplayP3(const Image& image) {
 }
 
 Image fromDisplayP3(const Image& image) {
-    const M3f m(colour::linearP3ToLinearSrgb());
+    const M3f m(color::linearP3ToLinearSrgb());
     return mapPlanes(image, [&m](Planes& p, int n) {
         decodePlanes(p, n);
         m.apply(p, n);
     });
 }
 
-Image colorMatrix(const Image& image, const ColourMatrix& k) {
+Image colorMatrix(const Image& image, const ColorMatrix& k) {
     return mapPlanes(image, [&k](Planes& p, int n) {
         for (int i = 0; i < n; ++i) {
             const float r = p.r[i], g = p.g[i], b = p.b[i], a = p.a[i];
-            auto dot = [&](const Colour& v, float bias) { return v[0] * r + v[1] * g + v[2] * b + v[3] * a + bias; };
+            auto dot = [&](const Color& v, float bias) { return v[0] * r + v[1] * g + v[2] * b + v[3] * a + bias; };
             p.r[i] = dot(k.r, k.bias[0]);
             p.g[i] = dot(k.g, k.bias[1]);
             p.b[i] = dot(k.b, k.bias[2]);
@@ -225,7 +225,7 @@ Image extractChannel(const Image& image, int component) {
     return std::move(b).build(image.extent().x, image.extent().y, image.edgeMode());
 }
 
-Image colorClamp(const Image& image, const Colour& lo, const Colour& hi) {
+Image colorClamp(const Image& image, const Color& lo, const Color& hi) {
     return mapPixels(image, [lo, hi](const Px& p) {
         // max/min order also turns NaN into the lower bound.
         auto c = [](float v, float l, float h) { return std::min(std::max(v, l), h); };
@@ -266,8 +266,8 @@ Image vibrance(const Image& image, double amount) {
 }
 
 Image temperatureAndTint(const Image& image, std::array<double, 2> neutral, std::array<double, 2> target) {
-    const Matrix3 m = colour::bradfordAdaptation(colour::chromaticity(neutral[0], neutral[1]),
-                                                 colour::chromaticity(target[0], target[1]));
+    const Matrix3 m = color::bradfordAdaptation(color::chromaticity(neutral[0], neutral[1]),
+                                                 color::chromaticity(target[0], target[1]));
     return convertPrimaries(image, m);
 }
 
@@ -342,12 +342,12 @@ Image toneCurve(const Image& image, const std::vector<CurvePoint>& input) {
     return mapPixels(image, [&f](const Px& p) { return Px{f(p.r), f(p.g), f(p.b), p.a}; });
 }
 
-bool ColourCube::isValid() const {
+bool ColorCube::isValid() const {
     return dimension >= 2 && dimension <= 128 && data.size() == std::size_t(dimension) * dimension * dimension * 4;
 }
 
-ColourCube ColourCube::identity(int n) {
-    ColourCube c{n, std::vector<float>(std::size_t(n) * n * n * 4)};
+ColorCube ColorCube::identity(int n) {
+    ColorCube c{n, std::vector<float>(std::size_t(n) * n * n * 4)};
     std::size_t k = 0;
     for (int b = 0; b < n; ++b)
         for (int g = 0; g < n; ++g)
@@ -603,7 +603,7 @@ VECTOR_CLONES void fromCubeResult(const M3f& k, Planes& p, int n) {
     }
 }
 
-bool withinDecodeTables(const ColourCube& cube) {
+bool withinDecodeTables(const ColorCube& cube) {
     for (std::size_t k = 0; k < cube.data.size(); k += 4)
         for (std::size_t c = 0; c < 3; ++c)
             if (!(std::fabs(cube.data[k + c]) <= CurveTables::kDecodeLimit / 2)) return false;  // NaN too
@@ -612,17 +612,17 @@ bool withinDecodeTables(const ColourCube& cube) {
 
 }  // namespace
 
-std::optional<Image> colorCube(const Image& image, const ColourCube& cube) {
+std::optional<Image> colorCube(const Image& image, const ColorCube& cube) {
     if (!cube.isValid()) return std::nullopt;
     return mapPlanes(image, CubeLookup{cube.data.data(), cube.dimension});
 }
 
-std::optional<Image> colorCubeWithColourSpace(const Image& image, const ColourCube& cube) {
+std::optional<Image> colorCubeWithColorSpace(const Image& image, const ColorCube& cube) {
     if (!cube.isValid()) return std::nullopt;
     const CubeLookup lookup{cube.data.data(), cube.dimension};
     const CurveTables& tables = CurveTables::shared();
-    const CubeCoordinates in{tables, M3f(colour::linearSrgbToLinearP3()), cube.dimension};
-    const M3f out(colour::linearP3ToLinearSrgb());
+    const CubeCoordinates in{tables, M3f(color::linearSrgbToLinearP3()), cube.dimension};
+    const M3f out(color::linearP3ToLinearSrgb());
     const FromCubeResult outFromTables{tables, out};
     const bool tabulated = withinDecodeTables(cube);
     return mapPlanes(image, [&](Planes& p, int n) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvel::detail {
+namespace quorvel::codecs::detail {
 
 // Encoded 8-bit sRGB value -> linear, as a 256-entry table.
 const float* srgbToLinear8();
@@ -20,4 +20,4 @@ bool isSrgbProfile(std::span<const std::uint8_t> icc);
 const std::vector<std::uint8_t>& srgbProfile();
 const std::vector<std::uint8_t>& displayP3Profile();
 
-}  // namespace quorvel::detail
+}  // namespace quorvel::codecs::detail
