@@ -15,6 +15,7 @@
 //   waiter whose own token is not stopped starts over (and may become the builder); a waiter
 //   that is stopped too gets the builder's exception.
 // - Any other exception is a real error and reaches every waiter of that build, unchanged.
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -53,7 +54,9 @@ public:
             if (builder) return buildAndPublish(key, stop, *flight, build);
 
             std::unique_lock wait(flight->mutex);
+            ++waiting_;
             flight->done.wait(wait, [&] { return flight->finished; });
+            --waiting_;
             if (flight->value) return *flight->value;
             if (flight->cancelled && !stop.stop_requested()) continue;
             std::rethrow_exception(flight->error);
@@ -66,11 +69,12 @@ public:
         return run(key, std::move(stop), [] { return std::optional<Value>(); }, std::forward<Build>(build));
     }
 
-    // Builds running now (for tests and diagnostics).
+    // Builds running now, and callers waiting for one (for tests and diagnostics).
     std::size_t running() const {
         std::lock_guard lock(mutex_);
         return flights_.size();
     }
+    std::size_t waiting() const { return waiting_.load(); }
 
 private:
     struct Flight {
@@ -109,6 +113,7 @@ private:
     }
 
     mutable std::mutex mutex_;
+    std::atomic<std::size_t> waiting_{0};
     std::unordered_map<Key, std::shared_ptr<Flight>, Hash, Equal> flights_;
 };
 
