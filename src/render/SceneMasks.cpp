@@ -1,5 +1,7 @@
 #include "render/SceneMasks.hpp"
 
+#include "platform/imaging/Blends.hpp"
+#include "platform/imaging/Colour.hpp"
 #include "platform/imaging/Filters.hpp"
 #include "platform/imaging/Geometry.hpp"
 
@@ -23,6 +25,45 @@ Image fastBlur(const Image& image, double sigma) {
     return imaging::resize(blurred, image.width(), image.height(), imaging::ScaleQuality::linear)
         .withEdgeMode(EdgeMode::transparent)
         .placedAt(e.x, e.y);
+}
+
+Image mapToGeometry(const Image& image, const Rect& target) {
+    const Rect e = image.extent();
+    if (e.isEmpty() || target.isEmpty()) return image;
+    const int w = std::max(1, int(std::lround(target.width))), h = std::max(1, int(std::lround(target.height)));
+    const Image stretched = imaging::resize(image.placedAt(0, 0), w, h, imaging::ScaleQuality::linear);
+    return imaging::crop(stretched.placedAt(target.x, target.y), target);
+}
+
+Image opaqueFromRed(const Image& image) { return imaging::extractChannel(image, 0); }
+
+Image unite(const Image* a, const Image& b) {
+    if (!a) return b;
+    return imaging::maximumCompositing(*a, b);
+}
+
+Image grow(const Image& mask, double radius) {
+    const Image blurred = fastBlur(mask, std::max(radius, 1.0));
+    const Image gained = imaging::colorMatrix(blurred, imaging::ColourMatrix::gain(6));
+    return imaging::crop(imaging::colorClamp(gained), mask.extent());
+}
+
+Image gainBias(const Image& image, double gain, double bias) {
+    imaging::ColourMatrix m = imaging::ColourMatrix::gain(float(gain));
+    m.bias = {float(bias), float(bias), float(bias), 0};
+    return imaging::crop(imaging::colorMatrix(image, m), image.extent());
+}
+
+Image multiply(const Image& a, const Image& b) {
+    return imaging::crop(imaging::multiplyCompositing(a, b), a.extent());
+}
+
+Image add(const Image& a, const Image& b) { return imaging::crop(imaging::additionCompositing(a, b), a.extent()); }
+
+Image normalizedBlur(const Image& value, const Image& weight, double radius) {
+    const Image num = fastBlur(multiply(value, weight), radius);
+    const Image den = imaging::colorClamp(fastBlur(weight, radius), {0.02f, 0.02f, 0.02f, 1}, {1, 1, 1, 1});
+    return imaging::crop(imaging::divideBlend(den, num), value.extent());
 }
 
 }  // namespace quorvel::SceneMasks

@@ -1,0 +1,115 @@
+// LookRenderer: the look stage, the finish filters and their compositing helpers.
+#include "render/LookRenderer.hpp"
+
+#include "platform/imaging/Blends.hpp"
+#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Filters.hpp"
+#include "platform/imaging/Geometry.hpp"
+#include "platform/imaging/Statistics.hpp"
+#include "render/RenderErrors.hpp"
+#include "render/SceneMasks.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel {
+
+LookFinish LookRenderer::lookFinish(PhotoLook look) {
+    switch (look) {
+        case PhotoLook::cover: return {0, 0.35, 0.6, 0};
+        case PhotoLook::portrait: return {0, 0, 0.6, 0.5};
+        case PhotoLook::blockbuster: return {0, 0.3, 0.6, 0.4};
+        case PhotoLook::prestige: return {0, 0.35, 0.6, 0.5};
+        case PhotoLook::atlas: return {0, 0.25, 0.6, 0.35};
+        case PhotoLook::billboard: return {0.5, 1.2, 0.6, 0};
+        case PhotoLook::hdr: return {1, 1.4, 0.6, 0};
+        case PhotoLook::postcard: return {0.35, 0.45, 0.6, 0};
+        case PhotoLook::neon: return {0, 0, 0.6, 0.3};
+        case PhotoLook::riviera: return {0, 0, 0.6, 0};
+        case PhotoLook::monograph: return {0, 1, 0.6, 0.4};
+        case PhotoLook::instant: return {0, 0, 0.6, 0.45};
+        case PhotoLook::drama: return {0.45, 1.1, 0, 0.6};
+        case PhotoLook::punch: return {0.2, 0.75, 0, 0};
+        case PhotoLook::grit: return {0.3, 1.5, 0, 0.3};
+        case PhotoLook::moody: return {0, 0.35, 0, 0.7};
+        case PhotoLook::goldenPortrait:
+        case PhotoLook::streetChrome:
+        case PhotoLook::nightNeon:
+        case PhotoLook::warmAmbient:
+        case PhotoLook::alpineVista:
+        case PhotoLook::silverMono:
+        case PhotoLook::linen:
+        case PhotoLook::honey:
+        case PhotoLook::kiosk:
+        case PhotoLook::mint: return {0, 0, 0.6, 0};
+        case PhotoLook::afterhours: return {0, 0, 0.6, 0.25};
+        default: return {};
+    }
+}
+
+Image LookRenderer::lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced) {
+    double s = 0.6;
+    if (std::isfinite(recipe.strength)) s = std::min(std::max(recipe.strength, 0.0), 1.0);
+    if (s == 0) return image;
+    if (recipe.look == PhotoLook::natural || recipe.look == PhotoLook::auto_) return image;
+    const std::optional<Image> graded =
+        imaging::colorCubeWithColourSpace(image, *LookLUT::cube(recipe.look, source, s));
+    if (!graded) throw RenderError::filterFailed("Look");
+    const Image cropped = imaging::crop(*graded, image.extent());
+    const LookFinish f = lookFinish(recipe.look);
+    if (f.isNone()) return cropped;
+    return finishFilters(cropped, image, reduced, s, f);
+}
+
+Image LookRenderer::finishFilters(const Image& p, const Image& input, bool reduced, double s, const LookFinish& f) {
+    const Rect e = p.extent();
+    const double l = std::max(e.width, e.height);
+    const double k = reduced ? 0.35 : 1.0;
+    Image r = imaging::colorClamp(p);
+    if (f.localTone > 0) {
+        // The inverted, heavily blurred brightness laid over the picture in soft light lifts
+        // dark regions and holds back bright ones.
+        const Image grey = imaging::colorControls(r, 0);
+        const Image inverted = imaging::colorInvert(SceneMasks::fastBlur(grey, 0.03 * l));
+        const Image toned = imaging::softLightBlend(inverted, r);
+        r = mix(r, toned, f.localTone * s);
+    }
+    if (f.clarity > 0) {
+        const Image u = imaging::crop(imaging::unsharpMask(r.clampedToExtent(), 0.012 * l, f.clarity * s * k), e);
+        // The skin mask of the stage's input is white away from skin, so clarity spares skin.
+        r = imaging::crop(imaging::blendWithMask(u, r, LookLUT::colorCubeFilter(input)), e);
+    }
+    if (f.sharpen > 0) {
+        const double radius = std::max(0.0005 * l, 1.0);
+        const Image u = imaging::crop(imaging::unsharpMask(r.clampedToExtent(), radius, (0.5 * s + 0.5) * f.sharpen * k), e);
+        // Only the brightness of the detail is added, so sharpening adds no colour fringes.
+        r = addLuminance(difference(u, r), r);
+    }
+    if (f.vignette > 0) r = imaging::vignetteEffect(r, e.midX(), e.midY(), 0.62 * l, s * f.vignette, 0.6);
+    return imaging::crop(r, e);
+}
+
+Image LookRenderer::mix(const Image& a, const Image& b, double amount) {
+    const double t = std::isnan(amount) ? 0.0 : std::clamp(amount, 0.0, 1.0);
+    return imaging::dissolve(a, b, t);
+}
+
+Image LookRenderer::difference(const Image& a, const Image& b) {
+    imaging::ColourMatrix negate{{-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    return imaging::crop(imaging::additionCompositing(a, imaging::colorMatrix(b, negate)), a.extent());
+}
+
+Image LookRenderer::addLuminance(const Image& d, const Image& base) {
+    const Colour luma{0.2126f, 0.7152f, 0.0722f, 0};
+    const imaging::ColourMatrix toLuma{luma, luma, luma, luma, {0, 0, 0, 0}};
+    return imaging::crop(imaging::additionCompositing(base, imaging::colorMatrix(d, toLuma)), base.extent());
+}
+
+std::optional<double> LookRenderer::areaAverage(const Image& image) {
+    const std::optional<Colour> mean = imaging::areaAverage(image);
+    if (!mean) return std::nullopt;
+    const double red = std::isnan((*mean)[0]) ? 0.0 : std::clamp(double((*mean)[0]), 0.0, 1.0);
+    return std::round(red * 255) / 255;
+}
+
+}  // namespace quorvel
