@@ -8,7 +8,7 @@
 // evaluations) and blending a cube from cached ends, against BM_MemcpyCube, a copy of one
 // cube's bytes (the reference the ratios are stated against).
 #include "platform/codecs/ImageEncoder.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "render/LookLUT.hpp"
 #include "render/LookRenderer.hpp"
 
@@ -76,7 +76,7 @@ Image tileSource() {
                 const int col = i * 6 / kTileWidth, line = (r - kSceneHeight) * 4 / kChartHeight;
                 for (int k = 0; k < 3; ++k) c[k] = kChart[line * 6 + col][k];
             }
-            for (int k = 0; k < 3; ++k) row[i * 3 + k] = float(imaging::colour::srgbDecode(c[k]));
+            for (int k = 0; k < 3; ++k) row[i * 3 + k] = float(imaging::color::srgbDecode(c[k]));
         }
     }
     return std::move(b).build(0, 0);

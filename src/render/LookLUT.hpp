@@ -5,7 +5,7 @@
 //
 // A cube has 33 points per axis (grid value i / 32), four floats per point (R, G, B, A = 1),
 // red fastest, then green, then blue; it is indexed by Display P3 colours with the sRGB
-// transfer curve (`imaging::colorCubeWithColourSpace`).
+// transfer curve (`imaging::colorCubeWithColorSpace`).
 //
 // Each look's cube at a strength is a blend of two end cubes built once per look and input
 // source: the base end (no look; grey for a monochrome look with a channel mix) and the
@@ -13,7 +13,7 @@
 // parameter set). Caches: 24 blended cubes and 16 end pairs, least recently used first out;
 // an end pair is built at most once at a time per key, later callers wait for that build.
 #include "model/PhotoLook.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Image.hpp"
 
 #include <array>
@@ -134,7 +134,7 @@ int percent(double strength);
 
 // The look's cube at a strength (574,992 bytes of data), from the cache or blended from the
 // look's ends. Never fails.
-std::shared_ptr<const imaging::ColourCube> cube(PhotoLook look, LookInputSource source, double strength);
+std::shared_ptr<const imaging::ColorCube> cube(PhotoLook look, LookInputSource source, double strength);
 // Both end cubes, cached; built at most once at a time per (look, source).
 std::shared_ptr<const Ends> ends(PhotoLook look, LookInputSource source);
 // Computes both ends without caching.
@@ -152,7 +152,7 @@ std::optional<std::vector<RGB>> loadCubeFile(PhotoLook look);
 void setCubeFileFolder(std::optional<std::filesystem::path> folder);
 
 // The skin cube: at each grid colour (1 - w, 1 - w, 1 - w, 1), w its skin weight. Built once.
-std::shared_ptr<const imaging::ColourCube> skinCube();
+std::shared_ptr<const imaging::ColorCube> skinCube();
 // The skin mask of an image: one channel, 1 away from skin tones, falling towards 0 on them.
 Image colorCubeFilter(const Image& image);
 

@@ -31,7 +31,7 @@ struct EndsKeyHash {
     std::size_t operator()(const EndsKey& k) const { return std::size_t(k.look) * 2 + std::size_t(k.source); }
 };
 
-using CubePtr = std::shared_ptr<const imaging::ColourCube>;
+using CubePtr = std::shared_ptr<const imaging::ColorCube>;
 using EndsPtr = std::shared_ptr<const Ends>;
 
 LruCache<Key, CubePtr, KeyHash>& cubes() {
@@ -106,12 +106,12 @@ std::shared_ptr<const Ends> ends(PhotoLook look, LookInputSource source) {
     return result;
 }
 
-std::shared_ptr<const imaging::ColourCube> cube(PhotoLook look, LookInputSource source, double strength) {
+std::shared_ptr<const imaging::ColorCube> cube(PhotoLook look, LookInputSource source, double strength) {
     const Key key{look, percent(strength), source};
     if (std::optional<CubePtr> hit = cubes().find(key)) return *hit;
     const EndsPtr e = ends(look, source);
     // Blending is cheap, so two callers missing one key may both blend; the first stored wins.
-    auto out = std::make_shared<imaging::ColourCube>();
+    auto out = std::make_shared<imaging::ColorCube>();
     out->dimension = kCubeDimension;
     out->data.resize(kCubeFloats);
     const float w = float(key.percent) / 100.0f;
@@ -119,14 +119,14 @@ std::shared_ptr<const imaging::ColourCube> cube(PhotoLook look, LookInputSource 
     return cubes().insertIfAbsent(key, std::move(out));
 }
 
-std::shared_ptr<const imaging::ColourCube> skinCube() {
+std::shared_ptr<const imaging::ColorCube> skinCube() {
     static std::mutex lock;
     static CubePtr stored;
     {
         std::lock_guard guard(lock);
         if (stored) return stored;
     }
-    auto built = std::make_shared<imaging::ColourCube>();
+    auto built = std::make_shared<imaging::ColorCube>();
     built->dimension = kCubeDimension;
     built->data.resize(kCubeFloats);
     std::size_t i = 0;
@@ -143,7 +143,7 @@ std::shared_ptr<const imaging::ColourCube> skinCube() {
 
 Image colorCubeFilter(const Image& image) {
     // The cube always matches its dimension, so the lookup always yields an image.
-    const std::optional<Image> masked = imaging::colorCubeWithColourSpace(image, *skinCube());
+    const std::optional<Image> masked = imaging::colorCubeWithColorSpace(image, *skinCube());
     return imaging::extractChannel(masked.value_or(Image::filled(image.extent(), 1, {1, 1, 1, 1})), 0);
 }
 

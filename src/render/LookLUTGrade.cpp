@@ -110,20 +110,20 @@ RGB Params::grade(const RGB& c, LookInputSource source) const {
         toned[i] = tone(x, source);
     }
     double y = luma(toned);
-    RGB colour;
-    for (int i = 0; i < 3; ++i) colour[i] = y + saturation * (toned[i] - y);
+    RGB color;
+    for (int i = 0; i < 3; ++i) color[i] = y + saturation * (toned[i] - y);
     if (!bands.empty()) {
-        for (double& x : colour) x = clampTo(x, 0, 1);
-        colour = applyBands(colour);
-        y = luma(colour);
+        for (double& x : color) x = clampTo(x, 0, 1);
+        color = applyBands(color);
+        y = luma(color);
     }
     const double ws = (1 - ss(y / 0.55)) * (cleanBlack ? ss(y / 0.1) : 1);
     const double wm = 4 * y * (1 - y);
     const double wh = ss(2 * (y - 0.5));
-    for (int i = 0; i < 3; ++i) colour[i] = clampTo(colour[i] + ws * shadow[i] + wm * mid[i] + wh * highlight[i], 0, 1);
+    for (int i = 0; i < 3; ++i) color[i] = clampTo(color[i] + ws * shadow[i] + wm * mid[i] + wh * highlight[i], 0, 1);
     const double p = 0.75 * skinWeight(c[0], c[1], c[2]);
-    for (int i = 0; i < 3; ++i) colour[i] += p * (toned[i] - colour[i]);
-    return colour;
+    for (int i = 0; i < 3; ++i) color[i] += p * (toned[i] - color[i]);
+    return color;
 }
 
 }  // namespace LookLUT

@@ -14,7 +14,7 @@ using LookLUT::Params;
 using LookLUT::RGB;
 using Band = Params::Band;
 
-struct ColourRow {
+struct ColorRow {
     PhotoLook look;
     double gamma, contrast, black, white, saturation;
     RGB shadow, mid, highlight;
@@ -23,9 +23,9 @@ struct ColourRow {
     RGB channelGamma = {1, 1, 1};
 };
 
-// Colour looks, in the order of PhotoLook.
-const std::vector<ColourRow>& colourRows() {
-    static const std::vector<ColourRow> rows{
+// Color looks, in the order of PhotoLook.
+const std::vector<ColorRow>& colorRows() {
+    static const std::vector<ColorRow> rows{
         // Magazine cover: luminous skin, glossy.
         {PhotoLook::cover, 0.82, 0.4, 0, 1, 1.08, {0, -0.004, 0.016}, {0.02, -0.004, 0.006}, {-0.008, -0.002, 0.012},
          {{350, 30, 6, 1.4, 0.95}, {25, 22, -2, 1.05, 1.06}, {210, 50, 0, 0.95, 0.97}, {110, 60, 0, 0.82, 1.02}}},
@@ -163,7 +163,7 @@ const std::vector<MonoRow>& monoRows() {
 
 std::unordered_map<PhotoLook, Params> buildParamTable() {
     std::unordered_map<PhotoLook, Params> table;
-    for (const ColourRow& r : colourRows()) {
+    for (const ColorRow& r : colorRows()) {
         Params p;
         p.gamma = r.gamma;
         p.contrast = r.contrast;

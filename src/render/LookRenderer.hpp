@@ -3,7 +3,7 @@
 // the recipe's strength followed by the look's finish filters, the compositing helpers they
 // use, the coverage meter of masks and the reading of a capture's depth mattes. Every
 // function keeps no state and may run on any render thread; images are linear working-space
-// images (see platform/imaging/Colour.hpp) and all stages are plain image operations.
+// images (see platform/imaging/Color.hpp) and all stages are plain image operations.
 #include "model/CapturedPhoto.hpp"
 #include "model/LookRecipe.hpp"
 #include "model/PhotoLook.hpp"

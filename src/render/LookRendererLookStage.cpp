@@ -2,7 +2,7 @@
 #include "render/LookRenderer.hpp"
 
 #include "platform/imaging/Blends.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Filters.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "platform/imaging/Statistics.hpp"
@@ -53,7 +53,7 @@ Image LookRenderer::lookStage(const Image& image, const LookRecipe& recipe, Look
     if (s == 0) return image;
     if (recipe.look == PhotoLook::natural || recipe.look == PhotoLook::auto_) return image;
     const std::optional<Image> graded =
-        imaging::colorCubeWithColourSpace(image, *LookLUT::cube(recipe.look, source, s));
+        imaging::colorCubeWithColorSpace(image, *LookLUT::cube(recipe.look, source, s));
     if (!graded) throw RenderError::filterFailed("Look");
     const Image cropped = imaging::crop(*graded, image.extent());
     const LookFinish f = lookFinish(recipe.look);
@@ -95,18 +95,18 @@ Image LookRenderer::mix(const Image& a, const Image& b, double amount) {
 }
 
 Image LookRenderer::difference(const Image& a, const Image& b) {
-    imaging::ColourMatrix negate{{-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    imaging::ColorMatrix negate{{-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
     return imaging::crop(imaging::additionCompositing(a, imaging::colorMatrix(b, negate)), a.extent());
 }
 
 Image LookRenderer::addLuminance(const Image& d, const Image& base) {
-    const Colour luma{0.2126f, 0.7152f, 0.0722f, 0};
-    const imaging::ColourMatrix toLuma{luma, luma, luma, luma, {0, 0, 0, 0}};
+    const Color luma{0.2126f, 0.7152f, 0.0722f, 0};
+    const imaging::ColorMatrix toLuma{luma, luma, luma, luma, {0, 0, 0, 0}};
     return imaging::crop(imaging::additionCompositing(base, imaging::colorMatrix(d, toLuma)), base.extent());
 }
 
 std::optional<double> LookRenderer::areaAverage(const Image& image) {
-    const std::optional<Colour> mean = imaging::areaAverage(image);
+    const std::optional<Color> mean = imaging::areaAverage(image);
     if (!mean) return std::nullopt;
     const double red = std::isnan((*mean)[0]) ? 0.0 : std::clamp(double((*mean)[0]), 0.0, 1.0);
     return std::round(red * 255) / 255;

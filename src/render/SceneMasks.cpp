@@ -1,7 +1,7 @@
 #include "render/SceneMasks.hpp"
 
 #include "platform/imaging/Blends.hpp"
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Filters.hpp"
 #include "platform/imaging/Geometry.hpp"
 
@@ -44,12 +44,12 @@ Image unite(const Image* a, const Image& b) {
 
 Image grow(const Image& mask, double radius) {
     const Image blurred = fastBlur(mask, std::max(radius, 1.0));
-    const Image gained = imaging::colorMatrix(blurred, imaging::ColourMatrix::gain(6));
+    const Image gained = imaging::colorMatrix(blurred, imaging::ColorMatrix::gain(6));
     return imaging::crop(imaging::colorClamp(gained), mask.extent());
 }
 
 Image gainBias(const Image& image, double gain, double bias) {
-    imaging::ColourMatrix m = imaging::ColourMatrix::gain(float(gain));
+    imaging::ColorMatrix m = imaging::ColorMatrix::gain(float(gain));
     m.bias = {float(bias), float(bias), float(bias), 0};
     return imaging::crop(imaging::colorMatrix(image, m), image.extent());
 }

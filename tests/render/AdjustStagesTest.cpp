@@ -20,12 +20,12 @@
 namespace quorvel {
 namespace {
 
-using testing::colourfulPicture;
+using testing::colorfulPicture;
 using testing::maxDifference;
 
 // 500 x 300: the long side L is 500.
 const Image& picture() {
-    static const Image image = colourfulPicture(500, 300);
+    static const Image image = colorfulPicture(500, 300);
     return image;
 }
 

@@ -108,7 +108,7 @@ TEST(DenoiseStage, RawControlsFollowTheStrengthWhereSupported) {
 }
 
 TEST(DenoiseStage, ProcessedChainUsesTheStrengthsNumbers) {
-    const Image in = testing::colourfulPicture(120, 80);
+    const Image in = testing::colorfulPicture(120, 80);
     const Rect e = in.extent();
     // d = 0.24 (automatic, no EXIF): noise level 0.0158, sharpness 0.352, spatial sigma
     // 1.48, luma sigma 0.0468, dissolve 0.084.

@@ -32,7 +32,7 @@ TEST(LookCubes, StrengthToPercent) {
 
 TEST(LookCubes, BlendRunsFromTheBaseEndToTheGradedEnd) {
     const auto ends = LookLUT::ends(PhotoLook::riviera, LookInputSource::processed);
-    const imaging::ColourCube identity = imaging::ColourCube::identity(33);
+    const imaging::ColorCube identity = imaging::ColorCube::identity(33);
     ASSERT_EQ(identity.data.size(), LookLUT::kCubeFloats);
     // A colour look at 0 % is the identity cube.
     const auto zero = LookLUT::cube(PhotoLook::riviera, LookInputSource::processed, -0.2);

@@ -83,7 +83,7 @@ TEST(LookGrades, MonochromeLooksAreGreyWithTintsOnlyInTheMidTones) {
     EXPECT_GT(cyan[1], cyan[0]);
 }
 
-TEST(LookGrades, SkinKeepsOnlyAQuarterOfTheGradesColourChange) {
+TEST(LookGrades, SkinKeepsOnlyAQuarterOfTheGradesColorChange) {
     // Encoded (0.8, 0.55, 0.4): hue 22.5 degrees, saturation 0.5, value 0.8, full skin weight.
     const RGB skin{0.8, 0.55, 0.4};
     ASSERT_DOUBLE_EQ(LookLUT::skinWeight(skin[0], skin[1], skin[2]), 1.0);
@@ -156,8 +156,8 @@ TEST(LookGrades, ParametricGradesSendBlackToTheirCurveStart) {
     EXPECT_GT(warm[0], warm[2]);
 }
 
-TEST(LookGrades, EveryColourRowStaysWithinItsBounds) {
-    int colourRows = 0, bandLooks = 0;
+TEST(LookGrades, EveryColorRowStaysWithinItsBounds) {
+    int colorRows = 0, bandLooks = 0;
     for (PhotoLook look : allPhotoLooks()) {
         const Params& p = LookLUT::params(look);
         if (p.mono) continue;
@@ -166,7 +166,7 @@ TEST(LookGrades, EveryColourRowStaysWithinItsBounds) {
                              p.bands.empty() && p.shadow == RGB{0, 0, 0} && p.mid == RGB{0, 0, 0} &&
                              p.highlight == RGB{0, 0, 0};
         if (neutral) continue;
-        ++colourRows;
+        ++colorRows;
         EXPECT_GE(p.gamma, 0.7);
         EXPECT_LE(p.gamma, 1.38);
         EXPECT_GE(p.contrast, -0.1);
@@ -200,13 +200,13 @@ TEST(LookGrades, EveryColourRowStaysWithinItsBounds) {
             EXPECT_LE(b.value, 1.08);
         }
     }
-    EXPECT_EQ(colourRows, 43);
+    EXPECT_EQ(colorRows, 43);
     EXPECT_EQ(bandLooks, 18);
 }
 
 // No two colour looks are the same look: their graded cubes at full strength differ by at
 // least 0.02 mean absolute over the grid.
-TEST(LookGrades, EveryTwoColourLooksDiffer) {
+TEST(LookGrades, EveryTwoColorLooksDiffer) {
     std::vector<std::pair<PhotoLook, std::vector<float>>> graded;
     for (PhotoLook look : allPhotoLooks()) {
         if (look == PhotoLook::natural || look == PhotoLook::auto_ || LookLUT::params(look).mono) continue;

@@ -3,7 +3,7 @@
 #include "render/RenderErrors.hpp"
 #include "render/SceneMasks.hpp"
 
-#include "platform/imaging/Colour.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "RenderTestSupport.hpp"
 #include "support/TestImages.hpp"
@@ -15,7 +15,7 @@
 namespace quorvel {
 namespace {
 
-using testing::colourfulPicture;
+using testing::colorfulPicture;
 using testing::maxDifference;
 
 LookRecipe recipe(PhotoLook look, double strength) {
@@ -30,7 +30,7 @@ Image lookAt(const Image& image, PhotoLook look, double strength) {
 }
 
 TEST(LookStage, StrengthZeroNegativeAndNeutralLooksLeaveTheImage) {
-    const Image picture = colourfulPicture(48, 32);
+    const Image picture = colorfulPicture(48, 32);
     struct Case {
         const char* label;
         PhotoLook look;
@@ -44,7 +44,7 @@ TEST(LookStage, StrengthZeroNegativeAndNeutralLooksLeaveTheImage) {
 }
 
 TEST(LookStage, StrengthAboveOneActsAsOneAndNaNAsTheDefault) {
-    const Image picture = colourfulPicture(48, 32);
+    const Image picture = colorfulPicture(48, 32);
     for (PhotoLook look : {PhotoLook::hdr, PhotoLook::gallery, PhotoLook::nightNeon}) {
         SCOPED_TRACE(std::string(rawValue(look)));
         EXPECT_EQ(maxDifference(lookAt(picture, look, 1.7), lookAt(picture, look, 1.0)), 0.0);
@@ -56,10 +56,10 @@ TEST(LookStage, StrengthAboveOneActsAsOneAndNaNAsTheDefault) {
 }
 
 TEST(LookStage, ALookWithoutFinishIsItsCubeAlone) {
-    const Image picture = colourfulPicture(40, 30).placedAt(5, 7);
+    const Image picture = colorfulPicture(40, 30).placedAt(5, 7);
     const Image out = lookAt(picture, PhotoLook::gallery, 0.8);
     const auto cube = LookLUT::cube(PhotoLook::gallery, LookInputSource::processed, 0.8);
-    const Image expected = imaging::crop(*imaging::colorCubeWithColourSpace(picture, *cube), picture.extent());
+    const Image expected = imaging::crop(*imaging::colorCubeWithColorSpace(picture, *cube), picture.extent());
     EXPECT_EQ(out.extent(), picture.extent());
     EXPECT_LT(maxDifference(out, expected), 1e-6);
 }
@@ -134,7 +134,7 @@ TEST(SceneMasksOps, MapGrowAndWeightedMean) {
     EXPECT_FLOAT_EQ(grown.at(0, 0), 0.0f);
 
     const Image value = Image::filled(Rect{0, 0, 30, 30}, 1, {0.7f, 0.7f, 0.7f, 1});
-    const Image weight = colourfulPicture(30, 30);
+    const Image weight = colorfulPicture(30, 30);
     const Image mean = SceneMasks::normalizedBlur(value, imaging::extractChannel(weight, 0), 4);
     EXPECT_NEAR(mean.at(15, 15), 0.7, 1e-4);
     const Image gb = SceneMasks::gainBias(value, 2, -0.5);

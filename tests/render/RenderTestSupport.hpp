@@ -11,7 +11,7 @@ namespace quorvel::testing {
 
 // A smooth colour picture with some fine texture, linear values in 0.05...0.95, so blurs,
 // sharpening and vignettes all change it.
-inline Image colourfulPicture(int width, int height) {
+inline Image colorfulPicture(int width, int height) {
     ImageBuilder b(width, height, 3);
     for (int r = 0; r < height; ++r) {
         float* row = b.scanline(r);
