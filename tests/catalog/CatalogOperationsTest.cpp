@@ -15,7 +15,7 @@
 #include "platform/concurrency/ManualExecutor.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
 #include "platform/concurrency/TaskPool.hpp"
-#include "platform/files/TempFolder.hpp"
+#include "support/TempFolder.hpp"
 
 using namespace quorvel;
 using quorvel::testing::readText;

@@ -21,10 +21,6 @@
 
 namespace quorvel::testing {
 
-inline void writeText(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 class CatalogStoreTest : public ::testing::Test {
 protected:
     // The wall clock the catalog stamps edits with.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalog/CatalogFile.hpp"
+#include "support/TempFolder.hpp"
 
 namespace quorvel::testing {
 
@@ -13,18 +14,6 @@ namespace quorvel::testing {
 CatalogPhoto samplePhoto(int n);
 // `photos` photos, two collections and two smart collections, with a last import.
 CatalogFile sampleCatalog(int photos);
-
-// A fresh empty folder under the system temp folder, removed when the object goes.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 std::string readBytes(const std::filesystem::path& path);
 

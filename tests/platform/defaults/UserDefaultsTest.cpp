@@ -2,7 +2,7 @@
 #include "platform/defaults/PersistedUserDefaults.hpp"
 
 #include "platform/files/FileOperations.hpp"
-#include "platform/files/TempFolder.hpp"
+#include "support/TempFolder.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

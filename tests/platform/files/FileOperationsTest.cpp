@@ -1,6 +1,6 @@
 #include "platform/files/FileOperations.hpp"
 
-#include "platform/files/TempFolder.hpp"
+#include "support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 #include "platform/files/Trash.hpp"
 #include "platform/files/XdgFolders.hpp"
 
-#include "platform/files/TempFolder.hpp"
+#include "support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
