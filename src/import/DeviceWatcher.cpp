@@ -3,6 +3,7 @@
 #include "import/CardScan.hpp"
 
 #include <stdexcept>
+#include <system_error>
 
 namespace quorvel {
 
@@ -40,7 +41,13 @@ void DeviceWatcher::start() {
     if (started_) return;
     started_ = true;
     refreshCards();
-    if (services_.mountChanges) services_.mountChanges->start([this] { postRefresh(); });
+    if (services_.mountChanges) {
+        try {
+            services_.mountChanges->start([this] { postRefresh(); });
+        } catch (const std::system_error&) {
+            // No mount table to watch: the list still follows refreshes and ejects.
+        }
+    }
     if (services_.cameraBackend) services_.cameraBackend->start({});
 }
 

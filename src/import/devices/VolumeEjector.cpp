@@ -91,8 +91,10 @@ std::optional<Target> findTarget(GDBusConnection* bus, const std::string& path) 
     return target;
 }
 
+// The last component is not followed: a mount point that was unmounted and replaced by a
+// link meanwhile must not unmount whatever the link points at.
 EjectOutcome unmountDirectly(const std::string& path) {
-    return ::umount2(path.c_str(), 0) == 0 ? EjectOutcome::unmounted : EjectOutcome::failed;
+    return ::umount2(path.c_str(), UMOUNT_NOFOLLOW) == 0 ? EjectOutcome::unmounted : EjectOutcome::failed;
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // Unmounts and ejects the volume mounted at a path. UDisksVolumeEjector asks UDisks2 over
 // D-Bus (the object whose Filesystem.MountPoints holds the path: Unmount, then Drive.Eject
 // when the drive is ejectable, else PowerOff); when no UDisks2 object holds the path, or
-// there is no bus, it calls umount2(path, 0). Every D-Bus call has a bounded time-out. No
-// shell and no child process is ever used: the path comes from a volume label.
-// Blocking; call it off the main thread.
+// there is no bus, it calls umount2 (not following a final link). Every D-Bus call has a
+// bounded time-out. No shell and no child process is ever used: the path comes from a
+// volume label. Blocking; call it off the main thread.
 #include <chrono>
 #include <filesystem>
 #include <optional>
