@@ -21,3 +21,18 @@ function(quorvel_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${Q_LABEL}" TIMEOUT ${Q_TIMEOUT} ENVIRONMENT "${Q_ENV}")
 endfunction()
+
+# quorvel_qt_test(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV VAR=value ...] [TIMEOUT s])
+# A QtTest executable (one CTest test), labelled and set up like quorvel_test's.
+function(quorvel_qt_test name)
+  cmake_parse_arguments(Q "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${Q_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE ${Q_LIBS} Qt6::Core Qt6::Test Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  if(NOT Q_TIMEOUT)
+    set(Q_TIMEOUT 600)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${Q_LABEL}" TIMEOUT ${Q_TIMEOUT} ENVIRONMENT "${Q_ENV}")
+endfunction()
