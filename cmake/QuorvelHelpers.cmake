@@ -9,6 +9,8 @@ endfunction()
 
 # quorvel_test(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV VAR=value ...])
 # A GoogleTest executable registered with CTest; every test carries its folder's label.
+# Test discovery splits ENV at semicolons, so only one variable reaches the tests; a test
+# needing several uses quorvel_qt_test.
 function(quorvel_test name)
   cmake_parse_arguments(Q "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${Q_SOURCES})
