@@ -189,15 +189,20 @@ void SidebarSummaryStore::applyRecipeChanges(const std::unordered_set<Uuid>& ids
     std::unordered_map<Uuid, int> batchDeltas;
     std::optional<Uuid> candidate;
     Date candidateTime = kDistantPast;
+    std::size_t candidatePosition = 0;
     const auto& index = catalog.index();
     const auto& photos = catalog.photos();
     for (const Uuid& id : ids) {
         const auto it = index.find(id);
         if (it == index.end() || it->second >= photos.size()) continue;
         const CatalogPhoto& photo = photos[it->second];
-        if (photo.editedAt && *photo.editedAt > candidateTime) {
+        // Photos written together share one edit time; of those the earliest in library order
+        // wins, as in a rebuild, whatever order the set yields them in.
+        if (photo.editedAt && (*photo.editedAt > candidateTime ||
+                               (candidate && *photo.editedAt == candidateTime && it->second < candidatePosition))) {
             candidate = photo.id;
             candidateTime = *photo.editedAt;
+            candidatePosition = it->second;
         }
         const bool was = editedIDs_.contains(id);
         const bool now = photo.isEdited();
