@@ -1,5 +1,8 @@
 #include "appmodel/FilterMatch.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "model/PhotoLook.hpp"
 #include "platform/text/UnicodeText.hpp"
 
@@ -11,14 +14,48 @@ namespace {
 // stay significant; the query is not trimmed.
 std::string folded(std::string_view text) { return nfc(lowercased(text)); }
 
-bool contains(std::string_view field, const std::string& query) {
+bool isASCII(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// ASCII text is its own NFC form and lowers byte by byte, so most names are searched in
+// place; other text goes through the full Unicode mapping.
+bool contains(std::string_view field, const std::string& query, bool queryIsASCII) {
+    if (isASCII(field)) {
+        // The lower case of ASCII is ASCII: a query with other characters cannot occur.
+        if (!queryIsASCII) return false;
+        return std::search(field.begin(), field.end(), query.begin(), query.end(),
+                           [](char a, char b) { return asciiLower(a) == b; }) != field.end();
+    }
     return folded(field).find(query) != std::string::npos;
+}
+
+// The looks' display names, folded once.
+const std::string& foldedDisplayName(PhotoLook look) {
+    static const std::vector<std::string> names = [] {
+        // The enumeration is dense from 0; every value up to the largest look gets its name.
+        std::size_t count = static_cast<std::size_t>(PhotoLook::auto_) + 1;
+        for (const PhotoLook l : allPhotoLooks()) count = std::max(count, static_cast<std::size_t>(l) + 1);
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < count; ++i) out.push_back(folded(displayName(static_cast<PhotoLook>(i))));
+        return out;
+    }();
+    const auto i = static_cast<std::size_t>(look);
+    if (i < names.size()) return names[i];
+    thread_local std::string other;
+    other = folded(displayName(look));
+    return other;
 }
 
 }  // namespace
 
 FilterMatcher::FilterMatcher(const LibraryFilter& filter) : filter_(&filter) {
     if (!filter.text.empty()) query_ = folded(filter.text);
+    queryIsASCII_ = isASCII(query_);
 }
 
 bool FilterMatcher::matches(const CatalogPhoto& photo) const {
@@ -30,13 +67,13 @@ bool FilterMatcher::matches(const CatalogPhoto& photo) const {
     if (f.unratedOnly && photo.rating != 0) return false;
     if (f.uneditedOnly && photo.isEdited()) return false;
     if (f.text.empty()) return true;
-    if (contains(photo.filename, query_)) return true;
+    if (contains(photo.filename, query_, queryIsASCII_)) return true;
     for (const auto& keyword : photo.keywords)
-        if (contains(keyword, query_)) return true;
-    if (const auto camera = photo.info.camera(); camera && contains(*camera, query_)) return true;
-    if (photo.info.lens && contains(*photo.info.lens, query_)) return true;
-    if (contains(displayName(photo.recipe.look), query_)) return true;
-    if (photo.copyName && contains(*photo.copyName, query_)) return true;
+        if (contains(keyword, query_, queryIsASCII_)) return true;
+    if (const auto camera = photo.info.camera(); camera && contains(*camera, query_, queryIsASCII_)) return true;
+    if (photo.info.lens && contains(*photo.info.lens, query_, queryIsASCII_)) return true;
+    if (foldedDisplayName(photo.recipe.look).find(query_) != std::string::npos) return true;
+    if (photo.copyName && contains(*photo.copyName, query_, queryIsASCII_)) return true;
     return false;
 }
 

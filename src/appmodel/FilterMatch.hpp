@@ -16,6 +16,7 @@ public:
 private:
     const LibraryFilter* filter_;
     std::string query_;  // lower case, NFC; empty when the filter has no text
+    bool queryIsASCII_ = true;
 };
 
 bool matches(const LibraryFilter& filter, const CatalogPhoto& photo);

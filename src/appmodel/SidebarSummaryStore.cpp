@@ -73,50 +73,46 @@ std::string SidebarSummaryStore::rollDateText(Date date) {
 SidebarSummaryStore::SidebarSummaryStore(QObject* parent) : QObject(parent), counts_(fixedCounts()) {}
 
 void SidebarSummaryStore::rebuild(const Catalog& catalog) {
-    SourceCounts counts = fixedCounts();
+    // Plain counters while the photos are visited; the map is filled once at the end.
+    int all = 0, lastImportCount = 0, picks = 0, fiveStar = 0, edited = 0, rejected = 0;
     const auto& smarts = catalog.smartCollections();
     std::vector<FilterMatcher> matchers;
     matchers.reserve(smarts.size());
     for (const auto& smart : smarts) matchers.emplace_back(smart.filter);
     std::vector<int> smartCounts(smarts.size(), 0);
-    int toCull = 0, picksUnedited = 0, edited = 0, fiveStar = 0;
+    int toCull = 0, picksUnedited = 0;
     std::unordered_set<Uuid> editedIDs, pickIDs;
-    std::unordered_set<std::string> folders;
+    std::unordered_map<std::string, int> folders;
     std::unordered_map<Uuid, RollAccumulator> batches;
     std::vector<Uuid> batchOrder;
     Date latestEdit = kDistantPast, latestImport = kDistantPast;
     std::optional<Uuid> latestEdited, latestImported;
     const std::optional<Uuid>& lastImport = catalog.lastImport();
+    // Photos of one batch mostly come together: the last accumulator is kept at hand.
+    const Uuid* currentBatch = nullptr;
+    RollAccumulator* current = nullptr;
 
     for (const CatalogPhoto& photo : catalog.photos()) {
         const bool isEdited = photo.isEdited();
         if (photo.flag == PhotoFlag::reject) {
-            ++counts[LibrarySource::rejected()];
+            ++rejected;
         } else {
-            ++counts[LibrarySource::all()];
+            ++all;
             if (photo.flag == PhotoFlag::none) {
                 if (photo.rating == 0) ++toCull;
             } else {
-                ++counts[LibrarySource::picks()];
+                ++picks;
                 pickIDs.insert(photo.id);
                 if (!isEdited) ++picksUnedited;
             }
         }
-        if (photo.rating == 5) {
-            ++counts[LibrarySource::fiveStar()];
-            ++fiveStar;
-        }
-        if (lastImport && *lastImport == photo.importBatch) ++counts[LibrarySource::lastImport()];
+        if (photo.rating == 5) ++fiveStar;
+        if (lastImport && *lastImport == photo.importBatch) ++lastImportCount;
         if (isEdited) {
             ++edited;
-            ++counts[LibrarySource::edited()];
             editedIDs.insert(photo.id);
         }
-        if (!photo.isManaged) {
-            std::string folder = deletingLastPathComponent(photo.path);
-            ++counts[LibrarySource::folder(folder)];
-            folders.insert(std::move(folder));
-        }
+        if (!photo.isManaged) ++folders[deletingLastPathComponent(photo.path)];
         if (photo.editedAt && *photo.editedAt > latestEdit) {
             latestEdit = *photo.editedAt;
             latestEdited = photo.id;
@@ -125,9 +121,13 @@ void SidebarSummaryStore::rebuild(const Catalog& catalog) {
             latestImport = photo.importedAt;
             latestImported = photo.id;
         }
-        auto [it, isNew] = batches.try_emplace(photo.importBatch);
-        if (isNew) batchOrder.push_back(photo.importBatch);
-        RollAccumulator& roll = it->second;
+        if (!currentBatch || *currentBatch != photo.importBatch) {
+            auto [it, isNew] = batches.try_emplace(photo.importBatch);
+            if (isNew) batchOrder.push_back(photo.importBatch);
+            currentBatch = &it->first;
+            current = &it->second;
+        }
+        RollAccumulator& roll = *current;
         if (photo.importedAt > roll.date) roll.date = photo.importedAt;
         ++roll.count;
         if (photo.flag == PhotoFlag::pick) ++roll.picks;
@@ -138,6 +138,10 @@ void SidebarSummaryStore::rebuild(const Catalog& catalog) {
         for (std::size_t i = 0; i < matchers.size(); ++i)
             if (matchers[i].matches(photo)) ++smartCounts[i];
     }
+    SourceCounts counts{{LibrarySource::all(), all},           {LibrarySource::lastImport(), lastImportCount},
+                        {LibrarySource::picks(), picks},       {LibrarySource::fiveStar(), fiveStar},
+                        {LibrarySource::edited(), edited},     {LibrarySource::rejected(), rejected}};
+    for (const auto& [folder, count] : folders) counts[LibrarySource::folder(folder)] = count;
     const auto& collections = catalog.collections();
     for (const auto& collection : collections)
         counts[LibrarySource::collection(collection.id)] = static_cast<int>(collection.photoIDs.size());
@@ -168,7 +172,8 @@ void SidebarSummaryStore::rebuild(const Catalog& catalog) {
                              .sampleIDs = std::move(acc.sampleIDs)});
     }
     std::stable_sort(rolls.begin(), rolls.end(), rollPrecedes);
-    FolderList folderList(folders.begin(), folders.end());
+    FolderList folderList;
+    for (const auto& entry : folders) folderList.push_back(entry.first);
     std::sort(folderList.begin(), folderList.end(), [](const std::string& a, const std::string& b) { return plainLess(a, b); });
 
     editedIDs_ = std::move(editedIDs);

@@ -80,25 +80,36 @@ Positions sourcePositions(const Catalog& catalog, const VisibleInputs& in) {
 
 Date shownDate(const CatalogPhoto& p) { return p.captureDate.value_or(p.importedAt); }
 
-// Stable ascending sort by `less` over the photos at `order`'s positions.
+// The sort keys are gathered once into a compact array, so the sort itself does not
+// wander through the photo records; names are read only to break a tie of dates.
+struct DatedSlot {
+    double date;
+    int rating;
+    std::size_t position;
+};
+
 template <class Less>
-void stableSortBy(Positions& order, const std::vector<CatalogPhoto>& photos, Less less) {
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return less(photos[a], photos[b]); });
+void sortSlots(Positions& order, const std::vector<CatalogPhoto>& photos, int (*rating)(const CatalogPhoto&),
+               Date (*date)(const CatalogPhoto&), Less less) {
+    std::vector<DatedSlot> slots;
+    slots.reserve(order.size());
+    for (const std::size_t i : order) slots.push_back({date(photos[i]).secondsSinceReferenceDate, rating(photos[i]), i});
+    std::stable_sort(slots.begin(), slots.end(), less);
+    for (std::size_t i = 0; i < slots.size(); ++i) order[i] = slots[i].position;
 }
 
+int noRating(const CatalogPhoto&) { return 0; }
+int ratingOf(const CatalogPhoto& p) { return p.rating; }
+Date importedAt(const CatalogPhoto& p) { return p.importedAt; }
+
 void sortAscending(Positions& order, const std::vector<CatalogPhoto>& photos, LibrarySort sort) {
+    const auto byDateThenName = [&photos](const DatedSlot& a, const DatedSlot& b) {
+        if (a.date != b.date) return a.date < b.date;
+        return lessByDateThenName(Date(a.date), photos[a.position].filename, Date(b.date), photos[b.position].filename);
+    };
     switch (sort) {
-        case LibrarySort::captureDate:
-            stableSortBy(order, photos, [](const CatalogPhoto& a, const CatalogPhoto& b) {
-                return lessByDateThenName(shownDate(a), a.filename, shownDate(b), b.filename);
-            });
-            return;
-        case LibrarySort::importDate:
-            stableSortBy(order, photos, [](const CatalogPhoto& a, const CatalogPhoto& b) {
-                return lessByDateThenName(a.importedAt, a.filename, b.importedAt, b.filename);
-            });
-            return;
+        case LibrarySort::captureDate: sortSlots(order, photos, noRating, shownDate, byDateThenName); return;
+        case LibrarySort::importDate: sortSlots(order, photos, noRating, importedAt, byDateThenName); return;
         case LibrarySort::filename: {
             // One collation key per photo; slots index `order`, so ties keep their order.
             std::vector<std::string> keys(order.size());
@@ -112,9 +123,10 @@ void sortAscending(Positions& order, const std::vector<CatalogPhoto>& photos, Li
             return;
         }
         case LibrarySort::rating:
-            stableSortBy(order, photos, [](const CatalogPhoto& a, const CatalogPhoto& b) {
+            // No name tie-break: equal rating and date keep their order.
+            sortSlots(order, photos, ratingOf, shownDate, [](const DatedSlot& a, const DatedSlot& b) {
                 if (a.rating != b.rating) return a.rating < b.rating;
-                return shownDate(a) < shownDate(b);
+                return a.date < b.date;
             });
             return;
     }
