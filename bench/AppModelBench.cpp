@@ -108,6 +108,17 @@ void computeWith(benchmark::State& state, const VisibleInputs& in) {
     state.counters["photos"] = static_cast<double>(n);
 }
 
+// Reference: one pass over the library reading two fields of every photo, the least any
+// list or count over the whole library must do.
+void BM_ReferencePassOverPhotos(benchmark::State& state) {
+    Library& lib = library();
+    for (auto _ : state) {
+        int n = 0;
+        for (const auto& p : lib.catalog->photos()) n += p.flag != PhotoFlag::reject && p.rating > 2;
+        benchmark::DoNotOptimize(n);
+    }
+}
+
 void BM_VisibleByCaptureDate(benchmark::State& s) { computeWith(s, sortedBy(LibrarySort::captureDate)); }
 void BM_VisibleByFileName(benchmark::State& s) { computeWith(s, sortedBy(LibrarySort::filename)); }
 void BM_VisibleByRatingDescending(benchmark::State& s) { computeWith(s, sortedBy(LibrarySort::rating, false)); }
@@ -192,6 +203,7 @@ void BM_RatingChangeChain(benchmark::State& state) {
     }
 }
 
+BENCHMARK(BM_ReferencePassOverPhotos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VisibleByCaptureDate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VisibleByFileName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VisibleByRatingDescending)->Unit(benchmark::kMillisecond);

@@ -70,7 +70,15 @@ bool FilterMatcher::matches(const CatalogPhoto& photo) const {
     if (contains(photo.filename, query_, queryIsASCII_)) return true;
     for (const auto& keyword : photo.keywords)
         if (contains(keyword, query_, queryIsASCII_)) return true;
-    if (const auto camera = photo.info.camera(); camera && contains(*camera, query_, queryIsASCII_)) return true;
+    // The camera name takes a Unicode case mapping to build; a library holds few cameras,
+    // mostly in runs, so the last one is kept.
+    if (!cameraKnown_ || photo.info.make != lastMake_ || photo.info.model != lastModel_) {
+        lastMake_ = photo.info.make;
+        lastModel_ = photo.info.model;
+        lastCamera_ = photo.info.camera();
+        cameraKnown_ = true;
+    }
+    if (lastCamera_ && contains(*lastCamera_, query_, queryIsASCII_)) return true;
     if (photo.info.lens && contains(*photo.info.lens, query_, queryIsASCII_)) return true;
     if (foldedDisplayName(photo.recipe.look).find(query_) != std::string::npos) return true;
     if (photo.copyName && contains(*photo.copyName, query_, queryIsASCII_)) return true;

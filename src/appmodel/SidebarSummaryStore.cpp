@@ -31,7 +31,7 @@ struct RollAccumulator {
     int picks = 0;
     int flagged = 0;
     int edited = 0;
-    std::unordered_set<Uuid> ids;
+    std::vector<Uuid> ids;  // photo ids are unique, so a list serves as the batch's set
     std::vector<Uuid> sampleIDs;
 };
 
@@ -133,7 +133,7 @@ void SidebarSummaryStore::rebuild(const Catalog& catalog) {
         if (photo.flag == PhotoFlag::pick) ++roll.picks;
         if (photo.flag != PhotoFlag::none) ++roll.flagged;
         if (isEdited) ++roll.edited;
-        roll.ids.insert(photo.id);
+        roll.ids.push_back(photo.id);
         if (roll.sampleIDs.size() <= 4) roll.sampleIDs.push_back(photo.id);
         for (std::size_t i = 0; i < matchers.size(); ++i)
             if (matchers[i].matches(photo)) ++smartCounts[i];
