@@ -21,3 +21,18 @@ TEST(NaturalOrder, SortsNamesTheWayAFileManagerDoes) {
     EXPECT_NE(naturalCompare("img_2", "IMG_2"), 0);  // case breaks the tie: a stable order
     setTextLocale("");
 }
+
+TEST(NaturalOrder, SortKeysIgnoreCaseButNotAccents) {
+    setTextLocale("en_US");
+    const std::string img2 = naturalSortKey("IMG_2.jpg"), img3 = naturalSortKey("img_3.jpg"),
+                      img10 = naturalSortKey("IMG_10.jpg");
+    EXPECT_LT(img2, img3);
+    EXPECT_LT(img3, img10);
+    EXPECT_EQ(naturalSortKey("b.jpg"), naturalSortKey("B.jpg"));  // a stable sort keeps their order
+    EXPECT_EQ(naturalSortKey("Caf\u00E9"), naturalSortKey("Cafe\u0301"));
+    EXPECT_LT(naturalSortKey("Cafe"), naturalSortKey("Caf\u00E9"));
+    // Keys follow the locale that is current when they are made.
+    setTextLocale("sv_SE");
+    EXPECT_LT(naturalSortKey("z"), naturalSortKey("\u00E4"));
+    setTextLocale("");
+}

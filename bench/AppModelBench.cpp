@@ -1,0 +1,221 @@
+// The visible photo list and the sidebar summaries at 100,000 photos: a fixed-seed catalog
+// (250 batches, 20 collections, 5 smart collections of which two search text, 10 % unmanaged
+// in 40 folders, 8 % rejects, 15 % picks, 25 % edited) added in memory; its save never runs.
+// Run with LC_ALL set (the file-name order follows the locale).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "appmodel/SidebarSummaryStore.hpp"
+#include "appmodel/VisibleList.hpp"
+#include "catalog/Catalog.hpp"
+#include "platform/concurrency/ManualExecutor.hpp"
+
+namespace {
+
+using namespace quorvel;
+
+constexpr int kPhotos = 100'000;
+
+struct Library {
+    ManualExecutor executor;
+    Date clock = Date::fromSecondsSince1970(1'760'000'000);
+    std::unique_ptr<Catalog> catalog;
+    std::vector<Uuid> smartIDs;
+
+    Library() {
+        CatalogServices services;
+        services.executor = &executor;
+        services.now = [this] { return clock; };
+        catalog = std::make_unique<Catalog>(std::move(services), "/nonexistent/Quorvel Library",
+                                            [](const std::string&, const std::filesystem::path&) {});
+        std::mt19937 random(20251216);
+        const char* words[] = {"alps", "summer", "family", "beach", "city", "night"};
+        std::vector<CatalogPhoto> photos;
+        photos.reserve(kPhotos);
+        const int perBatch = kPhotos / 250;
+        Uuid batch;
+        for (int i = 0; i < kPhotos; ++i) {
+            if (i % perBatch == 0) batch = Uuid::random();
+            CatalogPhoto p;
+            p.filename = (random() % 2 ? "IMG_" : "img_") + std::to_string(random() % 20000) + ".CR3";
+            p.isManaged = random() % 10 != 0;
+            p.path = p.isManaged ? "/Library/Originals/" + p.filename
+                                 : "/Volumes/Card" + std::to_string(random() % 40) + "/DCIM/" + p.filename;
+            p.fileSize = 20'000'000 + i;
+            p.format = random() % 3 ? CaptureFormat::bayerRAW : CaptureFormat::processed;
+            p.importedAt = Date::fromSecondsSince1970(1'700'000'000 + (i / perBatch) * 86400.0 + random() % 3600);
+            p.importBatch = batch;
+            if (random() % 10) p.captureDate = Date::fromSecondsSince1970(1'690'000'000 + random() % 10'000'000);
+            p.info = PhotoInfo{.make = "Canon", .model = "Canon EOS R5", .lens = "RF24-70mm F2.8 L IS USM"};
+            p.rating = static_cast<int>(random() % 6);
+            const unsigned flag = random() % 100;
+            p.flag = flag < 8 ? PhotoFlag::reject : flag < 23 ? PhotoFlag::pick : PhotoFlag::none;
+            p.keywords = {words[random() % 6]};
+            if (random() % 4 == 0) {
+                p.recipe.look = static_cast<PhotoLook>(random() % 50);
+                p.recipe.exposure = 0.3;
+                p.editedAt = Date::fromSecondsSince1970(1'750'000'000 + i);
+            }
+            photos.push_back(std::move(p));
+        }
+        // Added batch by batch, as imports would.
+        for (int b = 0; b < 250; ++b) {
+            std::vector<CatalogPhoto> slice(photos.begin() + b * perBatch, photos.begin() + (b + 1) * perBatch);
+            catalog->addPhotos(slice, slice.front().importBatch, true);
+        }
+        for (int c = 0; c < 20; ++c) {
+            std::vector<Uuid> members;
+            const int start = static_cast<int>(random() % (kPhotos - 2000));
+            for (int k = 0; k < 500; ++k) members.push_back(catalog->photos()[start + random() % 2000].id);
+            catalog->createCollection("Collection " + std::to_string(c), members, std::nullopt);
+        }
+        LibraryFilter textA, textB, rated, raw, unedited;
+        textA.text = "alps";
+        textB.text = "img_1";
+        rated.minimumRating = 4;
+        raw.rawOnly = true;
+        unedited.uneditedOnly = true;
+        for (const auto* f : {&textA, &textB, &rated, &raw, &unedited})
+            smartIDs.push_back(catalog->createSmartCollection("Smart", *f)->id);
+    }
+};
+
+Library& library() {
+    static Library instance;
+    return instance;
+}
+
+VisibleInputs sortedBy(LibrarySort sort, bool ascending = true) {
+    VisibleInputs in;
+    in.sort = sort;
+    in.ascending = ascending;
+    return in;
+}
+
+void computeWith(benchmark::State& state, const VisibleInputs& in) {
+    Library& lib = library();
+    std::size_t n = 0;
+    for (auto _ : state) {
+        auto positions = VisibleList::computeVisiblePositions(*lib.catalog, in);
+        n = positions.size();
+        benchmark::DoNotOptimize(positions.data());
+    }
+    state.counters["photos"] = static_cast<double>(n);
+}
+
+// Reference: one pass over the library reading two fields of every photo, the least any
+// list or count over the whole library must do.
+void BM_ReferencePassOverPhotos(benchmark::State& state) {
+    Library& lib = library();
+    for (auto _ : state) {
+        int n = 0;
+        for (const auto& p : lib.catalog->photos()) n += p.flag != PhotoFlag::reject && p.rating > 2;
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+void BM_VisibleByCaptureDate(benchmark::State& s) { computeWith(s, sortedBy(LibrarySort::captureDate)); }
+void BM_VisibleByFileName(benchmark::State& s) { computeWith(s, sortedBy(LibrarySort::filename)); }
+void BM_VisibleByRatingDescending(benchmark::State& s) { computeWith(s, sortedBy(LibrarySort::rating, false)); }
+void BM_VisibleWithFilterText(benchmark::State& s) {
+    VisibleInputs in = sortedBy(LibrarySort::captureDate);
+    in.filter.text = "alps";
+    computeWith(s, in);
+}
+void BM_VisibleSmartCollectionWithText(benchmark::State& s) {
+    VisibleInputs in = sortedBy(LibrarySort::captureDate);
+    in.source = LibrarySource::smartCollection(library().smartIDs[0]);
+    computeWith(s, in);
+}
+// The same list copied out as photos, the shape the model's readers get.
+void BM_ComputeVisiblePhotosByCaptureDate(benchmark::State& state) {
+    Library& lib = library();
+    for (auto _ : state) benchmark::DoNotOptimize(VisibleList::computeVisiblePhotos(*lib.catalog, sortedBy(LibrarySort::captureDate)).size());
+}
+
+void BM_VisibleCacheHit(benchmark::State& state) {
+    Library& lib = library();
+    VisibleList list;
+    const VisibleInputs in = sortedBy(LibrarySort::captureDate);
+    list.visibleIDs(*lib.catalog, in);
+    for (auto _ : state) benchmark::DoNotOptimize(list.visibleIDs(*lib.catalog, in).ids.data());
+}
+
+void BM_SidebarRebuild(benchmark::State& state) {
+    Library& lib = library();
+    SidebarSummaryStore store;
+    for (auto _ : state) {
+        store.rebuild(*lib.catalog);
+        benchmark::DoNotOptimize(store.editedCount());
+    }
+}
+
+// Recipe writes go through the catalog outside the timed region; only the store's update is timed.
+void applyChanges(benchmark::State& state, int count) {
+    Library& lib = library();
+    SidebarSummaryStore store;
+    store.rebuild(*lib.catalog);
+    std::unordered_set<Uuid> ids;
+    for (int i = 0; i < count; ++i) ids.insert(lib.catalog->photos()[(i * 97) % kPhotos].id);
+    double exposure = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unordered_map<Uuid, LookRecipe> recipes;
+        exposure = exposure > 1 ? 0 : exposure + 0.5;  // alternates edited and unedited values
+        for (const auto& id : ids) {
+            LookRecipe r = lib.catalog->photos()[lib.catalog->index().at(id)].recipe;
+            r = exposure == 0 ? uneditedLookRecipe() : r;
+            r.exposure = exposure;
+            recipes[id] = r;
+        }
+        lib.clock = lib.clock + 1;
+        lib.catalog->setRecipes(recipes);
+        state.ResumeTiming();
+        store.applyRecipeChanges(ids, *lib.catalog);
+    }
+}
+void BM_ApplyRecipeChanges1(benchmark::State& s) { applyChanges(s, 1); }
+void BM_ApplyRecipeChanges1000(benchmark::State& s) { applyChanges(s, 1000); }
+
+// A one-photo rating change as the model follows it: the structural signal's rebuild, then the
+// visible list recomputed (the revision moved).
+void BM_RatingChangeChain(benchmark::State& state) {
+    Library& lib = library();
+    SidebarSummaryStore store;
+    VisibleList list;
+    const VisibleInputs in = sortedBy(LibrarySort::captureDate);
+    store.rebuild(*lib.catalog);
+    list.visibleIDs(*lib.catalog, in);
+    const Uuid id = lib.catalog->photos()[12345].id;
+    int rating = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rating = (rating + 1) % 6;
+        lib.catalog->setRating({id}, rating);
+        state.ResumeTiming();
+        store.rebuild(*lib.catalog);
+        benchmark::DoNotOptimize(list.visibleIDs(*lib.catalog, in).ids.data());
+    }
+}
+
+BENCHMARK(BM_ReferencePassOverPhotos)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VisibleByCaptureDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VisibleByFileName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VisibleByRatingDescending)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VisibleWithFilterText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VisibleSmartCollectionWithText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeVisiblePhotosByCaptureDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VisibleCacheHit);
+BENCHMARK(BM_SidebarRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyRecipeChanges1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyRecipeChanges1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RatingChangeChain)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
