@@ -79,6 +79,22 @@ protected:
         return result.get();
     }
 
+    // A watcher over the generated tree, its one camera ready.
+    std::unique_ptr<DeviceWatcher> readyWatcher(std::int64_t streamAbove = std::int64_t{64} << 20) {
+        GPhotoCameraBackend::Options options;
+        options.extraDevice = {"Directory Browse", "disk:" + card.path().string()};
+        options.autodetect = false;
+        options.streamAbove = streamAbove;
+        DeviceWatcherServices services;
+        services.executor = &executor;
+        services.taskPool = &pool;
+        services.cameraBackend = std::make_shared<GPhotoCameraBackend>(options);
+        auto watcher = std::make_unique<DeviceWatcher>(std::move(services));
+        watcher->start();
+        EXPECT_TRUE(drainUntil([&] { return !watcher->cameras().empty() && watcher->cameras()[0].isReady; }));
+        return watcher;
+    }
+
     TempFolder card;
     TempFolder destination;
     std::string jpegBytes;
@@ -132,18 +148,9 @@ TEST_F(GPhotoCameraTest, ListsReadsAndDownloadsWithoutOverwriting) {
 }
 
 TEST_F(GPhotoCameraTest, ACancelledThumbnailRequestNeverRuns) {
-    GPhotoCameraBackend::Options options;
-    options.extraDevice = {"Directory Browse", "disk:" + card.path().string()};
-    options.autodetect = false;
-    DeviceWatcherServices services;
-    services.executor = &executor;
-    services.taskPool = &pool;
-    services.cameraBackend = std::make_shared<GPhotoCameraBackend>(options);
-    DeviceWatcher watcher(std::move(services));
-    watcher.start();
-    ASSERT_TRUE(drainUntil([&] { return !watcher.cameras().empty() && watcher.cameras()[0].isReady; }));
-
-    auto jpeg = file(watcher, "IMG_0001.JPG");
+    auto watcher = readyWatcher();
+    ASSERT_FALSE(watcher->cameras().empty());
+    auto jpeg = file(*watcher, "IMG_0001.JPG");
     ASSERT_TRUE(jpeg);
     // The download occupies the camera's worker, so the thumbnail waits its turn behind it.
     std::promise<CameraDownloadResult> downloaded;
@@ -154,6 +161,27 @@ TEST_F(GPhotoCameraTest, ACancelledThumbnailRequestNeverRuns) {
     jpeg->requestThumbnail([&](auto) { after.set_value(); });
     ASSERT_EQ(after.get_future().wait_for(30s), std::future_status::ready);
     EXPECT_FALSE(ran);
+}
+
+TEST_F(GPhotoCameraTest, StreamedDownloadsNeverOverwriteAndLeaveNoPartialFile) {
+    auto watcher = readyWatcher(0);
+    ASSERT_FALSE(watcher->cameras().empty());
+    auto clip = file(*watcher, "clip.MOV");
+    auto raw = file(*watcher, "IMG_0001.RAF");
+    ASSERT_TRUE(clip && raw);
+
+    writeAll(destination.path() / "clip.MOV", "already here");
+    auto copied = download(clip, destination.path());
+    ASSERT_TRUE(copied.path) << copied.error;
+    EXPECT_EQ(*copied.path, destination.path() / "clip-2.MOV");
+    EXPECT_EQ(readAll(*copied.path), std::string(4096, 'm'));
+    EXPECT_EQ(readAll(destination.path() / "clip.MOV"), "already here");
+
+    fs::remove(card.path() / "DCIM/100TEST/IMG_0001.RAF");
+    auto failed = download(raw, destination.path());
+    EXPECT_FALSE(failed.path);
+    EXPECT_FALSE(failed.error.empty());
+    EXPECT_EQ(namesIn(destination.path()), (std::vector<std::string>{"clip-2.MOV", "clip.MOV"}));
 }
 
 }  // namespace

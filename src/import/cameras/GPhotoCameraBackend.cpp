@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <unistd.h>
 
 namespace quorvel {
 namespace {
@@ -104,8 +105,13 @@ private:
 
 class GPhotoDevice final : public CameraDevice, public std::enable_shared_from_this<GPhotoDevice> {
 public:
-    GPhotoDevice(std::string model, std::string port, std::optional<std::filesystem::path> mount, EventsPtr events)
-        : model_(std::move(model)), port_(std::move(port)), mount_(std::move(mount)), events_(std::move(events)) {}
+    GPhotoDevice(std::string model, std::string port, std::optional<std::filesystem::path> mount, EventsPtr events,
+                 std::int64_t streamAbove)
+        : model_(std::move(model)),
+          port_(std::move(port)),
+          mount_(std::move(mount)),
+          events_(std::move(events)),
+          streamAbove_(streamAbove) {}
 
     ~GPhotoDevice() override {
         shutdown();
@@ -140,10 +146,14 @@ public:
         });
     }
 
-    void download(const std::string& folder, const std::string& name, std::filesystem::path destination,
-                  std::string destinationName, CameraFile::DownloadHandler handler) {
-        worker_.post([this, folder, name, destination = std::move(destination),
+    void download(const std::string& folder, const std::string& name, std::int64_t size,
+                  std::filesystem::path destination, std::string destinationName, CameraFile::DownloadHandler handler) {
+        worker_.post([this, folder, name, size, destination = std::move(destination),
                       destinationName = std::move(destinationName), handler = std::move(handler)] {
+            if (size > streamAbove_) {
+                handler(stream(folder, name, destination, destinationName));
+                return;
+            }
             CameraDownloadResult result;
             const int status = fetch(folder, name, GP_FILE_TYPE_NORMAL, [&](const char* data, unsigned long size) {
                 // Written under a hidden temporary name and renamed into place without replacing.
@@ -159,6 +169,30 @@ public:
     }
 
 private:
+    // Large files go straight from libgphoto2 into a hidden temporary file beside the target.
+    CameraDownloadResult stream(const std::string& folder, const std::string& name,
+                                const std::filesystem::path& destination, const std::string& destinationName) {
+        if (!camera_) return {std::nullopt, resultText(GP_ERROR_CAMERA_BUSY)};
+        auto target = NoReplaceFile::create(destination, destinationName);
+        if (!target) return {std::nullopt, target.error().message()};
+        // libgphoto2 gets its own descriptor, which it may close when the file is released.
+        const int fd = ::dup(target->fd());
+        if (fd < 0) return {std::nullopt, std::error_code(errno, std::generic_category()).message()};
+        ::CameraFile* file = nullptr;
+        int status = gp_file_new_from_fd(&file, fd);
+        if (status < GP_OK) {
+            ::close(fd);
+            return {std::nullopt, resultText(status)};
+        }
+        status = gp_camera_file_get(camera_, folder.c_str(), name.c_str(), GP_FILE_TYPE_NORMAL, file, context_);
+        gp_file_unref(file);
+        // An uncommitted target removes its temporary file.
+        if (status < GP_OK) return {std::nullopt, resultText(status)};
+        auto placed = target->commit();
+        if (!placed) return {std::nullopt, placed.error().message()};
+        return {*placed, {}};
+    }
+
     void emit(std::function<void(CameraDeviceHandle)> CameraBackend::Events::*member) {
         auto self = weak_from_this().lock();
         const auto& handler = (*events_).*member;
@@ -285,6 +319,7 @@ private:
     const std::string port_;
     const std::optional<std::filesystem::path> mount_;
     const EventsPtr events_;
+    const std::int64_t streamAbove_;
     mutable std::mutex mutex_;
     std::vector<CameraFileHandle> files_;
     std::atomic<int> percent_{0};
@@ -306,7 +341,7 @@ std::shared_ptr<CameraRequest> GPhotoFile::requestThumbnail(ThumbnailHandler han
 
 void GPhotoFile::download(std::filesystem::path folder, std::string name, DownloadHandler handler) {
     if (auto device = device_.lock())
-        device->download(folder_, name_, std::move(folder), std::move(name), std::move(handler));
+        device->download(folder_, name_, size_, std::move(folder), std::move(name), std::move(handler));
     else
         handler({std::nullopt, "The camera is no longer connected."});
 }
@@ -366,7 +401,7 @@ struct GPhotoCameraBackend::State {
                     next.emplace(key, it->second);
                     devices.erase(it);
                 } else {
-                    auto device = std::make_shared<GPhotoDevice>(f.model, f.port, f.mount, events);
+                    auto device = std::make_shared<GPhotoDevice>(f.model, f.port, f.mount, events, options.streamAbove);
                     added.push_back(device);
                     next.emplace(key, std::move(device));
                 }

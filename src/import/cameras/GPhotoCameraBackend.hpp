@@ -8,6 +8,7 @@
 // point, so the watcher lists them as cards instead.
 #include "import/CameraBackend.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ public:
         std::optional<std::pair<std::string, std::string>> extraDevice;
         // Turned off in tests so that attached hardware cannot change their results.
         bool autodetect = true;
+        // Files larger than this stream to disk instead of passing through memory.
+        std::int64_t streamAbove = std::int64_t{64} << 20;
     };
 
     GPhotoCameraBackend();
