@@ -1,6 +1,7 @@
 #include "import/DeviceWatcher.hpp"
 
 #include "import/CardScan.hpp"
+#include "import/cameras/GPhotoCameraBackend.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -16,7 +17,7 @@ DeviceWatcherServices DeviceWatcher::systemServices(MainExecutor& executor, Task
     services.labels = std::make_shared<BlkidVolumeLabels>();
     services.mountChanges = std::make_unique<MountWatch>();
     services.ejector = std::make_shared<UDisksVolumeEjector>();
-    services.cameraBackend = std::make_shared<NullCameraBackend>();
+    services.cameraBackend = std::make_shared<GPhotoCameraBackend>();
     return services;
 }
 

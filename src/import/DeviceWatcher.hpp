@@ -48,7 +48,7 @@ struct DeviceWatcherServices {
 class DeviceWatcher {
 public:
     // The system's services: GIO's mount table, blkid labels, /sys, the mountinfo watch,
-    // UDisks2 on the system bus, no camera backend yet.
+    // UDisks2 on the system bus, libgphoto2 for cameras.
     static DeviceWatcherServices systemServices(MainExecutor& executor, TaskPool& taskPool);
 
     // Idle: no cards, no cameras, nothing watched or scanned yet. Throws std::invalid_argument
