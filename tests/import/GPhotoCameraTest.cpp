@@ -14,6 +14,11 @@
 #include <sys/stat.h>
 #include <thread>
 
+// libgphoto2's camera drivers leave a small allocation behind and are unloaded before exit,
+// so the leak checker can neither attribute nor suppress it: leak checking is off for this
+// executable only (address checks stay on). Without the address sanitizer this is unused.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace quorvel {
 namespace {
 
