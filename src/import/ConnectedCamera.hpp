@@ -9,15 +9,16 @@
 namespace quorvel {
 
 struct ConnectedCamera {
-    // The device's serial or UUID text, else its name, else "camera".
+    // The device's id text (for libgphoto2 its port path), else its name, else "camera".
     std::string id;
     // The device's name, else "Camera".
     std::string name;
     CameraDeviceHandle device;
     // The device has listed its whole content.
     bool isReady = false;
-    // The device refuses access until it is unlocked.
+    // The device refuses access until it is unlocked; always false on Linux.
     bool isLocked = false;
+    // The media list's length when the snapshot was taken.
     std::int64_t fileCount = 0;
 };
 

@@ -1,7 +1,9 @@
 #include "import/DeviceWatcher.hpp"
 
 #include "import/CardScan.hpp"
+#include "import/cameras/GPhotoCameraBackend.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
@@ -15,7 +17,7 @@ DeviceWatcherServices DeviceWatcher::systemServices(MainExecutor& executor, Task
     services.labels = std::make_shared<BlkidVolumeLabels>();
     services.mountChanges = std::make_unique<MountWatch>();
     services.ejector = std::make_shared<UDisksVolumeEjector>();
-    services.cameraBackend = std::make_shared<NullCameraBackend>();
+    services.cameraBackend = std::make_shared<GPhotoCameraBackend>();
     return services;
 }
 
@@ -48,7 +50,82 @@ void DeviceWatcher::start() {
             // No mount table to watch: the list still follows refreshes and ejects.
         }
     }
-    if (services_.cameraBackend) services_.cameraBackend->start({});
+    if (services_.cameraBackend) services_.cameraBackend->start(cameraEvents());
+}
+
+// Every handler holds the watcher weakly and hops to the main executor; once the watcher is
+// gone, queued events do nothing.
+CameraBackend::Events DeviceWatcher::cameraEvents() {
+    auto hop = [executor = services_.executor, weak = WeakRef(self_)](void (DeviceWatcher::*action)(const CameraDeviceHandle&)) {
+        return [executor, weak, action](CameraDeviceHandle device) {
+            if (!device) return;
+            executor->post([weak, action, device = std::move(device)] {
+                if (auto self = weak.lock()) ((*self)->*action)(device);
+            });
+        };
+    };
+    CameraBackend::Events events;
+    events.added = hop(&DeviceWatcher::openSession);
+    events.removed = hop(&DeviceWatcher::removeCamera);
+    events.deviceRemoved = hop(&DeviceWatcher::removeCamera);
+    events.sessionOpened = [executor = services_.executor, weak = WeakRef(self_)](CameraDeviceHandle device,
+                                                                                  std::optional<CameraSessionError> error) {
+        if (!device) return;
+        executor->post([weak, device = std::move(device), error = std::move(error)] {
+            if (auto self = weak.lock()) (*self)->sessionOpened(device, error);
+        });
+    };
+    events.sessionClosed = [](CameraDeviceHandle) {};
+    events.ready = hop(&DeviceWatcher::updateCamera);
+    events.itemsAdded = hop(&DeviceWatcher::updateCamera);
+    events.itemsRemoved = hop(&DeviceWatcher::updateCamera);
+    events.accessRestrictionChanged = hop(&DeviceWatcher::updateCamera);
+    return events;
+}
+
+void DeviceWatcher::openSession(const CameraDeviceHandle& device) {
+    // A camera that mounts as a volume is listed as a card when it holds a DCIM folder.
+    if (device->mountPoint()) return;
+    updateCamera(device);
+    device->requestOpenSession();
+}
+
+void DeviceWatcher::sessionOpened(const CameraDeviceHandle& device, const std::optional<CameraSessionError>& error) {
+    if (!error)
+        setCameraAccessDenied(false);
+    else if (error->accessDenied)
+        setCameraAccessDenied(true);
+    // A failed session keeps the entry with what the device reports.
+    updateCamera(device);
+}
+
+void DeviceWatcher::setCameraAccessDenied(bool denied) {
+    if (cameraAccessDenied_ == denied) return;
+    cameraAccessDenied_ = denied;
+    cameraAccessDeniedChanged.send();
+}
+
+void DeviceWatcher::updateCamera(const CameraDeviceHandle& device) {
+    ConnectedCamera camera;
+    const std::string idText = device->idText();
+    const std::string name = device->name();
+    camera.id = !idText.empty() ? idText : !name.empty() ? name : "camera";
+    camera.name = !name.empty() ? name : "Camera";
+    camera.device = device;
+    camera.isReady = device->catalogPercentCompleted() >= 100;
+    camera.isLocked = device->isAccessRestricted();
+    camera.fileCount = static_cast<std::int64_t>(device->mediaFiles().size());
+    auto it = std::find_if(cameras_.begin(), cameras_.end(), [&](const ConnectedCamera& c) { return c.device == device; });
+    if (it != cameras_.end())
+        *it = std::move(camera);
+    else
+        cameras_.push_back(std::move(camera));
+    camerasChanged.send();
+}
+
+void DeviceWatcher::removeCamera(const CameraDeviceHandle& device) {
+    const auto removed = std::erase_if(cameras_, [&](const ConnectedCamera& c) { return c.device == device; });
+    if (removed > 0) camerasChanged.send();
 }
 
 // On the watch thread: only the executor and the weak handle are touched, and the

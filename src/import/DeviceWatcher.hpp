@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -47,7 +48,7 @@ struct DeviceWatcherServices {
 class DeviceWatcher {
 public:
     // The system's services: GIO's mount table, blkid labels, /sys, the mountinfo watch,
-    // UDisks2 on the system bus, no camera backend yet.
+    // UDisks2 on the system bus, libgphoto2 for cameras.
     static DeviceWatcherServices systemServices(MainExecutor& executor, TaskPool& taskPool);
 
     // Idle: no cards, no cameras, nothing watched or scanned yet. Throws std::invalid_argument
@@ -69,8 +70,10 @@ public:
 
     // Mounted cards, sorted by name in plain order.
     const std::vector<CardVolume>& cards() const { return cards_; }
-    // Attached cameras, in the order first seen.
+    // Attached cameras that do not mount as volumes, in the order first seen.
     const std::vector<ConnectedCamera>& cameras() const { return cameras_; }
+    // A camera session failed because the device could not be claimed (another program
+    // holds it); false again once a later session opens.
     bool cameraAccessDenied() const { return cameraAccessDenied_; }
 
     Signal<> cardsChanged;
@@ -82,6 +85,13 @@ private:
     void requireMainThread() const;
     void finishRefresh(std::uint64_t generation, std::vector<CardVolume> cards);
     void postRefresh();
+    // Camera events arrive on backend threads; these run on the main thread.
+    CameraBackend::Events cameraEvents();
+    void openSession(const CameraDeviceHandle& device);
+    void updateCamera(const CameraDeviceHandle& device);
+    void removeCamera(const CameraDeviceHandle& device);
+    void sessionOpened(const CameraDeviceHandle& device, const std::optional<CameraSessionError>& error);
+    void setCameraAccessDenied(bool denied);
 
     DeviceWatcherServices services_;
     std::vector<CardVolume> cards_;

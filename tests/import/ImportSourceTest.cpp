@@ -1,12 +1,14 @@
 #include "import/ImportSource.hpp"
 
+#include "FakeCameraBackend.hpp"
+
 #include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
 
 TEST(ImportSourceTest, IdsAndTitles) {
-    auto device = std::make_shared<CameraDevice>();
+    auto device = std::make_shared<testing::FakeCameraDevice>();
     const struct {
         const char* label;
         ImportSource source;

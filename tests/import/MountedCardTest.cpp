@@ -116,6 +116,7 @@ TEST_F(MountedCardTest, AnImageBelowHomeIsACardThroughTheMountWatchAndEjectsWith
 
     DeviceWatcherServices services = DeviceWatcher::systemServices(executor, pool);
     services.ejector = std::make_shared<UDisksVolumeEjector>(std::nullopt);  // no bus: umount2
+    services.cameraBackend = nullptr;  // cards only
     DeviceWatcher watcher(std::move(services));
     int published = 0;
     bool outsideSeen = false;

@@ -7,6 +7,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quorvel {
 namespace {
@@ -32,6 +33,7 @@ public:
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
     void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
@@ -330,6 +332,55 @@ FileResult<std::filesystem::path> writeFileNoReplace(const std::filesystem::path
     std::filesystem::path temp;
     if (auto ec = writeTemporary(folder, name, bytes, mode, temp)) return ec;
     return placeNoReplace(temp, folder, name);
+}
+
+NoReplaceFile::NoReplaceFile(int fd, std::filesystem::path temp, std::filesystem::path folder, std::string name)
+    : fd_(fd), temp_(std::move(temp)), folder_(std::move(folder)), name_(std::move(name)) {}
+
+FileResult<NoReplaceFile> NoReplaceFile::create(const std::filesystem::path& folder, std::string_view name,
+                                                mode_t mode) {
+    if (!isSingleComponent(name)) return errnoCode(EINVAL);
+    Fd fd;
+    std::filesystem::path temp;
+    if (auto ec = createTemporary(folder, name, mode, fd, temp)) return ec;
+    return NoReplaceFile(fd.release(), std::move(temp), folder, std::string(name));
+}
+
+NoReplaceFile::NoReplaceFile(NoReplaceFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      temp_(std::move(other.temp_)),
+      folder_(std::move(other.folder_)),
+      name_(std::move(other.name_)) {
+    other.temp_.clear();
+}
+
+NoReplaceFile& NoReplaceFile::operator=(NoReplaceFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        fd_ = std::exchange(other.fd_, -1);
+        temp_ = std::move(other.temp_);
+        other.temp_.clear();
+        folder_ = std::move(other.folder_);
+        name_ = std::move(other.name_);
+    }
+    return *this;
+}
+
+NoReplaceFile::~NoReplaceFile() { discard(); }
+
+void NoReplaceFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+FileResult<std::filesystem::path> NoReplaceFile::commit() {
+    if (fd_ < 0 || temp_.empty()) return errnoCode(EBADF);
+    Fd fd(std::exchange(fd_, -1));
+    const auto temp = std::exchange(temp_, {});
+    if (auto ec = finishTemporary(fd, temp)) return ec;
+    return placeNoReplace(temp, folder_, name_);
 }
 
 std::error_code createDirectories(const std::filesystem::path& path, mode_t mode) {

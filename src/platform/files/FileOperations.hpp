@@ -59,6 +59,35 @@ FileResult<std::filesystem::path> writeFileNoReplace(const std::filesystem::path
                                                      std::string_view name, std::string_view bytes,
                                                      mode_t mode = 0644);
 
+// A new file written through a descriptor (for data that does not fit in memory) and put into
+// place like writeFileNoReplace: the data goes to a hidden temporary file in `folder`, and
+// commit() flushes it and renames it to `name` or the next free numbered name without
+// replacing. Until commit() succeeds the final name is never touched; the temporary file is
+// removed when commit() fails or the object is destroyed uncommitted.
+class NoReplaceFile {
+public:
+    // `name` must be a single path component (else invalid_argument).
+    static FileResult<NoReplaceFile> create(const std::filesystem::path& folder, std::string_view name,
+                                            mode_t mode = 0644);
+    NoReplaceFile(NoReplaceFile&& other) noexcept;
+    NoReplaceFile& operator=(NoReplaceFile&& other) noexcept;
+    ~NoReplaceFile();
+
+    // Open for writing until commit(); -1 afterwards.
+    int fd() const { return fd_; }
+    // Returns the path written. Only once.
+    FileResult<std::filesystem::path> commit();
+
+private:
+    NoReplaceFile(int fd, std::filesystem::path temp, std::filesystem::path folder, std::string name);
+    void discard();
+
+    int fd_ = -1;
+    std::filesystem::path temp_;
+    std::filesystem::path folder_;
+    std::string name_;
+};
+
 // Creates `path` and any missing parents; every folder created gets exactly `mode` (the umask
 // does not apply). An existing folder is left as it is.
 std::error_code createDirectories(const std::filesystem::path& path, mode_t mode = 0700);

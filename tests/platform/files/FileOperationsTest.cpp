@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quorvel;
 using quorvel::testing::modeOf;
@@ -188,4 +189,40 @@ TEST(ReadFile, ReadsBytesAndReportsMissingFiles) {
     writeText(dir / "bin", std::string("a\0b", 3));
     EXPECT_EQ(readFile(dir / "bin").value(), std::string("a\0b", 3));
     EXPECT_EQ(readFile(dir / "none").error(), std::errc::no_such_file_or_directory);
+}
+
+TEST(NoReplaceFile, CommitTakesTheNextFreeNameAndUncommittedFilesVanish) {
+    TempFolder dir;
+    writeText(dir / "clip.MOV", "existing");
+    {
+        auto file = NoReplaceFile::create(dir.path(), "clip.MOV");
+        ASSERT_TRUE(file) << file.error().message();
+        ASSERT_EQ(::write(file->fd(), "streamed", 8), 8);
+        // Only the hidden temporary exists until the commit.
+        EXPECT_EQ(dir.names().size(), 2u);
+        EXPECT_FALSE(std::filesystem::exists(dir / "clip-2.MOV"));
+        auto placed = file->commit();
+        ASSERT_TRUE(placed) << placed.error().message();
+        EXPECT_EQ(*placed, dir / "clip-2.MOV");
+        EXPECT_EQ(file->fd(), -1);
+        EXPECT_EQ(file->commit().error(), std::errc::bad_file_descriptor);
+    }
+    EXPECT_EQ(readText(dir / "clip-2.MOV"), "streamed");
+    EXPECT_EQ(readText(dir / "clip.MOV"), "existing");
+
+    {
+        auto abandoned = NoReplaceFile::create(dir.path(), "other.MOV");
+        ASSERT_TRUE(abandoned);
+        ASSERT_EQ(::write(abandoned->fd(), "partial", 7), 7);
+        auto moved = std::move(*abandoned);
+        EXPECT_EQ(abandoned->fd(), -1);
+    }
+    {
+        ScopedFileFault fault(FileFaultPoint::SyncFile, ENOSPC);
+        auto failing = NoReplaceFile::create(dir.path(), "third.MOV");
+        ASSERT_TRUE(failing);
+        EXPECT_EQ(failing->commit().error(), std::errc::no_space_on_device);
+    }
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"clip-2.MOV", "clip.MOV"}));
+    EXPECT_EQ(NoReplaceFile::create(dir.path(), "a/b").error(), std::errc::invalid_argument);
 }
