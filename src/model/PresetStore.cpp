@@ -57,6 +57,7 @@ UserPreset PresetStore::add(std::string_view name, const LookRecipe& recipe) {
     willChange.send();
     presets_.push_back(preset);
     save();
+    didChange.send();
     return preset;
 }
 
@@ -68,6 +69,7 @@ std::size_t PresetStore::importPresets(std::vector<UserPreset> presets) {
         presets_.push_back(std::move(p));
     }
     save();
+    didChange.send();
     return count;
 }
 
@@ -91,6 +93,7 @@ void PresetStore::update(const Uuid& id, const LookRecipe& recipe) {
         p.exposure = recipe.exposure;
         p.adjustments = recipe.adjustments;
         save();
+        didChange.send();
         return;
     }
 }
@@ -99,6 +102,7 @@ void PresetStore::remove(const Uuid& id) {
     willChange.send();
     std::erase_if(presets_, [&](const UserPreset& p) { return p.id == id; });
     save();
+    didChange.send();
 }
 
 void PresetStore::rename(const Uuid& id, std::string_view name) {
@@ -109,6 +113,7 @@ void PresetStore::rename(const Uuid& id, std::string_view name) {
         willChange.send();
         p.name = prefixGraphemes(trimmed, kMaxNameCharacters);
         save();
+        didChange.send();
         return;
     }
 }

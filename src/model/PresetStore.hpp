@@ -32,6 +32,8 @@ public:
 
     // Sent before every change of the list (once per appended preset during an import).
     Signal<> willChange;
+    // Sent after a change has been stored and saved (once per import).
+    Signal<> didChange;
 
     // The name a new preset would get: trimmed, cut to 30 characters, "My preset" when
     // empty, then " 2", " 3", ... until no preset has it.

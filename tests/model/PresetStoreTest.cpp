@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -122,6 +123,34 @@ TEST_F(PresetStoreTest, UpdateRenameDeleteAndTheirAnnouncements) {
 
     PresetStore reloaded(defaults);
     EXPECT_EQ(reloaded.presets(), store.presets());
+}
+
+// didChange comes after the list is stored and saved: a listener reads both already changed.
+TEST_F(PresetStoreTest, DidChangeFollowsTheStoredAndSavedList) {
+    std::vector<std::pair<std::size_t, std::string>> seen;
+    Connection after = store.didChange.connect([&] { seen.emplace_back(store.presets().size(), stored()); });
+    const UserPreset a = store.add("A", recipe(PhotoLook::cover, 0.6));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, 1u);
+    EXPECT_EQ(seen[0].second, stored());
+    EXPECT_NE(seen[0].second.find("\"A\""), std::string::npos);
+
+    UserPreset x = UserPreset::make("X", recipe(PhotoLook::neon, 0.4));
+    UserPreset y = UserPreset::make("Y", recipe(PhotoLook::neon, 0.5));
+    store.importPresets({x, y});
+    EXPECT_EQ(announcements, 3);  // one willChange per appended preset
+    ASSERT_EQ(seen.size(), 2u);   // one didChange per import
+    EXPECT_EQ(seen[1].first, 3u);
+
+    store.rename(a.id, "   ");  // nothing changes, nothing is sent
+    store.update(Uuid::random(), recipe(PhotoLook::cover, 0.1));
+    EXPECT_EQ(seen.size(), 2u);
+    store.rename(a.id, "B");
+    store.update(a.id, recipe(PhotoLook::cover, 0.1));
+    store.remove(a.id);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[4].first, 2u);
+    EXPECT_EQ(seen[4].second, stored());
 }
 
 TEST_F(PresetStoreTest, StoredListRoundTripsWithNumericDates) {
