@@ -309,7 +309,9 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
                                         int(std::lround(decodedSize.height / decoded.scale))};
             }
         }
-        image = imaging::crop(toOrigin(image), Rect{0, 0, double(decodedSize.width), double(decodedSize.height)});
+        image = toOrigin(image);
+        if (image.width() != decodedSize.width || image.height() != decodedSize.height)
+            image = imaging::crop(image, Rect{0, 0, double(decodedSize.width), double(decodedSize.height)});
         // 6.3 Heal spots.
         if (!decodeRecipe.healSpots.empty()) {
             step("heal");
@@ -392,7 +394,9 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
     step("filmTexture");
     image = RenderEffects::filmTexture(image, recipe.filmTexture(), false);
     // 15. Crop to the final size.
-    image = imaging::crop(image, Rect{0, 0, double(size.width), double(size.height)});
+    const Rect e = image.extent();
+    if (e.x != 0 || e.y != 0 || image.width() != size.width || image.height() != size.height)
+        image = imaging::crop(image, Rect{0, 0, double(size.width), double(size.height)});
     // 16. Local masks.
     step("localMasks");
     static const std::vector<UserMask> noMasks;
