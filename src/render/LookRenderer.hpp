@@ -8,11 +8,19 @@
 #include "model/LookRecipe.hpp"
 #include "model/PhotoLook.hpp"
 #include "platform/imaging/Image.hpp"
+#include "model/UserMask.hpp"
+#include "platform/codecs/PixelLimits.hpp"
+#include "platform/codecs/RawDecoder.hpp"
 #include "render/LookLUT.hpp"
+#include "render/PreviewBaseCache.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace quorvel {
 
@@ -51,8 +59,64 @@ public:
     std::optional<Image> read(std::span<const std::uint8_t> data, Kind kind) const override;
 };
 
+// What `LookRenderer::renderImage` gives: the picture at the origin, the RAW decoder version
+// used (none when the original was not decoded as RAW) and the decoded upright original's size
+// before heal, crop and downsampling.
+struct RenderResult {
+    Image image;
+    std::optional<std::string> decoderVersion;
+    PixelSize uprightSize;
+};
+
+// The portrait steps of the pipeline. The defaults pass the image through until the subject
+// mask and studio work supplies real ones.
+class PortraitStages {
+public:
+    virtual ~PortraitStages() = default;
+    // A studio look without aperture; nothing keeps the image.
+    virtual std::optional<Image> studio(const Image& image, PhotoLook look, double strength, bool accurate) const;
+    // Subject mask, background blur and (for a studio look) relight, given the mattes.
+    virtual Image depthOfField(const Image& image, const LookRecipe& recipe, const DepthMattes& mattes,
+                               bool accurate) const;
+};
+
+// The local-mask step. `maskSource` builds the mask source image only when asked for it.
+class LocalMaskStage {
+public:
+    virtual ~LocalMaskStage() = default;
+    virtual Image apply(const Image& image, std::span<const UserMask> masks, const CapturedPhoto& photo,
+                        const LookRecipe& recipe, const std::function<Image()>& maskSource) const;
+};
+
 class LookRenderer {
 public:
+    // A renderer with its own preview base cache. `rawDecoder` null: LibRaw with two threads
+    // per decode, so parallel thumbnail renders do not oversubscribe the machine.
+    explicit LookRenderer(std::shared_ptr<RawDecoder> rawDecoder = nullptr);
+
+    // The develop pipeline: the original and its recipe to a finished picture, long edge
+    // `maximumEdge` (none: full resolution). `interactive` marks a preview during a slider
+    // drag; `usesBaseCache` lets the render read and fill the preview base cache. Throws
+    // RenderError.
+    RenderResult renderImage(const CapturedPhoto& photo, const LookRecipe& recipe, std::optional<double> maximumEdge,
+                             bool interactive, bool usesBaseCache) const;
+
+    // The upright original with the recipe's geometry, for building masks; at most 2048
+    // pixels long when `previewSized`.
+    Image maskSourceImage(const CapturedPhoto& photo, const LookRecipe& recipe, bool previewSized) const;
+
+    // A materialised base: images of this layer are bitmaps already, so this is the base.
+    static std::optional<PreviewBase> materialize(const PreviewBase& base) { return base; }
+
+    void purgeCaches() const { previewBases->purge(); }
+
+    bool cachesPreviewBases = true;
+    std::shared_ptr<PreviewBaseCache> previewBases = std::make_shared<PreviewBaseCache>(3);
+    std::shared_ptr<PortraitStages> portraitStages = std::make_shared<PortraitStages>();
+    std::shared_ptr<LocalMaskStage> localMasks = std::make_shared<LocalMaskStage>();
+    // Told the name of each pipeline step as it runs (diagnostics and tests); may be empty.
+    std::function<void(std::string_view)> stepObserver;
+
     // The recipe's look at its strength: strength s = 0.6 when not finite, else clamped to
     // 0...1, and 0 (or negative) returns the image unchanged; so do `natural` and `auto`.
     // Otherwise the look's cube (33 points, Display P3) cropped to the image's extent, then
@@ -84,6 +148,9 @@ public:
                                    double uprightHeight, const Rect& extent, const MatteReader& reader);
     static DepthMattes depthMattes(const CapturedPhoto& photo, const LookRecipe& recipe, double uprightWidth,
                                    double uprightHeight, const Rect& extent);
+
+private:
+    std::shared_ptr<RawDecoder> rawDecoder_;
 };
 
 }  // namespace quorvel

@@ -1,0 +1,424 @@
+// The develop pipeline: decode (at a reduced scale when the requested edge allows), flash
+// merge, heal, geometry and downsampling make the base, which previews cache; the exposure,
+// portrait, adjustment, look, texture and mask stages run on every render.
+#include "model/FlashMode.hpp"
+#include "model/LookAdjustments.hpp"
+#include "platform/codecs/CodecError.hpp"
+#include "platform/codecs/ImageDecoder.hpp"
+#include "platform/codecs/ImageProperties.hpp"
+#include "platform/codecs/ImageType.hpp"
+#include "platform/imaging/Color.hpp"
+#include "platform/imaging/Geometry.hpp"
+#include "render/AdjustLUT.hpp"
+#include "render/CropGeometry.hpp"
+#include "render/HealStage.hpp"
+#include "render/LookRenderer.hpp"
+#include "render/RenderEffects.hpp"
+#include "render/RenderErrors.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stop_token>
+#include <thread>
+
+namespace quorvel {
+
+std::optional<Image> PortraitStages::studio(const Image&, PhotoLook, double, bool) const { return std::nullopt; }
+
+Image PortraitStages::depthOfField(const Image& image, const LookRecipe&, const DepthMattes&, bool) const {
+    return image;
+}
+
+Image LocalMaskStage::apply(const Image& image, std::span<const UserMask>, const CapturedPhoto&, const LookRecipe&,
+                            const std::function<Image()>&) const {
+    return image;
+}
+
+LookRenderer::LookRenderer(std::shared_ptr<RawDecoder> rawDecoder)
+    : rawDecoder_(rawDecoder ? std::move(rawDecoder) : std::shared_ptr<RawDecoder>(makeLibRawDecoder(2))) {}
+
+namespace {
+
+constexpr int kSupportedVersion = 3;
+
+double clampedExposure(double ev) { return std::isfinite(ev) ? std::clamp(ev, -2.0, 2.0) : 0.0; }
+
+bool isStudioLook(PhotoLook look) {
+    return look == PhotoLook::studioGrey || look == PhotoLook::lowKey || look == PhotoLook::highKey ||
+           look == PhotoLook::corvane;
+}
+
+Image toOrigin(const Image& image) {
+    const Rect e = image.extent();
+    return (e.x == 0 && e.y == 0) ? image : imaging::translate(image, -e.x, -e.y);
+}
+
+struct Probe {
+    ImageType type = ImageType::unknown;
+    ImageProperties properties;
+    bool isRaw = false;
+    PixelSize uprightSize;  // stored size with the orientation applied
+};
+
+Probe probe(const CapturedPhoto& photo) {
+    if (photo.originalData.empty()) throw RenderError::invalidSource();
+    Probe p;
+    try {
+        p.properties = readImageProperties(photo.originalData, photo.originalExtension);
+    } catch (const CodecError& e) {
+        if (e.kind() == CodecErrorKind::invalidDimensions) throw RenderError::invalidDimensions();
+        throw RenderError::invalidSource();
+    }
+    const PixelSize stored = validatedPixelSize(Rect{0, 0, double(p.properties.pixelWidth), double(p.properties.pixelHeight)});
+    p.type = probeImageType(photo.originalData, photo.originalExtension);
+    if (p.type == ImageType::unknown) throw RenderError::invalidSource();
+    p.isRaw = isRawType(p.type);
+    p.uprightSize = p.properties.orientation >= 5 ? PixelSize{stored.height, stored.width} : stored;
+    return p;
+}
+
+// The fraction of the upright original's resolution the render needs: the long edge asked
+// for over the long side of the crop frame at full size, the straighten zoom included.
+double neededScale(const LookRecipe& recipe, PixelSize upright, double maximumEdge) {
+    const CropGeometry g = CropGeometry::of(recipe, upright.width, upright.height);
+    const Rect f = g.frame();
+    const double frameLong = std::max(f.width, f.height) / std::max(g.zoom(), 1.0);
+    if (!(frameLong > 0)) return 1.0;
+    return maximumEdge / frameLong;
+}
+
+struct Decoded {
+    Image image;
+    LookInputSource source = LookInputSource::processed;
+    double lookExposure = 0;
+    std::optional<std::string> decoderVersion;
+    double scale = 1.0;  // of the decode relative to the full-size original
+};
+
+Decoded decodeProcessed(std::span<const std::uint8_t> data, double decodeExposure, int denominator) {
+    Decoded d;
+    try {
+        DecodeOptions options;
+        options.scaleDenominator = denominator;
+        d.image = decodeImage(data, options);
+    } catch (const CodecError& e) {
+        if (e.kind() == CodecErrorKind::invalidDimensions) throw RenderError::invalidDimensions();
+        throw RenderError::invalidSource();
+    }
+    if (d.image.isEmpty()) throw RenderError::invalidSource();
+    d.source = LookInputSource::processed;
+    d.lookExposure = decodeExposure;
+    d.scale = 1.0 / denominator;
+    return d;
+}
+
+struct RawRequest {
+    double decodeExposure = 0;
+    bool isNatural = false;
+    bool previewSized = false;
+    const std::optional<LookAdjustments>* adjustments = nullptr;
+    // The scale to decode at, given the file's native size; none: full size.
+    std::function<double(PixelSize)> scaleFor;
+};
+
+Decoded decodeRaw(RawDecoder& decoder, std::span<const std::uint8_t> data, ImageType type, const RawRequest& r) {
+    std::unique_ptr<RawFilter> filter;
+    try {
+        filter = decoder.makeFilter(data, type);
+    } catch (const CodecError&) {
+        throw RenderError::rawUnavailable();
+    }
+    if (!filter) throw RenderError::rawUnavailable();
+    const PixelSize native = filter->nativeSize();
+    validatedPixelSize(Rect{0, 0, double(native.width), double(native.height)});
+    const auto version = chooseDecoderVersion(filter->supportedDecoderVersions(), r.previewSized, type == ImageType::dng);
+    if (!version) throw RenderError::rawUnavailable();
+    const RawCapabilities caps = filter->capabilities();
+    RawSettings& s = filter->settings;
+    s.decoderVersion = *version;
+    s.scaleFactor = r.scaleFor ? r.scaleFor(native) : 1.0;
+    s.draftMode = false;
+    s.exposure = r.decodeExposure;
+    s.extendedDynamicRangeAmount = 0;
+    if (caps.highlightRecovery) s.highlightRecoveryEnabled = true;
+    if (r.isNatural) {
+        if (caps.sharpness) s.sharpnessAmount = 0;
+        if (caps.detail) s.detailAmount = 0;
+        if (caps.luminanceNoiseReduction) s.luminanceNoiseReductionAmount = 0;
+        if (caps.colorNoiseReduction) s.colorNoiseReductionAmount = 0;
+        if (caps.moireReduction) s.moireReductionAmount = 0;
+        s.shadowBias = 0;
+        s.boostShadowAmount = 0;
+        if (caps.contrast) s.contrastAmount = 0;
+        if (caps.highlightRecovery) s.highlightRecoveryEnabled = false;
+    }
+    if (r.adjustments && *r.adjustments) AdjustLUT::configureRAWFilter(*filter, **r.adjustments);
+    Decoded d;
+    try {
+        d.image = filter->outputImage();
+    } catch (const CodecError& e) {
+        if (e.kind() == CodecErrorKind::invalidDimensions) throw RenderError::invalidDimensions();
+        throw RenderError::rawUnavailable();
+    }
+    if (d.image.isEmpty()) throw RenderError::rawUnavailable();
+    d.source = LookInputSource::rawDecode;
+    d.lookExposure = 0;
+    d.decoderVersion = *version;
+    d.scale = s.scaleFactor <= 0.5 ? 0.5 : 1.0;
+    return d;
+}
+
+// The flash-off frame; any failure gives nothing and the render shows the flash frame alone.
+std::optional<Image> decodeAmbient(RawDecoder& decoder, std::span<const std::uint8_t> data, CaptureFormat format,
+                                   const RawRequest& r) {
+    try {
+        const ImageType type = sniffImageType(data);
+        if (type == ImageType::unknown) return std::nullopt;
+        if (isRawType(type)) {
+            if (format == CaptureFormat::processed) return std::nullopt;
+            return decodeRaw(decoder, data, type, r).image;
+        }
+        return decodeImage(data);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                       std::optional<double> maximumEdge, bool interactive, bool usesBaseCache) const {
+    const auto step = [&](std::string_view name) {
+        if (stepObserver) stepObserver(name);
+    };
+    // 1. Version.
+    if (recipe.version != kSupportedVersion) throw RenderError::unsupportedRecipeVersion(recipe.version);
+    // 2. Probe.
+    step("probe");
+    const Probe probed = probe(photo);
+    const bool isRawFormat = photo.format != CaptureFormat::processed;
+    // 3. Interactive neutral base: exposure and white balance come after the base, so one
+    // cached base serves every tick of a drag of those sliders.
+    const bool neutral = interactive && maximumEdge && usesBaseCache && cachesPreviewBases && isRawFormat;
+    LookRecipe decodeRecipe = recipe;
+    if (neutral) {
+        decodeRecipe.exposure = 0;
+        if (decodeRecipe.adjustments) {
+            decodeRecipe.adjustments->temperature = 0;
+            decodeRecipe.adjustments->tint = 0;
+        }
+    }
+    // 4. Cache lookup.
+    std::optional<PreviewBaseKey> key;
+    std::optional<PreviewBase> base;
+    if (usesBaseCache && maximumEdge && cachesPreviewBases) {
+        key = PreviewBaseKey::make(photo, decodeRecipe, *maximumEdge);
+        base = previewBases->get(*key);
+        if (base) {
+            step("cacheHit");
+        } else if (auto larger = previewBases->largerBase(*key)) {
+            step("cacheLarger");
+            const Rect e = larger->working.extent();
+            const double longSide = std::max(e.width, e.height);
+            if (*maximumEdge < longSide) {
+                PreviewBase smaller = *larger;
+                smaller.working = imaging::scale(toOrigin(larger->working), *maximumEdge / longSide,
+                                                 imaging::ScaleQuality::area);
+                if (auto stored = materialize(smaller)) {
+                    previewBases->put(*key, *stored);
+                    base = *stored;
+                } else {
+                    base = smaller;
+                }
+            } else {
+                previewBases->put(*key, *larger);
+                base = *larger;
+            }
+        }
+    }
+    if (!base) {
+        // 5. Decode.
+        step("decode");
+        const double decodeExposure = clampedExposure(decodeRecipe.exposure);
+        const bool isNatural = recipe.look == PhotoLook::natural;
+        const bool merges = usesAmbientFrame(decodeRecipe.flash) && photo.ambientData.has_value();
+        // Reduced-scale decode: only when the frame needs no more pixels than that scale gives
+        // (two pixels of margin for rounding) and no second frame has to match it.
+        const auto fits = [&](PixelSize upright, double s) {
+            if (!maximumEdge || merges) return false;
+            const double needed = neededScale(decodeRecipe, upright, *maximumEdge);
+            return (*maximumEdge / needed) * s - 2 >= *maximumEdge;
+        };
+        RawRequest request{decodeExposure, isNatural, maximumEdge.has_value(), &decodeRecipe.adjustments, {}};
+        Decoded decoded;
+        const bool dragPair = decodeRecipe.flash == FlashMode::drag && probed.isRaw && photo.ambientData &&
+                              isProcessedImage(*photo.ambientData) && photo.processedPreviewData &&
+                              isProcessedImage(*photo.processedPreviewData);
+        if (dragPair) {
+            decoded = decodeProcessed(*photo.processedPreviewData, decodeExposure, 1);
+        } else if (!isRawFormat) {
+            if (probed.isRaw) throw RenderError::invalidSource();
+            int denominator = 1;
+            if (probed.type == ImageType::jpeg)
+                for (int d : {8, 4, 2})
+                    if (fits(probed.uprightSize, 1.0 / d)) {
+                        denominator = d;
+                        break;
+                    }
+            decoded = decodeProcessed(photo.originalData, decodeExposure, denominator);
+        } else {
+            if (!probed.isRaw) throw RenderError::rawUnavailable();
+            // LibRaw's half-size path: no demosaic, a quarter of the pixels.
+            request.scaleFor = [&](PixelSize native) {
+                const PixelSize upright =
+                    probed.properties.orientation >= 5 ? PixelSize{native.height, native.width} : native;
+                return fits(upright, 0.5) ? 0.5 : 1.0;
+            };
+            decoded = decodeRaw(*rawDecoder_, photo.originalData, probed.type, request);
+        }
+        // 6.1 Flash merge.
+        Image image = decoded.image;
+        std::optional<Image> ambient;
+        if (merges) {
+            RawRequest full = request;
+            full.scaleFor = {};
+            ambient = decodeAmbient(*rawDecoder_, *photo.ambientData, photo.format, full);
+        }
+        if (ambient) {
+            step("flashMerge");
+            const auto fe = RenderEffects::captureExposure(photo.originalData);
+            const auto ae = RenderEffects::captureExposure(*photo.ambientData);
+            const double ratio = (fe && ae && *ae > 0) ? *fe / *ae : 1.0;
+            if (decodeRecipe.flash == FlashMode::fill)
+                image = RenderEffects::fillFlash(toOrigin(image), toOrigin(*ambient), ratio, 0.12);
+            else
+                image = RenderEffects::flashBlend(toOrigin(image), toOrigin(*ambient), decodeRecipe.flash,
+                                                  decodeRecipe.gel, ratio);
+        } else if (decodeRecipe.flash == FlashMode::direct) {
+            step("flashMerge");
+            image = RenderEffects::directFlash(toOrigin(image));
+        }
+        // 6.2 Upright size: of the full-size original, also after a reduced decode.
+        const PixelSize decodedSize = validatedPixelSize(image.extent());
+        PixelSize uprightSize = decodedSize;
+        if (decoded.scale < 1.0) {
+            if (decoded.source == LookInputSource::processed) {
+                uprightSize = probed.uprightSize;
+            } else {
+                uprightSize = PixelSize{int(std::lround(decodedSize.width / decoded.scale)),
+                                        int(std::lround(decodedSize.height / decoded.scale))};
+            }
+        }
+        image = toOrigin(image);
+        if (image.width() != decodedSize.width || image.height() != decodedSize.height)
+            image = imaging::crop(image, Rect{0, 0, double(decodedSize.width), double(decodedSize.height)});
+        // 6.3 Heal spots.
+        if (!decodeRecipe.healSpots.empty()) {
+            step("heal");
+            image = HealStage::apply(image, decodeRecipe.healSpots, FrameAspect::native, decodedSize.width,
+                                     decodedSize.height);
+        }
+        // 6.4 Geometry.
+        step("geometry");
+        image = applyGeometry(image, decodeRecipe);
+        // 6.5 Downsample.
+        const double s = std::max(image.extent().width, image.extent().height);
+        if (maximumEdge && *maximumEdge < s) {
+            step("downsample");
+            image = imaging::scale(toOrigin(image), *maximumEdge / s, imaging::ScaleQuality::area);
+        }
+        base = PreviewBase{image, decoded.lookExposure, decoded.source, decoded.decoderVersion, uprightSize};
+        // 6.6 Store.
+        if (key) {
+            if (auto stored = materialize(*base)) {
+                previewBases->put(*key, *stored);
+                base = *stored;
+            }
+        }
+    }
+    Image image = base->working;
+    double lookExposure = base->lookExposure;
+    // 7. Exposure and white balance of a neutral base.
+    if (neutral && base->source == LookInputSource::rawDecode) {
+        const double ev = clampedExposure(recipe.exposure);
+        if (std::isfinite(recipe.exposure) && ev != 0) {
+            step("neutralExposure");
+            image = imaging::crop(imaging::exposureAdjust(image, ev), base->working.extent());
+        }
+        if (recipe.adjustments && (recipe.adjustments->temperature != 0 || recipe.adjustments->tint != 0)) {
+            step("neutralWhiteBalance");
+            const double mired = std::max(153.84615384615384 - 0.8 * recipe.adjustments->temperature, 40.0);
+            image = imaging::crop(
+                imaging::temperatureAndTint(image, {1'000'000.0 / mired, recipe.adjustments->tint / -100.0 * 60.0}),
+                base->working.extent());
+        }
+    }
+    if (base->source == LookInputSource::processed) lookExposure = clampedExposure(recipe.exposure);
+    // 8. Final dimensions.
+    const PixelSize size = validatedPixelSize(image.extent());
+    // 9. Portrait.
+    const bool accurate = !maximumEdge.has_value();
+    if (!recipe.aperture) {
+        if (isStudioLook(recipe.look)) {
+            step("studio");
+            if (auto lit = portraitStages->studio(image, recipe.look, recipe.strength, accurate)) image = *lit;
+        }
+    } else {
+        step("depthOfField");
+        const DepthMattes mattes = depthMattes(photo, recipe, base->uprightSize.width, base->uprightSize.height,
+                                               image.extent());
+        image = portraitStages->depthOfField(image, recipe, mattes, accurate);
+    }
+    // 10. Look exposure.
+    if (lookExposure != 0) {
+        step("lookExposure");
+        image = imaging::exposureAdjust(image, lookExposure);
+        if (image.isEmpty()) throw RenderError::filterFailed("Exposure");
+    }
+    const bool adjusted = recipe.adjustments && !recipe.adjustments->isDefault();
+    // 11. Built-in adjustment filters.
+    if (adjusted) {
+        step("builtinAdjustments");
+        image = AdjustLUT::builtinStages(image, *recipe.adjustments, base->source == LookInputSource::rawDecode,
+                                         probed.properties);
+    }
+    // 12. Look.
+    step("look");
+    image = lookStage(image, recipe, base->source, false);
+    // 13. Adjustment cube.
+    if (adjusted) {
+        step("adjustmentCube");
+        image = AdjustLUT::apply(image, *recipe.adjustments, false);
+    }
+    // 14. Glow and grain.
+    step("filmTexture");
+    image = RenderEffects::filmTexture(image, recipe.filmTexture(), false);
+    // 15. Crop to the final size.
+    const Rect e = image.extent();
+    if (e.x != 0 || e.y != 0 || image.width() != size.width || image.height() != size.height)
+        image = imaging::crop(image, Rect{0, 0, double(size.width), double(size.height)});
+    // 16. Local masks.
+    step("localMasks");
+    static const std::vector<UserMask> noMasks;
+    const std::vector<UserMask>& masks =
+        (recipe.adjustments && recipe.adjustments->masks) ? *recipe.adjustments->masks : noMasks;
+    const bool previewSized = maximumEdge.has_value();
+    image = localMasks->apply(image, masks, photo, recipe,
+                              [&] { return maskSourceImage(photo, recipe, previewSized); });
+    // 17.
+    return RenderResult{image, base->decoderVersion, base->uprightSize};
+}
+
+Image LookRenderer::maskSourceImage(const CapturedPhoto& photo, const LookRecipe& recipe, bool previewSized) const {
+    LookRecipe plain;
+    plain.look = PhotoLook::natural;
+    plain.aspect = recipe.aspect;
+    plain.crop = recipe.crop;
+    plain.flash = FlashMode::off;
+    LookRenderer single(rawDecoder_);
+    single.cachesPreviewBases = false;
+    return single.renderImage(photo, plain, previewSized ? std::optional<double>(2048) : std::nullopt, false, false)
+        .image;
+}
+
+}  // namespace quorvel
