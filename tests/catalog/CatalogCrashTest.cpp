@@ -25,24 +25,6 @@ namespace {
 constexpr int kPhotos = 1500;
 constexpr int kKills = 20;
 
-std::string integrityCheck(const std::filesystem::path& database) {
-    sqlite3* db = nullptr;
-    std::string result;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        result = "cannot open";
-    } else {
-        sqlite3_exec(
-            db, "PRAGMA integrity_check;",
-            [](void* out, int, char** values, char**) {
-                *static_cast<std::string*>(out) += values[0] ? values[0] : "null";
-                return 0;
-            },
-            &result, nullptr);
-    }
-    sqlite3_close(db);
-    return result;
-}
-
 // Starts the writer with its standard output on a pipe; returns the pipe's reading end.
 pid_t spawnWriter(const std::filesystem::path& library, int& output) {
     int fds[2];

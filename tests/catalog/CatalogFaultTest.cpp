@@ -23,24 +23,6 @@ using FileKind = FaultInjectingVfs::FileKind;
 
 constexpr int kPhotos = 40;
 
-std::string integrityCheck(const std::filesystem::path& database) {
-    sqlite3* db = nullptr;
-    std::string result;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        result = "cannot open";
-    } else {
-        sqlite3_exec(
-            db, "PRAGMA integrity_check;",
-            [](void* out, int, char** values, char**) {
-                *static_cast<std::string*>(out) += values[0] ? values[0] : "null";
-                return 0;
-            },
-            &result, nullptr);
-    }
-    sqlite3_close(db);
-    return result;
-}
-
 // What a reader of the library sees.
 struct Content {
     std::vector<CatalogPhoto> photos;

@@ -17,4 +17,7 @@ CatalogFile sampleCatalog(int photos);
 
 std::string readBytes(const std::filesystem::path& path);
 
+// What SQLite's integrity check says of a database file ("ok" when sound, "cannot open").
+std::string integrityCheck(const std::filesystem::path& database);
+
 }  // namespace quorvel::testing
