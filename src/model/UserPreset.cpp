@@ -105,6 +105,8 @@ UserPreset UserPreset::fromJson(const nlohmann::json& j, JsonDateForm dates) {
             default: p.createdAt = Date(seconds); break;
         }
     }
+    // A date no preset file or settings store could write back is damage, not a preset.
+    if (!p.createdAt.hasISO8601Form()) fail("\"createdAt\" is outside the years 1 to 9999.");
     return p;
 }
 

@@ -111,6 +111,11 @@ TEST(PresetTransferTest, ImportForms) {
          Kind::notAPresetFile},
         {"bad date", "[" + std::string(isoPreset).replace(isoPreset.find("2025"), 4, "20x5") + "]",
          Kind::notAPresetFile},
+        // Taken in, such a date could never be written back out, by export or by the store.
+        {"stored list, date past year 9999",
+         R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"N","look":"cover","strength":0.6,"exposure":0,)"
+         R"("createdAt":81912893025253453}])",
+         Kind::notAPresetFile},
     };
     for (const Case& c : cases) EXPECT_EQ(refusal(c.bytes), c.refused) << c.what;
     EXPECT_EQ(PresetTransfer::TransferError(Kind::notAPresetFile).what(),
