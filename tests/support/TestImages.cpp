@@ -234,6 +234,13 @@ Bytes makePng(int width, int height, bool sixteenBit, bool alpha) {
     return out;
 }
 
+
+// libpng's write callback: the encoded bytes go to the Bytes given as its I/O pointer.
+static void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* sink = static_cast<Bytes*>(png_get_io_ptr(png));
+    sink->insert(sink->end(), data, data + length);
+}
+
 Bytes makeTaggedPng(int width, int height, bool sixteenBit, const Bytes& icc) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -251,13 +258,7 @@ Bytes makeTaggedPng(int width, int height, bool sixteenBit, const Bytes& icc) {
         png_destroy_write_struct(&png, &info);
         throw std::runtime_error("png encode");
     }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp s, png_bytep data, png_size_t length) {
-            auto* sink = static_cast<Bytes*>(png_get_io_ptr(s));
-            sink->insert(sink->end(), data, data + length);
-        },
-        nullptr);
+    png_set_write_fn(png, &out, appendPngBytes, nullptr);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), sixteenBit ? 16 : 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_iCCP(png, info, "profile", PNG_COMPRESSION_TYPE_BASE, icc.data(), png_uint_32(icc.size()));
@@ -724,13 +725,7 @@ Bytes makeGreyRampPng(bool sixteenBit) {
         png_destroy_write_struct(&png, &info);
         throw std::runtime_error("png encode");
     }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp s, png_bytep data, png_size_t length) {
-            auto* sink = static_cast<Bytes*>(png_get_io_ptr(s));
-            sink->insert(sink->end(), data, data + length);
-        },
-        nullptr);
+    png_set_write_fn(png, &out, appendPngBytes, nullptr);
     png_set_IHDR(png, info, width, height, sixteenBit ? 16 : 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
