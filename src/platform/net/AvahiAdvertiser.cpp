@@ -6,6 +6,9 @@
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
+#include <avahi-common/timeval.h>
+
+#include <optional>
 
 namespace quorvel {
 
@@ -13,6 +16,7 @@ namespace quorvel {
 // inside avahi_client_new, on the caller's), which holds the poll lock while it calls us.
 class AvahiAdvertiser::Impl {
 public:
+    explicit Impl(std::chrono::milliseconds retryInterval) : retryInterval_(retryInterval) {}
     ~Impl() { stop(); }
 
     void start(const std::string& type, const std::string& name, std::uint16_t port, StateCallback onState) {
@@ -26,13 +30,7 @@ public:
             report(AdvertiserState::failed, "Avahi could not make its event loop.");
             return;
         }
-        // The state callback can run inside avahi_client_new, before `client_` is assigned;
-        // it works on the client it is given.
-        if (!connect()) {
-            avahi_threaded_poll_free(poll_);
-            poll_ = nullptr;
-            return;
-        }
+        connect();
         if (avahi_threaded_poll_start(poll_) < 0) {
             report(AdvertiserState::failed, "Avahi could not start its event loop.");
             freeClient();
@@ -43,23 +41,43 @@ public:
 
     void stop() {
         if (poll_ != nullptr) avahi_threaded_poll_stop(poll_);  // joins the poll thread
+        if (retry_ != nullptr) {
+            const AvahiPoll* api = avahi_threaded_poll_get(poll_);
+            api->timeout_free(retry_);
+            retry_ = nullptr;
+        }
         freeClient();
         if (poll_ != nullptr) avahi_threaded_poll_free(poll_);
         poll_ = nullptr;
         onState_ = {};
+        last_.reset();
     }
 
 private:
-    // A new client; false (with `failed` reported) when Avahi cannot make one at all.
-    bool connect() {
+    // A new client. Where even the system bus is missing, AVAHI_CLIENT_NO_FAIL cannot help:
+    // the attempt is repeated every few seconds, so a daemon that starts later is still found.
+    void connect() {
         int error = 0;
+        // The state callback can run inside avahi_client_new, before `client_` is assigned;
+        // it works on the client it is given.
         client_ = avahi_client_new(avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL, clientChanged, this, &error);
-        if (client_ == nullptr) {
+        if (client_ != nullptr) return;
+        if (error != AVAHI_ERR_NO_DAEMON) {
             report(AdvertiserState::failed, std::string("Avahi is not available: ") + avahi_strerror(error) + ".");
-            return false;
+            return;
         }
-        return true;
+        report(AdvertiserState::waiting, noDaemon);
+        const AvahiPoll* api = avahi_threaded_poll_get(poll_);
+        timeval when{};
+        avahi_elapse_time(&when, static_cast<unsigned>(retryInterval_.count()), 0);
+        if (retry_ != nullptr) {
+            api->timeout_update(retry_, &when);
+        } else {
+            retry_ = api->timeout_new(api, &when, retryNow, this);
+        }
     }
+
+    static void retryNow(AvahiTimeout* /*timeout*/, void* context) { static_cast<Impl*>(context)->connect(); }
 
     void freeClient() {
         // Frees the entry group with it.
@@ -68,8 +86,12 @@ private:
         group_ = nullptr;
     }
 
+    // Repeats of the same state are not passed on (a retry every few seconds says nothing new).
     void report(AdvertiserState state, std::string reason, std::string name = {}) {
-        if (onState_) onState_(AdvertiserStatus{state, std::move(reason), std::move(name)});
+        AdvertiserStatus status{state, std::move(reason), std::move(name)};
+        if (last_ && last_->state == status.state && last_->reason == status.reason && last_->name == status.name) return;
+        last_ = status;
+        if (onState_) onState_(status);
     }
 
     static void clientChanged(AvahiClient* client, AvahiClientState state, void* context) {
@@ -85,7 +107,7 @@ private:
             self->report(AdvertiserState::waiting, "The mDNS host name is being registered.");
             break;
         case AVAHI_CLIENT_CONNECTING:
-            self->report(AdvertiserState::waiting, "The Avahi daemon is not running.");
+            self->report(AdvertiserState::waiting, noDaemon);
             break;
         case AVAHI_CLIENT_FAILURE:
             if (avahi_client_errno(client) == AVAHI_ERR_DISCONNECTED) {
@@ -161,6 +183,9 @@ private:
         report(AdvertiserState::failed, "No free service name was found.");
     }
 
+    static constexpr const char* noDaemon = "The Avahi daemon is not running.";
+
+    std::chrono::milliseconds retryInterval_;
     std::string type_;
     std::string name_;
     std::uint16_t port_ = 0;
@@ -168,9 +193,12 @@ private:
     AvahiThreadedPoll* poll_ = nullptr;
     AvahiClient* client_ = nullptr;
     AvahiEntryGroup* group_ = nullptr;
+    AvahiTimeout* retry_ = nullptr;
+    std::optional<AdvertiserStatus> last_;
 };
 
-AvahiAdvertiser::AvahiAdvertiser() : impl_(std::make_unique<Impl>()) {}
+AvahiAdvertiser::AvahiAdvertiser(std::chrono::milliseconds retryInterval)
+    : impl_(std::make_unique<Impl>(retryInterval)) {}
 AvahiAdvertiser::~AvahiAdvertiser() = default;
 
 void AvahiAdvertiser::start(const std::string& type, const std::string& name, std::uint16_t port,

@@ -4,17 +4,18 @@
 // A missing daemon is a state, not an error: the client is made with AVAHI_CLIENT_NO_FAIL,
 // reports `waiting` and registers once a daemon appears (or reappears after a restart). A
 // name taken by another host is replaced by Avahi's alternative name ("Name #2"). No TXT
-// record is published. Where there is no system bus at all, `failed` is reported with
-// Avahi's reason.
+// record is published. Where there is no system bus at all, `waiting` is reported too and a
+// new client is tried every 5 seconds. `failed` carries Avahi's reason for anything else.
 #include "platform/net/Advertiser.hpp"
 
+#include <chrono>
 #include <memory>
 
 namespace quorvel {
 
 class AvahiAdvertiser final : public Advertiser {
 public:
-    AvahiAdvertiser();
+    explicit AvahiAdvertiser(std::chrono::milliseconds retryInterval = std::chrono::seconds(5));
     ~AvahiAdvertiser() override;
     AvahiAdvertiser(const AvahiAdvertiser&) = delete;
     AvahiAdvertiser& operator=(const AvahiAdvertiser&) = delete;

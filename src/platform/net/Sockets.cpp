@@ -60,6 +60,9 @@ NetResult<void> prepareConnectedSocket(int fd, int keepaliveIdleSeconds) {
     if (::fcntl(fd, F_SETFD, FD_CLOEXEC) < 0) return systemError("fcntl", errno);
     const int on = 1;
     if (::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) < 0) return systemError("SO_KEEPALIVE", errno);
+    // Each send is one whole message; holding it back for the peer's delayed ACK (Nagle)
+    // costs up to 40 ms per request and reply.
+    if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) < 0) return systemError("TCP_NODELAY", errno);
     if (::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &keepaliveIdleSeconds, sizeof keepaliveIdleSeconds) < 0)
         return systemError("TCP_KEEPIDLE", errno);
     return {};

@@ -51,8 +51,8 @@ public:
         bool ephemeralKeyExchange = false;
     };
 
-    // Takes over a connected TCP socket (closed on failure too): makes it non-blocking and
-    // turns on keepalive with the parameters' idle time. Errors: `other` (errno), `tls` when
+    // Takes over a connected TCP socket (closed on failure too): makes it non-blocking, turns
+    // on keepalive with the parameters' idle time and sends without Nagle's delay. Errors: `other` (errno), `tls` when
     // OpenSSL refuses the parameters.
     static NetResult<std::unique_ptr<TlsConnection>> adopt(int socket, TlsRole role,
                                                            const TlsPskParameters& parameters);

@@ -18,7 +18,8 @@ SocketWait waitForSocket(int fd, short events, std::optional<std::chrono::steady
 // strerror_r's text for an errno value.
 std::string errnoText(int error);
 
-// Non-blocking, close-on-exec, SO_KEEPALIVE on with TCP_KEEPIDLE `keepaliveIdleSeconds`.
+// Non-blocking, close-on-exec, SO_KEEPALIVE on with TCP_KEEPIDLE `keepaliveIdleSeconds`,
+// TCP_NODELAY on.
 NetResult<void> prepareConnectedSocket(int fd, int keepaliveIdleSeconds);
 
 // A connected TCP socket to `host`:`port`, trying each address in turn until `deadline`.
