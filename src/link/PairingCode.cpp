@@ -1,11 +1,14 @@
 #include "link/PairingCode.hpp"
 
+#include "platform/base/Check.hpp"
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 namespace quorvel {
@@ -34,6 +37,7 @@ std::optional<std::string> generatePairingCode(const RandomSource& primary, cons
 }
 
 std::optional<std::string> normalizePairingCode(std::string_view text) {
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;  // beyond ICU's string length
     icu::UnicodeString upper = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     // fromUTF8 turns malformed bytes into U+FFFD, which is no symbol, so such text fails below.
     upper.toUpper(icu::Locale::getRoot());
@@ -51,6 +55,7 @@ std::optional<std::string> normalizePairingCode(std::string_view text) {
 }
 
 std::string formatPairingCode(std::string_view text) {
+    QUORVEL_CHECK(text.size() <= static_cast<std::size_t>(INT32_MAX));
     const icu::UnicodeString unicode =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     UErrorCode status = U_ZERO_ERROR;

@@ -16,8 +16,12 @@ namespace quorvel {
 std::array<std::uint8_t, 32> hmacSha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> message) {
     std::array<std::uint8_t, 32> digest{};
     unsigned int length = 0;
+    // OpenSSL wants a real pointer even for an empty key or message.
+    static const std::uint8_t none = 0;
+    const std::uint8_t* keyBytes = key.empty() ? &none : key.data();
+    const std::uint8_t* messageBytes = message.empty() ? &none : message.data();
     if (key.size() > INT_MAX ||
-        HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), message.data(), message.size(), digest.data(),
+        HMAC(EVP_sha256(), keyBytes, static_cast<int>(key.size()), messageBytes, message.size(), digest.data(),
              &length) == nullptr ||
         length != digest.size()) {
         // Only a broken OpenSSL installation gets here; no key may be made from nothing.

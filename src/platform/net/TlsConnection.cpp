@@ -1,5 +1,6 @@
 #include "platform/net/TlsConnection.hpp"
 
+#include "platform/base/Check.hpp"
 #include "platform/net/detail/Sockets.hpp"
 #include "platform/net/detail/TlsContext.hpp"
 
@@ -142,6 +143,7 @@ public:
     }
 
     NetResult<Received> receive(std::span<std::uint8_t> buffer) {
+        QUORVEL_CHECK(!buffer.empty());
         std::size_t read = 0;
         auto result = drive([&] { return SSL_read_ex(ssl_, buffer.data(), buffer.size(), &read); }, std::nullopt);
         if (!result) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace quorvel {
@@ -11,17 +12,34 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-TEST(Crypto, HmacSha256MatchesTheStandardVectors) {
-    // RFC 4231, test cases 2 and 6 (a short key, and a key longer than the block).
-    const std::array<std::uint8_t, 32> two = {0x5b, 0xdc, 0xc1, 0x46, 0xbf, 0x60, 0x75, 0x4e, 0x6a, 0x04, 0x24,
-                                              0x26, 0x08, 0x95, 0x75, 0xc7, 0x5a, 0x00, 0x3f, 0x08, 0x9d, 0x27,
-                                              0x39, 0x83, 0x9d, 0xec, 0x58, 0xb9, 0x64, 0xec, 0x38, 0x43};
-    EXPECT_EQ(hmacSha256(bytesOf("Jefe"), bytesOf("what do ya want for nothing?")), two);
-    const std::vector<std::uint8_t> longKey(131, 0xaa);
-    const std::array<std::uint8_t, 32> six = {0x60, 0xe4, 0x31, 0x59, 0x1e, 0xe0, 0xb6, 0x7f, 0x0d, 0x8a, 0x26,
-                                              0xaa, 0xcb, 0xf5, 0xb7, 0x7f, 0x8e, 0x0b, 0xc6, 0x21, 0x37, 0x28,
-                                              0xc5, 0x14, 0x05, 0x46, 0x04, 0x0f, 0x0e, 0xe3, 0x7f, 0x54};
-    EXPECT_EQ(hmacSha256(longKey, bytesOf("Test Using Larger Than Block-Size Key - Hash Key First")), six);
+std::string hex(const std::array<std::uint8_t, 32>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+TEST(Crypto, HmacSha256MatchesKnownAnswers) {
+    const std::string longKey(131, '\xaa');
+    const struct {
+        const char* label;
+        std::string key;
+        std::string message;
+        const char* expected;
+    } cases[] = {
+        {"RFC 4231 case 2", "Jefe", "what do ya want for nothing?",
+         "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {"RFC 4231 case 6, key longer than a block", longKey, "Test Using Larger Than Block-Size Key - Hash Key First",
+         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+        {"empty key and message", "", "", "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(hex(hmacSha256(bytesOf(c.key), bytesOf(c.message))), c.expected);
+    }
 }
 
 TEST(Crypto, SecureRandomFallsBackOnceAndLeavesNothingWhenBothFail) {
