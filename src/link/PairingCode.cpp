@@ -38,7 +38,8 @@ std::optional<std::string> generatePairingCode(const RandomSource& primary, cons
 
 std::optional<std::string> normalizePairingCode(std::string_view text) {
     if (text.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;  // beyond ICU's string length
-    icu::UnicodeString upper = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString upper =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     // fromUTF8 turns malformed bytes into U+FFFD, which is no symbol, so such text fails below.
     upper.toUpper(icu::Locale::getRoot());
     std::string symbols;
@@ -59,7 +60,8 @@ std::string formatPairingCode(std::string_view text) {
     const icu::UnicodeString unicode =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !characters) {
         // Without ICU's break data, fall back to splitting after every four code points.
         characters.reset();

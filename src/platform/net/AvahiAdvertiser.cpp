@@ -89,7 +89,8 @@ private:
     // Repeats of the same state are not passed on (a retry every few seconds says nothing new).
     void report(AdvertiserState state, std::string reason, std::string name = {}) {
         AdvertiserStatus status{state, std::move(reason), std::move(name)};
-        if (last_ && last_->state == status.state && last_->reason == status.reason && last_->name == status.name) return;
+        if (last_ && last_->state == status.state && last_->reason == status.reason && last_->name == status.name)
+            return;
         last_ = status;
         if (onState_) onState_(status);
     }

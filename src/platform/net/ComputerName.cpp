@@ -18,7 +18,8 @@ struct GObjectDeleter {
 
 std::string prettyHostName() {
     GError* error = nullptr;
-    std::unique_ptr<GDBusConnection, GObjectDeleter<GDBusConnection>> bus(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error));
+    std::unique_ptr<GDBusConnection, GObjectDeleter<GDBusConnection>> bus(
+        g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error));
     if (!bus) {
         g_clear_error(&error);
         return {};
@@ -34,7 +35,8 @@ std::string prettyHostName() {
     std::string name;
     GVariant* value = nullptr;
     g_variant_get(reply, "(v)", &value);
-    if (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) name = g_variant_get_string(value, nullptr);
+    if (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
+        name = g_variant_get_string(value, nullptr);
     if (value != nullptr) g_variant_unref(value);
     g_variant_unref(reply);
     return name;

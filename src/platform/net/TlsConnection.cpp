@@ -133,7 +133,8 @@ public:
     NetResult<void> send(std::span<const std::uint8_t> bytes) {
         std::size_t offset = 0;
         while (offset < bytes.size()) {
-            const std::span<const std::uint8_t> rest = bytes.subspan(offset, std::min<std::size_t>(bytes.size() - offset, INT_MAX));
+            const std::span<const std::uint8_t> rest =
+                bytes.subspan(offset, std::min<std::size_t>(bytes.size() - offset, INT_MAX));
             std::size_t written = 0;
             auto result = drive([&] { return SSL_write_ex(ssl_, rest.data(), rest.size(), &written); }, std::nullopt);
             if (!result) return result.error();
@@ -221,7 +222,8 @@ private:
             ERR_clear_error();
             return {NetErrorKind::other, net::detail::errnoText(socket_.lastErrno)};
         }
-        if (sslError == SSL_ERROR_SYSCALL && first == 0) return {NetErrorKind::closed, "the peer closed the connection"};
+        if (sslError == SSL_ERROR_SYSCALL && first == 0)
+            return {NetErrorKind::closed, "the peer closed the connection"};
         std::string detail = net::detail::takeOpenSslErrors();
         return {NetErrorKind::tls, detail.empty() ? "TLS failure" : detail};
     }

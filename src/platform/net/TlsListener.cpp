@@ -50,6 +50,12 @@ public:
                 return finish("poll: " + net::detail::errnoText(errno), socket->fd);
             }
             if (stopping.load()) break;
+            if ((entries[0].revents & (POLLERR | POLLNVAL)) != 0) {
+                int error = 0;
+                socklen_t length = sizeof error;
+                ::getsockopt(socket->fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                return finish("listen: " + net::detail::errnoText(error != 0 ? error : EIO), socket->fd);
+            }
             if ((entries[0].revents & POLLIN) == 0) continue;
             const int accepted = ::accept4(socket->fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (accepted < 0) {

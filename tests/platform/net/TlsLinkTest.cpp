@@ -91,6 +91,8 @@ TEST(TlsLink, HandshakesWithGoodAndBadPeers) {
     otherCode12.maximumVersion = TlsVersion::tls1_2;
     TlsPskParameters otherIdentity = server;
     otherIdentity.identity = "macsync-2";
+    TlsPskParameters otherIdentity12 = otherIdentity;
+    otherIdentity12.maximumVersion = TlsVersion::tls1_2;
 
     const struct {
         const char* label;
@@ -108,6 +110,7 @@ TEST(TlsLink, HandshakesWithGoodAndBadPeers) {
         {"other code", Peer::tlsClient, otherCode, 10s, NetErrorKind::tls, NetErrorKind::tls},
         {"other code, TLS 1.2", Peer::tlsClient, otherCode12, 10s, NetErrorKind::tls, NetErrorKind::tls},
         {"other identity", Peer::tlsClient, otherIdentity, 10s, NetErrorKind::tls, NetErrorKind::tls},
+        {"other identity, TLS 1.2", Peer::tlsClient, otherIdentity12, 10s, NetErrorKind::tls, NetErrorKind::tls},
         {"HTTP text", Peer::httpText, server, 10s, NetErrorKind::tls},
         {"silent TCP client", Peer::silent, server, 300ms, NetErrorKind::timedOut},
         {"peer closes mid-handshake", Peer::closesMidHandshake, server, 10s, NetErrorKind::closed},
