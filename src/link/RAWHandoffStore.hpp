@@ -107,8 +107,8 @@ public:
     // Reads the item afresh with its original; an empty original is invalidItem.
     void loadItem(Uuid id, std::function<void(HandoffResult<LoadedHandoffItem>)> completion);
 
-    // Blocks until every operation queued so far has run and posted its completion. Not from
-    // a completion's own thread while the store's queue waits on it. For tests and shut-down.
+    // Blocks until every operation queued so far has run and posted its completion; the
+    // completions run when the main executor gets to them. For tests and shut-down.
     void waitUntilIdle();
 
 private:

@@ -533,5 +533,51 @@ TEST_F(HandoffStoreTest, WriteRecipeForARemovedItemFolderWritesNothing) {
     EXPECT_TRUE(fs::is_empty(handoff));
 }
 
+// Whether /proc/locks shows a flock request waiting on the file with this inode.
+bool flockWaitsOn(ino_t inode) {
+    const std::string locks = readText("/proc/locks");
+    const std::string suffix = ":" + std::to_string(inode) + " ";
+    std::size_t start = 0;
+    while (start < locks.size()) {
+        const std::size_t end = std::min(locks.find('\n', start), locks.size());
+        const std::string line = locks.substr(start, end - start);
+        if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos &&
+            line.find(suffix) != std::string::npos)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+TEST_F(HandoffStoreTest, AMergeWaitsForAnotherProcessHoldingTheItemFolder) {
+    const Uuid id = uuid(1);
+    writeItem(folderOf(id), infoAt(1000), recipeAt(100, 0));
+    // Another process's merge: an exclusive lock on the item folder through its own descriptor.
+    const int other = ::open(folderOf(id).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(other, &st), 0);
+
+    std::optional<HandoffResult<RAWHandoffRecipe>> result;
+    store->writeRecipe(recipeAt(200, 9, "Mac"), id, [&](HandoffResult<RAWHandoffRecipe> r) { result.emplace(std::move(r)); });
+    bool waiting = false;
+    for (int i = 0; i < 10000 && !waiting; ++i) {
+        waiting = flockWaitsOn(st.st_ino);
+        if (!waiting) ::usleep(1000);
+    }
+    EXPECT_TRUE(waiting) << "writeRecipe never waited for the lock";
+    // The other process writes a newer recipe before it lets go; the merge must see it.
+    writeText(folderOf(id) / "recipe.json", recipeAt(300, 3).encoded());
+    ::flock(other, LOCK_UN);
+    ::close(other);
+
+    store->waitUntilIdle();
+    executor.drain();
+    ASSERT_TRUE(result && *result);
+    EXPECT_EQ(result->value(), recipeAt(300, 3));
+    EXPECT_EQ(RAWHandoffRecipe::decode(readText(folderOf(id) / "recipe.json")), recipeAt(300, 3));
+}
+
 }  // namespace
 }  // namespace quorvel

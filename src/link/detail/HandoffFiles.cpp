@@ -21,7 +21,7 @@ namespace {
 [[noreturn]] void throwInvalid() { throw HandoffFailure(HandoffError::invalidItem); }
 
 // The kind check on an opened descriptor.
-void requireKind(int fd, EntryKind kind) {
+void requireItemKind(int fd, EntryKind kind) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) throwErrno(errno);
     const bool ok = kind == EntryKind::directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
@@ -36,7 +36,7 @@ UniqueFd checkedOpen(int fd, EntryKind kind) {
         throwErrno(error);
     }
     UniqueFd owned(fd);
-    requireKind(owned.get(), kind);
+    requireItemKind(owned.get(), kind);
     return owned;
 }
 
