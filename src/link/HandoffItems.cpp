@@ -38,6 +38,8 @@ RAWHandoffInfo decodeInfo(int fd) {
         return RAWHandoffInfo::decode(text);
     } catch (const JsonDecodingError& e) {
         throw HandoffFailure::undecodable(e.what());
+    } catch (const nlohmann::json::exception& e) {  // a backstop: the decoders report their own errors
+        throw HandoffFailure::undecodable(e.what());
     }
 }
 

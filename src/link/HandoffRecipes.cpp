@@ -22,6 +22,8 @@ std::optional<RAWHandoffRecipe> decodeRecipeText(const std::string& text, bool n
         return RAWHandoffRecipe::fromJson(j);
     } catch (const JsonDecodingError& e) {
         throw HandoffFailure::undecodable(e.what());
+    } catch (const nlohmann::json::exception& e) {  // a backstop: the decoders report their own errors
+        throw HandoffFailure::undecodable(e.what());
     }
 }
 
