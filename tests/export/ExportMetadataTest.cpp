@@ -158,9 +158,12 @@ TEST_F(ExportMetadataTest, EveryOriginalFormatAndSwitchCarriesExactlyTheAllowedE
     const std::vector<std::pair<const char*, std::filesystem::path>> originals = {
         {"JPEG with a Canon maker note", original("camera.jpg", testing::makeJpeg(jpegOptions))},
         {"DNG with an opaque maker note", original("camera.dng", testing::makeDng(dngOptions))},
+        {"TIFF with a Canon maker note", original("camera.tif", testing::makeTiff(40, 30, false, testing::richCameraExif()))},
+        {"HEIC with a Canon maker note", original("camera.heic", testing::makeHeic(40, 30, 90, testing::richCameraExif()))},
     };
     for (const auto& [label, path] : originals) {
         // The generated originals hold everything an export must sort out.
+        SCOPED_TRACE(label);
         const Reading source = readBack(path);
         const bool canon = std::any_of(source.exifKeys.begin(), source.exifKeys.end(),
                                        [](const std::string& k) { return k.rfind("Exif.Canon.", 0) == 0; });
@@ -217,10 +220,12 @@ TEST_F(ExportMetadataTest, EveryOriginalFormatAndSwitchCarriesExactlyTheAllowedE
                     EXPECT_NE(key, "Exif.Image.CFAPattern");
                     EXPECT_NE(key, "Exif.Image.CFARepeatPatternDim");
                     EXPECT_NE(key, "Exif.Image.UniqueCameraModel");
-                    if (format != Format::tiff16) {
-                        // The export's own picture layout is the TIFF's business alone.
-                        EXPECT_NE(key, "Exif.Image.StripOffsets");
-                        EXPECT_NE(key, "Exif.Image.BitsPerSample");
+                    if (format != Format::tiff16 && group == "Image") {
+                        // Nothing of the original's IFD0 but its description; the TIFF has its own layout.
+                        static const std::vector<std::string> allowed = {
+                            "Exif.Image.Make",      "Exif.Image.Model",  "Exif.Image.Orientation",
+                            "Exif.Image.Software",  "Exif.Image.ExifTag", "Exif.Image.GPSTag"};
+                        EXPECT_NE(std::find(allowed.begin(), allowed.end(), key), allowed.end());
                     }
                     if (removeLocation) {
                         EXPECT_NE(group, "GPSInfo");
