@@ -1,4 +1,6 @@
 #include "import/DeviceWatcher.hpp"
+#include "import/ImportSession.hpp"
+#include "catalog/Catalog.hpp"
 #include "import/cameras/GPhotoCameraBackend.hpp"
 
 #include "platform/concurrency/ManualExecutor.hpp"
@@ -187,6 +189,34 @@ TEST_F(GPhotoCameraTest, StreamedDownloadsNeverOverwriteAndLeaveNoPartialFile) {
     EXPECT_FALSE(failed.path);
     EXPECT_FALSE(failed.error.empty());
     EXPECT_EQ(namesIn(destination.path()), (std::vector<std::string>{"clip-2.MOV", "clip.MOV"}));
+}
+
+TEST_F(GPhotoCameraTest, AScanListsTheMediaListWithSidecarsAndFileTimes) {
+    auto watcher = readyWatcher();
+    ASSERT_FALSE(watcher->cameras().empty());
+    TempFolder library;
+    Catalog catalog(CatalogServices{&executor, nullptr, nullptr, &pool}, library.path() / "Library");
+    catalog.load();
+    ImportSession session(ImportSource::camera(watcher->cameras()[0]), ImportServices{&executor, &pool, nullptr});
+    bool scanned = false;
+    session.scan(catalog, [&] { scanned = true; });
+    ASSERT_TRUE(drainUntil([&] { return scanned; }));
+
+    ASSERT_EQ(session.candidates().size(), 2u);
+    const ImportCandidate& raw = session.candidates()[0];
+    const ImportCandidate& jpeg = session.candidates()[1];
+    EXPECT_EQ(raw.name, "IMG_0001.RAF");
+    EXPECT_TRUE(raw.isRAW);
+    EXPECT_EQ(raw.date, Date::fromSecondsSince1970(static_cast<double>(kRawTime)));
+    EXPECT_EQ(jpeg.name, "IMG_0001.JPG");
+    EXPECT_TRUE(jpeg.isSidecar);
+    EXPECT_FALSE(jpeg.include);
+    EXPECT_TRUE(session.copyIntoLibrary());
+
+    std::optional<std::optional<Image>> preview;
+    session.thumbnail(raw, {}, [&](std::optional<Image> image) { preview = std::move(image); });
+    ASSERT_TRUE(drainUntil([&] { return preview.has_value(); }));
+    EXPECT_FALSE(preview->has_value());
 }
 
 }  // namespace
