@@ -2,6 +2,7 @@
 
 #include "platform/base/Check.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
+#include "platform/files/FileOperations.hpp"
 #include "platform/text/TextLocale.hpp"
 
 #include <unicode/smpdtfmt.h>
@@ -73,10 +74,13 @@ ImportSession::ImportSession(ImportSource source, ImportServices services)
     if (!services_.executor) throw std::invalid_argument("ImportSession needs an executor");
     if (!services_.taskPool) throw std::invalid_argument("ImportSession needs a task pool");
     if (!services_.fileInfo) services_.fileInfo = systemImportFileInfo;
+    if (!services_.readMetadata)
+        services_.readMetadata = [](const std::filesystem::path& file, int maxEdge) {
+            return PhotoMetadata::readWithThumbnail(file, maxEdge);
+        };
+    if (!services_.copyFile) services_.copyFile = copyNoReplace;
     copyIntoLibrary_ = source_.kind() != ImportSource::Kind::files;
 }
-
-ImportSession::~ImportSession() = default;
 
 bool ImportSession::onMainThread() const { return services_.executor->isCurrent(); }
 

@@ -12,11 +12,13 @@
 //
 //   ImportSession session(ImportSource::files({folder}), ImportServices{&executor, &pool});
 //   session.scan(catalog, [&] { show(session.dayGroups()); });
+#include "catalog/PhotoMetadata.hpp"
 #include "import/ImportCandidate.hpp"
 #include "import/ImportLook.hpp"
 #include "import/ImportSource.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/concurrency/Signal.hpp"
+#include "platform/files/FileResult.hpp"
 #include "platform/imaging/Image.hpp"
 
 #include <cstdint>
@@ -27,6 +29,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
@@ -34,6 +37,7 @@ namespace quorvel {
 class Catalog;
 class MainExecutor;
 class TaskPool;
+class VolumeEjector;
 
 // The date of candidates without one, for ordering and grouping: 1 January of the year 1.
 inline constexpr Date kDistantPast{-63114076800.0};
@@ -75,6 +79,16 @@ struct ImportServices {
     TaskPool* taskPool = nullptr;
     // Empty: systemImportFileInfo.
     ImportFileInfoReader fileInfo;
+    // Reads a file's metadata and thumbnail (file, longest thumbnail side); empty:
+    // PhotoMetadata::readWithThumbnail. Called on the pool, for several files at once.
+    std::function<PhotoMetadata::ReadWithThumbnail(const std::filesystem::path&, int)> readMetadata;
+    // Copies an original into the library (source, folder, name) and gives the path it
+    // landed at; empty: copyNoReplace. Called on the pool.
+    std::function<FileResult<std::filesystem::path>(const std::filesystem::path&, const std::filesystem::path&,
+                                                    std::string_view)>
+        copyFile;
+    // Ejects a card after an import without failures; none: the card stays.
+    std::shared_ptr<VolumeEjector> ejector;
 };
 
 class ImportSession {
@@ -100,6 +114,7 @@ public:
     };
 
     using Completion = std::function<void()>;
+    using ImportCompletion = std::function<void(std::vector<Uuid>)>;
     using ThumbnailHandler = std::function<void(std::optional<Image>)>;
 
     // Stores the source and the initial values; reads nothing from disk or device. Throws
@@ -160,6 +175,18 @@ public:
     // std::nullopt.
     void thumbnail(const ImportCandidate& candidate, std::stop_token stop, ThumbnailHandler handler);
 
+    // Imports the candidates whose include is true: copies files into the library's day
+    // folders (a files source only when copyIntoLibrary is on; a card always), downloads a
+    // camera's items, reads each file's metadata and 512-pixel thumbnail, and adds the new
+    // photos as one batch, then writes their thumbnails. Up to four files at a time, a
+    // camera one. Progress and per-file failures are published on the session; Stop
+    // (setCancelled) starts nothing more and cancels the files still running at their next
+    // check, but a copy in progress always finishes and is recorded. A card is ejected after
+    // a run without failures when ejectWhenDone is on. `done` runs on the executor with the
+    // new photos' ids in candidate order; with nothing chosen, with an empty list and no
+    // field changed. Destroying the session abandons a run: `done` is not called then.
+    void importSelected(Catalog& catalog, std::vector<UserPreset> userPresets, ImportCompletion done);
+
     // Candidates whose include is true, and the sum of their sizes (hidden duplicates too).
     int selectedCount() const;
     std::int64_t selectedBytes() const;
@@ -174,11 +201,26 @@ public:
 
 private:
     using WeakRef = std::weak_ptr<ImportSession* const>;
+    struct Run;
+    struct ChildOutcome;
     bool onMainThread() const;
     void announce(ImportSessionProperty property) { propertyDidChange.send(property); }
     void setDayGroups(std::vector<DayGroup> groups);
     void setIsScanning(bool value);
     void finishScan(std::vector<ImportCandidate> list, Catalog* catalog);
+
+    void setIsImporting(bool value);
+    void setDone(int value);
+    void setTotal(int value);
+    void setCurrent(std::string value);
+    void setFailures(std::vector<std::string> value);
+    // Import run steps, on the main thread.
+    void startChild(const std::shared_ptr<Run>& run);
+    void childMetadataRead(const std::shared_ptr<Run>& run, std::size_t index, PhotoMetadata::ReadWithThumbnail meta);
+    void childFinished(const std::shared_ptr<Run>& run, std::size_t index, ChildOutcome outcome);
+    void finishImport(const std::shared_ptr<Run>& run);
+    void endImport(const std::shared_ptr<Run>& run, std::vector<Uuid> ids);
+    std::filesystem::path reserveDestination(const std::string& name, std::optional<Date> date, Catalog& catalog);
 
     ImportSource source_;
     ImportServices services_;
@@ -200,6 +242,7 @@ private:
     bool cancelled_ = false;
     std::set<std::string> reservedImportPaths_;
 
+    std::shared_ptr<Run> run_;
     std::shared_ptr<ImportSession* const> self_;
 };
 

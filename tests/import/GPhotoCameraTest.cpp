@@ -219,5 +219,32 @@ TEST_F(GPhotoCameraTest, AScanListsTheMediaListWithSidecarsAndFileTimes) {
     EXPECT_FALSE(preview->has_value());
 }
 
+TEST_F(GPhotoCameraTest, AnImportDownloadsIntoTheLibrary) {
+    auto watcher = readyWatcher();
+    ASSERT_FALSE(watcher->cameras().empty());
+    TempFolder library;
+    Catalog catalog(CatalogServices{&executor, nullptr, nullptr, &pool}, library.path() / "Library");
+    catalog.load();
+    ImportSession session(ImportSource::camera(watcher->cameras()[0]), ImportServices{&executor, &pool, nullptr});
+    bool scanned = false;
+    session.scan(catalog, [&] { scanned = true; });
+    ASSERT_TRUE(drainUntil([&] { return scanned; }));
+    session.setSkipSidecars(false);
+    std::optional<std::vector<Uuid>> ids;
+    session.importSelected(catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
+    ASSERT_TRUE(drainUntil([&] { return ids.has_value(); }));
+
+    // The RAF holds no picture: downloaded, refused, and left in the originals folder.
+    EXPECT_EQ(session.failures(), (std::vector<std::string>{"IMG_0001.RAF: IMG_0001.RAF isn't a photo Quorvel can read."}));
+    ASSERT_EQ(ids->size(), 1u);
+    const auto photo = catalog.photo(ids->front());
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->filename, "IMG_0001.JPG");
+    EXPECT_TRUE(photo->isManaged);
+    EXPECT_EQ(photo->pixelWidth, 64);
+    EXPECT_EQ(fs::path(photo->path).parent_path().parent_path().parent_path(), catalog.libraryURL() / "Originals");
+    EXPECT_EQ(readAll(photo->path), jpegBytes);
+}
+
 }  // namespace
 }  // namespace quorvel
