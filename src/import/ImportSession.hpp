@@ -184,7 +184,8 @@ public:
     // check, but a copy in progress always finishes and is recorded. A card is ejected after
     // a run without failures when ejectWhenDone is on. `done` runs on the executor with the
     // new photos' ids in candidate order; with nothing chosen, with an empty list and no
-    // field changed. Destroying the session abandons a run: `done` is not called then.
+    // field changed (so also for a call while a run is going). Destroying the session
+    // abandons a run: `done` is not called then.
     void importSelected(Catalog& catalog, std::vector<UserPreset> userPresets, ImportCompletion done);
 
     // Candidates whose include is true, and the sum of their sizes (hidden duplicates too).

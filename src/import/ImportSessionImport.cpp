@@ -147,8 +147,11 @@ void ImportSession::setFailures(std::vector<std::string> value) {
 void ImportSession::importSelected(Catalog& catalog, std::vector<UserPreset> userPresets, ImportCompletion done) {
     QUORVEL_CHECK(onMainThread());
     auto run = std::make_shared<Run>();
-    for (const ImportCandidate& c : candidates_)
-        if (c.include) run->chosen.push_back(c);
+    // A second call while a run is going would share its reservations and counters: it
+    // imports nothing.
+    if (!isImporting_)
+        for (const ImportCandidate& c : candidates_)
+            if (c.include) run->chosen.push_back(c);
     run->done = std::move(done);
     if (run->chosen.empty()) {
         if (run->done) services_.executor->post([weak = WeakRef(self_), run] {

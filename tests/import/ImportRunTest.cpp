@@ -380,6 +380,10 @@ TEST_F(ImportRunTest, StopLetsTheCopyInProgressFinishAndStartsNothingMore) {
     session->importSelected(*catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
     ASSERT_TRUE(drainUntil([&] { return startedAtStop >= 0 && session->done() == started - 1; }));
     EXPECT_FALSE(ids);
+    std::optional<std::vector<Uuid>> second;
+    session->importSelected(*catalog, {}, [&](std::vector<Uuid> result) { second = std::move(result); });
+    ASSERT_TRUE(drainUntil([&] { return second.has_value(); }));
+    EXPECT_TRUE(second->empty()) << "a call during a run imports nothing";
     held->open();
     ASSERT_TRUE(drainUntil([&] { return ids.has_value(); }));
 
