@@ -403,6 +403,20 @@ TEST_F(ImportRunTest, StopLetsTheCopyInProgressFinishAndStartsNothingMore) {
         EXPECT_TRUE(fs::exists(catalog->libraryURL() / "Thumbnails" / (photo.id.text() + ".jpg"))) << photo.filename;
 }
 
+TEST_F(ImportRunTest, APhotoTheLibraryRefusesIsAFailureNotAnImport) {
+    // A name that is not UTF-8 cannot be stored, so the catalog refuses the record.
+    writeText(files / "bad\xFF.jpg", jpegBytes());
+    writeText(files / "good.jpg", jpegBytes());
+    auto session = scanned(ImportSource::files({files.path()}), services());
+    ASSERT_EQ(session->selectedCount(), 2);
+    const auto ids = importAll(*session);
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(catalog->photo(ids[0])->filename, "good.jpg");
+    EXPECT_EQ(session->failures(),
+              (std::vector<std::string>{"bad\xFF.jpg: bad\xFF.jpg couldn't be added to the library."}));
+    EXPECT_EQ(catalog->photos().size(), 1u);
+}
+
 TEST_F(ImportRunTest, NothingChosenChangesNothing) {
     writeText(files / "a.jpg", jpegBytes());
     auto session = scanned(ImportSource::files({files.path()}), services());
@@ -438,7 +452,7 @@ TEST_F(ImportRunTest, ACardIsEjectedOnlyAfterARunWithoutFailures) {
     auto failing = scanned(ImportSource::card(CardVolume{files.path(), "CARD", true}), s);
     failing->setEjectWhenDone(true);
     failing->setSkipDuplicates(false);
-    importAll(*failing);
+    EXPECT_EQ(importAll(*failing).size(), 2u);
     EXPECT_EQ(failing->failures(), (std::vector<std::string>{"fake.jpg: fake.jpg isn't a photo Quorvel can read."}));
     EXPECT_EQ(ejector->ejected().size(), 1u);
 }
