@@ -82,8 +82,6 @@ const Source& source() {
     return s;
 }
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 void BM_ImportCopyOn(benchmark::State& state) {
     const Source& src = source();
     ManualExecutor executor;
