@@ -6,12 +6,10 @@
 
 #include "platform/base/Date.hpp"
 #include "platform/base/Uuid.hpp"
+#include "platform/text/DateNameOrder.hpp"
 #include "platform/text/PlainOrder.hpp"
 
 namespace quorvel {
-
-// Earlier date first; equal dates by plainLess of the names; identical names give false.
-bool lessByDateThenName(Date aDate, std::string_view aName, Date bDate, std::string_view bName);
 
 // Largest score first; equal scores keep their order.
 void sortPairsByScoreDescending(std::vector<std::pair<Uuid, double>>& pairs);

@@ -1,4 +1,6 @@
 #include "import/DeviceWatcher.hpp"
+#include "import/ImportSession.hpp"
+#include "catalog/Catalog.hpp"
 #include "import/cameras/GPhotoCameraBackend.hpp"
 
 #include "platform/concurrency/ManualExecutor.hpp"
@@ -187,6 +189,61 @@ TEST_F(GPhotoCameraTest, StreamedDownloadsNeverOverwriteAndLeaveNoPartialFile) {
     EXPECT_FALSE(failed.path);
     EXPECT_FALSE(failed.error.empty());
     EXPECT_EQ(namesIn(destination.path()), (std::vector<std::string>{"clip-2.MOV", "clip.MOV"}));
+}
+
+TEST_F(GPhotoCameraTest, AScanListsTheMediaListWithSidecarsAndFileTimes) {
+    auto watcher = readyWatcher();
+    ASSERT_FALSE(watcher->cameras().empty());
+    TempFolder library;
+    Catalog catalog(CatalogServices{&executor, nullptr, nullptr, &pool}, library.path() / "Library");
+    catalog.load();
+    ImportSession session(ImportSource::camera(watcher->cameras()[0]), ImportServices{&executor, &pool, nullptr});
+    bool scanned = false;
+    session.scan(catalog, [&] { scanned = true; });
+    ASSERT_TRUE(drainUntil([&] { return scanned; }));
+
+    ASSERT_EQ(session.candidates().size(), 2u);
+    const ImportCandidate& raw = session.candidates()[0];
+    const ImportCandidate& jpeg = session.candidates()[1];
+    EXPECT_EQ(raw.name, "IMG_0001.RAF");
+    EXPECT_TRUE(raw.isRAW);
+    EXPECT_EQ(raw.date, Date::fromSecondsSince1970(static_cast<double>(kRawTime)));
+    EXPECT_EQ(jpeg.name, "IMG_0001.JPG");
+    EXPECT_TRUE(jpeg.isSidecar);
+    EXPECT_FALSE(jpeg.include);
+    EXPECT_TRUE(session.copyIntoLibrary());
+
+    std::optional<std::optional<Image>> preview;
+    session.thumbnail(raw, {}, [&](std::optional<Image> image) { preview = std::move(image); });
+    ASSERT_TRUE(drainUntil([&] { return preview.has_value(); }));
+    EXPECT_FALSE(preview->has_value());
+}
+
+TEST_F(GPhotoCameraTest, AnImportDownloadsIntoTheLibrary) {
+    auto watcher = readyWatcher();
+    ASSERT_FALSE(watcher->cameras().empty());
+    TempFolder library;
+    Catalog catalog(CatalogServices{&executor, nullptr, nullptr, &pool}, library.path() / "Library");
+    catalog.load();
+    ImportSession session(ImportSource::camera(watcher->cameras()[0]), ImportServices{&executor, &pool, nullptr});
+    bool scanned = false;
+    session.scan(catalog, [&] { scanned = true; });
+    ASSERT_TRUE(drainUntil([&] { return scanned; }));
+    session.setSkipSidecars(false);
+    std::optional<std::vector<Uuid>> ids;
+    session.importSelected(catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
+    ASSERT_TRUE(drainUntil([&] { return ids.has_value(); }));
+
+    // The RAF holds no picture: downloaded, refused, and left in the originals folder.
+    EXPECT_EQ(session.failures(), (std::vector<std::string>{"IMG_0001.RAF: IMG_0001.RAF isn't a photo Quorvel can read."}));
+    ASSERT_EQ(ids->size(), 1u);
+    const auto photo = catalog.photo(ids->front());
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->filename, "IMG_0001.JPG");
+    EXPECT_TRUE(photo->isManaged);
+    EXPECT_EQ(photo->pixelWidth, 64);
+    EXPECT_EQ(fs::path(photo->path).parent_path().parent_path().parent_path(), catalog.libraryURL() / "Originals");
+    EXPECT_EQ(readAll(photo->path), jpegBytes);
 }
 
 }  // namespace

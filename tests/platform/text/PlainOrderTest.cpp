@@ -1,3 +1,4 @@
+#include "platform/text/DateNameOrder.hpp"
 #include "platform/text/PlainOrder.hpp"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,17 @@ TEST(PlainOrderTest, OrdersByCodePointOfTheCanonicalForm) {
         EXPECT_EQ(plainLess(c.a, c.b), c.aBeforeB);
         EXPECT_EQ(plainLess(c.b, c.a), c.bBeforeA);
     }
+}
+
+TEST(DateNameOrderTest, DateFirstThenNameInPlainOrder) {
+    EXPECT_TRUE(lessByDateThenName(Date(1), "z.jpg", Date(2), "a.jpg"));
+    EXPECT_FALSE(lessByDateThenName(Date(2), "a.jpg", Date(1), "z.jpg"));
+    EXPECT_TRUE(lessByDateThenName(Date(1), "IMG_10.JPG", Date(1), "IMG_9.JPG"));
+    EXPECT_TRUE(lessByDateThenName(Date(1), "Z.jpg", Date(1), "a.jpg"));
+    EXPECT_FALSE(lessByDateThenName(Date(1), "a.jpg", Date(1), "a.jpg"));
+    // Canonically equal names tie, so a stable sort keeps their order.
+    EXPECT_FALSE(lessByDateThenName(Date(1), "caf\xC3\xA9", Date(1), "cafe\xCC\x81"));
+    EXPECT_FALSE(lessByDateThenName(Date(1), "cafe\xCC\x81", Date(1), "caf\xC3\xA9"));
 }
 
 }  // namespace
