@@ -88,6 +88,8 @@ public:
     virtual ~LocalMaskStage() = default;
     virtual Image apply(const Image& image, std::span<const UserMask> masks, const CapturedPhoto& photo,
                         const LookRecipe& recipe, const std::function<Image()>& maskSource) const;
+    // Forgets cached masks (the renderer's cache purge).
+    virtual void purge() const {}
 };
 
 class LookRenderer {
@@ -119,7 +121,10 @@ public:
     // A materialised base: images of this layer are bitmaps already, so this is the base.
     static std::optional<PreviewBase> materialize(const PreviewBase& base) { return base; }
 
-    void purgeCaches() const { previewBases->purge(); }
+    void purgeCaches() const {
+        previewBases->purge();
+        localMasks->purge();
+    }
 
     bool cachesPreviewBases = true;
     std::shared_ptr<PreviewBaseCache> previewBases = std::make_shared<PreviewBaseCache>(3);

@@ -77,7 +77,7 @@ public:
                            const std::optional<CropBox>& crop) const;
     void store(const Key& key, Entry entry) const;
     // Empties the cache (builds in progress still store their result when they finish).
-    void purge() const;
+    void purge() const override;
     std::size_t cachedCount() const;
     // Callers waiting for another caller's build right now (tests and diagnostics).
     std::size_t waitingForBuilds() const { return inFlight_.waiting(); }

@@ -7,6 +7,7 @@
 #include "platform/vision/FakeVisionService.hpp"
 #include "render/RenderTestSupport.hpp"
 #include "render/UserMaskStage.hpp"
+#include "support/FakeRawDecoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,16 @@ TEST(UserMaskStage, LeastRecentlyUsedOfTwentyFiveKeysIsEvicted) {
     EXPECT_NE(a, UserMaskStage::key(kPhoto, FrameAspect::square, crop, UserMaskKind::sky));
     EXPECT_EQ(UserMaskStage::key(kPhoto, FrameAspect::native, wild, UserMaskKind::sky),
               UserMaskStage::key(kPhoto, FrameAspect::native, CropBox(), UserMaskKind::sky));
+}
+
+TEST(UserMaskStage, RendererPurgeEmptiesTheCache) {
+    auto stage = std::make_shared<UserMaskStage>(visionWithSubject());
+    LookRenderer renderer(std::make_shared<testing::FakeRawDecoder>());
+    renderer.localMasks = stage;
+    stage->store(UserMaskStage::key(kPhoto, FrameAspect::native, std::nullopt, UserMaskKind::sky), std::nullopt);
+    ASSERT_EQ(stage->cachedCount(), 1u);
+    renderer.purgeCaches();
+    EXPECT_EQ(stage->cachedCount(), 0u);
 }
 
 TEST(UserMaskStage, BackgroundIsTheInverseOfTheSubject) {
