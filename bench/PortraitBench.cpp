@@ -9,6 +9,8 @@
 #include "platform/imaging/Geometry.hpp"
 #include "platform/vision/DlibVisionService.hpp"
 #include "render/LookRenderer.hpp"
+#include "render/SceneMasks.hpp"
+#include "render/StudioStage.hpp"
 #include "render/VisionPortraitStages.hpp"
 #include "support/TestImages.hpp"
 
@@ -118,5 +120,38 @@ int main(int argc, char** argv) {
     studio.look = PhotoLook::lowKey;
     studio.strength = 0.8;
     drag("studio look (lowKey)", studio);
+
+    // Where a tick's portrait time goes, operation by operation on the 1280-px preview.
+    LookRecipe natural;
+    natural.look = PhotoLook::natural;
+    const Image preview = renderer.renderImage(photo, natural, 1280.0, false, true).image;
+    const DlibVisionService vision;
+    const Image input = StudioStage::visionInput(preview);
+    const SceneMasks::CoverageMeter meter = [](const Image& m) { return LookRenderer::areaAverage(m); };
+    const auto time = [&](const char* label, auto&& f) {
+        const auto a = Clock::now();
+        f();
+        std::printf("    %-36s %.1f ms\n", label, seconds(a, Clock::now()) * 1e3);
+    };
+    std::printf("  by operation at %dx%d:\n", preview.width(), preview.height());
+    time("vision faces (full input)", [&] { (void)vision.faces(input); });
+    time("vision person mask (balanced)", [&] { (void)vision.personMask(input, MaskQuality::balanced); });
+    time("vision foreground mask", [&] { (void)vision.foregroundMask(input); });
+    std::optional<SceneMasks::SubjectMask> subject;
+    time("subject mask (balanced, all of it)",
+         [&] { subject = SceneMasks::subjectMask(vision, preview, std::nullopt, std::nullopt, MaskQuality::balanced, meter); });
+    if (subject) {
+        time("guided refinement with hair matte", [&] {
+            (void)SceneMasks::guidedRefine(subject->mask, preview, true, SceneMasks::faceBoxes(vision, preview));
+        });
+        time("background blur (f/2.8)", [&] {
+            (void)SceneMasks::blurBackground(preview, subject->mask,
+                                             SceneMasks::backgroundBlurRadius(1280, 2.8));
+        });
+    }
+    time("studio apply (balanced, lowKey)", [&] {
+        (void)StudioStage::apply(vision, preview, MaskQuality::balanced, std::nullopt,
+                                 *StudioStage::presets(PhotoLook::lowKey), meter, 0.8);
+    });
     return 0;
 }
