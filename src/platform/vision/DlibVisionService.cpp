@@ -6,7 +6,7 @@
 #include "platform/imaging/Geometry.hpp"
 #include "platform/vision/detail/GrabCut.hpp"
 
-#include <dlib/image_processing.h>
+#include <dlib/image_processing/shape_predictor.h>
 #include <dlib/image_processing/frontal_face_detector.h>
 
 #include <algorithm>
