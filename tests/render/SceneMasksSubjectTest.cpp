@@ -1,5 +1,6 @@
 // Subject masks, depth of field and the studio stage on the fake vision service, with
 // scripted meters where a test is about a coverage bound.
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Statistics.hpp"
 #include "platform/vision/FakeVisionService.hpp"
 #include "render/RenderTestImages.hpp"
@@ -7,6 +8,7 @@
 #include "render/LookRenderer.hpp"
 #include "render/SceneMasks.hpp"
 #include "render/StudioStage.hpp"
+#include "render/VisionPortraitStages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +215,59 @@ TEST(StudioStage, EyeAtTheBorderIsCutAndOneOutsideIsSkipped) {
     EXPECT_GT(testing::maxDifference(out, image), 0);
     // Far from the eye nothing changes.
     EXPECT_EQ(out.at(90, 10, 0), image.at(90, 10, 0));
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// ---- The pipeline's depth-of-field sequence ----
+
+TEST(DepthOfFieldSequence, NearerThanTheSubjectStaysSharp) {
+    auto vision = std::make_shared<FakeVisionService>();
+    vision->personRegion = Rect{0.5, 0, 0.5, 1};  // right half
+    const VisionPortraitStages stages(vision);
+    const Image image = testing::makeImage(160, 100, [](int x, int y, int) {
+        return ((x / 2 + y / 2) % 2) ? 0.8f : 0.1f;
+    });
+    // Disparity: the subject at 0.5; a block at the upper left nearer still (0.6); the rest far.
+    const Image disparity = testing::makeImage(160, 100, [](int x, int y, int) {
+        if (x >= 80) return 0.5f;
+        return (x < 40 && y >= 50) ? 0.6f : 0.1f;
+    });
+    LookRecipe recipe;
+    recipe.look = PhotoLook::natural;
+    recipe.aperture = 1.4;
+    DepthMattes mattes;
+    mattes.disparity = imaging::extractChannel(disparity, 0);
+    const Image out = stages.depthOfField(image, recipe, mattes, false);
+    EXPECT_EQ(vision->lastPersonQuality.load(), MaskQuality::balanced);
+    // The near block keeps its checker, the far background (lower left) is smoothed.
+    EXPECT_NEAR(out.at(15, 80, 0), image.at(15, 80, 0), 0.05);
+    EXPECT_NEAR(out.at(16, 80, 0), image.at(16, 80, 0), 0.05);
+    EXPECT_NEAR(out.at(15, 20, 0), 0.45, 0.1);
+    EXPECT_NEAR(out.at(16, 20, 0), 0.45, 0.1);
+
+    // Without the disparity the block is background too.
+    const Image flat = stages.depthOfField(image, recipe, DepthMattes{}, true);
+    EXPECT_EQ(vision->lastPersonQuality.load(), MaskQuality::accurate);
+    EXPECT_NEAR(flat.at(15, 80, 0), 0.45, 0.1);
+}
+
+TEST(DepthOfFieldSequence, StudioRelightRunsAtLeastAtThirtyFivePercent) {
+    auto vision = std::make_shared<FakeVisionService>();
+    vision->personRegion = Rect{0, 0, 0.5, 1};  // left half
+    const VisionPortraitStages stages(vision);
+    const Image image = grey(200, 100, 0.4f);
+    LookRecipe recipe;
+    recipe.look = PhotoLook::lowKey;
+    recipe.strength = 0.1;
+    recipe.aperture = 2.8;
+    const Image out = stages.depthOfField(image, recipe, DepthMattes{}, false);
+    // The backdrop takes lowKey's -1 EV at strength 0.35, not 0.1.
+    EXPECT_NEAR(out.at(190, 50, 0), 0.4 * std::pow(2.0, -0.35), 1e-3);
 }
 
 }  // namespace
