@@ -78,6 +78,8 @@ public:
     // Subject mask, background blur and (for a studio look) relight, given the mattes.
     virtual Image depthOfField(const Image& image, const LookRecipe& recipe, const DepthMattes& mattes,
                                bool accurate) const;
+    // The look previews' portrait step, at fast quality and without mattes.
+    virtual Image lookPreview(const Image& image, const LookRecipe&) const { return image; }
 };
 
 // The local-mask step. `maskSource` builds the mask source image only when asked for it.
@@ -86,6 +88,8 @@ public:
     virtual ~LocalMaskStage() = default;
     virtual Image apply(const Image& image, std::span<const UserMask> masks, const CapturedPhoto& photo,
                         const LookRecipe& recipe, const std::function<Image()>& maskSource) const;
+    // Forgets cached masks (the renderer's cache purge).
+    virtual void purge() const {}
 };
 
 class LookRenderer {
@@ -105,10 +109,22 @@ public:
     // pixels long when `previewSized`.
     Image maskSourceImage(const CapturedPhoto& photo, const LookRecipe& recipe, bool previewSized) const;
 
+    // A small preview of the recipe's look on an image already decoded, healed and cropped:
+    // halved while its long side S is above 2 x `edge`, then Lanczos-scaled to `edge`; the
+    // portrait step at fast quality; exposure (clamped to -2...2); the adjustments' built-in
+    // stages; the look (reduced finish); the adjustment cube (reduced); glow and grain
+    // (reduced). A recipe version other than the current one or an invalid size returns the
+    // image unchanged; an `edge` below 1 or not finite skips the resizing; a failing look
+    // returns the portrait step's image. Never throws.
+    Image applyLook(const Image& image, const LookRecipe& recipe, double edge) const;
+
     // A materialised base: images of this layer are bitmaps already, so this is the base.
     static std::optional<PreviewBase> materialize(const PreviewBase& base) { return base; }
 
-    void purgeCaches() const { previewBases->purge(); }
+    void purgeCaches() const {
+        previewBases->purge();
+        localMasks->purge();
+    }
 
     bool cachesPreviewBases = true;
     std::shared_ptr<PreviewBaseCache> previewBases = std::make_shared<PreviewBaseCache>(3);
