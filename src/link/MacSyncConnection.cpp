@@ -148,12 +148,7 @@ std::vector<std::uint8_t> MacSyncConnection::readExactly(std::int64_t count) {
         const auto ask = static_cast<std::size_t>(std::min<std::uint64_t>(wanted - bytes.size(), kReadChunk));
         const std::size_t start = bytes.size();
         bytes.resize(start + ask);
-        try {
-            bytes.resize(start + readSome(std::span(bytes).subspan(start, ask)));
-        } catch (...) {
-            bytes.resize(start);
-            throw;
-        }
+        bytes.resize(start + readSome(std::span(bytes).subspan(start, ask)));
     }
     return bytes;
 }

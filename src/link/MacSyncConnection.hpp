@@ -38,8 +38,6 @@
 
 namespace quorvel {
 
-class TlsConnection;
-
 class MacSyncConnection {
 public:
     // The largest frame body a receiver accepts (8 MiB).

@@ -37,6 +37,7 @@ public:
     MacSyncMessage receive() { return connection_.receive(); }
     MacSyncMessage expect(MacSyncMessage::Kind kind) { return connection_.expect(kind); }
     std::vector<std::uint8_t> receiveUpTo(std::size_t maximum) { return connection_.receiveUpTo(maximum); }
+    std::vector<std::uint8_t> receiveExactly(std::int64_t count) { return connection_.receiveExactly(count); }
 
     // Drops the connection without a goodbye.
     void cancel() { connection_.cancel(); }
