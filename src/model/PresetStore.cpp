@@ -9,6 +9,7 @@
 #include "platform/json/JsonEncoding.hpp"
 
 #include "model/LookRecipe.hpp"
+#include "platform/defaults/UnreadableValues.hpp"
 #include "platform/text/UnicodeText.hpp"
 
 namespace quorvel {
@@ -128,11 +129,7 @@ void PresetStore::save() {
         return;  // nothing is written; the stored value stays as it was
     }
     // A list that could not be read is kept aside before it is first overwritten.
-    if (unreadable_) {
-        defaults_.setData(kUnreadableKey, std::move(*unreadable_));
-        unreadable_.reset();
-    }
-    defaults_.setData(kDefaultsKey, DefaultsData(text.begin(), text.end()));
+    setDataKeepingUnreadable(defaults_, kDefaultsKey, DefaultsData(text.begin(), text.end()), unreadable_);
 }
 
 }  // namespace quorvel

@@ -46,6 +46,22 @@ std::string degreesMinutesSeconds(double degrees) {
     return std::to_string(d) + "/1 " + std::to_string(m) + "/1 " + std::to_string(s) + "/10000";
 }
 
+struct TjHandle {
+    tjhandle h = tjInitCompress();
+    ~TjHandle() { if (h) tjDestroy(h); }
+};
+
+Bytes compressJpeg(const std::uint8_t* rgb, int width, int height, int quality) {
+    TjHandle tj;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (tjCompress2(tj.h, rgb, width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, quality, TJFLAG_ACCURATEDCT) != 0)
+        throw std::runtime_error(std::string("jpeg encode: ") + tjGetErrorStr2(tj.h));
+    Bytes bytes(out, out + size);
+    tjFree(out);
+    return bytes;
+}
+
 Exiv2::ExifData exifDataOf(const ExifFields& f) {
     Exiv2::ExifData d;
     if (f.make) d["Exif.Image.Make"] = *f.make;
@@ -82,7 +98,57 @@ Exiv2::ExifData exifDataOf(const ExifFields& f) {
         d.add(Exiv2::ExifKey("Exif.GPSInfo.GPSAltitudeRef"), ref.get());
         d["Exif.GPSInfo.GPSAltitude"] = rationalOf(*f.altitude, 100);
     }
+    if (f.software) d["Exif.Image.Software"] = *f.software;
+    if (f.pixelDimensions) {
+        d["Exif.Photo.PixelXDimension"] = (*f.pixelDimensions)[0];
+        d["Exif.Photo.PixelYDimension"] = (*f.pixelDimensions)[1];
+    }
+    auto setUndefined = [&d](const char* key, const std::vector<std::uint8_t>& bytes) {
+        Exiv2::DataValue v(bytes.data(), long(bytes.size()), Exiv2::invalidByteOrder, Exiv2::undefined);
+        d.add(Exiv2::ExifKey(key), &v);
+    };
+    if (f.undefinedEntries) {
+        setUndefined("Exif.Photo.ExifVersion", {'0', '2', '3', '2'});
+        setUndefined("Exif.Photo.SceneType", {1});
+        const std::string comment = std::string("ASCII\0\0\0", 8) + "Taken by a test";
+        setUndefined("Exif.Photo.UserComment", std::vector<std::uint8_t>(comment.begin(), comment.end()));
+    }
+    switch (f.makerNote) {
+    case ExifFields::MakerNote::none: break;
+    case ExifFields::MakerNote::opaque:
+        setUndefined("Exif.Photo.MakerNote", {'Q', 'R', 'V', 'L', 0, 1, 0xDE, 0xAD, 0xBE, 0xEF, 0x42, 0x00, 0x07});
+        break;
+    case ExifFields::MakerNote::canon:
+        // Exiv2 builds the maker note from these when the make is Canon.
+        d["Exif.Canon.OwnerName"] = std::string("Quorvel Tester");
+        d["Exif.Canon.FirmwareVersion"] = std::string("Firmware 1.0.0");
+        break;
+    }
+    if (f.thumbnail) {
+        const Rgb8 small = testPattern(32, 24);
+        const Bytes thumb = compressJpeg(small.pixels.data(), 32, 24, 80);
+        Exiv2::ExifThumb(d).setJpegThumbnail(thumb.data(), long(thumb.size()));
+    }
     return d;
+}
+
+// The file with `fields` added to the EXIF it already has (a field present in both is replaced).
+Bytes withMoreExif(const Bytes& file, const ExifFields& fields) {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.data(), long(file.size()));
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    for (const Exiv2::Exifdatum& datum : exifDataOf(fields)) {
+        auto existing = exif.findKey(Exiv2::ExifKey(datum.key()));
+        if (existing != exif.end()) exif.erase(existing);
+        exif.add(datum);
+    }
+    image->setExifData(exif);
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    io.open();
+    Exiv2::DataBuf buf = io.read(long(io.size()));
+    io.close();
+    return Bytes(buf.pData_, buf.pData_ + buf.size_);
 }
 
 Bytes withExif(const Bytes& file, const Exiv2::ExifData& exif) {
@@ -95,22 +161,6 @@ Bytes withExif(const Bytes& file, const Exiv2::ExifData& exif) {
     Exiv2::DataBuf buf = io.read(long(io.size()));
     io.close();
     return Bytes(buf.pData_, buf.pData_ + buf.size_);
-}
-
-struct TjHandle {
-    tjhandle h = tjInitCompress();
-    ~TjHandle() { if (h) tjDestroy(h); }
-};
-
-Bytes compressJpeg(const std::uint8_t* rgb, int width, int height, int quality) {
-    TjHandle tj;
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    if (tjCompress2(tj.h, rgb, width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, quality, TJFLAG_ACCURATEDCT) != 0)
-        throw std::runtime_error(std::string("jpeg encode: ") + tjGetErrorStr2(tj.h));
-    Bytes bytes(out, out + size);
-    tjFree(out);
-    return bytes;
 }
 
 Bytes readFile(const std::string& path) {
@@ -183,7 +233,7 @@ Bytes makeJpeg(const JpegOptions& o) {
     Bytes jpeg = compressJpeg(picture.pixels.data(), o.width, o.height, o.quality);
     if (!o.exif) return jpeg;
     Exiv2::ExifData exif = exifDataOf(*o.exif);
-    if (o.thumbnail) {
+    if (o.thumbnail && !o.exif->thumbnail) {
         const Rgb8 small = testPattern(32, 24);
         const Bytes thumb = compressJpeg(small.pixels.data(), 32, 24, 80);
         Exiv2::ExifThumb(exif).setJpegThumbnail(thumb.data(), long(thumb.size()));
@@ -401,7 +451,15 @@ std::vector<std::array<double, 3>> DngOptions::defaultPatches() {
             {0.02, 0.1, 0.02}, {0.6, 0.6, 0.1}, {0.25, 0.12, 0.35}, {0.7, 0.3, 0.7}};
 }
 
+static Bytes makeDngFile(const DngOptions& o);
+
 Bytes makeDng(const DngOptions& o) {
+    Bytes dng = makeDngFile(o);
+    if (o.exif) dng = withMoreExif(dng, *o.exif);
+    return dng;
+}
+
+static Bytes makeDngFile(const DngOptions& o) {
     // The raw value of a patch in channel c is black + gain[c] x value[c] x (white - black).
     const int width = o.width, height = o.height;
     std::vector<std::uint16_t> cfa(std::size_t(width) * height);
@@ -802,6 +860,16 @@ Bytes makeJpegOfEndOfBandRuns(int claimedWidth, int claimedHeight) {
     if (count > 0) put(0xFF, 8 - count);  // pad with ones
     jpeg.insert(jpeg.end(), {0xFF, 0xD9});
     return jpeg;
+}
+
+ExifFields richCameraExif() {
+    ExifFields exif = sampleCameraExif();
+    exif.altitude = 1204.5;
+    exif.software = "EOS R5 Firmware 1.8.1";
+    exif.makerNote = ExifFields::MakerNote::canon;
+    exif.undefinedEntries = true;
+    exif.thumbnail = true;
+    return exif;
 }
 
 ExifFields sampleCameraExif() {

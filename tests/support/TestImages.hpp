@@ -27,7 +27,23 @@ struct ExifFields {
     std::optional<double> altitude;      // metres, negative below sea level
     std::optional<std::string> dateTimeOriginal;  // "YYYY:MM:DD HH:MM:SS"
     int orientation = 1;                  // 1-8; 0 leaves the tag out
+    std::optional<std::string> software;  // IFD0 Software
+    // A maker note: an opaque blob Exiv2 keeps as Exif.Photo.MakerNote (use it with a make
+    // Exiv2 has no maker-note decoder for), or a Canon one Exiv2 decodes into Exif.Canon.*
+    // entries (needs make "Canon").
+    enum class MakerNote { none, opaque, canon };
+    MakerNote makerNote = MakerNote::none;
+    // ExifVersion "0232", SceneType 1 and an ASCII UserComment: entries of undefined type.
+    bool undefinedEntries = false;
+    // A 32x24 JPEG thumbnail in IFD1.
+    bool thumbnail = false;
+    // PixelXDimension and PixelYDimension (LONG), the size a camera says it took.
+    std::optional<std::array<std::uint32_t, 2>> pixelDimensions;
 };
+
+// sampleCameraExif() with everything an export must sort out: IFD0 Software, a Canon maker
+// note, the undefined-type entries, a GPS block with altitude and an EXIF thumbnail.
+ExifFields richCameraExif();
 
 // What a camera writes: Canon EOS R5 with an RF24-70mm F2.8 L IS USM lens, ISO 400, 1/250 s,
 // f/2.8, 35 mm (35 mm in 35 mm terms), at 48.85 S 2.35 W, taken "2024:06:01 14:30:00".
@@ -52,7 +68,7 @@ struct JpegOptions {
     int height = 48;
     int quality = 95;
     std::optional<ExifFields> exif;
-    bool thumbnail = false;  // adds a 32x24 JPEG thumbnail to the EXIF (needs exif)
+    bool thumbnail = false;  // adds a 32x24 JPEG thumbnail to the EXIF (needs exif), as exif->thumbnail does
 };
 Bytes makeJpeg(const JpegOptions& options);
 // A JPEG from given pixels (no metadata), for large benchmark inputs.
@@ -99,6 +115,8 @@ struct DngOptions {
     // Declared size written into the header instead of the real one; only one small
     // strip of data follows, so such a file must be refused before unpacking.
     std::optional<std::array<std::uint32_t, 2>> declaredSize;
+    // Further EXIF merged into the file after it is written (make and model stay the DNG's).
+    std::optional<ExifFields> exif;
 
     static std::vector<std::array<double, 3>> defaultPatches();
 };

@@ -179,11 +179,12 @@ Image decodeHeif(std::span<const std::uint8_t> bytes, bool toneMap) {
     return std::move(builder).build(0, 0);
 }
 
-HeifMetadata readHeifMetadata(std::span<const std::uint8_t> bytes) {
+namespace {
+
+HeifMetadata metadataOf(heif_context* ctx) {
     HeifMetadata out;
     try {
-        HeifContext ctx = openHeif(bytes);
-        HeifHandle handle = primaryHandle(ctx.get());
+        HeifHandle handle = primaryHandle(ctx);
         out.icc.resize(heif_image_handle_get_raw_color_profile_size(handle.get()));
         if (!out.icc.empty() && heif_image_handle_get_raw_color_profile(handle.get(), out.icc.data()).code != heif_error_Ok)
             out.icc.clear();
@@ -200,6 +201,23 @@ HeifMetadata readHeifMetadata(std::span<const std::uint8_t> bytes) {
         return HeifMetadata{};
     }
     return out;
+}
+
+}  // namespace
+
+HeifMetadata readHeifMetadata(std::span<const std::uint8_t> bytes) {
+    try {
+        HeifContext ctx = openHeif(bytes);
+        return metadataOf(ctx.get());
+    } catch (const CodecError&) {
+        return HeifMetadata{};
+    }
+}
+
+HeifMetadata readHeifMetadataFile(const std::filesystem::path& path) {
+    HeifContext ctx(heif_context_alloc(), heif_context_free);
+    if (heif_context_read_from_file(ctx.get(), path.c_str(), nullptr).code != heif_error_Ok) return HeifMetadata{};
+    return metadataOf(ctx.get());
 }
 
 HeaderInfo readHeifHeader(std::span<const std::uint8_t> bytes) {

@@ -41,7 +41,7 @@ int qualityPercent(double quality) {
 MetadataDictionaries uprightMetadata(const MetadataDictionaries* metadata, const Image& image) {
     MetadataDictionaries m = metadata ? *metadata : MetadataDictionaries{};
     m.tiff[std::string(property::orientation)] = std::int64_t(1);
-    if (!m.exif.empty()) {
+    if (m.has(ExifDirectory::exif)) {
         m.exif[std::string(property::pixelXDimension)] = std::int64_t(image.width());
         m.exif[std::string(property::pixelYDimension)] = std::int64_t(image.height());
     }
@@ -127,13 +127,20 @@ std::vector<std::uint8_t> encodeHEIF(const Image& image, double quality, const M
     const auto& icc = codecs::detail::displayP3Profile();
     heif_image_set_raw_color_profile(rawImage, "prof", icc.data(), icc.size());
 
-    heif_image_handle* handle = nullptr;
-    if (heif_context_encode_image(ctx.get(), rawImage, rawEncoder, nullptr, &handle).code != heif_error_Ok || !handle)
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_encode_image(ctx.get(), rawImage, rawEncoder, nullptr, &rawHandle).code != heif_error_Ok || !rawHandle)
         fail(CodecErrorKind::encodingFailed, "HEIF: encoding failed");
+    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle, heif_image_handle_release);
     const std::vector<std::uint8_t> exif = codecs::detail::exifBlock(uprightMetadata(metadata, image));
-    const heif_error exifError = heif_context_add_exif_metadata(ctx.get(), handle, exif.data(), int(exif.size()));
-    heif_image_handle_release(handle);
-    if (exifError.code != heif_error_Ok) fail(CodecErrorKind::encodingFailed, "HEIF: cannot attach EXIF");
+    if (heif_context_add_exif_metadata(ctx.get(), handle.get(), exif.data(), int(exif.size())).code != heif_error_Ok)
+        fail(CodecErrorKind::encodingFailed, "HEIF: cannot attach EXIF");
+    if (metadata && !metadata->keywords.empty()) {
+        // HEIF has no IPTC block: keywords go into an XMP item as dc:subject.
+        const std::string xmp = codecs::detail::xmpKeywordPacket(metadata->keywords);
+        if (heif_context_add_XMP_metadata(ctx.get(), handle.get(), xmp.data(), int(xmp.size())).code != heif_error_Ok)
+            fail(CodecErrorKind::encodingFailed, "HEIF: cannot attach XMP");
+    }
+    handle.reset();
 
     std::vector<std::uint8_t> out;
     heif_writer writer{};

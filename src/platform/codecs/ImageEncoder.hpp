@@ -2,7 +2,9 @@
 // Encoders of finished pictures. Input is a working-space image (linear extended sRGB);
 // values outside the output range are clamped at encoding. The pixels are taken as upright:
 // every file is written with orientation 1. Metadata dictionaries, when given, are written
-// into the file's EXIF (merged through Exiv2). Throws CodecError(encodingFailed).
+// into the file's EXIF (merged through Exiv2): their entries verbatim, then the named values;
+// their keywords go into IPTC (JPEG, TIFF) or an XMP item (HEIF). Throws
+// CodecError(encodingFailed).
 #include "platform/codecs/ImageProperties.hpp"
 #include "platform/imaging/Image.hpp"
 

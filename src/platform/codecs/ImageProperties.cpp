@@ -6,6 +6,7 @@
 #include "platform/codecs/detail/FormatHeaders.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 namespace quorvel {
 
@@ -25,6 +26,14 @@ std::optional<std::string> propertyText(const PropertyDictionary& dictionary, st
     return std::nullopt;
 }
 
+bool MetadataDictionaries::has(ExifDirectory directory) const {
+    const PropertyDictionary& named = directory == ExifDirectory::tiff ? tiff : directory == ExifDirectory::exif ? exif : gps;
+    if (!named.empty()) return true;
+    for (const ExifEntry& e : entries)
+        if (e.directory == directory) return true;
+    return false;
+}
+
 std::optional<double> ImageProperties::captureExposure() const {
     const auto time = propertyNumber(metadata.exif, property::exposureTime);
     const auto iso = propertyNumber(metadata.exif, property::isoSpeedRatings);
@@ -37,6 +46,32 @@ MetadataDictionaries readMetadata(std::span<const std::uint8_t> bytes) {
     const ImageType type = sniffImageType(bytes);
     if ((type == ImageType::heif || type == ImageType::avif) && m == MetadataDictionaries{})
         m = codecs::detail::readExifBlock(codecs::detail::readHeifMetadata(bytes).exif).metadata;
+    return m;
+}
+
+namespace {
+
+// The type of the file at `path` from its first bytes; unknown when it cannot be read.
+ImageType sniffFileType(const std::filesystem::path& path) {
+    std::uint8_t head[64] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return ImageType::unknown;
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return sniffImageType(std::span<const std::uint8_t>(head, n));
+}
+
+}  // namespace
+
+MetadataDictionaries readCarriedMetadata(const std::filesystem::path& path) {
+    MetadataDictionaries m;
+    m.entries = codecs::detail::readCarriedEntries(path);
+    if (m.entries.empty()) {
+        // Exiv2 builds without HEIF support read nothing there; take the block from libheif.
+        const ImageType type = sniffFileType(path);
+        if (type == ImageType::heif || type == ImageType::avif)
+            m.entries = codecs::detail::carriedEntriesOfBlock(codecs::detail::readHeifMetadataFile(path).exif);
+    }
     return m;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/codecs/ImageType.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -66,12 +67,36 @@ inline constexpr std::string_view imgDirection = "ImgDirection";
 inline constexpr std::string_view imgDirectionRef = "ImgDirectionRef";
 }  // namespace property
 
-// Metadata that can be written into an encoded file.
+// The three EXIF directories a picture's metadata dictionaries stand for: IFD0 (the TIFF
+// dictionary), the EXIF directory and the GPS directory.
+enum class ExifDirectory { tiff, exif, gps };
+
+// One EXIF entry as the file stores it: its tag, TIFF type code (1-12), value count and value
+// bytes in little-endian order. Entries travel from an original into an export unchanged, so
+// exact rationals and undefined-type values (ExifVersion, UserComment, SceneType) survive.
+struct ExifEntry {
+    ExifDirectory directory = ExifDirectory::exif;
+    std::uint16_t tag = 0;
+    std::uint16_t type = 0;
+    std::uint32_t count = 0;
+    std::vector<std::uint8_t> value;
+    bool operator==(const ExifEntry&) const = default;
+};
+
+// Metadata that can be written into an encoded file. The encoders write `entries` first,
+// then the named values (a named value replaces an entry of the same tag), then their own
+// overrides (orientation 1 and, when there is EXIF, the written pixel size).
 struct MetadataDictionaries {
     PropertyDictionary exif;
     PropertyDictionary tiff;
     PropertyDictionary gps;
+    std::vector<ExifEntry> entries;
+    // Written as IPTC keywords (UTF-8) into JPEG and TIFF, as XMP dc:subject into HEIF; in order.
+    std::vector<std::string> keywords;
     bool operator==(const MetadataDictionaries&) const = default;
+
+    // True when a named value or an entry belongs to the directory.
+    bool has(ExifDirectory directory) const;
 };
 
 struct ImageProperties {
@@ -98,5 +123,15 @@ ImageProperties readImageProperties(std::span<const std::uint8_t> bytes, std::st
 // The dictionaries of an encoded picture's EXIF block (JPEG, TIFF, PNG, WebP, HEIF, RAW);
 // empty when there is none or it cannot be read.
 MetadataDictionaries readMetadata(std::span<const std::uint8_t> bytes);
+
+// What a developed copy may carry of the picture file at `path`, as entries (no named
+// values, no keywords): every entry of the EXIF directory except the maker note and the
+// interoperability pointer; the descriptive entries of IFD0 only (ImageDescription, Make,
+// Model, Orientation, XResolution, YResolution, ResolutionUnit, Software, DateTime, Artist,
+// HostComputer, Copyright), never the picture layout, DNG or CFA tags; every GPS entry. Maker
+// groups, the interoperability directory, IFD1 (the embedded thumbnail) and the file's IPTC
+// and XMP are never read. Only the file's headers are read. Empty for a missing, unreadable
+// or non-image file and for an EXIF block that does not parse; never throws.
+MetadataDictionaries readCarriedMetadata(const std::filesystem::path& path);
 
 }  // namespace quorvel

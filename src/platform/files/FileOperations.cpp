@@ -225,6 +225,39 @@ std::error_code writeFileAtomically(const std::filesystem::path& path, std::stri
     return syncFolder(folder);
 }
 
+std::error_code writeFileAtomicallyAt(int folderFd, std::string_view name, std::string_view bytes,
+                                      mode_t mode) {
+    if (!isSingleComponent(name)) return errnoCode(EINVAL);
+    const std::string target(name);
+    const std::string base(name.substr(0, 200));
+    std::string temp;
+    Fd fd;
+    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
+        temp = "." + base + "." + randomSuffix() + ".tmp";
+        const int f = ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (f >= 0) fd.reset(f);
+        else if (errno != EEXIST) return lastError();
+    }
+    if (!fd.valid()) return errnoCode(EEXIST);
+    std::error_code ec;
+    if (::fchmod(fd.get(), mode) != 0) ec = lastError();
+    if (!ec) ec = writeAll(fd.get(), bytes);
+    if (!ec) ec = syncFile(fd.get());
+    if (!ec) ec = fd.close();
+    if (!ec) {
+        if (const int e = injected(FileFaultPoint::Rename)) ec = errnoCode(e);
+        else if (::renameat(folderFd, temp.c_str(), folderFd, target.c_str()) != 0) ec = lastError();
+    }
+    if (ec) {
+        fd.reset();
+        ::unlinkat(folderFd, temp.c_str(), 0);
+        return ec;
+    }
+    // As in syncFolder: a folder that cannot be synced has still taken the rename.
+    if (::fsync(folderFd) != 0 && errno != EINVAL && errno != EROFS) return lastError();
+    return {};
+}
+
 std::error_code createFileExclusively(const std::filesystem::path& path, std::string_view bytes,
                                       mode_t mode) {
     // Written aside and renamed without replacing, so the name never shows a partial file.

@@ -20,6 +20,13 @@ namespace quorvel {
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                     std::optional<mode_t> mode = std::nullopt);
 
+// As writeFileAtomically, for the entry `name` of the open folder `folderFd`: the temporary
+// file is created and renamed relative to that descriptor, so no symbolic link on the way to
+// the folder is followed, even if one is swapped in meanwhile. `name` must be a single path
+// component (else invalid_argument). The caller passes the mode (usually the replaced file's).
+std::error_code writeFileAtomicallyAt(int folderFd, std::string_view name, std::string_view bytes,
+                                      mode_t mode = 0644);
+
 // Creates `path` with `bytes`, failing with file_exists when anything is already there. A
 // failed write removes the new file again.
 std::error_code createFileExclusively(const std::filesystem::path& path, std::string_view bytes,

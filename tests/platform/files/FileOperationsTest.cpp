@@ -3,6 +3,7 @@
 #include "support/FileModes.hpp"
 #include "support/TempFolder.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,36 @@ TEST(AtomicWrite, AnyFailureLeavesTheOldFileAndNoTemporary) {
 TEST(AtomicWrite, MissingFolderIsAnError) {
     TempFolder dir;
     EXPECT_EQ(writeFileAtomically(dir / "absent" / "f", "x"), std::errc::no_such_file_or_directory);
+}
+
+TEST(AtomicWrite, RelativeToAFolderDescriptorStaysInThatFolder) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "item");
+    writeText(dir / "item" / "recipe.json", "old");
+    const int folder = ::open((dir / "item").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    // The folder's path now leads elsewhere: the write still lands in the folder it opened.
+    std::filesystem::rename(dir / "item", dir / "moved");
+    std::filesystem::create_directory(dir / "other");
+    std::filesystem::create_directory_symlink(dir / "other", dir / "item");
+
+    for (auto point : {FileFaultPoint::WriteData, FileFaultPoint::SyncFile, FileFaultPoint::Rename}) {
+        SCOPED_TRACE(static_cast<int>(point));
+        ScopedFileFault fault(point, ENOSPC);
+        EXPECT_EQ(writeFileAtomicallyAt(folder, "recipe.json", "new"), std::errc::no_space_on_device);
+        EXPECT_EQ(readText(dir / "moved" / "recipe.json"), "old");
+    }
+    ASSERT_FALSE(writeFileAtomicallyAt(folder, "recipe.json", "new", 0640));
+    EXPECT_EQ(readText(dir / "moved" / "recipe.json"), "new");
+    EXPECT_EQ(modeOf(dir / "moved" / "recipe.json"), 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "moved"), {}), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "other"));
+
+    for (const char* name : {"", ".", "..", "a/b"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(writeFileAtomicallyAt(folder, name, "x"), std::errc::invalid_argument);
+    }
+    ::close(folder);
 }
 
 TEST(RenameNoReplace, RefusesAnExistingTargetAndLeavesBothFiles) {

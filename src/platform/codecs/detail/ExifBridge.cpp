@@ -192,7 +192,88 @@ std::optional<std::string> exivText(const PropertyValue& v, Kind kind, Exiv2::Ty
     return std::nullopt;
 }
 
+// The Exiv2 group of each directory.
+const char* groupOf(ExifDirectory d) {
+    return d == ExifDirectory::tiff ? "Image" : d == ExifDirectory::exif ? "Photo" : "GPSInfo";
+}
+
+// IFD0 entries that describe the picture rather than lay out its pixels.
+constexpr std::uint16_t kDescriptiveImageTags[] = {
+    0x010E,  // ImageDescription
+    0x010F,  // Make
+    0x0110,  // Model
+    0x0112,  // Orientation
+    0x011A,  // XResolution
+    0x011B,  // YResolution
+    0x0128,  // ResolutionUnit
+    0x0131,  // Software
+    0x0132,  // DateTime
+    0x013B,  // Artist
+    0x013C,  // HostComputer
+    0x8298,  // Copyright
+};
+constexpr std::uint16_t kMakerNoteTag = 0x927C;
+constexpr std::uint16_t kInteroperabilityPointerTag = 0xA005;
+
+// The TIFF type code an entry is stored with; Exiv2's own value kinds map back to theirs.
+std::optional<std::uint16_t> tiffType(Exiv2::TypeId type) {
+    switch (type) {
+    case Exiv2::string:
+    case Exiv2::date:
+    case Exiv2::time: return std::uint16_t(Exiv2::asciiString);
+    case Exiv2::comment:
+    case Exiv2::directory: return std::uint16_t(Exiv2::undefined);
+    default: break;
+    }
+    if (type >= Exiv2::unsignedByte && type <= Exiv2::tiffDouble) return std::uint16_t(type);
+    return std::nullopt;
+}
+
+std::vector<ExifEntry> carriedEntries(const Exiv2::ExifData& exif) {
+    std::vector<ExifEntry> entries;
+    for (const Exiv2::Exifdatum& d : exif) {
+        const std::string group = d.groupName();
+        ExifEntry e;
+        if (group == "Image") {
+            if (std::find(std::begin(kDescriptiveImageTags), std::end(kDescriptiveImageTags), d.tag()) ==
+                std::end(kDescriptiveImageTags))
+                continue;
+            e.directory = ExifDirectory::tiff;
+        } else if (group == "Photo") {
+            if (d.tag() == kMakerNoteTag || d.tag() == kInteroperabilityPointerTag) continue;
+            e.directory = ExifDirectory::exif;
+        } else if (group == "GPSInfo") {
+            e.directory = ExifDirectory::gps;
+        } else {
+            continue;  // maker groups, IFD1, SubIFDs, interoperability
+        }
+        const auto type = tiffType(d.typeId());
+        if (!type) continue;
+        e.tag = d.tag();
+        e.type = *type;
+        e.value.resize(std::size_t(d.size()));
+        if (!e.value.empty()) d.copy(e.value.data(), Exiv2::littleEndian);
+        const long unit = Exiv2::TypeInfo::typeSize(Exiv2::TypeId(e.type));
+        if (unit <= 0) continue;
+        e.count = std::uint32_t(e.value.size() / std::size_t(unit));
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+void applyEntries(Exiv2::ExifData& exif, const std::vector<ExifEntry>& entries) {
+    for (const ExifEntry& e : entries) {
+        const Exiv2::ExifKey key(e.tag, groupOf(e.directory));
+        Exiv2::Value::AutoPtr value = Exiv2::Value::create(Exiv2::TypeId(e.type));
+        if (value->read(e.value.data(), long(e.value.size()), Exiv2::littleEndian) != 0) continue;
+        auto existing = exif.findKey(key);
+        if (existing != exif.end()) exif.erase(existing);
+        exif.add(key, value.get());
+    }
+}
+
 void applyTo(Exiv2::ExifData& exif, const MetadataDictionaries& metadata) {
+    applyEntries(exif, metadata.entries);
     for (const Field& f : kFields) {
         const PropertyDictionary& dict = dictOf(metadata, f.dict);
         const auto it = dict.find(f.name);
@@ -278,6 +359,50 @@ ExivReading readExifBlock(std::span<const std::uint8_t> block) {
     return out;
 }
 
+std::vector<ExifEntry> readCarriedEntries(const std::filesystem::path& path) {
+    initializeExiv2();
+    try {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0 || ec) return {};
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.string());
+        if (!image.get()) return {};
+        image->readMetadata();
+        return carriedEntries(image->exifData());
+    } catch (...) {
+        // Exiv2 reports files it cannot read, and malformed metadata, by throwing.
+        return {};
+    }
+}
+
+std::vector<ExifEntry> carriedEntriesOfBlock(std::span<const std::uint8_t> block) {
+    initializeExiv2();
+    if (block.size() < 8) return {};
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, block.data(), std::uint32_t(block.size()));
+        return carriedEntries(exif);
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string xmpKeywordPacket(const std::vector<std::string>& keywords) {
+    initializeExiv2();
+    try {
+        Exiv2::XmpData xmp;
+        Exiv2::Value::AutoPtr subject = Exiv2::Value::create(Exiv2::xmpBag);
+        for (const std::string& k : keywords) subject->read(k);
+        xmp.add(Exiv2::XmpKey("Xmp.dc.subject"), subject.get());
+        std::string packet;
+        if (Exiv2::XmpParser::encode(packet, xmp) != 0) throw CodecError(CodecErrorKind::encodingFailed, "XMP packet");
+        return packet;
+    } catch (const CodecError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw CodecError(CodecErrorKind::encodingFailed, std::string("XMP packet: ") + e.what());
+    }
+}
+
 std::vector<std::uint8_t> exifBlock(const MetadataDictionaries& metadata) {
     initializeExiv2();
     try {
@@ -299,6 +424,16 @@ void mergeMetadataInto(std::vector<std::uint8_t>& file, const MetadataDictionari
         Exiv2::ExifData exif = image->exifData();
         applyTo(exif, metadata);
         image->setExifData(exif);
+        if (!metadata.keywords.empty()) {
+            // One Keywords dataset per keyword, marked as UTF-8 (ESC % G).
+            Exiv2::IptcData iptc;
+            iptc["Iptc.Envelope.CharacterSet"] = std::string("\x1b%G");
+            for (const std::string& k : metadata.keywords) {
+                Exiv2::StringValue value(k);
+                iptc.add(Exiv2::IptcKey("Iptc.Application2.Keywords"), &value);
+            }
+            image->setIptcData(iptc);
+        }
         image->writeMetadata();
         Exiv2::BasicIo& io = image->io();
         io.open();

@@ -3,6 +3,7 @@
 #include "platform/codecs/ImageProperties.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,11 +30,21 @@ ExivReading readWithExiv2(std::span<const std::uint8_t> bytes);
 // prefix). Never throws.
 ExivReading readExifBlock(std::span<const std::uint8_t> block);
 
+// The entries a developed copy carries (see readCarriedMetadata) of the file at `path`, read
+// by Exiv2 from the file's headers; of a TIFF-structured EXIF block. Never throw: unreadable
+// files and blocks give none.
+std::vector<ExifEntry> readCarriedEntries(const std::filesystem::path& path);
+std::vector<ExifEntry> carriedEntriesOfBlock(std::span<const std::uint8_t> block);
+
+// An XMP packet whose dc:subject holds the keywords in order. Throws CodecError(encodingFailed).
+std::string xmpKeywordPacket(const std::vector<std::string>& keywords);
+
 // A TIFF-structured EXIF block (as HEIF stores it) holding the dictionaries.
 std::vector<std::uint8_t> exifBlock(const MetadataDictionaries& metadata);
 
 // Writes the dictionaries into an encoded JPEG or TIFF in place: the given fields replace
-// those already in the file, others are kept. Throws CodecError(encodingFailed).
+// those already in the file, others are kept; keywords become IPTC keywords. Throws
+// CodecError(encodingFailed).
 void mergeMetadataInto(std::vector<std::uint8_t>& file, const MetadataDictionaries& metadata);
 
 // The description text of an ICC profile, when it has one.

@@ -3,6 +3,7 @@
 #include "platform/codecs/ImageProperties.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,6 +29,8 @@ struct HeifMetadata {
     std::vector<std::uint8_t> icc;
 };
 HeifMetadata readHeifMetadata(std::span<const std::uint8_t> bytes);
+// The same, read from a file (only the boxes it needs).
+HeifMetadata readHeifMetadataFile(const std::filesystem::path& path);
 // DNG and other RAW formats, through LibRaw's header parser. Throws CodecError(invalidSource).
 HeaderInfo readRawHeader(std::span<const std::uint8_t> bytes);
 

@@ -1,0 +1,10 @@
+#include "link/MacSyncServer.hpp"
+
+namespace quorvel {
+
+const std::set<std::string, std::less<>>& MacSyncServer::acceptedExtensions() {
+    static const std::set<std::string, std::less<>> extensions{"dng", "heic", "heif", "jpg", "jpeg"};
+    return extensions;
+}
+
+}  // namespace quorvel
