@@ -111,6 +111,7 @@ void AppModel::subscribe() {
         if (!self) return;
         AppModel& model = **self;
         model.sidebarSummary_->rebuild(*model.catalog_);
+        model.updateDerived();
         emit model.changed();
     }));
     cancellables_.push_back(catalog_->recipesDidChange.connect([weak](const std::unordered_set<Uuid>& ids) {
@@ -124,10 +125,13 @@ void AppModel::subscribe() {
     cancellables_.push_back(devices_->cameraAccessDeniedChanged.connect(forward));
     cancellables_.push_back(presets_->didChange.connect(forward));
     cancellables_.push_back(smartImport_->progressDidChange.connect(forward));
+    connect(gridState_.get(), &GridViewState::showRejectedChanged, this, &AppModel::updateDerived);
 }
 
 void AppModel::recipesChanged(const std::unordered_set<Uuid>& ids) {
     sidebarSummary_->applyRecipeChanges(ids, *catalog_);
+    // The derived counts follow the list itself, whether or not the model republishes.
+    updateDerived();
     if (activeID_ && ids.contains(*activeID_)) {
         emit changed();
         return;
@@ -203,7 +207,6 @@ void AppModel::setWorkspace(Workspace value) {
     if (old == Workspace::edit && value != Workspace::edit) render_->purgeCaches();
 }
 
-void AppModel::setSource(LibrarySource value) { assign(source_, std::move(value)); }
 void AppModel::setSelection(PhotoIDSet value) { assign(selection_, std::move(value)); }
 void AppModel::setActiveID(std::optional<Uuid> value) { assign(activeID_, value); }
 void AppModel::setFilter(LibraryFilter value) { assign(filter_, std::move(value)); }

@@ -115,6 +115,11 @@ class AppModel : public QObject {
     Q_PROPERTY(quorvel::HistogramState* histogramState READ histogramState CONSTANT)
     Q_PROPERTY(quorvel::SidebarSummaryStore* sidebarSummary READ sidebarSummary CONSTANT)
     Q_PROPERTY(quorvel::GridViewState* gridState READ gridState CONSTANT)
+    // Derived for the views; each notifies exactly when its value changes, whatever caused it.
+    Q_PROPERTY(int visibleCount READ visibleCount NOTIFY visibleCountChanged)
+    Q_PROPERTY(int targetCount READ targetCount NOTIFY targetCountChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectedCountChanged)
+    Q_PROPERTY(bool hasActivePhoto READ hasActivePhoto NOTIFY hasActivePhotoChanged)
 
 public:
     // The user default that switches the renderer's preview-base cache off.
@@ -191,6 +196,8 @@ public:
 
     // Leaving the editor (from `edit` to anything else) purges the renderer's caches.
     void setWorkspace(Workspace value);
+    // Assigns the source (announced even when equal); a different source reconciles the
+    // selection with the new visible list.
     void setSource(LibrarySource value);
     void setSelection(PhotoIDSet value);
     void setActiveID(std::optional<Uuid> value);
@@ -224,6 +231,33 @@ public:
     // The current source's ids, filtered and sorted; valid until the next call.
     const VisibleIDs& visibleIDs();
 
+    // ---- Selection, activation and targets ------------------------------------------------
+    // A click on a photo: toggle adds or removes it (and wins over extend); extend adds the
+    // visible range from the active photo to it; otherwise it becomes the only selected
+    // photo. The photo becomes active, except on an extend. Ends with setBeforeToggle(false).
+    void select(const Uuid& id, bool extend = false, bool toggle = false);
+    // Keeps only the active photo selected.
+    void selectNone();
+    // Moves the active photo through the visible list, stopping at either end; the crop tool
+    // gives up the canvas.
+    void moveActive(std::int64_t offset, bool extendingSelection = false);
+    // Makes the photo active (alone selected unless it already was) and opens the editor.
+    void openInEditor(const Uuid& id);
+    // Drops hidden photos from the selection; a hidden active photo gives way to the first
+    // visible one (or none). An absent active photo stays absent.
+    void reconcileSelection();
+    // The selected visible photos in visible order, else the active photo, else none.
+    std::vector<Uuid> targetIDs();
+    // The active photo, then (with auto sync) the other targets in target order.
+    std::vector<Uuid> recipeEditTargets();
+    // true: the toggled before view; false: ends a held or toggled before view.
+    void setBeforeToggle(bool on);
+
+    int visibleCount() const { return derived_.visibleCount; }
+    int targetCount() const { return derived_.targetCount; }
+    int selectedCount() const { return derived_.selectedCount; }
+    bool hasActivePhoto() const { return derived_.hasActivePhoto; }
+
     // ---- Handoff write-back --------------------------------------------------------------
     // (Re)starts the photo's write-back: kHandoffWriteDelay after the last call, unless the
     // model is gone by then, writeHandoffRecipe(id) runs once.
@@ -237,15 +271,29 @@ signals:
     // Sent after a published property was assigned (equal or not) and when a forwarded
     // service changed; a slot reads the new values.
     void changed();
+    void visibleCountChanged();
+    void targetCountChanged();
+    void selectedCountChanged();
+    void hasActivePhotoChanged();
 
 private:
     using WeakRef = std::weak_ptr<AppModel* const>;
 
+    struct Derived {
+        int visibleCount = 0;
+        int targetCount = 0;
+        int selectedCount = 0;
+        bool hasActivePhoto = false;
+    };
+
     template <class T, class U>
     void assign(T& field, U&& value) {
         field = std::forward<U>(value);
+        updateDerived();
         emit changed();
     }
+    // Recomputes the derived properties and announces those that changed.
+    void updateDerived();
     void subscribe();
     void recipesChanged(const std::unordered_set<Uuid>& ids);
     bool libraryPathSet() const;
@@ -295,6 +343,7 @@ private:
     OptionalCullProgress cullProgress_;
     OptionalCullSummary cullSummary_;
     VisibleList visibleCache_;
+    Derived derived_;
 
     std::unique_ptr<ThumbnailRequests> thumbnails_;
     std::unique_ptr<MacSyncServer> iPhoneSync_;
