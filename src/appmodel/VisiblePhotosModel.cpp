@@ -31,6 +31,8 @@ struct Occurrences {
 VisiblePhotosModel::VisiblePhotosModel(AppModel& model, QObject* parent) : QAbstractListModel(parent), model_(model) {
     key_ = currentKey();
     thumbnailVersions_ = model_.catalog().thumbnailVersions();
+    shownSelection_ = model_.selection();
+    shownActive_ = model_.activeID();
     for (const Uuid& id : model_.visibleIDs().ids) rows_.push_back(makeRow(id));
 
     Catalog& catalog = model_.catalog();
@@ -115,7 +117,19 @@ void VisiblePhotosModel::sync() {
         key_ = key;
         rows_.clear();
         for (const Uuid& id : ids) rows_.push_back(makeRow(id));
+        dirty_.clear();
+        shownSelection_ = model_.selection();
+        shownActive_ = model_.activeID();
         endResetModel();
+        return;
+    }
+    // Most changes leave the order alone (a selection, a rating under the date sort).
+    const bool sameOrder = rows_.size() == ids.size() &&
+                           std::equal(ids.begin(), ids.end(), rows_.begin(), [](const Uuid& id, const Row& row) {
+                               return id == row.id;
+                           });
+    if (sameOrder) {
+        refreshRoles();
         return;
     }
 
@@ -204,27 +218,59 @@ void VisiblePhotosModel::insertRows(const std::vector<Uuid>& ids, const std::vec
 }
 
 void VisiblePhotosModel::refreshRoles() {
-    // One dataChanged per run of neighbouring rows whose changed roles are the same.
-    std::size_t runStart = 0;
-    QList<int> runRoles;
-    auto flush = [&](std::size_t end) {
-        if (!runRoles.isEmpty() && end > runStart)
-            emit dataChanged(index(static_cast<int>(runStart)), index(static_cast<int>(end - 1)), runRoles);
-    };
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
+    // Only photos whose version moved, whose selection changed or that gained or lost the
+    // active mark can show other roles.
+    std::unordered_set<Uuid> touched = std::move(dirty_);
+    dirty_.clear();
+    const PhotoIDSet& selection = model_.selection();
+    for (const Uuid& id : selection)
+        if (!shownSelection_.contains(id)) touched.insert(id);
+    for (const Uuid& id : shownSelection_)
+        if (!selection.contains(id)) touched.insert(id);
+    if (shownActive_) touched.insert(*shownActive_);
+    if (model_.activeID()) touched.insert(*model_.activeID());
+    shownSelection_ = selection;
+    shownActive_ = model_.activeID();
+    if (touched.empty()) return;
+
+    std::vector<std::pair<std::size_t, QList<int>>> changes;
+    auto check = [&](std::size_t i) {
         const Row next = makeRow(rows_[i].id);
         QList<int> roles;
         if (next.selected != rows_[i].selected) roles.push_back(SelectedRole);
         if (next.active != rows_[i].active) roles.push_back(ActiveRole);
         if (next.version != rows_[i].version) roles.push_back(VersionRole);
         rows_[i] = next;
-        if (roles != runRoles) {
-            flush(i);
-            runStart = i;
-            runRoles = roles;
+        if (!roles.isEmpty()) changes.emplace_back(i, std::move(roles));
+    };
+    // The list's index map finds each row, unless an id is listed twice.
+    const VisibleIDs& visible = model_.visibleIDs();
+    const bool unique = visible.ids.size() == rows_.size() && visible.indexMap.size() == rows_.size();
+    if (unique && touched.size() < rows_.size()) {
+        for (const Uuid& id : touched) {
+            const auto it = visible.indexMap.find(id);
+            if (it != visible.indexMap.end() && rows_[it->second].id == id) check(it->second);
         }
+        std::sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    } else {
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            if (touched.contains(rows_[i].id)) check(i);
     }
-    flush(rows_.size());
+    emitRoleChanges(changes);
+}
+
+void VisiblePhotosModel::emitRoleChanges(const std::vector<std::pair<std::size_t, QList<int>>>& changes) {
+    // One dataChanged per run of neighbouring rows with the same changed roles.
+    std::size_t k = 0;
+    while (k < changes.size()) {
+        std::size_t end = k + 1;
+        while (end < changes.size() && changes[end].first == changes[end - 1].first + 1 &&
+               changes[end].second == changes[k].second)
+            ++end;
+        emit dataChanged(index(static_cast<int>(changes[k].first)), index(static_cast<int>(changes[end - 1].first)),
+                         changes[k].second);
+        k = end;
+    }
 }
 
 }  // namespace quorvel

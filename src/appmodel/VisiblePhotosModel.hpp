@@ -15,7 +15,10 @@
 #include <QAbstractListModel>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "appmodel/LibrarySource.hpp"
@@ -60,7 +63,10 @@ private:
 
     OrderKey currentKey() const;
     Row makeRow(const Uuid& id) const;
-    void bump(const Uuid& id) { ++versions_[id]; }
+    void bump(const Uuid& id) {
+        ++versions_[id];
+        dirty_.insert(id);
+    }
     void bumpThumbnails();
     // Brings the rows in line with the visible list.
     void sync();
@@ -68,6 +74,7 @@ private:
     void reorderRows(const std::vector<std::size_t>& newPositionOfRow);
     void insertRows(const std::vector<Uuid>& ids, const std::vector<bool>& isNew);
     void refreshRoles();
+    void emitRoleChanges(const std::vector<std::pair<std::size_t, QList<int>>>& changes);
 
     AppModel& model_;
     OrderKey key_;
@@ -75,6 +82,10 @@ private:
     // Per photo: raised by every change of its record or thumbnail.
     std::unordered_map<Uuid, std::uint64_t> versions_;
     std::unordered_map<Uuid, int> thumbnailVersions_;
+    // What the roles were last computed from: only these photos' roles can have changed since.
+    std::unordered_set<Uuid> dirty_;
+    std::unordered_set<Uuid> shownSelection_;
+    std::optional<Uuid> shownActive_;
     std::vector<Connection> connections_;
 };
 
