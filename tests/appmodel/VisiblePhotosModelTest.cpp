@@ -182,6 +182,26 @@ private slots:
         QVERIFY(f.list->data(f.list->index(6), VisiblePhotosModel::VersionRole).toULongLong() != before);
     }
 
+    void aCollectionLeavingItsOwnOrderIsOneLayoutChange() {
+        Fixture f;
+        // The collection's own order is the reverse of capture order.
+        const auto collection = f.model->catalog().createCollection(
+            "Reversed", {f.ids[4], f.ids[3], f.ids[2], f.ids[1]}, std::nullopt);
+        QVERIFY(collection);
+        f.model->setSource(LibrarySource::collection(collection->id));
+        QCOMPARE(f.list->ids(), (std::vector<Uuid>{f.ids[4], f.ids[3], f.ids[2], f.ids[1]}));
+        const QPersistentModelIndex held(f.list->index(0));  // photo 4
+        f.recorder->clear();
+        // A filter that hides nothing still leaves the collection's own order for capture order.
+        LibraryFilter unrated;
+        unrated.unratedOnly = true;  // every photo is unrated
+        f.model->setFilter(unrated);
+        QCOMPARE(f.recorder->layouts, 1);
+        QVERIFY(!f.recorder->resets && f.recorder->removed.empty() && f.recorder->inserted.empty());
+        QCOMPARE(f.list->ids(), (std::vector<Uuid>{f.ids[1], f.ids[2], f.ids[3], f.ids[4]}));
+        QCOMPARE(held.row(), 3);
+    }
+
     void repeatedIdsMatchByOccurrence() {
         Fixture f;
         const auto collection = f.model->catalog().createCollection(
