@@ -10,10 +10,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "appmodel/AppModel.hpp"
 #include "appmodel/SidebarSummaryStore.hpp"
 #include "appmodel/VisibleList.hpp"
+#include "appmodel/VisiblePhotosModel.hpp"
 #include "catalog/Catalog.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
+#include "platform/defaults/InMemoryUserDefaults.hpp"
 
 namespace {
 
@@ -203,6 +206,38 @@ void BM_RatingChangeChain(benchmark::State& state) {
     }
 }
 
+// The same change through the whole model: the catalog's signals, the model's sidebar rebuild
+// and derived counts, and the grid's list model following with one dataChanged. Compare with
+// BM_RatingChangeChain.
+void BM_ModelRatingChangeChain(benchmark::State& state) {
+    Library& lib = library();
+    InMemoryUserDefaults defaults;
+    defaults.setString("libraryPath", "/nonexistent/Quorvel Library");
+    ManualExecutor executor;
+    AppModelEnvironment environment;
+    environment.defaults = &defaults;
+    environment.executor = &executor;
+    environment.now = [&lib] { return lib.clock; };
+    AppModel model(environment);
+    // The same photos, batch by batch; the model's catalog is never loaded, so it saves nothing.
+    const auto& photos = lib.catalog->photos();
+    for (std::size_t start = 0; start < photos.size(); start += 400) {
+        std::vector<CatalogPhoto> slice(photos.begin() + static_cast<std::ptrdiff_t>(start),
+                                        photos.begin() + static_cast<std::ptrdiff_t>(std::min(start + 400, photos.size())));
+        model.catalog().addPhotos(slice, slice.front().importBatch, false);
+    }
+    VisiblePhotosModel rows(model);
+    int dataChanges = 0;
+    QObject::connect(&rows, &QAbstractItemModel::dataChanged, [&] { ++dataChanges; });
+    const Uuid id = model.catalog().photos()[12345].id;
+    int rating = model.catalog().photos()[12345].rating;
+    for (auto _ : state) {
+        rating = (rating + 1) % 6;
+        model.catalog().setRating({id}, rating);
+    }
+    state.counters["dataChanged"] = benchmark::Counter(dataChanges, benchmark::Counter::kAvgIterations);
+}
+
 BENCHMARK(BM_ReferencePassOverPhotos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VisibleByCaptureDate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VisibleByFileName)->Unit(benchmark::kMillisecond);
@@ -215,6 +250,7 @@ BENCHMARK(BM_SidebarRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyRecipeChanges1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyRecipeChanges1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RatingChangeChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelRatingChangeChain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
