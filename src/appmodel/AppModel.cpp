@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "appmodel/MacSyncServer.hpp"
+#include "link/MacSyncServer.hpp"
 #include "catalog/Catalog.hpp"
 #include "import/DeviceWatcher.hpp"
 #include "intelligence/SmartTripImport.hpp"

@@ -10,7 +10,7 @@
 
 #include "TestCatalog.hpp"
 #include "appmodel/AppModel.hpp"
-#include "appmodel/MacSyncServer.hpp"
+#include "link/MacSyncServer.hpp"
 #include "import/DeviceWatcher.hpp"
 #include "intelligence/SmartTripImport.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
