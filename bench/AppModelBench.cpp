@@ -51,12 +51,12 @@ struct Library {
                                  : "/Volumes/Card" + std::to_string(random() % 40) + "/DCIM/" + p.filename;
             p.fileSize = 20'000'000 + i;
             p.format = random() % 3 ? CaptureFormat::bayerRAW : CaptureFormat::processed;
-            p.importedAt = Date::fromSecondsSince1970(1'700'000'000 + (i / perBatch) * 86400.0 + random() % 3600);
+            p.importedAt = Date::fromSecondsSince1970(1'700'000'000 + (i / perBatch) * 86400.0 + double(random() % 3600));
             p.importBatch = batch;
-            if (random() % 10) p.captureDate = Date::fromSecondsSince1970(1'690'000'000 + random() % 10'000'000);
+            if (random() % 10) p.captureDate = Date::fromSecondsSince1970(1'690'000'000 + double(random() % 10'000'000));
             p.info = PhotoInfo{.make = "Canon", .model = "Canon EOS R5", .lens = "RF24-70mm F2.8 L IS USM"};
             p.rating = static_cast<int>(random() % 6);
-            const unsigned flag = random() % 100;
+            const auto flag = random() % 100;
             p.flag = flag < 8 ? PhotoFlag::reject : flag < 23 ? PhotoFlag::pick : PhotoFlag::none;
             p.keywords = {words[random() % 6]};
             if (random() % 4 == 0) {

@@ -294,8 +294,8 @@ int main(int argc, char** argv) {
             keep = true;
         } else if (auto v = intFlag(argv[i], "--raw_runs")) {
             runs = std::max(0, *v);
-        } else if (auto v = intFlag(argv[i], "--raw_repeats")) {
-            repeats = std::max(0, *v);
+        } else if (auto r = intFlag(argv[i], "--raw_repeats")) {
+            repeats = std::max(0, *r);
         } else if (std::strncmp(argv[i], "--raw_rows=", 11) == 0) {
             rows = argv[i] + 11;
         } else {
