@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
 
     // (c) drags at 1280 px, ticks 2 to 8.
     LookRenderer preview(decoder);
+    preview.cachesPreviewBases = true;
     const auto drag = [&](const char* label, const CapturedPhoto& photo, auto&& tick) {
         preview.purgeCaches();
         LookRecipe r;
