@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     std::printf("    24 MP JPEG %.3f s / %.3f s = %.2f\n", pipeJpeg[runs / 2], codecJpeg, pipeJpeg[runs / 2] / codecJpeg);
     std::printf("    copies of the original per RAW render: 1 (the filter's shared buffer), %.1f MB, %.2f ms "
                 "= %.1f%% of the decode; the photo itself is passed by reference\n",
-                raw.originalData.size() / 1e6, copyMs, copyMs / 1e3 / pipeRaw[runs / 2] * 100);
+                double(raw.originalData.size()) / 1e6, copyMs, copyMs / 1e3 / pipeRaw[runs / 2] * 100);
 
     // (b) stages after the decode on a full-size render with a look and adjustments.
     LookRecipe developed;

@@ -139,7 +139,9 @@ public:
     // A materialised base: images of this layer are bitmaps already, so this is the base.
     static std::optional<PreviewBase> materialize(const PreviewBase& base) { return base; }
 
-    void purgeCaches() const { previewBases->purge(); }
+    // Empties the preview bases, the adjustment cubes, the kept grain layers and the look
+    // stage's kept results.
+    void purgeCaches() const;
 
     bool cachesPreviewBases = false;
     std::shared_ptr<PreviewBaseCache> previewBases = std::make_shared<PreviewBaseCache>(3);
@@ -152,7 +154,9 @@ public:
     // 0...1, and 0 (or negative) returns the image unchanged; so do `natural` and `auto`.
     // Otherwise the look's cube (33 points, Display P3) cropped to the image's extent, then
     // the finish filters when the look has any. Throws RenderError::filterFailed("Look") when
-    // the cube yields no image.
+    // the cube yields no image. The last two results for preview-sized inputs are kept, so a
+    // render whose look stage input is unchanged (a drag of a slider that acts later) reuses
+    // its result.
     static Image lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced);
     static LookFinish lookFinish(PhotoLook look);
     // On the cube's output p (extent E, long side L; k = 0.35 when reduced, else 1), in order:
@@ -181,6 +185,9 @@ public:
                                    double uprightHeight, const Rect& extent);
 
 private:
+    // The look stage keeps its last two preview-sized results (see its source).
+    static void forgetLookStageResults();
+
     std::shared_ptr<RawDecoder> rawDecoder_;
 };
 

@@ -39,6 +39,13 @@ Image LocalMaskStage::apply(const Image& image, std::span<const UserMask>, const
 LookRenderer::LookRenderer(std::shared_ptr<RawDecoder> rawDecoder)
     : rawDecoder_(rawDecoder ? std::move(rawDecoder) : std::shared_ptr<RawDecoder>(makeLibRawDecoder(2))) {}
 
+void LookRenderer::purgeCaches() const {
+    previewBases->purge();
+    AdjustLUT::purgeCache();
+    RenderEffects::purgeGrainCache();
+    forgetLookStageResults();
+}
+
 bool LookRenderer::cachesPreviewBasesFrom(const UserDefaults& defaults) {
     return !defaults.getBool(kNoPreviewCacheKey).value_or(false);
 }

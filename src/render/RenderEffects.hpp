@@ -37,7 +37,12 @@ Image grain(const Image& image, double amount, double size, double roughness, do
 // pixels long (512 with `lookPreview`) and screened over the image; then grain when
 // `texture.grain` > 0. Halation and bloom count only when finite and >= 0, capped at 100.
 // A texture without any of the three returns the input itself.
+// Every result has the input's extent; a three-channel picture is blended in one fused pass.
+// The grain layer depends only on the extent and the grain settings and is kept for the two
+// most recent combinations (previews up to 96 MB), so preview ticks do not remake it.
 Image filmTexture(const Image& image, const FilmTexture& texture, bool lookPreview);
+// Forgets the kept grain layers (the renderer's purge).
+void purgeGrainCache();
 
 // ---- Flash ----
 
