@@ -160,11 +160,12 @@ Image LookRenderer::finishFilters(const Image& p, const Image& input, bool reduc
     if (f.sharpen > 0) {
         const double radius = std::max(0.0005 * l, 1.0);
         const double intensity = (0.5 * s + 0.5) * f.sharpen * k;
-        const Image blurred = StageKernels::stageBlur(r.clampedToExtent(), radius);
-        if (StageKernels::fusable(r, blurred)) {
+        if (r.channels() == 3) {
             // Only the brightness of the detail is added, so sharpening adds no colour
-            // fringes; the vignette rides along in the same pass.
-            return StageKernels::lumaDetailAndVignette(r, blurred, float(intensity), vignette);
+            // fringes; that detail is the sharpened luminance, and the vignette rides along.
+            const Image y = StageKernels::luma(r.clampedToExtent());
+            return StageKernels::lumaDetailAndVignette(r, y, StageKernels::stageBlur(y, radius), float(intensity),
+                                                       vignette);
         }
         const Image u = imaging::crop(imaging::unsharpMask(r.clampedToExtent(), radius, intensity), e);
         r = addLuminance(difference(u, r), r);

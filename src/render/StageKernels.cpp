@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorvel::StageKernels {
 
@@ -67,33 +68,43 @@ Image maskedDetail(const Image& r, const Image& blurred, const Image& mask, floa
     return std::move(out).build(e.x, e.y);
 }
 
-Image lumaDetailAndVignette(const Image& r, const Image& blurred, float k, const std::optional<Vignette>& vignette) {
+Image luma(const Image& rgb) {
+    const int w = rgb.width(), h = rgb.height();
+    ImageBuilder out(w, h, 1);
+    forRows(h, w, [&](int row) {
+        const float* x = rgb.scanline(row);
+        float* d = out.scanline(row);
+        for (int i = 0; i < w; ++i) d[i] = 0.2126f * x[3 * i] + 0.7152f * x[3 * i + 1] + 0.0722f * x[3 * i + 2];
+    });
+    const Rect e = rgb.extent();
+    return std::move(out).build(e.x, e.y, rgb.edgeMode());
+}
+
+Image lumaDetailAndVignette(const Image& r, const Image& y, const Image& blurredLuma, float k,
+                            const std::optional<Vignette>& vignette) {
     const int w = r.width(), h = r.height();
     const Rect e = r.extent();
     ImageBuilder out(w, h, 3);
     forRows(h, w, [&](int row) {
         const float* x = r.scanline(row);
-        const float* g = blurred.scanline(row);
+        const float* l = y.scanline(row);
+        const float* g = blurredLuma.scanline(row);
         float* d = out.scanline(row);
-        double dy = 0, f = 1;
-        if (vignette) {
-            dy = e.y + (h - 1 - row) + 0.5 - vignette->centreY;
-            f = std::max(vignette->falloff, 1e-3);
+        if (!vignette) {
+            for (int i = 0; i < w; ++i) {
+                const float detail = k * (l[i] - g[i]);
+                for (int c = 0; c < 3; ++c) d[3 * i + c] = x[3 * i + c] + detail;
+            }
+            return;
         }
+        const double dy = e.y + (h - 1 - row) + 0.5 - vignette->centreY;
+        const double f = std::max(vignette->falloff, 1e-3);
         for (int i = 0; i < w; ++i) {
-            float diff[3];
-            for (int c = 0; c < 3; ++c) {
-                const float v = x[3 * i + c];
-                diff[c] = (v + k * (v - g[3 * i + c])) - v;
-            }
-            const float luma = 0.2126f * diff[0] + 0.7152f * diff[1] + 0.0722f * diff[2];
-            float gain = 1.0f;
-            if (vignette) {
-                const double dx = e.x + i + 0.5 - vignette->centreX;
-                const double dist = std::sqrt(dx * dx + dy * dy) / vignette->radius;
-                gain = 1.0f - float(vignette->intensity) * smoothstep(float((dist - 1 + f) / (2 * f)));
-            }
-            for (int c = 0; c < 3; ++c) d[3 * i + c] = (x[3 * i + c] + luma) * gain;
+            const double dx = e.x + i + 0.5 - vignette->centreX;
+            const double dist = std::sqrt(dx * dx + dy * dy) / vignette->radius;
+            const float gain = 1.0f - float(vignette->intensity) * smoothstep(float((dist - 1 + f) / (2 * f)));
+            const float detail = k * (l[i] - g[i]);
+            for (int c = 0; c < 3; ++c) d[3 * i + c] = (x[3 * i + c] + detail) * gain;
         }
     });
     return std::move(out).build(e.x, e.y);
@@ -103,19 +114,25 @@ Image screenAndSoftLight(const Image& image, const Image* bloom, const float blo
                          const float halationTint[3], const Image* grain) {
     const int w = image.width(), h = image.height();
     ImageBuilder out(w, h, 3);
+    // One blend at a time over a row held in the output: each loop is branch-free and the
+    // row stays in cache between them.
     forRows(h, w, [&](int row) {
         const float* x = image.scanline(row);
-        const float* b = bloom ? bloom->scanline(row) : nullptr;
-        const float* hl = halation ? halation->scanline(row) : nullptr;
-        const float* gr = grain ? grain->scanline(row) : nullptr;
         float* d = out.scanline(row);
-        for (int i = 0; i < 3 * w; ++i) {
-            const int c = i % 3;
-            float v = x[i];
-            if (b) v = screen(bloomGain[c] * b[i], v);
-            if (hl) v = screen(halationTint[c] * hl[i], v);
-            if (gr) v = softLight(gr[i], v);
-            d[i] = v;
+        std::copy(x, x + 3 * w, d);
+        for (const auto& [layer, gain] : {std::pair{bloom, bloomGain}, std::pair{halation, halationTint}}) {
+            if (!layer) continue;
+            const float* l = layer->scanline(row);
+            const float g0 = gain[0], g1 = gain[1], g2 = gain[2];
+            for (int i = 0; i < w; ++i) {
+                d[3 * i] = screen(g0 * l[3 * i], d[3 * i]);
+                d[3 * i + 1] = screen(g1 * l[3 * i + 1], d[3 * i + 1]);
+                d[3 * i + 2] = screen(g2 * l[3 * i + 2], d[3 * i + 2]);
+            }
+        }
+        if (grain) {
+            const float* g = grain->scanline(row);
+            for (int i = 0; i < 3 * w; ++i) d[i] = softLight(g[i], d[i]);
         }
     });
     const Rect e = image.extent();

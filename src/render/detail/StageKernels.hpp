@@ -28,10 +28,17 @@ struct Vignette {
     double centreX, centreY, radius, intensity, falloff;
 };
 
-// Sharpening by luminance only, then the vignette: u = r + k (r - blurred), d = u - r,
-// r + (0.2126 d.r + 0.7152 d.g + 0.0722 d.b) in every channel; then every channel times
-// 1 - intensity x smoothstep((dist / radius - 1 + f) / 2f), f = max(falloff, 0.001).
-Image lumaDetailAndVignette(const Image& r, const Image& blurred, float k, const std::optional<Vignette>& vignette);
+// The Rec. 709 luminance 0.2126 r + 0.7152 g + 0.0722 b as a one-channel image.
+Image luma(const Image& rgb);
+
+// Sharpening by luminance only, then the vignette. The unsharp mask's detail d = k (r -
+// blur(r)) enters only through its luminance, and blur and luminance are both linear, so the
+// luminance of d is k (y - blur(y)) with y the luminance of r: `blurredLuma` is blur(y), one
+// channel instead of three. Result: r + k (y - blurredLuma) in every channel; then every
+// channel times 1 - intensity x smoothstep((dist / radius - 1 + f) / 2f), f = max(falloff,
+// 0.001).
+Image lumaDetailAndVignette(const Image& r, const Image& y, const Image& blurredLuma, float k,
+                            const std::optional<Vignette>& vignette);
 
 // The film texture's blends: x screened with gain[c] x bloom (when given), then with
 // tint[c] x halation (when given), then grain laid over in soft light (when given).
