@@ -5,6 +5,7 @@
 #include "render/LookRenderer.hpp"
 #include "render/RenderEffects.hpp"
 #include "render/SceneMasks.hpp"
+#include "render/detail/StageKernels.hpp"
 
 #include "platform/imaging/Blends.hpp"
 #include "platform/imaging/Color.hpp"
@@ -26,6 +27,23 @@ using testing::maxDifference;
 using imaging::ColorMatrix;
 
 constexpr double kOneLevel = 1.0 / 255;
+
+TEST(FusedStages, StageBlurStaysNearTheGaussian) {
+    // A unit step on a clamped one-channel image against the direct Gaussian: the direct
+    // kernel up to sigma 4, the recursive one above.
+    const int w = 900, h = 8;
+    ImageBuilder b(w, h, 1);
+    for (int r = 0; r < h; ++r)
+        for (int i = 0; i < w; ++i) b.scanline(r)[i] = (i >= w / 2 ? 1.0f : 0.0f);
+    const Image step = std::move(b).build(0, 0).clampedToExtent();
+    for (double sigma : {3.0, 6.0, 15.0, 24.0, 72.0}) {
+        SCOPED_TRACE(sigma);
+        const Image fast = StageKernels::stageBlur(step, sigma);
+        ASSERT_EQ(fast.extent(), step.extent());
+        EXPECT_EQ(fast.edgeMode(), EdgeMode::clamped);
+        EXPECT_LT(maxDifference(fast, imaging::gaussianBlur(step, sigma)), 0.013);
+    }
+}
 
 // The finish filters one operation at a time, as LookRenderer.hpp documents them.
 Image finishChain(const Image& p, const Image& input, bool reduced, double s, const LookFinish& f) {
