@@ -90,7 +90,9 @@ Split timedRender(const LookRenderer& base, const CapturedPhoto& photo, const Lo
         }
     };
     const auto a = Clock::now();
-    out.image = r.renderImage(photo, recipe, edge, interactive, cache).image;
+    out.image = r.renderImage(photo, recipe, edge, interactive, cache,
+                              edge ? RenderingContext::editing : RenderingContext::export_)
+                    .image;
     const auto b = Clock::now();
     if (!out.steps.empty()) out.steps.back().second = seconds(last, b);
     r.stepObserver = {};

@@ -92,6 +92,13 @@ public:
                         const LookRecipe& recipe, const std::function<Image()>& maskSource) const;
 };
 
+// The two rendering contexts of the process. This image layer renders eagerly and keeps no
+// intermediates of its own, so a context says only whether a render may keep stage results
+// for the next render of the same preview (editing: previews, renders with a long edge) or
+// must leave the kept results alone (export: thumbnails, full-size renders, exports), so
+// background thumbnails never push out what a slider drag reuses.
+enum class RenderingContext { editing, export_ };
+
 class LookRenderer {
 public:
     // A renderer with its own preview base cache, which stays unused until
@@ -108,12 +115,15 @@ public:
 
     // The develop pipeline: the original and its recipe to a finished picture, long edge
     // `maximumEdge` (none: full resolution). `interactive` marks a preview during a slider
-    // drag; `usesBaseCache` lets the render read and fill the preview base cache. Checks
-    // `stop` first (TaskCancelled), then the recipe's version; throws RenderError.
+    // drag; `usesBaseCache` lets the render read and fill the preview base cache; `context`
+    // says whether it may keep stage results for the next render. Checks `stop` first
+    // (TaskCancelled), then the recipe's version; throws RenderError.
     RenderResult renderImage(const CapturedPhoto& photo, const LookRecipe& recipe, std::optional<double> maximumEdge,
-                             bool interactive, bool usesBaseCache, std::stop_token stop = {}) const;
+                             bool interactive, bool usesBaseCache,
+                             RenderingContext context = RenderingContext::editing, std::stop_token stop = {}) const;
 
-    // A rendition: the pipeline (not interactive, with the base cache) and its encodings:
+    // A rendition: the pipeline (not interactive, with the base cache; the editing context
+    // with a long edge, the export context without) and its encodings:
     // JPEG at 0.94, a thumbnail JPEG at 0.8 with a long side of at most 512 (never
     // enlarged), and with `encodesHEIF` a Display P3 HEIF at 0.9, left out when this system
     // cannot encode one. `renderMilliseconds` runs from before the pipeline to the end of
@@ -122,7 +132,8 @@ public:
     RenderedPhoto render(const CapturedPhoto& photo, const LookRecipe& recipe, std::optional<double> maximumEdge,
                          bool encodesHEIF, std::stop_token stop = {}) const;
 
-    // The library's thumbnail: the pipeline at `maximumEdge` without the base cache, as a
+    // The library's thumbnail: the pipeline at `maximumEdge` without the base cache, on the
+    // export context, as a
     // JPEG at quality 0.8. An edge that is not finite or below 1 throws invalidDimensions.
     std::vector<std::uint8_t> thumbnailJPEG(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
                                             std::stop_token stop = {}) const;
@@ -154,10 +165,11 @@ public:
     // 0...1, and 0 (or negative) returns the image unchanged; so do `natural` and `auto`.
     // Otherwise the look's cube (33 points, Display P3) cropped to the image's extent, then
     // the finish filters when the look has any. Throws RenderError::filterFailed("Look") when
-    // the cube yields no image. The last two results for preview-sized inputs are kept, so a
-    // render whose look stage input is unchanged (a drag of a slider that acts later) reuses
-    // its result.
-    static Image lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced);
+    // the cube yields no image. With `keepsResult` the result is kept (the last two for
+    // preview-sized inputs), so a render whose look stage input is unchanged (a drag of a
+    // slider that acts later) reuses it; kept results are used by any caller.
+    static Image lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced,
+                           bool keepsResult = false);
     static LookFinish lookFinish(PhotoLook look);
     // On the cube's output p (extent E, long side L; k = 0.35 when reduced, else 1), in order:
     // clamp to 0...1; local tone (the inverted grey blurred by 0.03 L in soft light, mixed at

@@ -113,7 +113,8 @@ LookStageMemo& lookStageMemo() {
 
 void LookRenderer::forgetLookStageResults() { lookStageMemo().clear(); }
 
-Image LookRenderer::lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced) {
+Image LookRenderer::lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced,
+                              bool keepsResult) {
     double s = 0.6;
     if (std::isfinite(recipe.strength)) s = std::min(std::max(recipe.strength, 0.0), 1.0);
     if (s == 0) return image;
@@ -125,7 +126,7 @@ Image LookRenderer::lookStage(const Image& image, const LookRecipe& recipe, Look
     const Image cropped = imaging::crop(*graded, image.extent());
     const LookFinish f = lookFinish(recipe.look);
     Image out = f.isNone() ? cropped : finishFilters(cropped, image, reduced, s, f);
-    lookStageMemo().store(LookStageResult{image, std::move(cube), recipe.look, s, reduced, out});
+    if (keepsResult) lookStageMemo().store(LookStageResult{image, std::move(cube), recipe.look, s, reduced, out});
     return out;
 }
 

@@ -43,7 +43,8 @@ Image checked(const Image& image) {
 RenderedPhoto LookRenderer::render(const CapturedPhoto& photo, const LookRecipe& recipe,
                                    std::optional<double> maximumEdge, bool encodesHEIF, std::stop_token stop) const {
     const auto start = std::chrono::steady_clock::now();
-    const RenderResult result = renderImage(photo, recipe, maximumEdge, false, true, stop);
+    const RenderingContext context = maximumEdge ? RenderingContext::editing : RenderingContext::export_;
+    const RenderResult result = renderImage(photo, recipe, maximumEdge, false, true, context, stop);
     const Image image = checked(result.image);
     throwIfCancelled(stop);
     RenderedPhoto out;
@@ -71,7 +72,8 @@ RenderedPhoto LookRenderer::render(const CapturedPhoto& photo, const LookRecipe&
 std::vector<std::uint8_t> LookRenderer::thumbnailJPEG(const CapturedPhoto& photo, const LookRecipe& recipe,
                                                       double maximumEdge, std::stop_token stop) const {
     if (!std::isfinite(maximumEdge) || maximumEdge < 1) throw RenderError::invalidDimensions();
-    const Image image = checked(renderImage(photo, recipe, maximumEdge, false, false, stop).image);
+    const Image image =
+        checked(renderImage(photo, recipe, maximumEdge, false, false, RenderingContext::export_, stop).image);
     throwIfCancelled(stop);
     std::vector<std::uint8_t> jpeg = jpegOf(image, kThumbnailQuality);
     throwIfCancelled(stop);

@@ -93,7 +93,7 @@ LruCache<GrainKey, Image, GrainKeyHash>& grainCache() {
 }
 
 // The grain layer 0.5 + S (noise - 0.5) over extent `e`, or an empty image when S is 0.
-Image grainLayer(const Rect& e, double amount, double size, double roughness, double chroma) {
+Image grainLayer(const Rect& e, double amount, double size, double roughness, double chroma, bool keep) {
     const double L = std::max(e.width, e.height);
     const double r = unitClamped(roughness), c = unitClamped(chroma);
     const double S = (0.5 * r + 0.75) * unitStrength(amount) * kGrainAmountScale;
@@ -115,7 +115,7 @@ Image grainLayer(const Rect& e, double amount, double size, double roughness, do
     Image layer = imaging::affine(noiseCells.clampedToExtent(), imaging::AffineTransform::scaling(k, k), e);
     if (softening > 0.01) layer = StageKernels::stageBlur(layer.clampedToExtent(), softening);
     layer = imaging::crop(layer, e);
-    return grainCache().insertIfAbsent(key, layer, layer.bytes());
+    return keep ? grainCache().insertIfAbsent(key, layer, layer.bytes()) : layer;
 }
 
 }  // namespace
@@ -124,12 +124,12 @@ void purgeGrainCache() { grainCache().clear(); }
 
 Image grain(const Image& image, double amount, double size, double roughness, double chroma) {
     if (image.isEmpty()) return image;
-    const Image layer = grainLayer(image.extent(), amount, size, roughness, chroma);
+    const Image layer = grainLayer(image.extent(), amount, size, roughness, chroma, false);
     if (layer.isEmpty()) return image;
     return imaging::crop(imaging::softLightBlend(layer, image), image.extent());
 }
 
-Image filmTexture(const Image& image, const FilmTexture& texture, bool lookPreview) {
+Image filmTexture(const Image& image, const FilmTexture& texture, bool lookPreview, bool keepsGrain) {
     if (image.isEmpty()) return image;
     const double H = unitStrength(texture.halation), B = unitStrength(texture.bloom);
     const Rect e = image.extent();
@@ -145,7 +145,8 @@ Image filmTexture(const Image& image, const FilmTexture& texture, bool lookPrevi
     }
     Image grainImage;
     if (std::isfinite(texture.grain) && texture.grain > 0)
-        grainImage = grainLayer(e, texture.grain, texture.grainSize, texture.grainRoughness, texture.grainChroma);
+        grainImage =
+            grainLayer(e, texture.grain, texture.grainSize, texture.grainRoughness, texture.grainChroma, keepsGrain);
     if (!bloom && !halation && grainImage.isEmpty()) return image;
 
     const float bloomGain[3] = {f(B), f(B), f(B)};

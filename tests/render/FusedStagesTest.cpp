@@ -153,7 +153,7 @@ TEST(FusedStages, FilmTextureMatchesTheChainOfOperations) {
         EXPECT_GT(maxDifference(chain, image), 0.01);
         // Twice: the second run takes the kept grain layer.
         for (int run = 0; run < 2; ++run)
-            EXPECT_LT(maxDifference(RenderEffects::filmTexture(image, c.texture, false), chain), kOneLevel);
+            EXPECT_LT(maxDifference(RenderEffects::filmTexture(image, c.texture, false, true), chain), kOneLevel);
     }
 }
 

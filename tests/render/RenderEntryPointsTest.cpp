@@ -40,7 +40,8 @@ TEST(RenderEntry, CancellationThenTheRecipesOwnVersionMessageComeFirst) {
     old.version = 2;
     std::stop_source cancelled;
     cancelled.request_stop();
-    EXPECT_THROW(renderer.renderImage(CapturedPhoto{}, old, std::nullopt, false, false, cancelled.get_token()),
+    EXPECT_THROW(renderer.renderImage(CapturedPhoto{}, old, std::nullopt, false, false, RenderingContext::editing,
+                                      cancelled.get_token()),
                  TaskCancelled);
     try {
         renderer.renderImage(CapturedPhoto{}, old, std::nullopt, false, false);
