@@ -2,6 +2,7 @@
 #include "render/detail/StageKernels.hpp"
 
 #include "platform/imaging/Filters.hpp"
+#include "render/SceneMasks.hpp"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -40,7 +41,11 @@ inline float softLight(float cs, float cb) {
 }  // namespace
 
 Image stageBlur(const Image& image, double sigma) {
-    constexpr double kDirectUpTo = 4;
+    constexpr double kDirectUpTo = 4, kReducedFrom = 16;
+    // Large sigmas on a clamped image: the reduced copy of fastBlur, whose cost falls with
+    // sigma squared.
+    if (sigma >= kReducedFrom && image.edgeMode() == EdgeMode::clamped)
+        return SceneMasks::fastBlur(image, sigma).withEdgeMode(EdgeMode::clamped);
     return sigma > kDirectUpTo ? imaging::recursiveGaussianBlur(image, sigma) : imaging::gaussianBlur(image, sigma);
 }
 

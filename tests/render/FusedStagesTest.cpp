@@ -30,7 +30,7 @@ constexpr double kOneLevel = 1.0 / 255;
 
 TEST(FusedStages, StageBlurStaysNearTheGaussian) {
     // A unit step on a clamped one-channel image against the direct Gaussian: the direct
-    // kernel up to sigma 4, the recursive one above.
+    // kernel up to sigma 4, the recursive one above, the reduced copy from sigma 16.
     const int w = 900, h = 8;
     ImageBuilder b(w, h, 1);
     for (int r = 0; r < h; ++r)

@@ -12,9 +12,10 @@
 namespace quorvel::StageKernels {
 
 // Gaussian blur at the input's extent and edge mode for stages that run on every preview:
-// above sigma 4 the recursive Gaussian (its cost does not grow with sigma; it differs from
-// the direct kernel by at most about 1.2 % of an edge's height, which the stages scale down
-// by their intensities), at or below it the direct kernel.
+// the direct kernel up to sigma 4; above it the recursive Gaussian (its cost does not grow
+// with sigma; it differs from the direct kernel by at most about 1.2 % of an edge's height,
+// which the stages scale down by their intensities); from sigma 16 on, for a clamped image,
+// SceneMasks::fastBlur's reduced copy (within about 0.7 % of an edge's height).
 Image stageBlur(const Image& image, double sigma);
 
 // Same size, same origin, three channels each.
