@@ -7,8 +7,9 @@
 #include "model/CapturedPhoto.hpp"
 #include "model/LookRecipe.hpp"
 #include "model/PhotoLook.hpp"
-#include "platform/imaging/Image.hpp"
+#include "model/RenderedPhoto.hpp"
 #include "model/UserMask.hpp"
+#include "platform/imaging/Image.hpp"
 #include "platform/codecs/PixelLimits.hpp"
 #include "platform/codecs/RawDecoder.hpp"
 #include "render/LookLUT.hpp"
@@ -19,10 +20,13 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
 namespace quorvel {
+
+class UserDefaults;
 
 // A look's finish: amount of local tone, and intensity factors of the large-radius clarity,
 // the fine luminance sharpening and the vignette. All zero: the cube alone.
@@ -92,22 +96,60 @@ public:
     virtual void purge() const {}
 };
 
+// The two rendering contexts of the process. This image layer renders eagerly and keeps no
+// intermediates of its own, so a context says only whether a render may keep stage results
+// for the next render of the same preview (editing: previews, renders with a long edge) or
+// must leave the kept results alone (export: thumbnails, full-size renders, exports), so
+// background thumbnails never push out what a slider drag reuses.
+enum class RenderingContext { editing, export_ };
+
 class LookRenderer {
 public:
-    // A renderer with its own preview base cache. `rawDecoder` null: LibRaw with two threads
-    // per decode, so parallel thumbnail renders do not oversubscribe the machine.
+    // A renderer with its own preview base cache, which stays unused until
+    // `cachesPreviewBases` is set. `rawDecoder` null: LibRaw with two threads per decode
+    // (previews, thumbnails and exports alike), so parallel thumbnail renders and export
+    // workers do not oversubscribe the machine.
     explicit LookRenderer(std::shared_ptr<RawDecoder> rawDecoder = nullptr);
+
+    // The user default that turns the preview base cache off for the whole run.
+    static constexpr std::string_view kNoPreviewCacheKey = "noPreviewCache";
+    // What the application sets `cachesPreviewBases` to right after making the renderer:
+    // true unless the Boolean default "noPreviewCache" is set.
+    static bool cachesPreviewBasesFrom(const UserDefaults& defaults);
 
     // The develop pipeline: the original and its recipe to a finished picture, long edge
     // `maximumEdge` (none: full resolution). `interactive` marks a preview during a slider
-    // drag; `usesBaseCache` lets the render read and fill the preview base cache. Throws
-    // RenderError.
+    // drag; `usesBaseCache` lets the render read and fill the preview base cache; `context`
+    // says whether it may keep stage results for the next render. Checks `stop` first
+    // (TaskCancelled), then the recipe's version; throws RenderError.
     RenderResult renderImage(const CapturedPhoto& photo, const LookRecipe& recipe, std::optional<double> maximumEdge,
-                             bool interactive, bool usesBaseCache) const;
+                             bool interactive, bool usesBaseCache,
+                             RenderingContext context = RenderingContext::editing, std::stop_token stop = {}) const;
 
-    // The upright original with the recipe's geometry, for building masks; at most 2048
-    // pixels long when `previewSized`.
-    Image maskSourceImage(const CapturedPhoto& photo, const LookRecipe& recipe, bool previewSized) const;
+    // A rendition: the pipeline (not interactive, with the base cache; the editing context
+    // with a long edge, the export context without) and its encodings:
+    // JPEG at 0.94, a thumbnail JPEG at 0.8 with a long side of at most 512 (never
+    // enlarged), and with `encodesHEIF` a Display P3 HEIF at 0.9, left out when this system
+    // cannot encode one. `renderMilliseconds` runs from before the pipeline to the end of
+    // the encoding. Cancellation is checked before and after each encoding. Throws
+    // RenderError (encodingFailed when a JPEG cannot be made) or TaskCancelled.
+    RenderedPhoto render(const CapturedPhoto& photo, const LookRecipe& recipe, std::optional<double> maximumEdge,
+                         bool encodesHEIF, std::stop_token stop = {}) const;
+
+    // The library's thumbnail: the pipeline at `maximumEdge` without the base cache, on the
+    // export context, as a
+    // JPEG at quality 0.8. An edge that is not finite or below 1 throws invalidDimensions.
+    std::vector<std::uint8_t> thumbnailJPEG(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
+                                            std::stop_token stop = {}) const;
+
+    // The neutral, geometry-corrected image automatic masks are computed from, at most 1024
+    // pixels long: the original decoded on its own (a RAW with exposure 0 and the decoder's
+    // own rendering switched off; a processed file upright and in standard range), the
+    // recipe's crop box or frame aspect, then a high-quality downscale. A DNG or other RAW
+    // file under the processed format throws invalidSource, a file that is no RAW under a
+    // RAW format rawUnavailable. Decodes at a reduced scale when 1024 pixels allow.
+    Image maskSourceImage(const CapturedPhoto& photo, const LookRecipe& recipe, bool previewSized,
+                          std::stop_token stop = {}) const;
 
     // A small preview of the recipe's look on an image already decoded, healed and cropped:
     // halved while its long side S is above 2 x `edge`, then Lanczos-scaled to `edge`; the
@@ -121,12 +163,11 @@ public:
     // A materialised base: images of this layer are bitmaps already, so this is the base.
     static std::optional<PreviewBase> materialize(const PreviewBase& base) { return base; }
 
-    void purgeCaches() const {
-        previewBases->purge();
-        localMasks->purge();
-    }
+    // Empties the preview bases, the adjustment cubes, the kept grain layers, the look
+    // stage's kept results and the local mask cache.
+    void purgeCaches() const;
 
-    bool cachesPreviewBases = true;
+    bool cachesPreviewBases = false;
     std::shared_ptr<PreviewBaseCache> previewBases = std::make_shared<PreviewBaseCache>(3);
     std::shared_ptr<PortraitStages> portraitStages = std::make_shared<PortraitStages>();
     std::shared_ptr<LocalMaskStage> localMasks = std::make_shared<LocalMaskStage>();
@@ -137,8 +178,11 @@ public:
     // 0...1, and 0 (or negative) returns the image unchanged; so do `natural` and `auto`.
     // Otherwise the look's cube (33 points, Display P3) cropped to the image's extent, then
     // the finish filters when the look has any. Throws RenderError::filterFailed("Look") when
-    // the cube yields no image.
-    static Image lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced);
+    // the cube yields no image. With `keepsResult` the result is kept (the last two for
+    // preview-sized inputs), so a render whose look stage input is unchanged (a drag of a
+    // slider that acts later) reuses it; kept results are used by any caller.
+    static Image lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced,
+                           bool keepsResult = false);
     static LookFinish lookFinish(PhotoLook look);
     // On the cube's output p (extent E, long side L; k = 0.35 when reduced, else 1), in order:
     // clamp to 0...1; local tone (the inverted grey blurred by 0.03 L in soft light, mixed at
@@ -166,6 +210,9 @@ public:
                                    double uprightHeight, const Rect& extent);
 
 private:
+    // The look stage keeps its last two preview-sized results (see its source).
+    static void forgetLookStageResults();
+
     std::shared_ptr<RawDecoder> rawDecoder_;
 };
 
