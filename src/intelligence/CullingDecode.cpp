@@ -13,7 +13,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
-#include <iterator>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -23,10 +23,14 @@ namespace {
 using Unreadable = PhotoCullingScorer::ScoringError;
 
 SharedBytes readOriginal(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size == 0 || size > std::uintmax_t(std::numeric_limits<std::streamsize>::max()))
+        throw Unreadable(Unreadable::Kind::unreadable);
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Unreadable(Unreadable::Kind::unreadable);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad() || bytes.empty()) throw Unreadable(Unreadable::Kind::unreadable);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
+        throw Unreadable(Unreadable::Kind::unreadable);
     return shareBytes(std::move(bytes));
 }
 

@@ -117,23 +117,26 @@ std::optional<double> PhotoCullingScorer::sharpness(const Image& region, int wor
     const int w = int(std::floor(e.width * s + 1e-9)), h = int(std::floor(e.height * s + 1e-9));
     if (w < kSmallestWorkingSide || h < kSmallestWorkingSide) return std::nullopt;
 
-    // The antialiased Lanczos of the image layer: noise finer than the working grid is
-    // filtered out rather than folded back as false detail. Its taps beyond the region read
-    // the edge pixels, so a uniform region stays uniform.
-    const Image scaled = imaging::scale(region.placedAt(0, 0).clampedToExtent(), s, imaging::ScaleQuality::lanczos);
+    // BT.709 luma of the linear values (a grey image reads as r = g = b), then the
+    // antialiased Lanczos of the image layer: noise finer than the working grid is filtered
+    // out rather than folded back as false detail, and its taps beyond the region read the
+    // edge pixels, so a uniform region stays uniform. Both are linear, so taking the luma
+    // first gives the luma of the scaled picture at a third of the scaling work.
+    const int channels = region.channels();
+    ImageBuilder lumaBuilder(region.width(), region.height(), 1);
+    for (int r = 0; r < region.height(); ++r) {
+        const float* p = region.scanline(r);
+        float* out = lumaBuilder.scanline(r);
+        for (int x = 0; x < region.width(); ++x, p += channels)
+            out[x] = channels >= 3 ? 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2] : p[0];
+    }
+    const Image scaled = imaging::scale(std::move(lumaBuilder).build(0, 0, EdgeMode::clamped), s,
+                                        imaging::ScaleQuality::lanczos);
     if (scaled.width() < w || scaled.height() < h) return std::nullopt;
 
-    // BT.709 luma of the linear values; a grey image reads as r = g = b.
+    // The working rectangle (0, 0, w, h), one float per pixel.
     std::vector<float> luma(std::size_t(w) * std::size_t(h));
-    const int channels = scaled.channels();
-    for (int y = 0; y < h; ++y) {
-        const float* row = scaled.row(y);
-        float* out = luma.data() + std::ptrdiff_t(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const float* p = row + std::ptrdiff_t(x) * channels;
-            out[x] = channels >= 3 ? 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2] : p[0];
-        }
-    }
+    for (int y = 0; y < h; ++y) std::copy_n(scaled.row(y), w, luma.data() + std::ptrdiff_t(y) * w);
 
     // 4-neighbour Laplacian over the interior only, so edge handling cannot change the result.
     // The float resampling leaves a flat region a few units in the last place uneven; a
