@@ -1,6 +1,7 @@
 // PhotoCullingScorer: the scorer's queue and the order of the scoring steps.
 #include "intelligence/PhotoCullingScorer.hpp"
 
+#include "platform/base/Check.hpp"
 #include "platform/codecs/RawDecoder.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "platform/imaging/Geometry.hpp"
@@ -34,6 +35,7 @@ PhotoCullingScore PhotoCullingScorer::score(const std::filesystem::path& path, s
 }
 
 PhotoCullingScore PhotoCullingScorer::scoreNow(const std::filesystem::path& path, const std::stop_token& stop) {
+    QUORVEL_CHECK(queue_.isCurrent());
     const Image picture = decodeOriginal(path, *rawDecoder_);
     throwIfCancelled(stop);
     const Rect extent = picture.extent();

@@ -218,6 +218,8 @@ TEST_F(PhotoCullingScorerTest, SharpnessOfFramesAndFaceRegions) {
         {"face over the upper half", halves, {faceAt({0, 0.5, 1, 0.5})}, std::nullopt, 100},
         {"face over the lower half", halves, {faceAt({0, 0, 1, 0.5})}, 0.0},
         {"a distant face under 256 px", halves, {faceAt({0.4, 0.7, 0.1, 0.1})}, std::nullopt},
+        {"a face box outside the frame", halves, {faceAt({1.5, 0.2, 0.5, 0.5})}, std::nullopt},
+        {"a face box that is not a number", halves, {faceAt({std::nan(""), 0.2, 0.5, 0.5})}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
