@@ -1,9 +1,11 @@
 #include "link/ListeningMacSyncServer.hpp"
 
+#include "catalog/Catalog.hpp"
 #include "link/MacSyncParameters.hpp"
 #include "link/PairingCode.hpp"
 #include "platform/files/FileOperations.hpp"
 #include "platform/files/XdgFolders.hpp"
+#include "platform/net/AvahiAdvertiser.hpp"
 #include "platform/net/ComputerName.hpp"
 
 #include <dirent.h>
@@ -271,6 +273,15 @@ void ListeningMacSyncServer::cleanIncoming() const {
     // removed itself, never its target.
     for (const auto& name : doomed) (void)::unlinkat(::dirfd(listing), name.c_str(), 0);
     ::closedir(listing);
+}
+
+std::function<std::unique_ptr<MacSyncServer>(Catalog&)> listeningMacSyncServerFactory(MainExecutor& executor,
+                                                                                      UserDefaults& defaults) {
+    return [&executor, &defaults](Catalog& catalog) -> std::unique_ptr<MacSyncServer> {
+        return std::make_unique<ListeningMacSyncServer>(MacSyncServerServices{
+            executor, defaults, catalog.libraryURL(), tlsListenerFactory(), std::make_unique<AvahiAdvertiser>(), {},
+            {}, std::nullopt, {}});
+    };
 }
 
 }  // namespace quorvel

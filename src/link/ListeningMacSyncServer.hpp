@@ -27,6 +27,8 @@
 
 namespace quorvel {
 
+class Catalog;
+
 // Runs one connection's conversation on the connection's own thread, from the handshake to
 // its end; any exception it lets out only ends the session.
 using MacSyncSessionRunner = std::function<void(MacSyncConnection& connection)>;
@@ -121,5 +123,10 @@ private:
     // Weak copies of this tell posted jobs whether the server still exists.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
+
+// The program's server for a catalog: the TLS listener on every interface, announced through
+// Avahi, writing into the catalog's library folder.
+std::function<std::unique_ptr<MacSyncServer>(Catalog&)> listeningMacSyncServerFactory(MainExecutor& executor,
+                                                                                      UserDefaults& defaults);
 
 }  // namespace quorvel
