@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -27,7 +28,26 @@ constexpr const char* newCodeLine = "New code. Pair your iPhone again with it.";
 
 }  // namespace
 
-ListeningMacSyncServer::ListeningMacSyncServer(MacSyncServerServices services) : services_(std::move(services)) {
+// Posts to the main executor for other threads until the server closes it.
+class ListeningMacSyncServer::MainGate {
+public:
+    explicit MainGate(MainExecutor& executor) : executor_(&executor) {}
+    void post(MainExecutor::Job job) {
+        std::lock_guard lock(mutex_);
+        if (executor_) executor_->post(std::move(job));
+    }
+    void close() {
+        std::lock_guard lock(mutex_);
+        executor_ = nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    MainExecutor* executor_;
+};
+
+ListeningMacSyncServer::ListeningMacSyncServer(MacSyncServerServices services)
+    : services_(std::move(services)), gate_(std::make_shared<MainGate>(services_.executor)) {
     publishIsOn(services_.defaults.getBool(enabledKey).value_or(false));
     macID_ = loadOrCreateMacID(services_.defaults);
     macName_ = services_.macName ? *services_.macName : computerName();
@@ -45,6 +65,7 @@ ListeningMacSyncServer::ListeningMacSyncServer(MacSyncServerServices services) :
 }
 
 ListeningMacSyncServer::~ListeningMacSyncServer() {
+    gate_->close();
     restart_.cancel();
     if (listener_) listener_->stop();
     listener_.reset();
@@ -91,11 +112,10 @@ void ListeningMacSyncServer::start() {
         return;
     }
     const std::uint64_t generation = ++listenerGeneration_;
-    MainExecutor* executor = &services_.executor;
     // Runs on the listener's thread: hands the event to the main thread and nothing more.
-    auto toMain = [executor, weak = std::weak_ptr<int>(alive_), self = this](
+    auto toMain = [gate = gate_, weak = std::weak_ptr<int>(alive_), self = this](
                       std::function<void(ListeningMacSyncServer&)> job) {
-        executor->post([weak, self, job = std::move(job)] {
+        gate->post([weak, self, job = std::move(job)] {
             if (weak.lock()) job(*self);
         });
     };
@@ -176,11 +196,10 @@ void ListeningMacSyncServer::handleReady(std::uint64_t generation, std::uint16_t
     announcementLine_.reset();
     publishStatus(std::nullopt);
     if (services_.advertiser) {
-        MainExecutor* executor = &services_.executor;
         services_.advertiser->start(
             std::string(macSyncServiceType), macName_, listenerPort,
-            [executor, weak = std::weak_ptr<int>(alive_), self = this, generation](const AdvertiserStatus& reported) {
-                executor->post([weak, self, generation, reported] {
+            [gate = gate_, weak = std::weak_ptr<int>(alive_), self = this, generation](const AdvertiserStatus& reported) {
+                gate->post([weak, self, generation, reported] {
                     if (weak.lock()) self->handleAdvertiser(generation, reported);
                 });
             });
@@ -229,7 +248,7 @@ void ListeningMacSyncServer::accept(std::unique_ptr<MacSyncTransport> transport)
     std::thread([connection, runner = services_.runSession, finished = guarded([id](ListeningMacSyncServer& server) {
                      server.finishSession(id);
                  }),
-                 executor = &services_.executor, running = runningSessions_]() mutable {
+                 gate = gate_, running = runningSessions_]() mutable {
         {
             auto held = std::move(connection);
             auto run = std::move(runner);
@@ -241,7 +260,7 @@ void ListeningMacSyncServer::accept(std::unique_ptr<MacSyncTransport> transport)
                 }
             }
             held->cancel();
-            executor->post(std::move(finished));
+            gate->post(std::move(finished));
         }
         running->fetch_sub(1);
     }).detach();

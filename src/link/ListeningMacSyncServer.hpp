@@ -6,8 +6,9 @@
 //
 // Threads: every member function runs on the main executor's thread, and every published
 // change happens there. Listener and advertiser events and the end of each session are posted
-// to the main executor holding only a weak reference, so none arrives after the server is
-// gone. Each session runs on a thread of its own; `stop` never waits for one (a session may
+// to the main executor holding only a weak reference, so none runs after the server is gone;
+// and they are posted through a gate the server closes when it is destroyed, so no thread
+// reaches the executor through the server afterwards. Each session runs on a thread of its own; `stop` never waits for one (a session may
 // be waiting for the main thread): it cancels the connection and the thread ends by itself.
 #include "link/MacSyncConnection.hpp"
 #include "link/MacSyncListener.hpp"
@@ -95,6 +96,7 @@ public:
 
 private:
     // Wraps `job` so that it runs on the main thread only while this server exists.
+    class MainGate;
     std::function<void()> guarded(std::function<void(ListeningMacSyncServer&)> job);
 
     void handleReady(std::uint64_t generation, std::uint16_t listenerPort);
@@ -107,6 +109,7 @@ private:
     void endListener();
 
     MacSyncServerServices services_;
+    std::shared_ptr<MainGate> gate_;
     std::filesystem::path codeFile_;
     std::string macID_;
     std::string macName_;

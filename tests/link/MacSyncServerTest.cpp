@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -129,14 +130,20 @@ protected:
 
     ScriptedListenerState& last() { return *listeners.back(); }
 
-    // A connection from the current listener; returns the phone's end (closed by the test).
-    std::shared_ptr<testing::SocketPairTransport*> connect(ScriptedListenerState& listener, int& peer) {
-        auto [transport, other] = testing::SocketPairTransport::make();
-        peer = other;
-        auto raw = std::make_shared<testing::SocketPairTransport*>(transport.get());
+    // A connection from `listener`; gives the phone's end, which the test closes.
+    int connect(ScriptedListenerState& listener) {
+        auto [transport, peer] = testing::SocketPairTransport::make();
         listener.events.newConnection(std::move(transport));
         executor.drain();
-        return raw;
+        return peer;
+    }
+
+    // The computer's end was shut down or closed: the phone's end reads the end of the stream.
+    static bool peerSeesEnd(int peer) {
+        pollfd p{peer, POLLIN, 0};
+        if (::poll(&p, 1, 5000) != 1) return false;
+        char byte;
+        return ::read(peer, &byte, 1) <= 0;
     }
 
     template <class Predicate>
@@ -332,9 +339,7 @@ TEST_F(MacSyncServerTest, CleansOnlyPartFilesAndOnlyWithNoConnectionOpen) {
             server.start();
             last().events.ready(1);
             executor.drain();
-            int peer = -1;
-            connect(last(), peer);
-            peers.push_back(peer);
+            peers.push_back(connect(last()));
             ASSERT_TRUE(pumpUntil([&] { return sessionsRunning() == 1; }));
             // The listener fails while the session goes on; the restart's start must leave
             // the partial files alone.
@@ -469,9 +474,8 @@ TEST_F(MacSyncServerTest, SwitchingOffCancelsEverySessionAndLateConnections) {
     server.setEnabled(true);
     last().events.ready(7);
     executor.drain();
-    int peerA = -1, peerB = -1;
-    auto a = connect(last(), peerA);
-    auto b = connect(last(), peerB);
+    const int peerA = connect(last());
+    const int peerB = connect(last());
     EXPECT_EQ(server.openConnectionCount(), 2u);
     ASSERT_TRUE(pumpUntil([&] { return server.activity().has_value() && sessionsRunning() == 2; }));
     server.setStatus("A device tried to connect with the wrong code.");
@@ -480,15 +484,14 @@ TEST_F(MacSyncServerTest, SwitchingOffCancelsEverySessionAndLateConnections) {
     EXPECT_EQ(server.openConnectionCount(), 0u);
     EXPECT_EQ(server.activity(), std::nullopt);
     EXPECT_EQ(server.status(), "A device tried to connect with the wrong code.");
-    EXPECT_TRUE((*a)->isCancelled());
-    EXPECT_TRUE((*b)->isCancelled());
+    EXPECT_TRUE(peerSeesEnd(peerA));
+    EXPECT_TRUE(peerSeesEnd(peerB));
     ASSERT_TRUE(pumpUntil([&] { return sessionsRunning() == 0; }));
     EXPECT_EQ(server.status(), "A device tried to connect with the wrong code.");
 
     // A connection the old listener accepted just before it stopped.
-    int peerC = -1;
-    auto c = connect(last(), peerC);
-    EXPECT_TRUE((*c)->isCancelled());
+    const int peerC = connect(last());
+    EXPECT_TRUE(peerSeesEnd(peerC));
     EXPECT_EQ(server.openConnectionCount(), 0u);
     for (int peer : {peerA, peerB, peerC}) ::close(peer);
 }
@@ -499,12 +502,11 @@ TEST_F(MacSyncServerTest, AnEndedSessionLeavesTheTableAndTheLastClearsActivity) 
     };
     auto& server = makeServer();
     server.setEnabled(true);
-    int peer = -1;
-    auto transport = connect(last(), peer);
+    const int peer = connect(last());
     ASSERT_TRUE(pumpUntil([&] { return sessionsRunning() == 0 && server.openConnectionCount() == 0; }));
     executor.drain();
     EXPECT_EQ(server.activity(), std::nullopt);
-    EXPECT_TRUE((*transport)->isCancelled());
+    EXPECT_TRUE(peerSeesEnd(peer));
     ::close(peer);
 }
 
@@ -553,7 +555,12 @@ TEST_F(MacSyncServerTest, RealListenerAcceptsAPhoneWithTheCode) {
     ASSERT_TRUE(server.port());
 
     std::unique_ptr<LinkTestClient> client;
-    std::thread phone([&] { client = LinkTestClient::connect(*server.port(), server.code()); });
+    std::thread phone([&] {
+        try {
+            client = LinkTestClient::connect(*server.port(), server.code());
+        } catch (const MacSyncError&) {
+        }
+    });
     ASSERT_TRUE(pumpUntil([&] { return server.openConnectionCount() == 1; }));
     phone.join();
     ASSERT_TRUE(client);
