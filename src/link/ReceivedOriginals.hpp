@@ -8,6 +8,7 @@
 #include "platform/base/Date.hpp"
 #include "platform/base/Uuid.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,15 @@
 namespace quorvel {
 
 class Catalog;
+
+class MacSyncConnection;
+
+// Receives exactly `byteCount` bytes of an original from `connection` into the new file
+// `file`, created exclusively, never through a symbolic link, with mode 0600, hashing them as
+// they arrive; the file is flushed to disk before the digest (64 lower-case hex digits) is
+// returned. Throws MacSyncError for the network and std::system_error for the file; the
+// caller deletes the partial file. Runs on the session's thread.
+std::string receiveToFile(std::int64_t byteCount, MacSyncConnection& connection, const std::filesystem::path& file);
 
 // "Quorvel_" + the capture time as yyyyMMdd_HHmmss in the local time zone + "." + the
 // lower-cased extension: Quorvel_20250703_140509.dng. Nothing for a time outside the years

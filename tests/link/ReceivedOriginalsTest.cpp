@@ -4,13 +4,22 @@
 
 #include "catalog/Catalog.hpp"
 #include "catalog/CatalogSQLite.hpp"
+#include "link/MacSyncConnection.hpp"
+#include "link/MacSyncError.hpp"
 #include "link/Sha256OfFile.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
+#include "support/FileModes.hpp"
+#include "support/SocketPairTransport.hpp"
 #include "support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -105,6 +114,70 @@ TEST_F(ReceivedOriginalsTest, NothingIsVerifiedWhileTheCatalogCannotBeSaved) {
     EXPECT_TRUE(heldOriginals(*catalog, {good}).empty());
     catalog->sqlite()->setCommitVeto({});
     EXPECT_EQ(verifiedIDs(heldOriginals(*catalog, {good})), std::vector<Uuid>{good.id});
+}
+
+// The phone's end writes `bytes` and then closes, or stays open when `close` is false.
+struct SentBytes {
+    explicit SentBytes(const std::string& bytes, bool close = true) {
+        auto [transport, other] = testing::SocketPairTransport::make();
+        peer = other;
+        connection = std::make_unique<MacSyncConnection>(std::move(transport));
+        connection->open(1);
+        writer = std::thread([this, bytes, close] {
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n = ::write(peer, bytes.data() + done, bytes.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            if (close) ::shutdown(peer, SHUT_WR);
+        });
+    }
+    ~SentBytes() {
+        writer.join();
+        ::close(peer);
+    }
+    int peer = -1;
+    std::unique_ptr<MacSyncConnection> connection;
+    std::thread writer;
+};
+
+TEST(ReceiveToFileTest, WritesHashesAndLeavesTheNextFrameUnread) {
+    TempFolder folder;
+    std::string original(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<char>(i * 131 % 251);
+    SentBytes sent(original + "NEXT", false);
+    const auto file = folder / "x.part";
+    const auto digest = receiveToFile(static_cast<std::int64_t>(original.size()), *sent.connection, file);
+    EXPECT_EQ(testing::readText(file), original);
+    EXPECT_EQ(digest, sha256OfFile(file).sha256);
+    EXPECT_EQ(testing::modeOf(file), 0600u);
+    const auto next = sent.connection->receiveExactly(4);
+    EXPECT_EQ(std::string(next.begin(), next.end()), "NEXT");
+}
+
+TEST(ReceiveToFileTest, ACutConnectionOrATakenNameThrows) {
+    TempFolder folder;
+    {
+        SCOPED_TRACE("cut after half the bytes");
+        SentBytes sent(std::string(500, 'x'));
+        EXPECT_THROW(receiveToFile(1000, *sent.connection, folder / "cut.part"), MacSyncError);
+    }
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a symbolic link in the name's place" : "a file in the name's place");
+        const auto name = folder / (link ? "link.part" : "file.part");
+        writeText(folder / "target", "keep");
+        if (link)
+            std::filesystem::create_symlink(folder / "target", name);
+        else
+            writeText(name, "keep");
+        SentBytes sent("abcd");
+        EXPECT_THROW(receiveToFile(4, *sent.connection, name), std::system_error);
+        EXPECT_EQ(testing::readText(folder / "target"), "keep");
+        if (!link) {
+            EXPECT_EQ(testing::readText(name), "keep");
+        }
+    }
 }
 
 TEST(LibraryFileNameTest, NamesByLocalCaptureSecondAndLowerCaseExtension) {
