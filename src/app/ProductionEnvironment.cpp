@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "import/DeviceWatcher.hpp"
+#include "link/ListeningMacSyncServer.hpp"
 #include "platform/concurrency/Clock.hpp"
 #include "render/LookRenderer.hpp"
 
@@ -34,6 +35,7 @@ AppModelEnvironment productionEnvironment(UserDefaults& defaults, MainExecutor& 
     environment.deviceServices = [](MainExecutor& main, TaskPool& pool) {
         return DeviceWatcher::systemServices(main, pool);
     };
+    environment.makeSyncServer = listeningMacSyncServerFactory(executor, defaults);
     return environment;
 }
 

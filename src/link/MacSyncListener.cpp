@@ -1,0 +1,44 @@
+#include "link/MacSyncListener.hpp"
+
+#include "platform/net/TlsListener.hpp"
+
+#include <utility>
+
+namespace quorvel {
+
+namespace {
+
+class TlsMacSyncListener final : public MacSyncListener {
+public:
+    TlsMacSyncListener(const TlsPskParameters& parameters, MacSyncListenerEvents events, std::string bindAddress)
+        : listener_(parameters, callbacks(std::move(events)), std::move(bindAddress)) {}
+
+    void start() override { listener_.start(); }
+    void stop() override { listener_.stop(); }
+
+private:
+    static TlsListenerCallbacks callbacks(MacSyncListenerEvents events) {
+        TlsListenerCallbacks result;
+        result.ready = std::move(events.ready);
+        result.failed = std::move(events.failed);
+        result.cancelled = std::move(events.cancelled);
+        result.newConnection = [newConnection = std::move(events.newConnection)](
+                                   std::unique_ptr<TlsConnection> connection) {
+            newConnection(makeTlsTransport(std::move(connection)));
+        };
+        return result;
+    }
+
+    TlsListener listener_;
+};
+
+}  // namespace
+
+MacSyncListenerFactory tlsListenerFactory(std::string bindAddress) {
+    return [bindAddress = std::move(bindAddress)](const TlsPskParameters& parameters, MacSyncListenerEvents events) {
+        return std::unique_ptr<MacSyncListener>(
+            std::make_unique<TlsMacSyncListener>(parameters, std::move(events), bindAddress));
+    };
+}
+
+}  // namespace quorvel

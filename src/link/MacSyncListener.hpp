@@ -1,0 +1,41 @@
+#pragma once
+// The link server's listener as a seam: the program's listener is a TlsListener (PSK TLS on
+// TCP), tests script one whose events they fire on demand.
+//
+// Threads: events may come from any thread, `start` excepted (it never reports from inside),
+// until `cancelled` or `failed`; the receiver hands them to its own thread. `stop` returns
+// without waiting.
+#include "link/MacSyncTransport.hpp"
+#include "platform/net/TlsParameters.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quorvel {
+
+struct MacSyncListenerEvents {
+    std::function<void(std::uint16_t port)> ready;
+    std::function<void(const std::string& error)> failed;
+    std::function<void()> cancelled;
+    std::function<void(std::unique_ptr<MacSyncTransport>)> newConnection;
+};
+
+class MacSyncListener {
+public:
+    virtual ~MacSyncListener() = default;
+    virtual void start() = 0;
+    // Idempotent.
+    virtual void stop() = 0;
+};
+
+// Makes a listener for one pairing code's parameters; throws std::runtime_error with a
+// readable description when none can be made.
+using MacSyncListenerFactory =
+    std::function<std::unique_ptr<MacSyncListener>(const TlsPskParameters& parameters, MacSyncListenerEvents events)>;
+
+// Listeners on TlsListener, on any free port of `bindAddress` (empty: every interface).
+MacSyncListenerFactory tlsListenerFactory(std::string bindAddress = {});
+
+}  // namespace quorvel

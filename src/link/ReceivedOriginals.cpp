@@ -1,0 +1,157 @@
+#include "link/ReceivedOriginals.hpp"
+
+#include "catalog/Catalog.hpp"
+#include "link/MacSyncConnection.hpp"
+#include "link/Sha256OfFile.hpp"
+
+#include <openssl/evp.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+
+namespace quorvel {
+
+namespace {
+
+struct DigestContextDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+void requireDigest(int status) {
+    if (status != 1) throw std::runtime_error("OpenSSL cannot compute a SHA-256");
+}
+
+[[noreturn]] void throwErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+class WrittenFile {
+public:
+    explicit WrittenFile(const std::filesystem::path& path)
+        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+        if (fd_ < 0) throwErrno("Cannot create the file");
+        // Exactly 0600, whatever the umask.
+        if (::fchmod(fd_, 0600) != 0) {
+            const int error = errno;
+            ::close(fd_);
+            throw std::system_error(error, std::generic_category(), "Cannot set the file's mode");
+        }
+    }
+    ~WrittenFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    WrittenFile(const WrittenFile&) = delete;
+    WrittenFile& operator=(const WrittenFile&) = delete;
+
+    void write(const std::uint8_t* data, std::size_t count) {
+        while (count > 0) {
+            const ssize_t written = ::write(fd_, data, count);
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                throwErrno("Cannot write the file");
+            }
+            data += written;
+            count -= static_cast<std::size_t>(written);
+        }
+    }
+    void finish() {
+        if (::fsync(fd_) != 0) throwErrno("Cannot flush the file");
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) throwErrno("Cannot close the file");
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::string receiveToFile(std::int64_t byteCount, MacSyncConnection& connection, const std::filesystem::path& file) {
+    std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
+    if (!context) throw std::runtime_error("OpenSSL cannot compute a SHA-256");
+    requireDigest(EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr));
+    WrittenFile out(file);
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    std::int64_t remaining = byteCount;
+    while (remaining > 0) {
+        // Never more than is still due, so the next frame stays unread.
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, std::int64_t(buffer.size())));
+        const std::size_t count = connection.receiveInto(std::span(buffer.data(), want));
+        requireDigest(EVP_DigestUpdate(context.get(), buffer.data(), count));
+        out.write(buffer.data(), count);
+        remaining -= static_cast<std::int64_t>(count);
+    }
+    out.finish();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    requireDigest(EVP_DigestFinal_ex(context.get(), digest, &length));
+    constexpr char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text.push_back(hex[digest[i] >> 4]);
+        text.push_back(hex[digest[i] & 0x0F]);
+    }
+    return text;
+}
+
+std::optional<std::string> libraryFileName(Date capturedAt, std::string_view extension) {
+    const double seconds = std::floor(capturedAt.secondsSince1970());
+    // Years 1 to 9999 in any time zone.
+    if (!std::isfinite(seconds) || seconds < -62'135'596'800.0 + 86'400.0 || seconds > 253'402'300'799.0 - 86'400.0)
+        return std::nullopt;
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (!::localtime_r(&time, &local)) return std::nullopt;
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "Quorvel_%04d%02d%02d_%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::string name = stamp;
+    name += '.';
+    for (const char c : extension) name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return name;
+}
+
+bool isAlreadyStored(const Catalog& catalog, const MacSyncItem& item) {
+    const auto photo = catalog.photo(item.id);
+    if (!photo || !photo->syncSHA256 || *photo->syncSHA256 != item.sha256) return false;
+    struct stat st {};
+    if (::stat(photo->path.c_str(), &st) != 0) return false;
+    return static_cast<std::int64_t>(st.st_size) == item.byteCount;
+}
+
+std::vector<HeldOriginal> heldOriginals(Catalog& catalog, const std::vector<MacSyncItem>& items) {
+    std::vector<HeldOriginal> held;
+    if (!catalog.flush()) return held;
+    for (const auto& item : items) {
+        if (!isAlreadyStored(catalog, item)) continue;
+        held.push_back({item, catalog.photo(item.id)->path});
+    }
+    return held;
+}
+
+std::vector<Uuid> verifiedIDs(const std::vector<HeldOriginal>& held) {
+    std::vector<Uuid> ids;
+    for (const auto& original : held) {
+        try {
+            const auto digest = sha256OfFile(original.file);
+            if (digest.sha256 == original.item.sha256 && digest.byteCount == original.item.byteCount)
+                ids.push_back(original.item.id);
+        } catch (const std::exception&) {
+            // Unreadable: not verified, so the phone keeps its copy.
+        }
+    }
+    return ids;
+}
+
+}  // namespace quorvel
