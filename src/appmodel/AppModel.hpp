@@ -375,6 +375,30 @@ public:
     // The active photo's groups to the other targets.
     void syncSettings(const SyncGroupSet& groups);
 
+    // ---- Model commands ------------------------------------------------------------------
+    // A film link: an invalid one only sets the message; a valid one is added to the presets
+    // and, with an active photo, applied to it as one undo step.
+    void handleOpenURL(const std::string& url);
+    // A virtual copy of the active photo (added to the shown collection) becomes the active
+    // and only selected photo.
+    Q_INVOKABLE void createVirtualCopy();
+    Q_INVOKABLE void zoomToFit();
+    Q_INVOKABLE void zoomToActualSize();
+    // Fit goes to 100 %; otherwise the next level of 1, 1.5, 2, 3, 4, 6, 8, at most 8.
+    Q_INVOKABLE void zoomIn();
+    // off, toggle, split, side by side, off; releases a held before view.
+    Q_INVOKABLE void cycleBeforeAfter();
+    // Both warnings off when either is on, else both on.
+    Q_INVOKABLE void toggleClippingWarnings();
+    // The tool again switches it off.
+    void toggleCanvasTool(ActiveEditCanvasTool tool);
+    // Deltas below 0.2 in size count a hundred times; the radius stays within 0.5 ... 20.
+    Q_INVOKABLE void adjustHealRadius(double delta);
+    // A snapshot of the active photo's recipe under the name (trimmed; empty: numbered).
+    void saveSnapshot(const std::string& name);
+    // The film link of the active photo's recipe, at most 400 characters; none without one.
+    std::optional<std::string> filmCardURL() const;
+
     // ---- Handoff write-back --------------------------------------------------------------
     // (Re)starts the photo's write-back: kHandoffWriteDelay after the last call, unless the
     // model is gone by then, writeHandoffRecipe(id) runs once.
