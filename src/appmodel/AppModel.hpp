@@ -399,6 +399,22 @@ public:
     // The film link of the active photo's recipe, at most 400 characters; none without one.
     std::optional<std::string> filmCardURL() const;
 
+    // ---- Library housekeeping ------------------------------------------------------------
+    // The trimmed keyword on the targets; white space alone adds nothing.
+    void addKeyword(const std::string& keyword);
+    // Removes the targets; a removed active photo gives way to the first visible one.
+    Q_INVOKABLE void removeFromLibrary(bool moveOriginalsToTrash);
+    // The active photo's recipe becomes the snapshot's (one undo step when it differs), with
+    // "Restored “name”"; an id the photo lacks does nothing.
+    void restoreSnapshot(const Uuid& snapshotID);
+    void deleteSnapshot(const Uuid& snapshotID);
+    // After an import: the last import shown, nothing selected, the first id active, the
+    // library workspace, the edited photos re-rendered and "Imported n photos".
+    void didImport(const std::vector<Uuid>& ids);
+    // Moves a docked tool among the docked tools (floating ones keep their places); saved.
+    void moveTool(EditTool tool, std::int64_t offset);
+    void saveActiveRecipeAsPreset(const std::string& name);
+
     // ---- Handoff write-back --------------------------------------------------------------
     // (Re)starts the photo's write-back: kHandoffWriteDelay after the last call, unless the
     // model is gone by then, writeHandoffRecipe(id) runs once.

@@ -2,6 +2,8 @@
 // film links, virtual copies and snapshots, on a real catalog and the real preset store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,106 @@ TEST(AppModelCommands, VirtualCopiesAndSnapshots) {
     l.model->saveSnapshot("x");
     l.model->createVirtualCopy();
     EXPECT_EQ(l.message(), "<none>");
+}
+
+TEST(AppModelHousekeeping, CommandsAndTheirMessages) {
+    struct Case {
+        const char* label;
+        std::function<void(Library&)> command;
+        std::string message;  // "<none>": none
+        std::size_t steps;
+    };
+    LookRecipe graded = uneditedLookRecipe();
+    graded.exposure = 1.2;
+    const auto snapshotOf = [](Library& l, int photo) { return l.catalog().photo(l.ids[std::size_t(photo)])->snapshots.front().id; };
+    const std::vector<Case> cases = {
+        {"restore a different snapshot",
+         [&](Library& l) {
+             l.model->setActiveID(l.ids[0]);
+             l.model->saveSnapshot("Base");
+             l.catalog().setRecipes({{l.ids[0], graded}});
+             l.model->restoreSnapshot(snapshotOf(l, 0));
+         },
+         "Restored \u201CBase\u201D", 1},
+        {"restore an equal snapshot",
+         [&](Library& l) {
+             l.model->setActiveID(l.ids[0]);
+             l.model->saveSnapshot("Same");
+             l.model->restoreSnapshot(snapshotOf(l, 0));
+         },
+         "Restored \u201CSame\u201D", 0},
+        {"a snapshot the active photo lacks",
+         [&](Library& l) {
+             l.model->setActiveID(l.ids[0]);
+             l.model->saveSnapshot("Other");
+             l.model->setMessage(std::nullopt);
+             l.model->setActiveID(l.ids[1]);
+             l.model->restoreSnapshot(snapshotOf(l, 0));
+         },
+         "<none>", 0},
+        {"import of three", [](Library& l) { l.model->didImport(l.ids); }, "Imported 3 photos", 0},
+        {"import of one", [](Library& l) { l.model->didImport({l.ids[2]}); }, "Imported 1 photo", 0},
+        {"import of none", [](Library& l) { l.model->didImport({}); }, "<none>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Library l;
+        c.command(l);
+        EXPECT_EQ(l.message(), c.message);
+        EXPECT_EQ(l.model->undoStack().size(), c.steps);
+        if (c.steps > 0) {
+            EXPECT_NE(l.catalog().photo(l.ids[0])->recipe, graded);
+            l.model->undo();
+            EXPECT_EQ(l.catalog().photo(l.ids[0])->recipe, graded);
+        }
+    }
+
+    // What an import shows.
+    Library l;
+    l.catalog().setRecipes({{l.ids[1], graded}});
+    l.model->setWorkspace(Workspace::edit);
+    l.model->setSelection({l.ids[2]});
+    l.h.thumbnailRequests.clear();
+    l.model->didImport(l.ids);
+    EXPECT_EQ(l.model->source(), LibrarySource::lastImport());
+    EXPECT_TRUE(l.model->selection().empty());
+    EXPECT_EQ(l.model->activeID(), std::optional<Uuid>(l.ids[0]));
+    EXPECT_EQ(l.model->workspace(), Workspace::library);
+    EXPECT_EQ(l.h.thumbnailRequests, (std::vector<std::vector<Uuid>>{{l.ids[1]}}));
+}
+
+TEST(AppModelHousekeeping, KeywordsAndRemoval) {
+    Library l(4);
+    l.model->setSelection({l.ids[0], l.ids[1]});
+    l.model->setActiveID(l.ids[0]);
+    l.model->addKeyword("   \n ");
+    EXPECT_TRUE(l.catalog().photo(l.ids[0])->keywords.empty());
+    l.model->addKeyword("  coast\n");
+    EXPECT_EQ(l.catalog().photo(l.ids[1])->keywords, (std::vector<std::string>{"coast"}));
+
+    l.model->removeFromLibrary(false);
+    EXPECT_FALSE(l.catalog().index().contains(l.ids[0]));
+    EXPECT_TRUE(l.model->selection().empty());
+    EXPECT_EQ(l.model->activeID(), std::optional<Uuid>(l.ids[2]));
+    l.model->setSelection({l.ids[2], l.ids[3]});
+    l.model->removeFromLibrary(false);
+    EXPECT_FALSE(l.model->activeID());
+}
+
+TEST(AppModelHousekeeping, MoveToolSkipsFloatingTools) {
+    Library l(0);
+    l.model->setToolOrder({EditTool::films, EditTool::presets, EditTool::light, EditTool::color});
+    l.model->setUndocked({EditTool::presets});
+    l.model->moveTool(EditTool::light, -1);
+    const EditToolList swapped = {EditTool::light, EditTool::presets, EditTool::films, EditTool::color};
+    EXPECT_EQ(l.model->toolOrder(), swapped);
+    // Saved as given; reading completes the order with the tools it lacks.
+    const EditToolList saved = loadEditToolOrder(l.h.defaults);
+    EXPECT_TRUE(std::equal(swapped.begin(), swapped.end(), saved.begin()));
+    l.model->moveTool(EditTool::presets, 1);  // floating
+    l.model->moveTool(EditTool::light, -1);   // already first
+    l.model->moveTool(EditTool::color, 1);    // already last
+    EXPECT_EQ(l.model->toolOrder(), swapped);
 }
 
 }  // namespace quorvel::testing
