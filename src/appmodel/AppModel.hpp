@@ -14,12 +14,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "appmodel/AppModelEnvironment.hpp"
@@ -32,7 +36,10 @@
 #include "appmodel/SidebarSummaryStore.hpp"
 #include "appmodel/VisibleList.hpp"
 #include "appmodel/Workspace.hpp"
+#include "catalog/ColorLabel.hpp"
 #include "catalog/LibraryFilter.hpp"
+#include "catalog/PhotoCullingState.hpp"
+#include "catalog/PhotoFlag.hpp"
 #include "import/ImportSource.hpp"
 #include "model/LookRecipe.hpp"
 #include "model/SyncGroup.hpp"
@@ -47,6 +54,8 @@ class DeviceWatcher;
 class MacSyncServer;
 class PresetStore;
 class SmartTripImport;
+struct ProfessionalPreset;
+struct UserPreset;
 
 // Progress of the running AI Cull.
 struct CullProgress {
@@ -76,6 +85,47 @@ struct RecipeClipboard {
 };
 
 using PhotoIDSet = std::unordered_set<Uuid>;
+using RecipeMap = std::unordered_map<Uuid, LookRecipe>;
+// Identity of a recorded undo step; its inverse on the other stack keeps it.
+using UndoStepID = std::uint64_t;
+
+// One undo step: for one kind of photo property, the values some photos had before one
+// action. Applying it writes them back and gives the values it overwrote, as the same kind.
+struct UndoChange {
+    using Recipes = std::unordered_map<Uuid, LookRecipe>;
+    // Only flag and score count; rating is always 0 and never restored.
+    using Culling = std::unordered_map<Uuid, PhotoCullingState>;
+    using Ratings = std::unordered_map<Uuid, int>;
+    using ColorLabels = std::unordered_map<Uuid, ColorLabel>;
+
+    std::variant<Recipes, Culling, Ratings, ColorLabels> values;
+    UndoStepID id = 0;  // given by AppModel::pushUndo
+
+    std::size_t size() const {
+        return std::visit([](const auto& map) { return map.size(); }, values);
+    }
+};
+
+// The set of groups whose copy from `to` into `from` changes `from`; empty when the recipes
+// agree in every group, even if they differ in fields no group carries (heal spots, version).
+SyncGroupSet changedSyncGroups(const LookRecipe& from, const LookRecipe& to);
+
+// The recipe with look, strength, exposure and the whole adjustments (masks included) taken
+// from the preset; aspect, flash, gel, aperture, crop, version and heal spots kept.
+LookRecipe recipeApplying(const LookRecipe& recipe, const UserPreset& preset);
+
+// The develop panels' two-way binding of the active photo's recipe. Holds the model weakly:
+// after the model is gone it reads the unedited recipe and writes nothing.
+class RecipeBinding {
+public:
+    RecipeBinding() = default;
+    explicit RecipeBinding(std::weak_ptr<AppModel* const> model) : model_(std::move(model)) {}
+    LookRecipe get() const;
+    void set(const LookRecipe& recipe) const;
+
+private:
+    std::weak_ptr<AppModel* const> model_;
+};
 using OptionalImportSource = std::optional<ImportSource>;
 using EditToolSet = std::set<EditTool>;
 using OptionalRecipeClipboard = std::optional<RecipeClipboard>;
@@ -120,6 +170,9 @@ class AppModel : public QObject {
     Q_PROPERTY(int targetCount READ targetCount NOTIFY targetCountChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectedCountChanged)
     Q_PROPERTY(bool hasActivePhoto READ hasActivePhoto NOTIFY hasActivePhotoChanged)
+    // Whether a stack holds a step; each notifies only when its stack becomes empty or not.
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY canRedoChanged)
 
 public:
     // The user default that switches the renderer's preview-base cache off.
@@ -258,6 +311,110 @@ public:
     int selectedCount() const { return derived_.selectedCount; }
     bool hasActivePhoto() const { return derived_.hasActivePhoto; }
 
+    // ---- Undo and redo -------------------------------------------------------------------
+    // One history for the window: at most kMaxUndoSteps steps and, unless a single step is
+    // left, kMaxUndoEntries entries in all; the oldest steps go first.
+    static constexpr std::size_t kMaxUndoSteps = 100;
+    static constexpr std::size_t kMaxUndoEntries = 20'000;
+    // Records a new step (any size, empty included), trims the history, empties the redo
+    // stack and clears lastAIUndoAvailable. Gives the step's identity.
+    UndoStepID pushUndo(UndoChange change);
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    // Undoes the newest step only when it is the one with this identity (the AI Cull
+    // banner's Undo); whether it did.
+    bool undoStep(UndoStepID id);
+    bool canUndo() const { return !undoStack_.empty(); }
+    bool canRedo() const { return !redoStack_.empty(); }
+    const std::vector<UndoChange>& undoStack() const { return undoStack_; }
+    const std::vector<UndoChange>& redoStack() const { return redoStack_; }
+
+    // ---- Recipe edit transactions --------------------------------------------------------
+    // A gesture: begin at its first movement, setRecipe for every value, commit at its end.
+    // Transactions do not nest; a second begin does nothing.
+    Q_INVOKABLE void beginRecipeEdit();
+    // Writes the active photo's recipe as given (and, with auto sync, the groups it changed to
+    // the other targets); a change outside a transaction is its own undo step.
+    void setRecipe(const LookRecipe& recipe);
+    // Closes the transaction: one step when a photo's stored recipe differs from its start (or
+    // the photo is gone), then one thumbnail request. The step's identity when one was recorded.
+    std::optional<UndoStepID> commitRecipeEdit();
+    // Undoes the newest step while it is the AI edit that was just committed.
+    Q_INVOKABLE void revertLastAIEdit();
+    RecipeBinding recipeBinding() const { return RecipeBinding(self_); }
+    // The start recipes of the open transaction, in target order; nothing when none is open.
+    const std::optional<std::vector<std::pair<Uuid, LookRecipe>>>& pendingUndo() const { return pendingUndo_; }
+
+    // ---- Culling commands ----------------------------------------------------------------
+    // Each applies to targetIDs(), changes only photos whose value differs, writes them in
+    // one call and records one step for them. Ratings are clamped to 0 ... 5.
+    Q_INVOKABLE void setRating(int rating);
+    // A reject in the editor (unless the source is `rejected`) also moves to the next photo.
+    void setFlag(PhotoFlag flag);
+    void setColorLabel(ColorLabel label);
+
+    // ---- Batch recipe operations ---------------------------------------------------------
+    // Each: one step holding the photos whose recipe really changes, one catalog write, one
+    // thumbnail request; nothing at all when no photo changes. An empty list changes nothing.
+    void pasteSettings(const RecipeClipboard& clipboard, const std::vector<Uuid>& ids);
+    // Back to the unedited recipe, keeping each photo's flash and gel.
+    void resetRecipes(const std::vector<Uuid>& ids);
+    // The look at its default strength; every other field kept.
+    void applyLookToPhotos(PhotoLook look, const std::vector<Uuid>& ids);
+    void applySyncGroups(const SyncGroupSet& groups, const LookRecipe& source, const std::vector<Uuid>& ids);
+    void applyProfessionalPreset(const ProfessionalPreset& preset, const std::vector<Uuid>& ids);
+    void updateRecipes(const std::vector<Uuid>& ids, const std::function<LookRecipe(const LookRecipe&)>& transform);
+    // Writes the given recipes without comparing: the step holds every photo named that the
+    // library holds (even unchanged ones) and every id is re-rendered.
+    void applyRecipes(const RecipeMap& recipes);
+    // With ids: on those photos; without: on the active photo through setRecipe.
+    void applyLook(PhotoLook look, const std::optional<std::vector<Uuid>>& ids = std::nullopt);
+    void applyPreset(const UserPreset& preset, const std::optional<std::vector<Uuid>>& ids = std::nullopt);
+    // The active photo's recipe and these groups to the clipboard, with "Copied …".
+    void copySettings(const SyncGroupSet& groups);
+    // The active photo's groups to the other targets.
+    void syncSettings(const SyncGroupSet& groups);
+
+    // ---- Model commands ------------------------------------------------------------------
+    // A film link: an invalid one only sets the message; a valid one is added to the presets
+    // and, with an active photo, applied to it as one undo step.
+    void handleOpenURL(const std::string& url);
+    // A virtual copy of the active photo (added to the shown collection) becomes the active
+    // and only selected photo.
+    Q_INVOKABLE void createVirtualCopy();
+    Q_INVOKABLE void zoomToFit();
+    Q_INVOKABLE void zoomToActualSize();
+    // Fit goes to 100 %; otherwise the next level of 1, 1.5, 2, 3, 4, 6, 8, at most 8.
+    Q_INVOKABLE void zoomIn();
+    // off, toggle, split, side by side, off; releases a held before view.
+    Q_INVOKABLE void cycleBeforeAfter();
+    // Both warnings off when either is on, else both on.
+    Q_INVOKABLE void toggleClippingWarnings();
+    // The tool again switches it off.
+    void toggleCanvasTool(ActiveEditCanvasTool tool);
+    // Deltas below 0.2 in size count a hundred times; the radius stays within 0.5 ... 20.
+    Q_INVOKABLE void adjustHealRadius(double delta);
+    // A snapshot of the active photo's recipe under the name (trimmed; empty: numbered).
+    void saveSnapshot(const std::string& name);
+    // The film link of the active photo's recipe, at most 400 characters; none without one.
+    std::optional<std::string> filmCardURL() const;
+
+    // ---- Library housekeeping ------------------------------------------------------------
+    // The trimmed keyword on the targets; white space alone adds nothing.
+    void addKeyword(const std::string& keyword);
+    // Removes the targets; a removed active photo gives way to the first visible one.
+    Q_INVOKABLE void removeFromLibrary(bool moveOriginalsToTrash);
+    // The active photo's recipe becomes the snapshot's (one undo step when it differs), with
+    // "Restored “name”"; an id the photo lacks does nothing.
+    void restoreSnapshot(const Uuid& snapshotID);
+    void deleteSnapshot(const Uuid& snapshotID);
+    // After an import: the last import shown, nothing selected, the first id active, the
+    // library workspace, the edited photos re-rendered and "Imported n photos".
+    void didImport(const std::vector<Uuid>& ids);
+    // Moves a docked tool among the docked tools (floating ones keep their places); saved.
+    void moveTool(EditTool tool, std::int64_t offset);
+    void saveActiveRecipeAsPreset(const std::string& name);
+
     // ---- Handoff write-back --------------------------------------------------------------
     // (Re)starts the photo's write-back: kHandoffWriteDelay after the last call, unless the
     // model is gone by then, writeHandoffRecipe(id) runs once.
@@ -275,6 +432,8 @@ signals:
     void targetCountChanged();
     void selectedCountChanged();
     void hasActivePhotoChanged();
+    void canUndoChanged();
+    void canRedoChanged();
 
 private:
     using WeakRef = std::weak_ptr<AppModel* const>;
@@ -297,6 +456,13 @@ private:
     void subscribe();
     void recipesChanged(const std::unordered_set<Uuid>& ids);
     bool libraryPathSet() const;
+    // Moves the newest step of `from`, applied, as its inverse onto `to`.
+    void performUndo(std::vector<UndoChange>& from, std::vector<UndoChange>& to);
+    UndoChange apply(const UndoChange& change);
+    // Announces canUndo and canRedo when a stack became empty or non-empty.
+    void updateUndoAvailability();
+    // Selects the photo alone, makes it active and takes the canvas from the crop tool.
+    void activateAlone(const Uuid& id);
 
     AppModelEnvironment environment_;
     // Handlers of the subscriptions hold this weakly; it goes first when the model ends.
@@ -344,6 +510,13 @@ private:
     OptionalCullSummary cullSummary_;
     VisibleList visibleCache_;
     Derived derived_;
+
+    std::vector<UndoChange> undoStack_;
+    std::vector<UndoChange> redoStack_;
+    UndoStepID lastUndoStepID_ = 0;
+    bool couldUndo_ = false;
+    bool couldRedo_ = false;
+    std::optional<std::vector<std::pair<Uuid, LookRecipe>>> pendingUndo_;
 
     std::unique_ptr<ThumbnailRequests> thumbnails_;
     std::unique_ptr<MacSyncServer> iPhoneSync_;

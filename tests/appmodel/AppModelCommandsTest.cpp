@@ -1,0 +1,300 @@
+// AppModel's commands for zoom, before/after, clipping warnings, canvas tools, the heal brush,
+// film links, virtual copies and snapshots, on a real catalog and the real preset store.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AppModelFakes.hpp"
+#include "catalog/Catalog.hpp"
+#include "catalog/UneditedRecipe.hpp"
+#include "model/FilmLink.hpp"
+#include "model/PresetStore.hpp"
+#include "model/UserPreset.hpp"
+
+namespace quorvel::testing {
+
+namespace {
+
+struct Library {
+    ModelHarness h;
+    AppModel* model = nullptr;
+    std::vector<Uuid> ids;
+
+    explicit Library(int count = 3) {
+        h.useLibraryFolder();
+        model = &h.make();
+        model->launch();
+        std::vector<CatalogPhoto> photos;
+        for (int i = 0; i < count; ++i) {
+            CatalogPhoto p = TestCatalog::photo("IMG_" + std::to_string(i) + ".dng");
+            p.captureDate = day(2025, 3, 1 + i);
+            photos.push_back(p);
+            ids.push_back(p.id);
+        }
+        model->catalog().addPhotos(photos, Uuid::random(), false);
+    }
+    Catalog& catalog() const { return model->catalog(); }
+    EditSessionState& edit() const { return *model->editState(); }
+    std::string message() const { return model->message().value_or("<none>"); }
+};
+
+std::string filmLink(const std::string& name, PhotoLook look) {
+    LookRecipe recipe = uneditedLookRecipe();
+    recipe.look = look;
+    recipe.exposure = 0.4;
+    return FilmLink::url(UserPreset::make(name, recipe), 400);
+}
+
+}  // namespace
+
+TEST(AppModelCommands, ZoomInLadder) {
+    struct Case {
+        double from;  // 0: zoomed to fit
+        double to;
+    };
+    for (const Case& c : {Case{0, 1}, Case{0.5, 1}, Case{1, 1.5}, Case{1.44, 1.5}, Case{1.46, 2}, Case{3, 4},
+                          Case{7.9, 8}, Case{8, 8}}) {
+        SCOPED_TRACE(c.from);
+        Library l(0);
+        l.edit().setPanOffset({30, 40});
+        if (c.from > 0) {
+            l.edit().setZoomToFit(false);
+            l.edit().setZoomScale(c.from);
+        }
+        l.model->zoomIn();
+        EXPECT_FALSE(l.edit().zoomToFit());
+        EXPECT_DOUBLE_EQ(l.edit().zoomScale(), c.to);
+        // Only the step from fit clears the pan.
+        EXPECT_EQ(l.edit().panOffset(), c.from > 0 ? QSizeF(30, 40) : QSizeF(0, 0));
+    }
+    Library l(0);
+    l.model->zoomToActualSize();
+    l.edit().setPanOffset({5, 5});
+    l.model->zoomToFit();
+    EXPECT_TRUE(l.edit().zoomToFit());
+    EXPECT_EQ(l.edit().panOffset(), QSizeF(0, 0));
+}
+
+TEST(AppModelCommands, HealRadiusSteps) {
+    struct Case {
+        double from, delta, to;
+    };
+    for (const Case& c : {Case{19.5, 1, 20}, Case{3, 0.05, 8}, Case{15, -0.1, 5}, Case{0.6, -1, 0.5}, Case{3, 0.2, 3.2}}) {
+        SCOPED_TRACE(std::to_string(c.from) + " by " + std::to_string(c.delta));
+        Library l(0);
+        l.edit().setHealRadius(c.from);
+        l.model->adjustHealRadius(c.delta);
+        EXPECT_DOUBLE_EQ(l.edit().healRadius(), c.to);
+    }
+}
+
+TEST(AppModelCommands, ViewSwitches) {
+    Library l(0);
+    l.edit().setHoldBefore(true);
+    l.model->cycleBeforeAfter();
+    EXPECT_FALSE(l.edit().holdBefore());
+    EXPECT_EQ(l.edit().beforeAfterMode(), BeforeAfterMode::toggle);
+    for (int i = 0; i < 3; ++i) l.model->cycleBeforeAfter();
+    EXPECT_EQ(l.edit().beforeAfterMode(), BeforeAfterMode::off);
+
+    l.model->histogramState()->setClipping({.shadows = false, .highlights = true});
+    l.model->toggleClippingWarnings();
+    EXPECT_EQ(l.model->histogramState()->clipping(), (HistogramClipping{false, false}));
+    l.model->toggleClippingWarnings();
+    EXPECT_EQ(l.model->histogramState()->clipping(), (HistogramClipping{true, true}));
+
+    l.model->toggleCanvasTool(ActiveEditCanvasTool::heal);
+    EXPECT_EQ(l.edit().canvasTool(), ActiveEditCanvasTool::heal);
+    l.model->toggleCanvasTool(ActiveEditCanvasTool::crop);
+    EXPECT_EQ(l.edit().canvasTool(), ActiveEditCanvasTool::crop);
+    l.model->toggleCanvasTool(ActiveEditCanvasTool::crop);
+    EXPECT_EQ(l.edit().canvasTool(), ActiveEditCanvasTool::none);
+}
+
+TEST(AppModelCommands, FilmLinks) {
+    {
+        SCOPED_TRACE("malformed links change nothing");
+        Library l;
+        l.model->setActiveID(l.ids[0]);
+        const std::size_t presets = l.model->presets().presets().size();
+        for (const std::string& link :
+             {std::string("not a link"), "ftp://" + std::string(FilmLink::host()) + "/quorvel/?film=1abc",
+              "https://" + std::string(FilmLink::host()) + "/quorvel/?film=1" + std::string(5000, 'A')}) {
+            l.model->setMessage(std::nullopt);
+            l.model->handleOpenURL(link);
+            EXPECT_EQ(l.message(), "That link is not a valid Quorvel Film Card.");
+        }
+        EXPECT_EQ(l.model->presets().presets().size(), presets);
+        EXPECT_TRUE(l.model->undoStack().empty());
+    }
+    {
+        SCOPED_TRACE("no active photo: saved, also under a changed name");
+        Library l;
+        l.model->setActiveID(std::nullopt);
+        l.model->handleOpenURL(filmLink("Dusk", PhotoLook::hdr));
+        EXPECT_EQ(l.message(), "Saved Film Card \u201CDusk\u201D to Presets");
+        l.model->handleOpenURL(filmLink("Dusk", PhotoLook::hdr));
+        EXPECT_EQ(l.message(), "Saved Film Card \u201CDusk\u201D to Presets");
+        ASSERT_GE(l.model->presets().presets().size(), 2u);
+        EXPECT_EQ(l.model->presets().presets().back().name, "Dusk 2");
+        EXPECT_TRUE(l.model->undoStack().empty());
+    }
+    {
+        SCOPED_TRACE("an active photo: applied as one step");
+        Library l;
+        l.model->setActiveID(l.ids[1]);
+        l.model->handleOpenURL(filmLink("Dusk", PhotoLook::hdr));
+        EXPECT_EQ(l.message(), "Imported and applied \u201CDusk\u201D");
+        const auto photo = l.catalog().photo(l.ids[1]);
+        EXPECT_EQ(photo->recipe.look, PhotoLook::hdr);
+        EXPECT_DOUBLE_EQ(photo->recipe.exposure, 0.4);
+        EXPECT_EQ(l.model->undoStack().size(), 1u);
+    }
+    {
+        SCOPED_TRACE("the link of the active photo");
+        Library l;
+        EXPECT_FALSE(l.model->filmCardURL());
+        LookRecipe recipe = uneditedLookRecipe();
+        recipe.look = PhotoLook::auto_;
+        l.catalog().setRecipes({{l.ids[0], recipe}});
+        l.model->setActiveID(l.ids[0]);
+        const auto link = l.model->filmCardURL();
+        ASSERT_TRUE(link);
+        EXPECT_LE(link->size(), 400u);
+        const auto preset = FilmLink::preset(*link);
+        ASSERT_TRUE(preset);
+        EXPECT_EQ(preset->look, PhotoLook::natural);
+    }
+}
+
+TEST(AppModelCommands, VirtualCopiesAndSnapshots) {
+    Library l;
+    const auto collection = l.catalog().createCollection("Trip", {l.ids[0]}, std::nullopt);
+    ASSERT_TRUE(collection);
+    l.model->setSource(LibrarySource::collection(collection->id));
+    l.model->setActiveID(l.ids[0]);
+    l.model->createVirtualCopy();
+    ASSERT_TRUE(l.model->activeID());
+    const Uuid copy = *l.model->activeID();
+    EXPECT_NE(copy, l.ids[0]);
+    EXPECT_EQ(l.model->selection(), PhotoIDSet{copy});
+    EXPECT_EQ(l.catalog().collections().front().photoIDs, (std::vector<Uuid>{l.ids[0], copy}));
+    EXPECT_EQ(l.message(), "Created " + l.catalog().photo(copy)->copyName.value_or("Virtual Copy"));
+    EXPECT_TRUE(l.model->undoStack().empty());
+
+    l.model->saveSnapshot("  Before grade ");
+    EXPECT_EQ(l.message(), "Saved snapshot \u201CBefore grade\u201D");
+    l.model->saveSnapshot("");
+    EXPECT_EQ(l.message(), "Saved snapshot \u201CSnapshot 2\u201D");
+
+    l.model->setActiveID(std::nullopt);
+    l.model->setMessage(std::nullopt);
+    l.model->saveSnapshot("x");
+    l.model->createVirtualCopy();
+    EXPECT_EQ(l.message(), "<none>");
+}
+
+TEST(AppModelHousekeeping, CommandsAndTheirMessages) {
+    struct Case {
+        const char* label;
+        std::function<void(Library&)> command;
+        std::string message;  // "<none>": none
+        std::size_t steps;
+    };
+    LookRecipe graded = uneditedLookRecipe();
+    graded.exposure = 1.2;
+    const auto snapshotOf = [](Library& l, int photo) { return l.catalog().photo(l.ids[std::size_t(photo)])->snapshots.front().id; };
+    const std::vector<Case> cases = {
+        {"restore a different snapshot",
+         [&](Library& l) {
+             l.model->setActiveID(l.ids[0]);
+             l.model->saveSnapshot("Base");
+             l.catalog().setRecipes({{l.ids[0], graded}});
+             l.model->restoreSnapshot(snapshotOf(l, 0));
+         },
+         "Restored \u201CBase\u201D", 1},
+        {"restore an equal snapshot",
+         [&](Library& l) {
+             l.model->setActiveID(l.ids[0]);
+             l.model->saveSnapshot("Same");
+             l.model->restoreSnapshot(snapshotOf(l, 0));
+         },
+         "Restored \u201CSame\u201D", 0},
+        {"a snapshot the active photo lacks",
+         [&](Library& l) {
+             l.model->setActiveID(l.ids[0]);
+             l.model->saveSnapshot("Other");
+             l.model->setMessage(std::nullopt);
+             l.model->setActiveID(l.ids[1]);
+             l.model->restoreSnapshot(snapshotOf(l, 0));
+         },
+         "<none>", 0},
+        {"import of three", [](Library& l) { l.model->didImport(l.ids); }, "Imported 3 photos", 0},
+        {"import of one", [](Library& l) { l.model->didImport({l.ids[2]}); }, "Imported 1 photo", 0},
+        {"import of none", [](Library& l) { l.model->didImport({}); }, "<none>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Library l;
+        c.command(l);
+        EXPECT_EQ(l.message(), c.message);
+        EXPECT_EQ(l.model->undoStack().size(), c.steps);
+        if (c.steps > 0) {
+            EXPECT_NE(l.catalog().photo(l.ids[0])->recipe, graded);
+            l.model->undo();
+            EXPECT_EQ(l.catalog().photo(l.ids[0])->recipe, graded);
+        }
+    }
+
+    // What an import shows.
+    Library l;
+    l.catalog().setRecipes({{l.ids[1], graded}});
+    l.model->setWorkspace(Workspace::edit);
+    l.model->setSelection({l.ids[2]});
+    l.h.thumbnailRequests.clear();
+    l.model->didImport(l.ids);
+    EXPECT_EQ(l.model->source(), LibrarySource::lastImport());
+    EXPECT_TRUE(l.model->selection().empty());
+    EXPECT_EQ(l.model->activeID(), std::optional<Uuid>(l.ids[0]));
+    EXPECT_EQ(l.model->workspace(), Workspace::library);
+    EXPECT_EQ(l.h.thumbnailRequests, (std::vector<std::vector<Uuid>>{{l.ids[1]}}));
+}
+
+TEST(AppModelHousekeeping, KeywordsAndRemoval) {
+    Library l(4);
+    l.model->setSelection({l.ids[0], l.ids[1]});
+    l.model->setActiveID(l.ids[0]);
+    l.model->addKeyword("   \n ");
+    EXPECT_TRUE(l.catalog().photo(l.ids[0])->keywords.empty());
+    l.model->addKeyword("  coast\n");
+    EXPECT_EQ(l.catalog().photo(l.ids[1])->keywords, (std::vector<std::string>{"coast"}));
+
+    l.model->removeFromLibrary(false);
+    EXPECT_FALSE(l.catalog().index().contains(l.ids[0]));
+    EXPECT_TRUE(l.model->selection().empty());
+    EXPECT_EQ(l.model->activeID(), std::optional<Uuid>(l.ids[2]));
+    l.model->setSelection({l.ids[2], l.ids[3]});
+    l.model->removeFromLibrary(false);
+    EXPECT_FALSE(l.model->activeID());
+}
+
+TEST(AppModelHousekeeping, MoveToolSkipsFloatingTools) {
+    Library l(0);
+    l.model->setToolOrder({EditTool::films, EditTool::presets, EditTool::light, EditTool::color});
+    l.model->setUndocked({EditTool::presets});
+    l.model->moveTool(EditTool::light, -1);
+    const EditToolList swapped = {EditTool::light, EditTool::presets, EditTool::films, EditTool::color};
+    EXPECT_EQ(l.model->toolOrder(), swapped);
+    // Saved as given; reading completes the order with the tools it lacks.
+    const EditToolList saved = loadEditToolOrder(l.h.defaults);
+    EXPECT_TRUE(std::equal(swapped.begin(), swapped.end(), saved.begin()));
+    l.model->moveTool(EditTool::presets, 1);  // floating
+    l.model->moveTool(EditTool::light, -1);   // already first
+    l.model->moveTool(EditTool::color, 1);    // already last
+    EXPECT_EQ(l.model->toolOrder(), swapped);
+}
+
+}  // namespace quorvel::testing
