@@ -15,7 +15,7 @@ namespace {
 template <class Record>
 bool canEncode(const Record& record) {
     try {
-        (void)catalogjson::dump(record.toJson());
+        (void)catalog::detail::dump(record.toJson());
         return true;
     } catch (const JsonEncodingError&) {
         return false;

@@ -4,7 +4,7 @@
 
 namespace quorvel {
 
-using namespace catalogjson;
+using namespace catalog::detail;
 
 namespace {
 

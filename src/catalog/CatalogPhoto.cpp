@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-using namespace catalogjson;
+using namespace catalog::detail;
 
 std::string duplicateKey(std::string_view filename, std::int64_t fileSize) {
     return lowercased(filename) + "#" + std::to_string(fileSize);

@@ -131,9 +131,11 @@ void joinKeywords(const std::vector<std::string>& keywords, std::string& out) {
 // Records of one table in (sort_order, rowid) order. The rows are read in storage order
 // and put in order here: sorting the payloads inside SQLite would copy every one of them
 // through its sorter, which spills to temporary files once a library outgrows the cache.
-// With `sortOrders`, each record's sort order is collected in step with the records.
+// With `sortOrders`, each record's sort order is collected in step with the records. A
+// payload that cannot be read fails with the JSON decoding error naming `record`, also when
+// it is no JSON at all.
 template <class Record>
-std::vector<Record> loadPayloads(sqlite3* db, const char* query, const char* countQuery,
+std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* query, const char* countQuery,
                                  std::vector<std::int64_t>* sortOrders = nullptr,
                                  std::vector<std::int64_t>* rowids = nullptr) {
     if (!db) throw CatalogSQLiteError::closedStore();
@@ -161,7 +163,8 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* query, const char* cou
         while (stmt.stepRow()) {
             const std::string_view payload = stmt.columnBlob(0);
             if (payload.empty()) continue;
-            records.push_back(Record::fromJson(catalogjson::parse(payload)));
+            records.push_back(
+                decodingRecord(record, [&] { return Record::fromJson(catalog::detail::parse(payload)); }));
             positions.push_back(Position{stmt.columnInt64(1), stmt.columnInt64(2)});
         }
     }
@@ -214,7 +217,7 @@ void writeList(sqlite3* db, const std::vector<Record>& items, const char* insert
     std::string payload;
     Statement stmt(db, insertSql);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        catalogjson::dumpInto(items[i].toJson(), payload);
+        catalog::detail::dumpInto(items[i].toJson(), payload);
         stmt.reset();
         stmt.bindText(1, items[i].id.text());
         stmt.bindInt64(2, static_cast<std::int64_t>(i));
@@ -475,7 +478,7 @@ CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders
 
     CatalogFile file;
     std::vector<std::int64_t> rowids;
-    file.photos = loadPayloads<CatalogPhoto>(db_,
+    file.photos = loadPayloads<CatalogPhoto>(db_, "CatalogPhoto",
                                              "SELECT payload, sort_order, rowid FROM photos;",
                                              "SELECT count(*) FROM photos;", &photoSortOrders, &rowids);
     // A side table written before its rows shared the photos' rowids, or by another writer,
@@ -483,10 +486,10 @@ CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders
     // with an empty payload are skipped by the load and get no full-text row.)
     if (ftsEnabled_ && !fullTextMirrorsPhotos()) rebuildFullText(file.photos, rowids);
     file.collections =
-        loadPayloads<PhotoCollection>(db_, "SELECT payload, sort_order, rowid FROM collections;",
+        loadPayloads<PhotoCollection>(db_, "PhotoCollection", "SELECT payload, sort_order, rowid FROM collections;",
                                       "SELECT count(*) FROM collections;");
     file.smartCollections = loadPayloads<SmartCollection>(
-        db_, "SELECT payload, sort_order, rowid FROM smart_collections;",
+        db_, "SmartCollection", "SELECT payload, sort_order, rowid FROM smart_collections;",
         "SELECT count(*) FROM smart_collections;");
     file.lastImport = lastImport;
     return file;
@@ -618,7 +621,7 @@ void CatalogSQLite::upsertPhotoRows(Transaction& transaction, std::size_t count,
     for (std::size_t i = 0; i < count; ++i) {
         const auto [sortOrder, photoPointer] = row(i);
         const CatalogPhoto& photo = *photoPointer;
-        catalogjson::dumpInto(photo.toJson(), payload);
+        catalog::detail::dumpInto(photo.toJson(), payload);
         id = photo.id.text();
         duplicateKey = photo.duplicateKey();
         importBatch = photo.importBatch.text();

@@ -5,7 +5,7 @@
 
 namespace quorvel {
 
-using namespace catalogjson;
+using namespace catalog::detail;
 
 Json LibraryFilter::toJson() const {
     return encodingRecord("LibraryFilter", [&] {

@@ -5,7 +5,7 @@
 
 namespace quorvel {
 
-using namespace catalogjson;
+using namespace catalog::detail;
 
 Json PhotoCollection::toJson() const {
     return encodingRecord("PhotoCollection", [&] {

@@ -4,7 +4,7 @@
 
 namespace quorvel {
 
-using namespace catalogjson;
+using namespace catalog::detail;
 
 Json PhotoCullingScore::toJson() const {
     return encodingRecord("PhotoCullingScore", [&] {

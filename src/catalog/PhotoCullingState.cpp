@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-using namespace catalogjson;
+using namespace catalog::detail;
 
 Json PhotoCullingState::toJson() const {
     return encodingRecord("PhotoCullingState", [&] {

@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-using namespace catalogjson;
+using namespace catalog::detail;
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 namespace quorvel {
 
-using detail::json;
-using detail::ordered_json;
+using model::detail::json;
+using model::detail::ordered_json;
 
 const CropBox& CropBox::identity() {
     static const CropBox box{};
@@ -42,34 +42,34 @@ double CropBox::coverScale(double width, double height, double angle) {
 
 ordered_json CropBox::toJson() const {
     ordered_json j = ordered_json::object();
-    j["x"] = detail::encodable(x, "CropBox", "x");
-    j["y"] = detail::encodable(y, "CropBox", "y");
-    j["width"] = detail::encodable(width, "CropBox", "width");
-    j["height"] = detail::encodable(height, "CropBox", "height");
-    j["angle"] = detail::encodable(angle, "CropBox", "angle");
+    j["x"] = model::detail::encodable(x, "CropBox", "x");
+    j["y"] = model::detail::encodable(y, "CropBox", "y");
+    j["width"] = model::detail::encodable(width, "CropBox", "width");
+    j["height"] = model::detail::encodable(height, "CropBox", "height");
+    j["angle"] = model::detail::encodable(angle, "CropBox", "angle");
     j["quarterTurns"] = quarterTurns;
     j["flipped"] = flipped;
     return j;
 }
 
 CropBox CropBox::fromJson(const json& j) {
-    detail::requireObject(j, "CropBox");
+    model::detail::requireObject(j, "CropBox");
     CropBox c;
     auto number = [&](const char* key, double& field) {
-        const json* v = detail::member(j, key);
+        const json* v = model::detail::member(j, key);
         if (!v) return;
-        if (auto d = detail::numberValue(*v)) field = *d;
+        if (auto d = model::detail::numberValue(*v)) field = *d;
     };
     number("x", c.x);
     number("y", c.y);
     number("width", c.width);
     number("height", c.height);
     number("angle", c.angle);
-    if (const json* q = detail::member(j, "quarterTurns")) {
+    if (const json* q = model::detail::member(j, "quarterTurns")) {
         // Only the two lowest bits survive normalisation, so reduce before narrowing.
-        if (auto i = detail::integerValue(*q)) c.quarterTurns = static_cast<int>(*i & 3);
+        if (auto i = model::detail::integerValue(*q)) c.quarterTurns = static_cast<int>(*i & 3);
     }
-    if (const json* f = detail::member(j, "flipped"); f && f->is_boolean()) c.flipped = f->get<bool>();
+    if (const json* f = model::detail::member(j, "flipped"); f && f->is_boolean()) c.flipped = f->get<bool>();
     return c.clamped();
 }
 

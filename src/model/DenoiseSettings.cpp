@@ -6,28 +6,28 @@
 
 namespace quorvel {
 
-using detail::json;
-using detail::ordered_json;
+using model::detail::json;
+using model::detail::ordered_json;
 
 ordered_json DenoiseSettings::toJson() const {
     ordered_json j = ordered_json::object();
     j["mode"] = std::string(rawValue(mode));
-    j["strength"] = detail::encodable(strength, "DenoiseSettings", "strength");
+    j["strength"] = model::detail::encodable(strength, "DenoiseSettings", "strength");
     return j;
 }
 
 DenoiseSettings DenoiseSettings::fromJson(const json& j) {
-    detail::requireObject(j, "DenoiseSettings");
+    model::detail::requireObject(j, "DenoiseSettings");
     DenoiseSettings d;
-    const json* mode = detail::member(j, "mode");
-    if (!mode || !mode->is_string()) detail::failDecoding("DenoiseSettings", "\"mode\" is missing.");
+    const json* mode = model::detail::member(j, "mode");
+    if (!mode || !mode->is_string()) model::detail::failDecoding("DenoiseSettings", "\"mode\" is missing.");
     auto m = denoiseModeFromRaw(mode->get_ref<const std::string&>());
-    if (!m) detail::failDecoding("DenoiseSettings", "\"mode\" is not \"auto\" or \"manual\".");
+    if (!m) model::detail::failDecoding("DenoiseSettings", "\"mode\" is not \"auto\" or \"manual\".");
     d.mode = *m;
-    if (const json* s = detail::member(j, "strength")) {
-        auto v = detail::numberValue(*s);
-        if (!v) detail::failDecoding("DenoiseSettings", "\"strength\" is not a number.");
-        if (std::isfinite(*v)) d.strength = detail::clampTo(*v, 0, 100);
+    if (const json* s = model::detail::member(j, "strength")) {
+        auto v = model::detail::numberValue(*s);
+        if (!v) model::detail::failDecoding("DenoiseSettings", "\"strength\" is not a number.");
+        if (std::isfinite(*v)) d.strength = model::detail::clampTo(*v, 0, 100);
     }
     return d;
 }

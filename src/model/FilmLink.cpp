@@ -245,7 +245,7 @@ std::string landingAddress() { return "https://" + std::string(host()) + "/quorv
 std::span<const ScalarKey> scalarKeys() { return kScalarKeys; }
 
 std::string cleanedName(std::string_view name) {
-    const std::string trimmed = trimmedWhitespaceAndNewlines(detail::withoutControlCharacters(name));
+    const std::string trimmed = trimmedWhitespaceAndNewlines(model::detail::withoutControlCharacters(name));
     return trimmedWhitespaceAndNewlines(prefixGraphemes(trimmed, kMaxNameCharacters));
 }
 

@@ -6,8 +6,8 @@
 
 namespace quorvel {
 
-using detail::json;
-using detail::ordered_json;
+using model::detail::json;
+using model::detail::ordered_json;
 
 bool HealSpot::isValid() const {
     for (double v : {centerX, centerY, radius, sourceOffsetX, sourceOffsetY})
@@ -21,23 +21,23 @@ bool HealSpot::isValid() const {
 
 ordered_json HealSpot::toJson() const {
     ordered_json j = ordered_json::object();
-    j["centerX"] = detail::encodable(centerX, "HealSpot", "centerX");
-    j["centerY"] = detail::encodable(centerY, "HealSpot", "centerY");
-    j["radius"] = detail::encodable(radius, "HealSpot", "radius");
-    j["sourceOffsetX"] = detail::encodable(sourceOffsetX, "HealSpot", "sourceOffsetX");
-    j["sourceOffsetY"] = detail::encodable(sourceOffsetY, "HealSpot", "sourceOffsetY");
+    j["centerX"] = model::detail::encodable(centerX, "HealSpot", "centerX");
+    j["centerY"] = model::detail::encodable(centerY, "HealSpot", "centerY");
+    j["radius"] = model::detail::encodable(radius, "HealSpot", "radius");
+    j["sourceOffsetX"] = model::detail::encodable(sourceOffsetX, "HealSpot", "sourceOffsetX");
+    j["sourceOffsetY"] = model::detail::encodable(sourceOffsetY, "HealSpot", "sourceOffsetY");
     return j;
 }
 
 HealSpot HealSpot::fromJson(const json& j) {
-    detail::requireObject(j, "HealSpot");
+    model::detail::requireObject(j, "HealSpot");
     auto read = [&](const char* key) {
         auto it = j.find(key);
-        if (it == j.end()) detail::failDecoding("HealSpot", std::string("\"") + key + "\" is missing.");
-        auto v = detail::numberValue(*it);
-        if (!v) detail::failDecoding("HealSpot", std::string("\"") + key + "\" is not a number.");
+        if (it == j.end()) model::detail::failDecoding("HealSpot", std::string("\"") + key + "\" is missing.");
+        auto v = model::detail::numberValue(*it);
+        if (!v) model::detail::failDecoding("HealSpot", std::string("\"") + key + "\" is not a number.");
         // NaN and infinity never reach a recipe.
-        if (!std::isfinite(*v)) detail::failDecoding("HealSpot", std::string("\"") + key + "\" is not finite.");
+        if (!std::isfinite(*v)) model::detail::failDecoding("HealSpot", std::string("\"") + key + "\" is not finite.");
         return *v;
     };
     HealSpot s;

@@ -7,8 +7,8 @@
 
 namespace quorvel {
 
-using detail::json;
-using detail::ordered_json;
+using model::detail::json;
+using model::detail::ordered_json;
 
 namespace {
 
@@ -60,7 +60,7 @@ const T& cubePart(const T& v, CubeShare) {
 // ---- JSON: one writer and one reader per field type -----------------------------------
 
 void writeField(ordered_json& j, std::string_view key, double v) {
-    j[std::string(key)] = detail::encodable(v, kRecord, key);
+    j[std::string(key)] = model::detail::encodable(v, kRecord, key);
 }
 
 void writeField(ordered_json& j, std::string_view key, const std::optional<double>& v) {
@@ -88,7 +88,7 @@ void writeField(ordered_json& j, std::string_view key, const std::optional<std::
 // Reads an optional part; a damaged value gives nothing instead of failing the adjustments.
 template <class T>
 std::optional<T> tolerant(const json& obj, std::string_view key) {
-    const json* v = detail::member(obj, key);
+    const json* v = model::detail::member(obj, key);
     if (!v) return std::nullopt;
     try {
         return T::fromJson(*v);
@@ -99,11 +99,11 @@ std::optional<T> tolerant(const json& obj, std::string_view key) {
 
 // Missing, null, not a number or not finite: the field keeps its neutral value.
 void readField(const json& j, std::string_view key, ValueRange range, double& out) {
-    if (auto v = detail::finiteNumber(j, key)) out = range.clamp(*v);
+    if (auto v = model::detail::finiteNumber(j, key)) out = range.clamp(*v);
 }
 
 void readField(const json& j, std::string_view key, ValueRange range, std::optional<double>& out) {
-    if (auto v = detail::finiteNumber(j, key)) out = range.clamp(*v);
+    if (auto v = model::detail::finiteNumber(j, key)) out = range.clamp(*v);
 }
 
 template <class Record>
@@ -118,7 +118,7 @@ void readField(const json& j, std::string_view key, ValueRange, std::optional<Re
 
 // One damaged mask drops the whole list; an empty list is stored as absent.
 void readField(const json& j, std::string_view key, ValueRange, std::optional<std::vector<UserMask>>& out) {
-    const json* list = detail::member(j, key);
+    const json* list = model::detail::member(j, key);
     if (!list || !list->is_array()) return;
     std::vector<UserMask> masks;
     try {
@@ -159,7 +159,7 @@ ordered_json LookAdjustments::toJson() const {
 }
 
 LookAdjustments LookAdjustments::fromJson(const json& j) {
-    detail::requireObject(j, kRecord);
+    model::detail::requireObject(j, kRecord);
     LookAdjustments a;
     forEachLookAdjustmentsField([&](const auto& f) { readField(j, f.key, f.range, a.*f.member); });
     return a;

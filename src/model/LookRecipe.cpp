@@ -8,8 +8,8 @@
 
 namespace quorvel {
 
-using detail::json;
-using detail::ordered_json;
+using model::detail::json;
+using model::detail::ordered_json;
 
 const LookAdjustments& LookRecipe::resolvedAdjustments() const {
     return adjustments ? *adjustments : LookAdjustments::defaultValue();
@@ -32,12 +32,12 @@ std::optional<std::string> LookRecipe::unsupportedVersionMessage() const {
 ordered_json LookRecipe::toJson() const {
     ordered_json j = ordered_json::object();
     j["look"] = std::string(rawValue(look));
-    j["strength"] = detail::encodable(strength, "LookRecipe", "strength");
-    j["exposure"] = detail::encodable(exposure, "LookRecipe", "exposure");
+    j["strength"] = model::detail::encodable(strength, "LookRecipe", "strength");
+    j["exposure"] = model::detail::encodable(exposure, "LookRecipe", "exposure");
     j["aspect"] = std::string(rawValue(aspect));
     j["flash"] = std::string(rawValue(flash));
     j["gel"] = std::string(rawValue(gel));
-    if (aperture) j["aperture"] = detail::encodable(*aperture, "LookRecipe", "aperture");
+    if (aperture) j["aperture"] = model::detail::encodable(*aperture, "LookRecipe", "aperture");
     if (adjustments) j["adjustments"] = adjustments->toJson();
     if (crop) j["crop"] = crop->toJson();
     j["version"] = version;
@@ -55,35 +55,35 @@ std::string quoted(const char* key) { return std::string("\"") + key + "\""; }
 
 double requiredNumber(const json& j, const char* key) {
     auto it = j.find(key);
-    if (it == j.end()) detail::failDecoding(kRecord, quoted(key) + " is missing.");
-    auto v = detail::numberValue(*it);
-    if (!v) detail::failDecoding(kRecord, quoted(key) + " is not a number.");
-    if (!std::isfinite(*v)) detail::failDecoding(kRecord, quoted(key) + " is not finite.");
+    if (it == j.end()) model::detail::failDecoding(kRecord, quoted(key) + " is missing.");
+    auto v = model::detail::numberValue(*it);
+    if (!v) model::detail::failDecoding(kRecord, quoted(key) + " is not a number.");
+    if (!std::isfinite(*v)) model::detail::failDecoding(kRecord, quoted(key) + " is not finite.");
     return *v;
 }
 
 // Missing or null gives the default; a name that is not a raw value fails the recipe.
 template <class E, class FromRaw>
 E optionalEnum(const json& j, const char* key, E fallback, FromRaw fromRaw) {
-    const json* v = detail::member(j, key);
+    const json* v = model::detail::member(j, key);
     if (!v) return fallback;
-    if (!v->is_string()) detail::failDecoding(kRecord, quoted(key) + " is not a string.");
+    if (!v->is_string()) model::detail::failDecoding(kRecord, quoted(key) + " is not a string.");
     auto e = fromRaw(v->get_ref<const std::string&>());
-    if (!e) detail::failDecoding(kRecord, quoted(key) + " names no known value.");
+    if (!e) model::detail::failDecoding(kRecord, quoted(key) + " names no known value.");
     return *e;
 }
 
 }  // namespace
 
 LookRecipe LookRecipe::fromJson(const json& j) {
-    detail::requireObject(j, kRecord);
+    model::detail::requireObject(j, kRecord);
     LookRecipe r;
 
     auto lookIt = j.find("look");
-    if (lookIt == j.end()) detail::failDecoding(kRecord, "\"look\" is missing.");
-    if (!lookIt->is_string()) detail::failDecoding(kRecord, "\"look\" is not a string.");
+    if (lookIt == j.end()) model::detail::failDecoding(kRecord, "\"look\" is missing.");
+    if (!lookIt->is_string()) model::detail::failDecoding(kRecord, "\"look\" is not a string.");
     auto look = photoLookFromRaw(lookIt->get_ref<const std::string&>());
-    if (!look) detail::failDecoding(kRecord, "\"look\" names no known film look.");
+    if (!look) model::detail::failDecoding(kRecord, "\"look\" names no known film look.");
     r.look = *look;
     r.strength = requiredNumber(j, "strength");
     r.exposure = requiredNumber(j, "exposure");
@@ -92,28 +92,28 @@ LookRecipe LookRecipe::fromJson(const json& j) {
     r.flash = optionalEnum(j, "flash", FlashMode::off, flashModeFromRaw);
     r.gel = optionalEnum(j, "gel", FlashGel::cto, flashGelFromRaw);
 
-    if (const json* v = detail::member(j, "aperture")) {
-        auto d = detail::numberValue(*v);
-        if (!d) detail::failDecoding(kRecord, "\"aperture\" is not a number.");
-        if (!std::isfinite(*d)) detail::failDecoding(kRecord, "\"aperture\" is not finite.");
+    if (const json* v = model::detail::member(j, "aperture")) {
+        auto d = model::detail::numberValue(*v);
+        if (!d) model::detail::failDecoding(kRecord, "\"aperture\" is not a number.");
+        if (!std::isfinite(*d)) model::detail::failDecoding(kRecord, "\"aperture\" is not finite.");
         r.aperture = *d;
     }
 
     // Damaged adjustments or crop decode as absent; the rest of the recipe still counts.
-    if (const json* v = detail::member(j, "adjustments")) {
+    if (const json* v = model::detail::member(j, "adjustments")) {
         try {
             r.adjustments = LookAdjustments::fromJson(*v);
         } catch (const JsonDecodingError&) {
         }
     }
 
-    if (const json* v = detail::member(j, "healSpots")) {
-        if (!v->is_array()) detail::failDecoding(kRecord, "\"healSpots\" is not a list.");
+    if (const json* v = model::detail::member(j, "healSpots")) {
+        if (!v->is_array()) model::detail::failDecoding(kRecord, "\"healSpots\" is not a list.");
         r.healSpots.reserve(v->size());
         for (const auto& s : *v) r.healSpots.push_back(HealSpot::fromJson(s));
     }
 
-    if (const json* v = detail::member(j, "crop")) {
+    if (const json* v = model::detail::member(j, "crop")) {
         try {
             r.crop = CropBox::fromJson(*v);
         } catch (const JsonDecodingError&) {
@@ -121,10 +121,10 @@ LookRecipe LookRecipe::fromJson(const json& j) {
     }
 
     int version = 1;
-    if (const json* v = detail::member(j, "version")) {
-        auto i = detail::integerValue(*v);
+    if (const json* v = model::detail::member(j, "version")) {
+        auto i = model::detail::integerValue(*v);
         if (!i || *i < std::numeric_limits<int>::min() || *i > std::numeric_limits<int>::max())
-            detail::failDecoding(kRecord, "\"version\" is not an integer.");
+            model::detail::failDecoding(kRecord, "\"version\" is not an integer.");
         version = static_cast<int>(*i);
     }
     r.version = isLegacyVersion(version) ? currentVersion : version;
@@ -136,7 +136,7 @@ std::string LookRecipe::encoded() const { return toJson().dump(); }
 LookRecipe LookRecipe::decode(std::string_view text) {
     // Text that is not JSON, a number beyond a double, or nesting past the limit.
     std::optional<json> j = tryParseJson<json>(text);
-    if (!j) detail::failDecoding(kRecord, "the text is not JSON.");
+    if (!j) model::detail::failDecoding(kRecord, "the text is not JSON.");
     return fromJson(*j);
 }
 

@@ -7,8 +7,8 @@
 
 namespace quorvel {
 
-using detail::json;
-using detail::ordered_json;
+using model::detail::json;
+using model::detail::ordered_json;
 
 namespace {
 constexpr const char* kRecord = "RAWHandoffRecipe";
@@ -17,23 +17,23 @@ constexpr const char* kRecord = "RAWHandoffRecipe";
 ordered_json RAWHandoffRecipe::toJson() const {
     ordered_json j = ordered_json::object();
     j["recipe"] = recipe.toJson();
-    j["modifiedAt"] = detail::encodable(modifiedAt, kRecord, "modifiedAt");
+    j["modifiedAt"] = model::detail::encodable(modifiedAt, kRecord, "modifiedAt");
     j["sourceDeviceName"] = sourceDeviceName;
     return j;
 }
 
 RAWHandoffRecipe RAWHandoffRecipe::fromJson(const json& j) {
-    detail::requireObject(j, kRecord);
+    model::detail::requireObject(j, kRecord);
     RAWHandoffRecipe r;
-    const json* recipe = detail::member(j, "recipe");
-    if (!recipe) detail::failDecoding(kRecord, "\"recipe\" is missing.");
+    const json* recipe = model::detail::member(j, "recipe");
+    if (!recipe) model::detail::failDecoding(kRecord, "\"recipe\" is missing.");
     r.recipe = LookRecipe::fromJson(*recipe);
-    const json* modified = detail::member(j, "modifiedAt");
-    auto ms = modified ? detail::numberValue(*modified) : std::nullopt;
-    if (!ms || !std::isfinite(*ms)) detail::failDecoding(kRecord, "\"modifiedAt\" is missing or not a finite number.");
+    const json* modified = model::detail::member(j, "modifiedAt");
+    auto ms = modified ? model::detail::numberValue(*modified) : std::nullopt;
+    if (!ms || !std::isfinite(*ms)) model::detail::failDecoding(kRecord, "\"modifiedAt\" is missing or not a finite number.");
     r.modifiedAt = *ms;
-    const json* device = detail::member(j, "sourceDeviceName");
-    if (!device || !device->is_string()) detail::failDecoding(kRecord, "\"sourceDeviceName\" is missing or not text.");
+    const json* device = model::detail::member(j, "sourceDeviceName");
+    if (!device || !device->is_string()) model::detail::failDecoding(kRecord, "\"sourceDeviceName\" is missing or not text.");
     r.sourceDeviceName = device->get<std::string>();
     return r;
 }
@@ -45,7 +45,7 @@ std::string RAWHandoffRecipe::encoded() const {
 
 RAWHandoffRecipe RAWHandoffRecipe::decode(std::string_view text) {
     std::optional<json> j = tryParseJson<json>(text);
-    if (!j) detail::failDecoding(kRecord, "the text is not JSON.");
+    if (!j) model::detail::failDecoding(kRecord, "the text is not JSON.");
     return fromJson(*j);
 }
 

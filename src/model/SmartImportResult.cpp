@@ -4,21 +4,21 @@
 
 namespace quorvel {
 
-using detail::json;
-using detail::ordered_json;
+using model::detail::json;
+using model::detail::ordered_json;
 
 namespace {
 constexpr const char* kRecord = "SmartImportResult";
 
 const json& required(const json& j, const char* key) {
-    const json* v = detail::member(j, key);
-    if (!v) detail::failDecoding(kRecord, std::string("\"") + key + "\" is missing.");
+    const json* v = model::detail::member(j, key);
+    if (!v) model::detail::failDecoding(kRecord, std::string("\"") + key + "\" is missing.");
     return *v;
 }
 
 std::string requiredText(const json& j, const char* key) {
     const json& v = required(j, key);
-    if (!v.is_string()) detail::failDecoding(kRecord, std::string("\"") + key + "\" is not text.");
+    if (!v.is_string()) model::detail::failDecoding(kRecord, std::string("\"") + key + "\" is not text.");
     return v.get<std::string>();
 }
 }  // namespace
@@ -33,13 +33,13 @@ ordered_json SmartImportResult::toJson() const {
 }
 
 SmartImportResult SmartImportResult::fromJson(const json& j) {
-    detail::requireObject(j, kRecord);
+    model::detail::requireObject(j, kRecord);
     SmartImportResult r;
     r.recipe = LookRecipe::fromJson(required(j, "recipe"));
     r.presetID = requiredText(j, "presetID");
     r.summary = requiredText(j, "summary");
     const json& people = required(j, "hasPeople");
-    if (!people.is_boolean()) detail::failDecoding(kRecord, "\"hasPeople\" is not a boolean.");
+    if (!people.is_boolean()) model::detail::failDecoding(kRecord, "\"hasPeople\" is not a boolean.");
     r.hasPeople = people.get<bool>();
     return r;
 }

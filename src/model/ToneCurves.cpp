@@ -6,8 +6,8 @@
 
 namespace quorvel {
 
-using detail::json;
-using detail::ordered_json;
+using model::detail::json;
+using model::detail::ordered_json;
 
 const std::vector<double>& ToneCurves::identityCurve() {
     static const std::vector<double> identity{0, 0.25, 0.5, 0.75, 1};
@@ -61,7 +61,7 @@ ToneCurves::Spline::Spline(std::span<const double> points) {
 double ToneCurves::Spline::value(double x) const {
     if (!valid) return x;
     if (std::isnan(x)) x = 0;
-    x = detail::clampTo(x, 0, 1);
+    x = model::detail::clampTo(x, 0, 1);
     const double ys[5] = {y0, y1, y2, y3, y4};
     const double ms[5] = {m0, m1, m2, m3, m4};
     int k = static_cast<int>(x * 4);
@@ -72,25 +72,25 @@ double ToneCurves::Spline::value(double x) const {
     const double v = (2 * t3 - 3 * t2 + 1) * ys[k] + (t3 - 2 * t2 + t) * h * ms[k] + (-2 * t3 + 3 * t2) * ys[k + 1] +
                      (t3 - t2) * h * ms[k + 1];
     if (std::isnan(v)) return 0;
-    return detail::clampTo(v, 0, 1);
+    return model::detail::clampTo(v, 0, 1);
 }
 
 ordered_json ToneCurves::toJson() const {
     ordered_json j = ordered_json::object();
     for (const auto& f : kToneCurvesFields)
-        j[std::string(f.key)] = detail::encodableList(this->*f.member, "ToneCurves", f.key);
+        j[std::string(f.key)] = model::detail::encodableList(this->*f.member, "ToneCurves", f.key);
     return j;
 }
 
 namespace {
 
 std::vector<double> decodeChannel(const json& obj, std::string_view key) {
-    const json* v = detail::member(obj, key);
+    const json* v = model::detail::member(obj, key);
     if (!v || !v->is_array() || v->size() != 5) return ToneCurves::identityCurve();
     std::vector<double> out;
     out.reserve(5);
     for (const auto& e : *v) {
-        auto d = detail::numberValue(e);
+        auto d = model::detail::numberValue(e);
         if (!d || !std::isfinite(*d)) return ToneCurves::identityCurve();
         out.push_back(kToneCurveHeightRange.clamp(*d));
     }
@@ -100,7 +100,7 @@ std::vector<double> decodeChannel(const json& obj, std::string_view key) {
 }  // namespace
 
 ToneCurves ToneCurves::fromJson(const json& j) {
-    detail::requireObject(j, "ToneCurves");
+    model::detail::requireObject(j, "ToneCurves");
     ToneCurves c;
     for (const auto& f : kToneCurvesFields) c.*f.member = decodeChannel(j, f.key);
     return c;

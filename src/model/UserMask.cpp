@@ -6,23 +6,23 @@
 
 namespace quorvel {
 
-using detail::json;
-using detail::ordered_json;
+using model::detail::json;
+using model::detail::ordered_json;
 
 ordered_json UserMask::Point::toJson() const {
     ordered_json j = ordered_json::object();
-    j["x"] = detail::encodable(x, "UserMask.Point", "x");
-    j["y"] = detail::encodable(y, "UserMask.Point", "y");
+    j["x"] = model::detail::encodable(x, "UserMask.Point", "x");
+    j["y"] = model::detail::encodable(y, "UserMask.Point", "y");
     return j;
 }
 
 UserMask::Point UserMask::Point::fromJson(const json& j) {
-    detail::requireObject(j, "UserMask.Point");
+    model::detail::requireObject(j, "UserMask.Point");
     auto read = [&](const char* key) {
-        const json* v = detail::member(j, key);
-        auto d = v ? detail::numberValue(*v) : std::nullopt;
-        if (!d) detail::failDecoding("UserMask.Point", std::string("\"") + key + "\" is missing or not a number.");
-        return std::isfinite(*d) ? detail::clampTo(*d, 0, 1) : 0.5;
+        const json* v = model::detail::member(j, key);
+        auto d = v ? model::detail::numberValue(*v) : std::nullopt;
+        if (!d) model::detail::failDecoding("UserMask.Point", std::string("\"") + key + "\" is missing or not a number.");
+        return std::isfinite(*d) ? model::detail::clampTo(*d, 0, 1) : 0.5;
     };
     Point p;
     p.x = read("x");
@@ -34,40 +34,40 @@ ordered_json UserMask::toJson() const {
     ordered_json j = ordered_json::object();
     j["id"] = id.text();
     j["kind"] = std::string(rawValue(kind));
-    j["exposure"] = detail::encodable(exposure, "UserMask", "exposure");
-    j["temperature"] = detail::encodable(temperature, "UserMask", "temperature");
-    j["saturation"] = detail::encodable(saturation, "UserMask", "saturation");
-    j["clarity"] = detail::encodable(clarity, "UserMask", "clarity");
+    j["exposure"] = model::detail::encodable(exposure, "UserMask", "exposure");
+    j["temperature"] = model::detail::encodable(temperature, "UserMask", "temperature");
+    j["saturation"] = model::detail::encodable(saturation, "UserMask", "saturation");
+    j["clarity"] = model::detail::encodable(clarity, "UserMask", "clarity");
     j["start"] = start.toJson();
     j["end"] = end.toJson();
     return j;
 }
 
 UserMask UserMask::fromJson(const json& j) {
-    detail::requireObject(j, "UserMask");
+    model::detail::requireObject(j, "UserMask");
     UserMask m;
-    if (const json* id = detail::member(j, "id")) {
+    if (const json* id = model::detail::member(j, "id")) {
         auto parsed = id->is_string() ? Uuid::parse(id->get_ref<const std::string&>()) : std::nullopt;
-        if (!parsed) detail::failDecoding("UserMask", "\"id\" is not a UUID.");
+        if (!parsed) model::detail::failDecoding("UserMask", "\"id\" is not a UUID.");
         m.id = *parsed;
     }
-    const json* kind = detail::member(j, "kind");
+    const json* kind = model::detail::member(j, "kind");
     auto k = kind && kind->is_string() ? userMaskKindFromRaw(kind->get_ref<const std::string&>()) : std::nullopt;
-    if (!k) detail::failDecoding("UserMask", "\"kind\" is missing or unknown.");
+    if (!k) model::detail::failDecoding("UserMask", "\"kind\" is missing or unknown.");
     m.kind = *k;
     auto number = [&](const char* key, double limit) {
-        const json* v = detail::member(j, key);
+        const json* v = model::detail::member(j, key);
         if (!v) return 0.0;
-        auto d = detail::numberValue(*v);
-        if (!d) detail::failDecoding("UserMask", std::string("\"") + key + "\" is not a number.");
-        return std::isfinite(*d) ? detail::clampTo(*d, -limit, limit) : 0.0;
+        auto d = model::detail::numberValue(*v);
+        if (!d) model::detail::failDecoding("UserMask", std::string("\"") + key + "\" is not a number.");
+        return std::isfinite(*d) ? model::detail::clampTo(*d, -limit, limit) : 0.0;
     };
     m.exposure = number("exposure", 3);
     m.temperature = number("temperature", 100);
     m.saturation = number("saturation", 100);
     m.clarity = number("clarity", 100);
-    if (const json* s = detail::member(j, "start")) m.start = Point::fromJson(*s);
-    if (const json* e = detail::member(j, "end")) m.end = Point::fromJson(*e);
+    if (const json* s = model::detail::member(j, "start")) m.start = Point::fromJson(*s);
+    if (const json* e = model::detail::member(j, "end")) m.end = Point::fromJson(*e);
     return m;
 }
 

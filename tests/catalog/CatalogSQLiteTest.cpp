@@ -200,6 +200,32 @@ TEST_F(CatalogSQLiteTest, DamagedAndOddRowsOnLoad) {
     }
 }
 
+TEST_F(CatalogSQLiteTest, APayloadThatIsNoJSONFailsTheLoadNamingItsRecord) {
+    store.open(dbPath);
+    struct Case {
+        const char* record;
+        const char* damage;
+    };
+    const Case cases[] = {
+        {"CatalogPhoto",
+         "UPDATE photos SET payload = CAST('not json' AS BLOB) WHERE rowid = (SELECT min(rowid) FROM photos);"},
+        {"PhotoCollection", "INSERT INTO collections (id, sort_order, payload) VALUES ('X', 9, CAST('not json' AS BLOB));"},
+        {"SmartCollection", "INSERT INTO smart_collections (id, sort_order, payload) VALUES ('X', 9, CAST('{' AS BLOB));"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        store.replaceAll(testing::sampleCatalog(2));
+        RawDb(dbPath).run(c.damage);
+        try {
+            store.load();
+            ADD_FAILURE() << "loaded";
+        } catch (const JsonDecodingError& e) {
+            EXPECT_EQ(e.record(), c.record);
+            EXPECT_NE(std::string(e.what()).find(c.record), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(CatalogSQLiteTest, EqualSortOrdersLoadInRowOrderAndAnUpsertMovesTheRowBehind) {
     store.open(dbPath);
     const std::vector<CatalogPhoto> photos = {testing::samplePhoto(0), testing::samplePhoto(1), testing::samplePhoto(2)};

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace quorvel::catalogjson {
+namespace quorvel::catalog::detail {
 
 using Kind = JsonDecodingError::Kind;
 
@@ -99,4 +99,4 @@ std::string dump(const Json& value) {
 
 void dumpInto(const Json& value, std::string& out) { out = dump(value); }
 
-}  // namespace quorvel::catalogjson
+}  // namespace quorvel::catalog::detail

@@ -17,7 +17,7 @@
 #include "platform/json/JsonDecoding.hpp"
 #include "platform/json/JsonEncoding.hpp"
 
-namespace quorvel::catalogjson {
+namespace quorvel::catalog::detail {
 
 // Records decode from plain json (key lookups by map) and encode to Json (ordered), so they
 // follow the develop records' forms and keep their key order when written.
@@ -77,4 +77,4 @@ void dumpInto(const Json& value, std::string& out);
 // Parses payload bytes; a syntax error or nesting past kJsonMaxNesting is a decoding error.
 inline json parse(std::string_view bytes) { return parseJson<json>(bytes); }
 
-}  // namespace quorvel::catalogjson
+}  // namespace quorvel::catalog::detail

@@ -12,7 +12,7 @@
 #include "platform/json/JsonDecoding.hpp"
 #include "platform/json/JsonEncoding.hpp"
 
-namespace quorvel::detail {
+namespace quorvel::model::detail {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
@@ -62,4 +62,4 @@ inline std::optional<double> finiteNumber(const json& obj, std::string_view key)
 
 inline double clampTo(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-}  // namespace quorvel::detail
+}  // namespace quorvel::model::detail

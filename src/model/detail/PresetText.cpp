@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-namespace quorvel::detail {
+namespace quorvel::model::detail {
 
 std::string withoutControlCharacters(std::string_view text) {
     std::string out;
@@ -25,4 +25,4 @@ std::string withoutControlCharacters(std::string_view text) {
     return out;
 }
 
-}  // namespace quorvel::detail
+}  // namespace quorvel::model::detail
