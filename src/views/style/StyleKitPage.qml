@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Layouts
+import Quorvel.Style
+
+// Every kit item on one page, for the screenshot test and a quick look.
+Rectangle {
+    id: page
+    objectName: "styleKitPage"
+    color: QuorvelPalette.background
+    implicitWidth: 800
+    implicitHeight: 600
+    property var paletteNames: ["background", "well", "black", "panel", "raised", "control", "hairline", "paper",
+                                "muted", "amber", "paperBright", "umber", "cream", "blue", "red", "brick"]
+    QuorvelGrain { anchors.fill: parent }
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 16
+        SectionTitle { title: "Palette"; symbol: "slider.horizontal.3" }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+            Repeater {
+                model: page.paletteNames
+                Rectangle { width: 40; height: 40; radius: 4; color: QuorvelPalette[modelData]; border.color: QuorvelPalette.hairline }
+            }
+        }
+        Hairline { axis: Qt.Horizontal; Layout.fillWidth: true }
+        SectionTitle { title: "Labels"; symbol: "tag" }
+        Row {
+            spacing: 8
+            Repeater {
+                model: 6
+                Rectangle { width: 16; height: 16; radius: 8; color: QuorvelPalette.labelColor(index); border.color: QuorvelPalette.hairline }
+            }
+        }
+        SymbolLabel { objectName: "kitLabel"; title: "<b>x</b>"; symbol: "star.fill"; color: QuorvelPalette.amber }
+        Rectangle {
+            Layout.preferredWidth: 260; Layout.preferredHeight: 180
+            color: QuorvelPalette.paperBright
+            Rectangle { anchors.fill: parent; anchors.margins: 10; color: QuorvelPalette.well }
+        }
+        GlassCapsule {
+            Layout.preferredWidth: 220; Layout.preferredHeight: 36
+            KitLabel { anchors.centerIn: parent; text: "Glass capsule" }
+        }
+        Item { Layout.fillHeight: true }
+    }
+}
