@@ -42,11 +42,15 @@ ApplicationWindow {
         }
         QuorvelMenu {
             title: "File"
-            Action { text: "Settings…"; shortcut: "Ctrl+,"; onTriggered: window.settingsRequested() }
+            Action { text: "Settings…"; onTriggered: window.settingsRequested() }
             MenuSeparator {}
-            Action { text: "Quit"; shortcut: StandardKey.Quit; onTriggered: window.quitRequested() }
+            Action { text: "Quit"; onTriggered: window.quitRequested() }
         }
     }
+
+    // Window-wide, so they work while the menus are closed.
+    Shortcut { sequence: "Ctrl+,"; onActivated: window.settingsRequested() }
+    Shortcut { sequence: "Ctrl+Q"; onActivated: window.quitRequested() }
 
     Item {
         id: content
