@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 
 #include "appmodel/AppModel.hpp"
 #include "views/shell/QuickAlertPresenter.hpp"
@@ -18,6 +19,8 @@ QuorvelMacApp::QuorvelMacApp(std::unique_ptr<AppModel> model, ShellHooks hooks)
 
 QuorvelMacApp::~QuorvelMacApp() {
     // The windows go before the model they bind to.
+    toolWindows_.reset();
+    delete settingsWindow_.data();
     engine_.reset();
 }
 
@@ -37,12 +40,29 @@ bool QuorvelMacApp::load() {
         if (visible) mainWindowAppeared();
     });
     connect(mainWindow_, SIGNAL(quitRequested()), this, SLOT(requestQuit()));
+    connect(mainWindow_, SIGNAL(settingsRequested()), this, SLOT(openSettings()));
+    toolWindows_ = std::make_unique<ToolWindowRegistry>(*engine_, *mainWindow_);
     if (mainWindow_->isVisible()) mainWindowAppeared();
     return true;
 }
 
 void QuorvelMacApp::show() {
     if (mainWindow_) mainWindow_->show();
+}
+
+QQuickWindow* QuorvelMacApp::openSettings() {
+    if (!settingsWindow_) {
+        QQmlComponent component(engine_.get(), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/Shell/SettingsWindow.qml")));
+        settingsWindow_ = qobject_cast<QQuickWindow*>(component.create());
+        if (!settingsWindow_) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        settingsWindow_->setTransientParent(mainWindow_);
+    }
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    return settingsWindow_;
 }
 
 void QuorvelMacApp::mainWindowAppeared() {

@@ -2,7 +2,8 @@
 // The application: owns the one AppModel, the QML engine with the main window (title
 // "Quorvel", dark, amber accent), and the quit check. Each time the main window is shown the
 // appear hook hands the catalog to the quit check, launches the model and installs the key
-// monitor (once per process).
+// monitor (once per process). It also keeps one floating window per develop tool and the
+// settings window.
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -12,6 +13,7 @@
 
 #include "views/shell/AlertPresenter.hpp"
 #include "views/shell/QuitCheck.hpp"
+#include "views/shell/ToolWindowRegistry.hpp"
 
 class QQmlApplicationEngine;
 
@@ -42,6 +44,11 @@ public:
     AppModel& model() { return *model_; }
     QQmlApplicationEngine& engine() { return *engine_; }
     QQuickWindow* mainWindow() const { return mainWindow_; }
+    // The floating tool windows; null before load().
+    ToolWindowRegistry* toolWindows() const { return toolWindows_.get(); }
+    // Shows the settings window, created on first use.
+    Q_INVOKABLE QQuickWindow* openSettings();
+    QQuickWindow* settingsWindow() const { return settingsWindow_; }
 
     // The appear hook; run by the window each time it is shown.
     void mainWindowAppeared();
@@ -58,6 +65,8 @@ private:
     QPointer<QQuickWindow> mainWindow_;
     std::unique_ptr<AlertPresenter> ownPresenter_;
     std::unique_ptr<QuitCheck> quitCheck_;
+    std::unique_ptr<ToolWindowRegistry> toolWindows_;
+    QPointer<QQuickWindow> settingsWindow_;
     bool keyMonitorInstalled_ = false;
     bool exiting_ = false;
 };

@@ -197,6 +197,39 @@ private slots:
         }
     }
 
+    void openingAToolTwiceGivesOneWindow() {
+        Shell shell;
+        shell.make();
+        shell.showWindow();
+        ToolWindowRegistry& tools = *shell.app->toolWindows();
+        QQuickWindow* light = tools.open(EditTool::light);
+        QVERIFY(light);
+        QCOMPARE(tools.open(EditTool::light), light);
+        tools.openTool(QStringLiteral("light"));
+        tools.openTool(QStringLiteral("LIGHT"));  // not a tool: nothing happens
+        QCOMPARE(tools.windowCount(), 1);
+        QVERIFY(tools.open(EditTool::crop) != light);
+        QCOMPARE(tools.windowCount(), 2);
+        QCOMPARE(light->flags() & Qt::WindowType_Mask, Qt::Tool);
+        QCOMPARE(light->transientParent(), shell.app->mainWindow());
+        QCOMPARE(light->title(), QStringLiteral("Tool"));
+    }
+
+    void settingsOpenOnceFromTheShortcut() {
+        Shell shell;
+        shell.make();
+        shell.showWindow();
+        QQuickWindow* window = shell.app->mainWindow();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(shell.app->settingsWindow(), nullptr);
+        key(*window, Qt::Key_Comma, Qt::ControlModifier);
+        QQuickWindow* settings = shell.app->settingsWindow();
+        QVERIFY(settings && settings->isVisible());
+        QCOMPARE(settings->title(), QStringLiteral("Settings"));
+        QCOMPARE(shell.app->openSettings(), settings);
+    }
+
     void theKitsAlertReportsTheButtonPressed() {
         Shell shell;
         shell.make();

@@ -39,6 +39,30 @@ private slots:
         QVERIFY(label);
     }
 
+    void destroyingAHoveredItemLeavesNoOverrideCursor() {
+        QTemporaryDir dir;
+        const QString page = dir.filePath(QStringLiteral("Page.qml"));
+        std::ofstream(page.toStdString()) << R"(import QtQuick
+import Quorvel.Style
+Item {
+    Rectangle {
+        objectName: "row"; width: 200; height: 40; color: "transparent"
+        QuorvelHover { objectName: "hover"; cornerRadius: 6 }
+    }
+})";
+        ViewHarness harness;
+        QQuickWindow* window = harness.show(QUrl::fromLocalFile(page), {300, 120});
+        QVERIFY(window);
+        QQuickItem* row = findItem(*window, QStringLiteral("row"));
+        QVERIFY(row);
+        QTest::mouseMove(window, QPoint(250, 100));
+        QTest::mouseMove(window, QPoint(50, 20));
+        QTRY_VERIFY(findItem(*window, QStringLiteral("hover"))->property("isHovered").toBool());
+        QVERIFY(QGuiApplication::overrideCursor());
+        delete row;
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
     void markupInOutsideTextIsShownLiterally() {
         QTcpServer listener;
         QVERIFY(listener.listen(QHostAddress::LocalHost));

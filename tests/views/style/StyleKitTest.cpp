@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "views/style/CursorStack.hpp"
 #include "views/style/FlowLayout.hpp"
 #include "views/style/GrainTile.hpp"
 #include "views/style/QuorvelPalette.hpp"
@@ -153,6 +155,32 @@ TEST(SymbolMap, EveryListedAndScannedNameHasAGlyphInTheFont) {
     EXPECT_EQ(kListedSymbols.size(), 42u);
     EXPECT_FALSE(SymbolMap::glyph("no.such.symbol"));
     EXPECT_TRUE(SymbolsSingleton().glyph(QStringLiteral("no.such.symbol")).isEmpty());
+}
+
+TEST(HoverCursor, PushesOncePerEntryAndPopsWhenLeftOrDestroyed) {
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    {
+        HoverCursor row;
+        row.setCursorShape(Qt::PointingHandCursor);
+        row.setHovered(true);
+        row.setHovered(true);  // a repeated state pushes nothing
+        EXPECT_EQ(CursorStack::depth(), 1);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+        row.setHovered(false);
+        row.setHovered(false);
+        EXPECT_EQ(CursorStack::depth(), 0);
+        row.setHovered(true);
+    }  // destroyed while hovered
+    EXPECT_EQ(CursorStack::depth(), 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    {
+        HoverCursor plain;  // no cursor: the stack is left alone
+        plain.setHovered(true);
+        EXPECT_EQ(CursorStack::depth(), 0);
+    }
+    CursorStack::pop();  // popping an empty stack does nothing
+    EXPECT_EQ(CursorStack::depth(), 0);
 }
 
 TEST(Fonts, TheKitsFamiliesAreInstalled) {
