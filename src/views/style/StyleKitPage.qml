@@ -40,6 +40,21 @@ Rectangle {
             color: QuorvelPalette.paperBright
             Rectangle { anchors.fill: parent; anchors.margins: 10; color: QuorvelPalette.well }
         }
+        WrappingFlowLayout {
+            objectName: "chips"
+            Layout.preferredWidth: 300
+            horizontalSpacing: 6
+            verticalSpacing: 6
+            Repeater {
+                model: ["Portrait", "<i>Beach</i>", "Golden hour", "Film", "Kodak Portra 400", "Street"]
+                Rectangle {
+                    implicitWidth: chip.implicitWidth + 16; implicitHeight: 22; radius: 11
+                    color: QuorvelPalette.control
+                    KitLabel { id: chip; anchors.centerIn: parent; text: modelData; font.pixelSize: 12 }
+                }
+            }
+        }
+        SegmentedControl { objectName: "segments"; segments: ["All", "Picks", "Rejects"]; Layout.preferredWidth: 240 }
         GlassCapsule {
             Layout.preferredWidth: 220; Layout.preferredHeight: 36
             KitLabel { anchors.centerIn: parent; text: "Glass capsule" }

@@ -37,6 +37,11 @@ private slots:
         QCOMPARE(image.size(), QSize(800, 600));
         auto* label = findItem(*window, QStringLiteral("kitLabel"));
         QVERIFY(label);
+        // Six chips in 300 pixels wrap onto a second row of 22-pixel chips, 6 below the first.
+        auto* chips = findItem(*window, QStringLiteral("chips"));
+        QVERIFY(chips);
+        QCOMPARE(chips->width(), 300.0);
+        QCOMPARE(chips->implicitHeight(), 22.0 + 6 + 22);
     }
 
     void destroyingAHoveredItemLeavesNoOverrideCursor() {
