@@ -35,10 +35,11 @@ Rectangle {
             }
         }
         SymbolLabel { objectName: "kitLabel"; title: "<b>x</b>"; symbol: "star.fill"; color: QuorvelPalette.amber }
-        Rectangle {
+        PrintFrame {
+            objectName: "printFrame"
+            border: 10
             Layout.preferredWidth: 260; Layout.preferredHeight: 180
-            color: QuorvelPalette.paperBright
-            Rectangle { anchors.fill: parent; anchors.margins: 10; color: QuorvelPalette.well }
+            Rectangle { width: 240; height: 160; color: QuorvelPalette.well }
         }
         WrappingFlowLayout {
             objectName: "chips"

@@ -4,6 +4,7 @@
 
 #include "appmodel/AppModel.hpp"
 #include "views/style/GrainTile.hpp"
+#include "views/style/PrintShadow.hpp"
 
 namespace quorvel {
 namespace {
@@ -13,6 +14,7 @@ constexpr const char* kModelProperty = "quorvelModel";
 void installViewEnvironment(QQmlEngine& engine, AppModel* model) {
     engine.setProperty(kModelProperty, QVariant::fromValue(static_cast<QObject*>(model)));
     engine.addImageProvider(QStringLiteral("grain"), new GrainImageProvider);
+    engine.addImageProvider(QStringLiteral("printshadow"), new PrintShadowProvider);
 }
 
 ViewEnvironment::ViewEnvironment(QObject* model, QObject* parent) : QObject(parent), model_(model) {}

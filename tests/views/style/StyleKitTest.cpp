@@ -18,6 +18,7 @@
 #include "views/style/CursorStack.hpp"
 #include "views/style/FlowLayout.hpp"
 #include "views/style/GrainTile.hpp"
+#include "views/style/PrintShadow.hpp"
 #include "views/style/QuorvelPalette.hpp"
 #include "views/style/SymbolMap.hpp"
 #include "views/support/ViewHarness.hpp"
@@ -49,6 +50,20 @@ TEST(GrainTile, SpecklesFollowTheFixedSequence) {
     EXPECT_EQ(greys[6], 14);
     EXPECT_EQ(greys[15], 12);
     EXPECT_EQ(grainTile(), tile) << "the tile is the same on every call";
+}
+
+TEST(PrintShadow, PatchIsASoftBlackSquareAtOpacity045) {
+    const QImage patch = printShadowPatch();
+    ASSERT_EQ(patch.size(), QSize(48, 48));
+    EXPECT_EQ(qAlpha(patch.pixel(24, 24)), 115);  // 0.45 x 255, rounded
+    EXPECT_EQ(qAlpha(patch.pixel(0, 0)), 0);
+    EXPECT_EQ(qRed(patch.pixel(24, 24)), 0);
+    // Soft at the frame's edge, symmetric about the centre.
+    const int edge = qAlpha(patch.pixel(kPrintShadowMargin, 24));
+    EXPECT_GT(edge, 20);
+    EXPECT_LT(edge, 100);
+    EXPECT_EQ(qAlpha(patch.pixel(47 - kPrintShadowMargin, 24)), edge);
+    EXPECT_EQ(qAlpha(patch.pixel(24, kPrintShadowMargin)), edge);
 }
 
 TEST(QuorvelPalette, ColoursAreTheirByteValues) {
