@@ -1,16 +1,32 @@
 // Entry point of the Quorvel executable: the settings (with "-key value" launch arguments),
-// the main executor on Qt's event loop and the application model, launched as the window
-// would launch it. The views come later; until then the program runs its model headless.
-#include <QCoreApplication>
+// the main executor on Qt's event loop, the application model and its main window.
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "app/ProductionEnvironment.hpp"
 #include "appmodel/AppModel.hpp"
 #include "appmodel/QtMainExecutor.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
+#include "views/shell/QuorvelMacApp.hpp"
+
+Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
+
+namespace {
+
+bool hasText(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -19,13 +35,26 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName("Quorvel");
-    QCoreApplication::setApplicationVersion(QUORVEL_VERSION);
+    // Qt aborts without a display; say what is missing instead.
+    if (!hasText("QT_QPA_PLATFORM") && !hasText("DISPLAY") && !hasText("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr,
+                     "quorvel: no display: run it on an X11 or Wayland desktop (DISPLAY or WAYLAND_DISPLAY), "
+                     "or set QT_QPA_PLATFORM (offscreen for a headless run)\n");
+        return 1;
+    }
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName("Quorvel");
+    QGuiApplication::setApplicationDisplayName("Quorvel");
+    QGuiApplication::setApplicationVersion(QUORVEL_VERSION);
+    QQuickStyle::setStyle("Basic");
 
     quorvel::PersistedUserDefaults defaults(quorvel::ArgumentDomain(argc, argv));
     quorvel::QtMainExecutor executor;
-    quorvel::AppModel model(quorvel::productionEnvironment(defaults, executor));
-    model.launch();
-    return QCoreApplication::exec();
+    quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(quorvel::productionEnvironment(defaults, executor)));
+    if (!app.load()) {
+        std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
+        return 1;
+    }
+    app.show();
+    return QGuiApplication::exec();
 }

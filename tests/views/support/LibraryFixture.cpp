@@ -1,0 +1,62 @@
+#include "views/support/LibraryFixture.hpp"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include "catalog/Catalog.hpp"
+#include "platform/concurrency/ManualExecutor.hpp"
+
+namespace quorvel::testing {
+namespace {
+
+std::string tinyJpeg(int index) {
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((index * 47) % 360, 120, 180));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes.toStdString();
+}
+
+}  // namespace
+
+LibraryFixture::LibraryFixture(LibraryFixtureOptions options) : libraryFolder_(folder_ / "Library") {
+    const auto originals = folder_ / "Originals";
+    std::filesystem::create_directories(originals);
+    for (int i = 0; i < options.photos; ++i) {
+        CatalogPhoto photo;
+        photo.filename = "IMG_" + std::to_string(1000 + i) + ".jpg";
+        photo.path = (originals / photo.filename).string();
+        photo.fileSize = 1000;
+        photo.importedAt = Date::fromSecondsSince1970(1.74e9 + i * 60.0);
+        photo.captureDate = photo.importedAt;
+        if (options.fields) options.fields(i, photo);
+        if (!(options.originalMissing && options.originalMissing(i))) {
+            std::ofstream(photo.path, std::ios::binary) << tinyJpeg(i);
+        }
+        photos_.push_back(photo);
+    }
+
+    ManualExecutor executor;
+    CatalogServices services;
+    services.executor = &executor;
+    Catalog catalog(std::move(services), libraryFolder_);
+    catalog.load();
+    if (catalog.loadFailed()) throw std::runtime_error("fixture library: " + catalog.errorMessage().value_or(""));
+    if (!photos_.empty()) catalog.addPhotos(photos_, Uuid::random(), true);
+    if (options.thumbnails) {
+        std::map<Uuid, std::string> thumbnails;
+        for (std::size_t i = 0; i < photos_.size(); ++i) thumbnails[photos_[i].id] = tinyJpeg(static_cast<int>(i));
+        catalog.writeThumbnails(thumbnails);
+    }
+    if (!catalog.flush()) throw std::runtime_error("fixture library: not written");
+    catalog.closeStore();
+    executor.drain();
+}
+
+}  // namespace quorvel::testing
