@@ -13,6 +13,7 @@
 #include "platform/codecs/RawDecoder.hpp"
 #include "render/LookLUT.hpp"
 #include "render/PreviewBaseCache.hpp"
+#include "render/RendererEntryPoints.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -121,10 +122,37 @@ public:
     // A materialised base: images of this layer are bitmaps already, so this is the base.
     static std::optional<PreviewBase> materialize(const PreviewBase& base) { return base; }
 
-    void purgeCaches() const {
-        previewBases->purge();
-        localMasks->purge();
-    }
+    // Entry points (LookRendererEntryPoints.cpp): the public operations that render and
+    // return a bitmap or encoded bytes; see RendererEntryPoints.hpp for their types.
+    using DraftPreview = quorvel::DraftPreview;
+    using ExportFormat = quorvel::ExportFormat;
+    // The renderer the program runs: portrait steps and local masks on `vision`.
+    static std::shared_ptr<LookRenderer> makeProduction(std::shared_ptr<const VisionService> vision,
+                                                        std::shared_ptr<RawDecoder> rawDecoder = nullptr);
+    DraftPreview draftPreviewBody(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
+                                  bool interactive, std::stop_token stop = {}) const;
+    DraftPreview fullImagePreviewBody(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                      const std::optional<Rect>& region, std::stop_token stop = {}) const;
+    std::vector<std::uint8_t> thumbnailJPEGBody(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                                double maximumEdge, std::stop_token stop = {}) const;
+    RenderedPhoto renderBody(const CapturedPhoto& photo, const LookRecipe& recipe,
+                             std::optional<double> maximumEdge, bool encodesHEIF, bool exportHDR,
+                             std::stop_token stop = {}) const;
+    std::vector<std::uint8_t> exportData(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                         std::optional<double> maximumEdge, ExportFormat format, double quality,
+                                         const MetadataDictionaries* metadata, bool exportHDR,
+                                         std::stop_token stop = {}) const;
+    TaskHandle<DraftPreview> draftPreview(CapturedPhoto photo, LookRecipe recipe, double maximumEdge) const;
+    TaskHandle<DraftPreview> fullImagePreview(CapturedPhoto photo, LookRecipe recipe, std::optional<Rect> region) const;
+    TaskHandle<std::vector<std::uint8_t>> thumbnailJPEG(CapturedPhoto photo, LookRecipe recipe, double maximumEdge) const;
+    TaskHandle<RenderedPhoto> render(CapturedPhoto photo, LookRecipe recipe, std::optional<double> maximumEdge,
+                                     bool encodesHEIF, std::optional<TaskPriority> priority, bool exportHDR) const;
+
+    // Empties every render cache, one at a time: the editing budget and (when built) the
+    // editing context's caches, the preview bases, the local masks, the adjustment cubes.
+    void purgeCaches() const;
+    // The two rendering contexts and the editing budget (process-wide unless a test injects).
+    std::shared_ptr<RenderContexts> contexts = RenderContexts::shared();
 
     bool cachesPreviewBases = true;
     std::shared_ptr<PreviewBaseCache> previewBases = std::make_shared<PreviewBaseCache>(3);

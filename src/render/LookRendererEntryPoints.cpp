@@ -1,0 +1,260 @@
+// The renderer's entry points: previews, thumbnails, renditions and export files, each run
+// on the rendering context its work calls for, and the purge of every render cache.
+#include "platform/codecs/CodecError.hpp"
+#include "platform/codecs/ImageEncoder.hpp"
+#include "platform/codecs/ImageProperties.hpp"
+#include "platform/imaging/Color.hpp"
+#include "platform/imaging/Geometry.hpp"
+#include "platform/imaging/MemoryBudget.hpp"
+#include "render/AdjustLUT.hpp"
+#include "render/CropGeometry.hpp"
+#include "render/LookRenderer.hpp"
+#include "render/RenderErrors.hpp"
+#include "render/UserMaskStage.hpp"
+#include "render/VisionPortraitStages.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace quorvel {
+
+namespace {
+
+double uptimeSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+Image toOrigin(const Image& image) {
+    const Rect e = image.extent();
+    return (e.x == 0 && e.y == 0) ? image : imaging::translate(image, -e.x, -e.y);
+}
+
+// 8-bit RGBA in sRGB, top row first.
+std::vector<std::uint8_t> bitmapRGBA8(const Image& image) {
+    std::vector<std::uint8_t> out(std::size_t(image.width()) * image.height() * 4);
+    imaging::srgbEncoded(image).toInterleaved8(out.data(), std::size_t(image.width()) * 4, 4);
+    return out;
+}
+
+// The encoders report failures as CodecError; the renderer's callers see encodingFailed.
+template <class F>
+std::vector<std::uint8_t> encoded(F&& encode) {
+    try {
+        return encode();
+    } catch (const CodecError&) {
+        throw RenderError::encodingFailed();
+    }
+}
+
+// The upright pixel size of the original from its header; nothing when it cannot be read
+// (the pipeline then reports the failure itself).
+std::optional<PixelSize> uprightSize(const CapturedPhoto& photo) {
+    try {
+        const ImageProperties p = readImageProperties(photo.originalData, photo.originalExtension);
+        return p.orientation >= 5 ? PixelSize{p.pixelHeight, p.pixelWidth} : PixelSize{p.pixelWidth, p.pixelHeight};
+    } catch (const CodecError&) {
+        return std::nullopt;
+    }
+}
+
+// Full-size renders hold several full-resolution buffers at once; they wait here until the
+// process's budget has room for them.
+MemoryBudget::Token acquireFullRender(const CapturedPhoto& photo) {
+    const auto size = uprightSize(photo);
+    if (!size || size->width <= 0 || size->height <= 0) return {};
+    return MemoryBudget::shared().acquire(fullRenderBudgetBytes(size->width, size->height));
+}
+
+}  // namespace
+
+std::size_t fullRenderBudgetBytes(int width, int height) {
+    return std::size_t(6) * std::size_t(width) * std::size_t(height) * 3 * sizeof(float);
+}
+
+std::optional<MetadataDictionaries> exportProperties(const MetadataDictionaries* metadata) {
+    if (!metadata) return std::nullopt;
+    return *metadata;
+}
+
+std::shared_ptr<LookRenderer> LookRenderer::makeProduction(std::shared_ptr<const VisionService> vision,
+                                                           std::shared_ptr<RawDecoder> rawDecoder) {
+    auto renderer = std::make_shared<LookRenderer>(std::move(rawDecoder));
+    renderer->portraitStages = std::make_shared<VisionPortraitStages>(vision);
+    renderer->localMasks = std::make_shared<UserMaskStage>(std::move(vision));
+    return renderer;
+}
+
+void LookRenderer::purgeCaches() const {
+    contexts->purge();
+    previewBases->purge();
+    localMasks->purge();
+    AdjustLUT::purgeCache();
+}
+
+DraftPreview LookRenderer::draftPreviewBody(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
+                                            bool interactive, std::stop_token stop) const {
+    const double start = uptimeSeconds();
+    contexts->tick();
+    contexts->editingContext();
+    throwIfCancelled(stop);
+    const RenderResult result = renderImage(photo, recipe, maximumEdge, interactive, true);
+    const PixelSize size = validatedPixelSize(result.image.extent());
+    throwIfCancelled(stop);
+    DraftPreview preview{bitmapRGBA8(result.image), size.width, size.height, 0, result.decoderVersion};
+    throwIfCancelled(stop);
+    preview.renderMilliseconds = (uptimeSeconds() - start) * 1000;
+    return preview;
+}
+
+DraftPreview LookRenderer::fullImagePreviewBody(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                                const std::optional<Rect>& region, std::stop_token stop) const {
+    const double start = uptimeSeconds();
+    contexts->tick();
+    contexts->editingContext();
+    throwIfCancelled(stop);
+    const MemoryBudget::Token budget = acquireFullRender(photo);
+    const RenderResult result = renderImage(photo, recipe, std::nullopt, false, true);
+    const Rect extent = result.image.extent();
+    validatedPixelSize(extent);
+    Image drawn = result.image;
+    if (region) {
+        // Whole pixels covering the region, clipped to the picture.
+        const double x0 = std::floor(region->minX()), y0 = std::floor(region->minY());
+        const Rect integral{x0, y0, std::ceil(region->maxX()) - x0, std::ceil(region->maxY()) - y0};
+        const Rect clipped = integral.intersection(extent);
+        if (!std::isfinite(clipped.width) || !std::isfinite(clipped.height) || !(clipped.width >= 1) ||
+            !(clipped.height >= 1))
+            throw RenderError::invalidDimensions();
+        drawn = imaging::crop(result.image, clipped);
+    }
+    const PixelSize size = validatedPixelSize(drawn.extent());
+    throwIfCancelled(stop);
+    DraftPreview preview{bitmapRGBA8(drawn), size.width, size.height, 0, result.decoderVersion};
+    throwIfCancelled(stop);
+    preview.renderMilliseconds = (uptimeSeconds() - start) * 1000;
+    return preview;
+}
+
+std::vector<std::uint8_t> LookRenderer::thumbnailJPEGBody(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                                          double maximumEdge, std::stop_token stop) const {
+    if (!std::isfinite(maximumEdge) || maximumEdge < 1) throw RenderError::invalidDimensions();
+    contexts->exportContext();
+    throwIfCancelled(stop);
+    const RenderResult result = renderImage(photo, recipe, maximumEdge, false, false);
+    validatedPixelSize(result.image.extent());
+    throwIfCancelled(stop);
+    return encoded([&] { return encodeJPEG(result.image, kThumbnailQuality); });
+}
+
+RenderedPhoto LookRenderer::renderBody(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                       std::optional<double> maximumEdge, bool encodesHEIF, bool /*exportHDR*/,
+                                       std::stop_token stop) const {
+    const double start = uptimeSeconds();
+    MemoryBudget::Token budget;
+    if (maximumEdge) {
+        contexts->tick();
+        contexts->editingContext();
+    } else {
+        contexts->exportContext();
+    }
+    throwIfCancelled(stop);
+    if (!maximumEdge) budget = acquireFullRender(photo);
+    const RenderResult result = renderImage(photo, recipe, maximumEdge, false, true);
+    const PixelSize size = validatedPixelSize(result.image.extent());
+    throwIfCancelled(stop);
+
+    RenderedPhoto out;
+    out.pixelWidth = size.width;
+    out.pixelHeight = size.height;
+    out.decoderVersion = result.decoderVersion;
+    const Image& image = result.image;
+    if (encodesHEIF) {
+        // No gain map is made: this system's HEIF writer cannot store one, so a rendition's
+        // HEIF is always plain. A HEIF that cannot be made leaves heifData absent.
+        try {
+            out.heifData = encodeHEIF(image, kRenditionHEIFQuality);
+        } catch (const CodecError&) {
+            out.heifData.reset();
+        }
+        throwIfCancelled(stop);
+    }
+    out.jpegData = encoded([&] { return encodeJPEG(image, kRenditionJPEGQuality); });
+    throwIfCancelled(stop);
+    const double s = std::min(kThumbnailEdge / std::max(image.width(), image.height()), 1.0);
+    const Image thumbnail = s < 1 ? imaging::scale(toOrigin(image), s, imaging::ScaleQuality::area) : image;
+    out.thumbnailData = encoded([&] { return encodeJPEG(thumbnail, kThumbnailQuality); });
+    out.renderMilliseconds = (uptimeSeconds() - start) * 1000;
+    return out;
+}
+
+std::vector<std::uint8_t> LookRenderer::exportData(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                                   std::optional<double> maximumEdge, ExportFormat format,
+                                                   double quality, const MetadataDictionaries* metadata,
+                                                   bool /*exportHDR*/, std::stop_token stop) const {
+    // Checked before the render rather than after it: the answer is the same and a bad
+    // request does not cost a full-size render.
+    if (maximumEdge && (!std::isfinite(*maximumEdge) || *maximumEdge < 1)) throw RenderError::invalidDimensions();
+    contexts->exportContext();
+    throwIfCancelled(stop);
+    Image image;
+    {
+        const MemoryBudget::Token budget = acquireFullRender(photo);
+        image = renderImage(photo, recipe, std::nullopt, false, false).image;
+        const double longSide = std::max(image.width(), image.height());
+        if (maximumEdge && *maximumEdge < longSide)
+            image = imaging::scale(toOrigin(image), *maximumEdge / longSide, imaging::ScaleQuality::area);
+    }
+    validatedPixelSize(image.extent());
+    throwIfCancelled(stop);
+    const std::optional<MetadataDictionaries> properties = exportProperties(metadata);
+    const MetadataDictionaries* carried = properties ? &*properties : nullptr;
+    switch (format) {
+        case ExportFormat::jpeg: return encoded([&] { return encodeJPEG(image, quality, carried); });
+        // Always a plain HEIF: gain maps are not written on this system.
+        case ExportFormat::heif: return encoded([&] { return encodeHEIF(image, quality, carried); });
+        case ExportFormat::tiff16: return encoded([&] { return encodeTIFF16(image, carried); });
+    }
+    throw RenderError::encodingFailed();
+}
+
+// The asynchronous forms: each runs its body as a task at its priority; cancelling the
+// returned handle cancels the render, which ends with TaskCancelled if it had not passed
+// its last check.
+TaskHandle<DraftPreview> LookRenderer::draftPreview(CapturedPhoto photo, LookRecipe recipe, double maximumEdge) const {
+    return TaskPool::shared().submit(TaskPriority::userInitiated,
+                                     [this, photo = std::move(photo), recipe = std::move(recipe),
+                                      maximumEdge](std::stop_token stop) {
+                                         return draftPreviewBody(photo, recipe, maximumEdge, false, stop);
+                                     });
+}
+
+TaskHandle<DraftPreview> LookRenderer::fullImagePreview(CapturedPhoto photo, LookRecipe recipe,
+                                                        std::optional<Rect> region) const {
+    return TaskPool::shared().submit(TaskPriority::userInitiated,
+                                     [this, photo = std::move(photo), recipe = std::move(recipe),
+                                      region](std::stop_token stop) {
+                                         return fullImagePreviewBody(photo, recipe, region, stop);
+                                     });
+}
+
+TaskHandle<std::vector<std::uint8_t>> LookRenderer::thumbnailJPEG(CapturedPhoto photo, LookRecipe recipe,
+                                                                  double maximumEdge) const {
+    return TaskPool::shared().submit(TaskPriority::utility,
+                                     [this, photo = std::move(photo), recipe = std::move(recipe),
+                                      maximumEdge](std::stop_token stop) {
+                                         return thumbnailJPEGBody(photo, recipe, maximumEdge, stop);
+                                     });
+}
+
+TaskHandle<RenderedPhoto> LookRenderer::render(CapturedPhoto photo, LookRecipe recipe,
+                                               std::optional<double> maximumEdge, bool encodesHEIF,
+                                               std::optional<TaskPriority> priority, bool exportHDR) const {
+    return TaskPool::shared().submit(priority.value_or(TaskPriority::userInitiated),
+                                     [this, photo = std::move(photo), recipe = std::move(recipe), maximumEdge,
+                                      encodesHEIF, exportHDR](std::stop_token stop) {
+                                         return renderBody(photo, recipe, maximumEdge, encodesHEIF, exportHDR, stop);
+                                     });
+}
+
+}  // namespace quorvel
