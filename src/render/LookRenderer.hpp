@@ -126,6 +126,7 @@ public:
     // return a bitmap or encoded bytes; see RendererEntryPoints.hpp for their types.
     using DraftPreview = quorvel::DraftPreview;
     using ExportFormat = quorvel::ExportFormat;
+    using Bitmap = quorvel::Bitmap;
     // The renderer the program runs: portrait steps and local masks on `vision`.
     static std::shared_ptr<LookRenderer> makeProduction(std::shared_ptr<const VisionService> vision,
                                                         std::shared_ptr<RawDecoder> rawDecoder = nullptr);
@@ -142,6 +143,16 @@ public:
                                          std::optional<double> maximumEdge, ExportFormat format, double quality,
                                          const MetadataDictionaries* metadata, bool exportHDR,
                                          std::stop_token stop = {}) const;
+    // Heal spots for one brush stroke (points normalised to the shown picture, origin top
+    // left; radius normalised), found on a 1600-pixel render. Throws RenderError or
+    // HealStage::HealError.
+    std::vector<HealSpot> healSpot(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                   std::span<const ImagePoint> points, double radius, std::stop_token stop = {}) const;
+    // The mask editor's tint: `mask` over the picture at `width` x `height` scaled to at most
+    // 1024 pixels long. Nothing for a size that is not above 0 or a mask that cannot be made;
+    // throws only a failing mask build's error and TaskCancelled.
+    std::optional<Bitmap> maskOverlay(const CapturedPhoto& photo, const UserMask& mask, const LookRecipe& recipe,
+                                      double width, double height, std::stop_token stop = {}) const;
     TaskHandle<DraftPreview> draftPreview(CapturedPhoto photo, LookRecipe recipe, double maximumEdge) const;
     TaskHandle<DraftPreview> fullImagePreview(CapturedPhoto photo, LookRecipe recipe, std::optional<Rect> region) const;
     TaskHandle<std::vector<std::uint8_t>> thumbnailJPEG(CapturedPhoto photo, LookRecipe recipe, double maximumEdge) const;

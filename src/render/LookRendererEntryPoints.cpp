@@ -9,7 +9,9 @@
 #include "render/AdjustLUT.hpp"
 #include "render/CropGeometry.hpp"
 #include "render/LookRenderer.hpp"
+#include "render/HealStage.hpp"
 #include "render/RenderErrors.hpp"
+#include "render/SceneMasks.hpp"
 #include "render/UserMaskStage.hpp"
 #include "render/VisionPortraitStages.hpp"
 
@@ -69,7 +71,7 @@ MemoryBudget::Token acquireFullRender(const CapturedPhoto& photo) {
 }  // namespace
 
 std::size_t fullRenderBudgetBytes(int width, int height) {
-    return std::size_t(6) * std::size_t(width) * std::size_t(height) * 3 * sizeof(float);
+    return std::size_t(8) * std::size_t(width) * std::size_t(height) * 3 * sizeof(float);
 }
 
 std::optional<MetadataDictionaries> exportProperties(const MetadataDictionaries* metadata) {
@@ -216,6 +218,59 @@ std::vector<std::uint8_t> LookRenderer::exportData(const CapturedPhoto& photo, c
         case ExportFormat::tiff16: return encoded([&] { return encodeTIFF16(image, carried); });
     }
     throw RenderError::encodingFailed();
+}
+
+std::vector<HealSpot> LookRenderer::healSpot(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                             std::span<const ImagePoint> points, double radius,
+                                             std::stop_token stop) const {
+    contexts->editingContext();
+    throwIfCancelled(stop);
+    const RenderResult result = renderImage(photo, recipe, 1600.0, false, true);
+    return HealStage::spotFromStroke(result.image, points, radius, recipe.aspect, recipe.crop,
+                                     result.uprightSize.width, result.uprightSize.height, stop);
+}
+
+std::optional<Bitmap> LookRenderer::maskOverlay(const CapturedPhoto& photo, const UserMask& mask,
+                                                const LookRecipe& recipe, double width, double height,
+                                                std::stop_token stop) const {
+    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return std::nullopt;
+    const double s = std::min(kMaskOverlayEdge / std::max(width, height), 1.0);
+    const Rect rect{0, 0, s * width, s * height};
+    contexts->editingContext();
+    Image maskImage;
+    if (mask.kind == UserMaskKind::linearGradient) {
+        maskImage = UserMaskStage::linearGradientMask(mask, rect);
+    } else {
+        // Automatic masks come from the local mask stage's cache or a build on the neutral
+        // mask source; a renderer without that stage has none to show.
+        const auto* stage = dynamic_cast<const UserMaskStage*>(localMasks.get());
+        if (!stage) return std::nullopt;
+        const UserMaskStage::Key key = UserMaskStage::key(photo.id, recipe.aspect, recipe.crop, mask.kind);
+        std::optional<UserMaskStage::Entry> entry = stage->cachedMask(key);
+        if (!entry) {
+            throwIfCancelled(stop);
+            entry = stage->buildMask(key, [&] { return maskSourceImage(photo, recipe, true); }, stop);
+        }
+        if (!*entry) return std::nullopt;
+        maskImage = SceneMasks::mapToGeometry(**entry, rect);
+    }
+    throwIfCancelled(stop);
+    const int w = maskImage.width(), h = maskImage.height();
+    if (w <= 0 || h <= 0) return std::nullopt;
+    // The tint blended over a clear background through the mask: premultiplied, so each
+    // component is the tint's component x its alpha x the mask.
+    Bitmap bitmap{std::vector<std::uint8_t>(std::size_t(w) * h * 4), w, h};
+    const Color& t = kMaskOverlayTint;
+    for (int r = 0; r < h; ++r) {
+        const float* row = maskImage.scanline(r);
+        std::uint8_t* out = bitmap.rgba.data() + std::size_t(r) * w * 4;
+        for (int i = 0; i < w; ++i) {
+            const double m = std::clamp(double(row[i * maskImage.channels()]), 0.0, 1.0) * t[3];
+            for (int c = 0; c < 3; ++c) out[i * 4 + c] = std::uint8_t(std::lround(255.0 * t[c] * m));
+            out[i * 4 + 3] = std::uint8_t(std::lround(255.0 * m));
+        }
+    }
+    return bitmap;
 }
 
 // The asynchronous forms: each runs its body as a task at its priority; cancelling the

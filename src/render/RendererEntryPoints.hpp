@@ -7,10 +7,12 @@
 #include "platform/codecs/ImageProperties.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "platform/imaging/Image.hpp"
+#include "render/CropGeometry.hpp"
 #include "render/RenderContexts.hpp"
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,17 @@ struct DraftPreview {
     std::optional<std::string> decoderVersion;
 };
 
+// A bitmap for the views: 8-bit RGBA, sRGB, alpha premultiplied, top row first.
+struct Bitmap {
+    std::vector<std::uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+};
+
+// The mask editor's tint colour (sRGB components and alpha) and its longest overlay side.
+inline constexpr Color kMaskOverlayTint{1.0f, 0.32f, 0.12f, 0.4f};
+inline constexpr double kMaskOverlayEdge = 1024;
+
 // What the exporter asks for; an `original` export copies the file and never gets here.
 enum class ExportFormat { jpeg, heif, tiff16 };
 
@@ -36,9 +49,9 @@ inline constexpr double kRenditionJPEGQuality = 0.94;
 inline constexpr double kRenditionHEIFQuality = 0.9;
 
 // The bytes a full-size render of a `width` x `height` picture acquires from the memory
-// budget: six copies of the 3-channel float working image (decode, the base, and the
-// stages' inputs and outputs that are alive at once). The image layer's buffer pool (up to
-// 1 GiB) comes on top and is not counted by the budget.
+// budget: eight copies of the 3-channel float working image, the measured peak of one
+// full-size render (about 7.5, bench_rendition) rounded up. The image layer's buffer pool
+// (up to 1 GiB) comes on top and is not counted by the budget.
 std::size_t fullRenderBudgetBytes(int width, int height);
 
 // The metadata an export file carries: the given dictionaries unchanged, or none. The

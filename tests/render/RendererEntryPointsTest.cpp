@@ -3,7 +3,10 @@
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/ImageProperties.hpp"
 #include "render/LookRenderer.hpp"
+#include "platform/vision/FakeVisionService.hpp"
 #include "render/RenderErrors.hpp"
+#include "render/UserMaskStage.hpp"
+#include "render/VisionPortraitStages.hpp"
 #include "support/TestImages.hpp"
 
 #include <gtest/gtest.h>
@@ -277,6 +280,40 @@ TEST(RendererEntryPoints, GainMapValues) {
     EXPECT_EQ(map.channels(), 1);
     EXPECT_EQ(map.extent(), hdr.extent());
     EXPECT_NEAR(map.at(3, 2), 1.0, 1e-6);
+}
+
+TEST(RendererEntryPoints, MaskOverlaySizeAndTint) {
+    LookRenderer renderer;
+    const CapturedPhoto photo = jpegPhoto(64, 48);
+    UserMask gradient;
+    gradient.kind = UserMaskKind::linearGradient;
+    EXPECT_FALSE(renderer.maskOverlay(photo, gradient, {}, 0, 100).has_value());
+    EXPECT_FALSE(renderer.maskOverlay(photo, gradient, {}, 100, std::nan("")).has_value());
+
+    const auto overlay = renderer.maskOverlay(photo, gradient, {}, 4000, 3000);
+    ASSERT_TRUE(overlay.has_value());
+    EXPECT_EQ(overlay->width, 1024);
+    EXPECT_EQ(overlay->height, 768);
+    // White above the gradient's start (top rows): the full tint, premultiplied; black below
+    // its end: clear.
+    const std::uint8_t* top = overlay->rgba.data();
+    EXPECT_EQ(top[0], 102);  // 255 x 1.0 x 0.4
+    EXPECT_EQ(top[1], 33);   // 255 x 0.32 x 0.4
+    EXPECT_EQ(top[2], 12);   // 255 x 0.12 x 0.4
+    EXPECT_EQ(top[3], 102);
+    const std::uint8_t* bottom = overlay->rgba.data() + (overlay->rgba.size() - 4);
+    EXPECT_EQ(bottom[3], 0);
+
+    // An automatic mask needs the local mask stage; a renderer without one shows nothing.
+    UserMask subject;
+    subject.kind = UserMaskKind::subject;
+    EXPECT_FALSE(renderer.maskOverlay(photo, subject, {}, 64, 48).has_value());
+}
+
+TEST(RendererEntryPoints, ProductionRendererRunsItsStagesOnTheVisionService) {
+    const auto renderer = LookRenderer::makeProduction(std::make_shared<FakeVisionService>());
+    EXPECT_NE(dynamic_cast<const VisionPortraitStages*>(renderer->portraitStages.get()), nullptr);
+    EXPECT_NE(dynamic_cast<const UserMaskStage*>(renderer->localMasks.get()), nullptr);
 }
 
 }  // namespace
