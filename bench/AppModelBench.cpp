@@ -10,10 +10,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "appmodel/AppModel.hpp"
 #include "appmodel/SidebarSummaryStore.hpp"
 #include "appmodel/VisibleList.hpp"
+#include "appmodel/VisiblePhotosModel.hpp"
 #include "catalog/Catalog.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
+#include "platform/defaults/InMemoryUserDefaults.hpp"
 
 namespace {
 
@@ -48,12 +51,12 @@ struct Library {
                                  : "/Volumes/Card" + std::to_string(random() % 40) + "/DCIM/" + p.filename;
             p.fileSize = 20'000'000 + i;
             p.format = random() % 3 ? CaptureFormat::bayerRAW : CaptureFormat::processed;
-            p.importedAt = Date::fromSecondsSince1970(1'700'000'000 + (i / perBatch) * 86400.0 + random() % 3600);
+            p.importedAt = Date::fromSecondsSince1970(1'700'000'000 + (i / perBatch) * 86400.0 + double(random() % 3600));
             p.importBatch = batch;
-            if (random() % 10) p.captureDate = Date::fromSecondsSince1970(1'690'000'000 + random() % 10'000'000);
+            if (random() % 10) p.captureDate = Date::fromSecondsSince1970(1'690'000'000 + double(random() % 10'000'000));
             p.info = PhotoInfo{.make = "Canon", .model = "Canon EOS R5", .lens = "RF24-70mm F2.8 L IS USM"};
             p.rating = static_cast<int>(random() % 6);
-            const unsigned flag = random() % 100;
+            const auto flag = random() % 100;
             p.flag = flag < 8 ? PhotoFlag::reject : flag < 23 ? PhotoFlag::pick : PhotoFlag::none;
             p.keywords = {words[random() % 6]};
             if (random() % 4 == 0) {
@@ -203,6 +206,38 @@ void BM_RatingChangeChain(benchmark::State& state) {
     }
 }
 
+// The same change through the whole model: the catalog's signals, the model's sidebar rebuild
+// and derived counts, and the grid's list model following with one dataChanged. Compare with
+// BM_RatingChangeChain.
+void BM_ModelRatingChangeChain(benchmark::State& state) {
+    Library& lib = library();
+    InMemoryUserDefaults defaults;
+    defaults.setString("libraryPath", "/nonexistent/Quorvel Library");
+    ManualExecutor executor;
+    AppModelEnvironment environment;
+    environment.defaults = &defaults;
+    environment.executor = &executor;
+    environment.now = [&lib] { return lib.clock; };
+    AppModel model(environment);
+    // The same photos, batch by batch; the model's catalog is never loaded, so it saves nothing.
+    const auto& photos = lib.catalog->photos();
+    for (std::size_t start = 0; start < photos.size(); start += 400) {
+        std::vector<CatalogPhoto> slice(photos.begin() + static_cast<std::ptrdiff_t>(start),
+                                        photos.begin() + static_cast<std::ptrdiff_t>(std::min(start + 400, photos.size())));
+        model.catalog().addPhotos(slice, slice.front().importBatch, false);
+    }
+    VisiblePhotosModel rows(model);
+    int dataChanges = 0;
+    QObject::connect(&rows, &QAbstractItemModel::dataChanged, [&] { ++dataChanges; });
+    const Uuid id = model.catalog().photos()[12345].id;
+    int rating = model.catalog().photos()[12345].rating;
+    for (auto _ : state) {
+        rating = (rating + 1) % 6;
+        model.catalog().setRating({id}, rating);
+    }
+    state.counters["dataChanged"] = benchmark::Counter(dataChanges, benchmark::Counter::kAvgIterations);
+}
+
 BENCHMARK(BM_ReferencePassOverPhotos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VisibleByCaptureDate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VisibleByFileName)->Unit(benchmark::kMillisecond);
@@ -215,6 +250,7 @@ BENCHMARK(BM_SidebarRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyRecipeChanges1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyRecipeChanges1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RatingChangeChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelRatingChangeChain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -90,7 +90,9 @@ Split timedRender(const LookRenderer& base, const CapturedPhoto& photo, const Lo
         }
     };
     const auto a = Clock::now();
-    out.image = r.renderImage(photo, recipe, edge, interactive, cache).image;
+    out.image = r.renderImage(photo, recipe, edge, interactive, cache,
+                              edge ? RenderingContext::editing : RenderingContext::export_)
+                    .image;
     const auto b = Clock::now();
     if (!out.steps.empty()) out.steps.back().second = seconds(last, b);
     r.stepObserver = {};
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
     std::printf("    24 MP JPEG %.3f s / %.3f s = %.2f\n", pipeJpeg[runs / 2], codecJpeg, pipeJpeg[runs / 2] / codecJpeg);
     std::printf("    copies of the original per RAW render: 1 (the filter's shared buffer), %.1f MB, %.2f ms "
                 "= %.1f%% of the decode; the photo itself is passed by reference\n",
-                raw.originalData.size() / 1e6, copyMs, copyMs / 1e3 / pipeRaw[runs / 2] * 100);
+                double(raw.originalData.size()) / 1e6, copyMs, copyMs / 1e3 / pipeRaw[runs / 2] * 100);
 
     // (b) stages after the decode on a full-size render with a look and adjustments.
     LookRecipe developed;
@@ -166,18 +168,27 @@ int main(int argc, char** argv) {
     adj.highlights = -30;
     adj.vibrance = 20;
     developed.adjustments = adj;
-    std::vector<double> after;
-    for (int i = 0; i < runs; ++i) after.push_back(timedRender(renderer, jpeg, developed, std::nullopt, false, false).after);
-    std::sort(after.begin(), after.end());
+    std::vector<Split> splits;
+    for (int i = 0; i < runs; ++i) splits.push_back(timedRender(renderer, jpeg, developed, std::nullopt, false, false));
+    std::sort(splits.begin(), splits.end(), [](const Split& x, const Split& y) { return x.after < y.after; });
+    const Split& mid = splits[std::size_t(runs / 2)];
     const double workPass = spb * floatBytes(kWidth, kHeight);
     std::printf("(b) stages after the decode, full size, look cover + adjustments: %.3f s = %.1f passes (goal <= 40)\n",
-                after[runs / 2], after[runs / 2] / workPass);
+                mid.after, mid.after / workPass);
+    std::printf("      by step (passes):");
+    bool afterDecode = false;
+    for (const auto& [name, t] : mid.steps) {
+        if (afterDecode) std::printf(" %s %.1f", name.c_str(), t / workPass);
+        if (name == "downsample" || name == "geometry") afterDecode = true;
+    }
+    std::printf("\n");
     rawMedian = pipeRaw[runs / 2];
     jpegMedian = pipeJpeg[runs / 2];
     }
 
     // (c) drags at 1280 px, ticks 2 to 8.
     LookRenderer preview(decoder);
+    preview.cachesPreviewBases = true;
     const auto drag = [&](const char* label, const CapturedPhoto& photo, auto&& tick) {
         preview.purgeCaches();
         LookRecipe r;

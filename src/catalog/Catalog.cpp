@@ -102,14 +102,16 @@ void Catalog::setPhotos(std::vector<CatalogPhoto> photos) {
     photosDidChange();
 }
 
-void Catalog::photosDidChange(PhotoListChange change) {
+void Catalog::photosDidChange(PhotoListChange change, const std::unordered_set<Uuid>& records) {
     announce(CatalogProperty::photos);
     if (change == PhotoListChange::recipesOnly) {
         ++recipeRevision_;
         return;
     }
     ++revision_;
-    if (!installingLoadedFile()) structuralDidChange.send();
+    if (installingLoadedFile()) return;
+    photoRecordsDidChange.send(records);
+    structuralDidChange.send();
 }
 
 void Catalog::setCollections(std::vector<PhotoCollection> collections) {
@@ -226,7 +228,9 @@ void Catalog::load() {
         setErrorMessage(loadFailedText(catalogErrorDescription(error)));
     }
     loadState_ = failed ? CatalogLoadState::failed : CatalogLoadState::loaded;
-    if (!failed) structuralDidChange.send();
+    if (failed) return;
+    photoRecordsDidChange.send({});
+    structuralDidChange.send();
 }
 
 void Catalog::validateLoadedFile(const CatalogFile& file) {

@@ -119,6 +119,10 @@ public:
     Signal<> structuralDidChange;
     // Recipes of these photos were written.
     Signal<std::unordered_set<Uuid>> recipesDidChange;
+    // Sent just before structuralDidChange when the photo list changed: the photos whose
+    // records an update changed (ratings, flags, labels, keywords, locations, ...), or no ids
+    // when photos were added or removed.
+    Signal<std::unordered_set<Uuid>> photoRecordsDidChange;
 
     // Called once per photo of the handoff whose recipe changed, after the save has been
     // scheduled. Whoever installs it captures its owner weakly; see the overload below.
@@ -276,7 +280,9 @@ private:
     enum class PhotoListChange { structural, recipesOnly };
     // What assigning the photo list does after the store: announce, count, signal. For
     // operations that changed photos_ in place.
-    void photosDidChange(PhotoListChange change = PhotoListChange::structural);
+    // `records`: the photos an update changed in place (none for additions and removals).
+    void photosDidChange(PhotoListChange change = PhotoListChange::structural,
+                         const std::unordered_set<Uuid>& records = {});
     // Whether the loaded file is being installed (see CatalogLoadState).
     bool installingLoadedFile() const { return loadState_ == CatalogLoadState::loading; }
     // A library that was never loaded, or failed to load, must not be overwritten.

@@ -151,6 +151,7 @@ void Catalog::updatePhotosImpl(const std::vector<Uuid>& ids, const PhotoEdit& ed
     if (kept.empty()) return;
 
     std::vector<Uuid> handoffIDs;
+    std::unordered_set<Uuid> changedIDs;
     for (Kept& change : kept) {
         CatalogPhoto& slot = photos_[change.position];
         if (slot.filename != change.photo.filename || slot.fileSize != change.photo.fileSize) {
@@ -163,9 +164,10 @@ void Catalog::updatePhotosImpl(const std::vector<Uuid>& ids, const PhotoEdit& ed
         }
         saveTracker_.photoChanged(change.photo.id);
         if (change.recipeChanged && change.photo.handoffModifiedAt) handoffIDs.push_back(change.photo.id);
+        changedIDs.insert(change.photo.id);
         slot = std::move(change.photo);
     }
-    photosDidChange();
+    photosDidChange(PhotoListChange::structural, changedIDs);
     scheduleSave();
     notifyHandoff(handoffIDs);
 }

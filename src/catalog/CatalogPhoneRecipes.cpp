@@ -113,7 +113,7 @@ void Catalog::replaceOriginal(const Uuid& photoID, const std::filesystem::path& 
         ++duplicateKeyCounts_[newKey];
     }
 
-    photosDidChange();
+    photosDidChange(PhotoListChange::structural, {photoID});
     scheduleSave();
 }
 

@@ -37,7 +37,7 @@ namespace quorvel {
 // A statement text fixed at compile time. exec() takes only these, so no SQL text can
 // ever be assembled from data; every value goes through a bound parameter.
 struct SqlText {
-    consteval SqlText(const char* text) : text(text) {}
+    consteval SqlText(const char* sql) : text(sql) {}
     const char* text;
 };
 

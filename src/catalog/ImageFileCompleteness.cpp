@@ -91,15 +91,15 @@ private:
             const int kind = s[at] >> 4, slot = s[at] & 15;
             if (kind > 1 || slot > 3) return false;
             Table& t = tables_[kind][slot];
-            int total = 0, code = 0;
+            int total = 0, nextCode = 0;
             for (int length = 1; length <= 16; ++length) {
                 t.count[length] = s[at + length];
-                t.minCode[length] = code;
+                t.minCode[length] = nextCode;
                 t.first[length] = total;
-                code += t.count[length];
+                nextCode += t.count[length];
                 total += t.count[length];
-                t.maxCode[length] = code - 1;
-                code <<= 1;
+                t.maxCode[length] = nextCode - 1;
+                nextCode <<= 1;
             }
             at += 17;
             if (total > 256 || at + total > s.size()) return false;

@@ -10,7 +10,7 @@ using namespace catalogjson;
 Json PhotoCollection::toJson() const {
     return encodingRecord("PhotoCollection", [&] {
         Json ids = Json::array();
-        for (const Uuid& id : photoIDs) ids.push_back(uuidJson(id));
+        for (const Uuid& photoID : photoIDs) ids.push_back(uuidJson(photoID));
         Json j = Json::object();
         j["id"] = uuidJson(id);
         j["name"] = name;

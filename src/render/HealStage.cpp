@@ -84,7 +84,7 @@ Image region(RowOf rowOf, int width, int height, int channels, double originX, d
             std::memcpy(d + std::ptrdiff_t(i) * channels, s + c * channels, sizeof(float) * channels);
         }
     }
-    return std::move(b).build(originX + c0, originY + j0, EdgeMode::clamped);
+    return std::move(b).build(originX + double(c0), originY + double(j0), EdgeMode::clamped);
 }
 
 }  // namespace
@@ -237,7 +237,7 @@ Image apply(const Image& image, std::span<const HealSpot> spots, FrameAspect asp
         const long c0 = std::lround(patch.minX() - e.x), c1 = std::lround(patch.maxX() - e.x);
         const long j0 = std::lround(patch.minY() - e.y), j1 = std::lround(patch.maxY() - e.y);
         if (c1 <= c0 || j1 <= j0) continue;
-        const Rect grid{e.x + c0, e.y + j0, double(c1 - c0), double(j1 - j0)};
+        const Rect grid{e.x + double(c0), e.y + double(j0), double(c1 - c0), double(j1 - j0)};
 
         if (!canvas) {
             canvas.emplace(W, H, channels);

@@ -7,8 +7,9 @@
 #include "model/CapturedPhoto.hpp"
 #include "model/LookRecipe.hpp"
 #include "model/PhotoLook.hpp"
-#include "platform/imaging/Image.hpp"
+#include "model/RenderedPhoto.hpp"
 #include "model/UserMask.hpp"
+#include "platform/imaging/Image.hpp"
 #include "platform/codecs/PixelLimits.hpp"
 #include "platform/codecs/RawDecoder.hpp"
 #include "render/LookLUT.hpp"
@@ -20,10 +21,13 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
 namespace quorvel {
+
+class UserDefaults;
 
 // A look's finish: amount of local tone, and intensity factors of the large-radius clarity,
 // the fine luminance sharpening and the vignette. All zero: the cube alone.
@@ -95,20 +99,51 @@ public:
 
 class LookRenderer {
 public:
-    // A renderer with its own preview base cache. `rawDecoder` null: LibRaw with two threads
-    // per decode, so parallel thumbnail renders do not oversubscribe the machine.
+    // A renderer with its own preview base cache, which stays unused until
+    // `cachesPreviewBases` is set. `rawDecoder` null: LibRaw with two threads per decode
+    // (previews, thumbnails and exports alike), so parallel thumbnail renders and export
+    // workers do not oversubscribe the machine.
     explicit LookRenderer(std::shared_ptr<RawDecoder> rawDecoder = nullptr);
+
+    // The user default that turns the preview base cache off for the whole run.
+    static constexpr std::string_view kNoPreviewCacheKey = "noPreviewCache";
+    // What the application sets `cachesPreviewBases` to right after making the renderer:
+    // true unless the Boolean default "noPreviewCache" is set.
+    static bool cachesPreviewBasesFrom(const UserDefaults& defaults);
 
     // The develop pipeline: the original and its recipe to a finished picture, long edge
     // `maximumEdge` (none: full resolution). `interactive` marks a preview during a slider
-    // drag; `usesBaseCache` lets the render read and fill the preview base cache. Throws
-    // RenderError.
+    // drag; `usesBaseCache` lets the render read and fill the preview base cache; `context`
+    // says whether it may keep stage results for the next render. Checks `stop` first
+    // (TaskCancelled), then the recipe's version; throws RenderError.
     RenderResult renderImage(const CapturedPhoto& photo, const LookRecipe& recipe, std::optional<double> maximumEdge,
-                             bool interactive, bool usesBaseCache) const;
+                             bool interactive, bool usesBaseCache,
+                             RenderingContext context = RenderingContext::editing, std::stop_token stop = {}) const;
 
-    // The upright original with the recipe's geometry, for building masks; at most 2048
-    // pixels long when `previewSized`.
-    Image maskSourceImage(const CapturedPhoto& photo, const LookRecipe& recipe, bool previewSized) const;
+    // A rendition: the pipeline (not interactive, with the base cache; the editing context
+    // with a long edge, the export context without) and its encodings:
+    // JPEG at 0.94, a thumbnail JPEG at 0.8 with a long side of at most 512 (never
+    // enlarged), and with `encodesHEIF` a Display P3 HEIF at 0.9, left out when this system
+    // cannot encode one. `renderMilliseconds` runs from before the pipeline to the end of
+    // the encoding. Cancellation is checked before and after each encoding. Throws
+    // RenderError (encodingFailed when a JPEG cannot be made) or TaskCancelled.
+    RenderedPhoto render(const CapturedPhoto& photo, const LookRecipe& recipe, std::optional<double> maximumEdge,
+                         bool encodesHEIF, std::stop_token stop = {}) const;
+
+    // The library's thumbnail: the pipeline at `maximumEdge` without the base cache, on the
+    // export context, as a
+    // JPEG at quality 0.8. An edge that is not finite or below 1 throws invalidDimensions.
+    std::vector<std::uint8_t> thumbnailJPEG(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
+                                            std::stop_token stop = {}) const;
+
+    // The neutral, geometry-corrected image automatic masks are computed from, at most 1024
+    // pixels long: the original decoded on its own (a RAW with exposure 0 and the decoder's
+    // own rendering switched off; a processed file upright and in standard range), the
+    // recipe's crop box or frame aspect, then a high-quality downscale. A DNG or other RAW
+    // file under the processed format throws invalidSource, a file that is no RAW under a
+    // RAW format rawUnavailable. Decodes at a reduced scale when 1024 pixels allow.
+    Image maskSourceImage(const CapturedPhoto& photo, const LookRecipe& recipe, bool previewSized,
+                          std::stop_token stop = {}) const;
 
     // A small preview of the recipe's look on an image already decoded, healed and cropped:
     // halved while its long side S is above 2 x `edge`, then Lanczos-scaled to `edge`; the
@@ -130,15 +165,21 @@ public:
     // The renderer the program runs: portrait steps and local masks on `vision`.
     static std::shared_ptr<LookRenderer> makeProduction(std::shared_ptr<const VisionService> vision,
                                                         std::shared_ptr<RawDecoder> rawDecoder = nullptr);
-    DraftPreview draftPreviewBody(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
-                                  bool interactive, std::stop_token stop = {}) const;
-    DraftPreview fullImagePreviewBody(const CapturedPhoto& photo, const LookRecipe& recipe,
-                                      const std::optional<Rect>& region, std::stop_token stop = {}) const;
-    std::vector<std::uint8_t> thumbnailJPEGBody(const CapturedPhoto& photo, const LookRecipe& recipe,
-                                                double maximumEdge, std::stop_token stop = {}) const;
-    RenderedPhoto renderBody(const CapturedPhoto& photo, const LookRecipe& recipe,
-                             std::optional<double> maximumEdge, bool encodesHEIF, bool exportHDR,
-                             std::stop_token stop = {}) const;
+    // A draft preview at `maximumEdge` on the editing context (one budget tick), with the
+    // preview base cache; `interactive` marks a slider drag. Throws RenderError or
+    // TaskCancelled (checked before and after making the bitmap).
+    DraftPreview draftPreview(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
+                              bool interactive, std::stop_token stop = {}) const;
+    // The full-size preview on the editing context (one budget tick), of the whole picture or
+    // of `region` (image coordinates, made whole pixels and clipped to the picture; less
+    // than a pixel left in either direction throws invalidDimensions).
+    DraftPreview fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                  const std::optional<Rect>& region, std::stop_token stop = {}) const;
+    // An export file: the pipeline at full size on the export context without the base
+    // cache, scaled down to `maximumEdge` when that is smaller than the long side (never
+    // enlarged; not finite or below 1 throws invalidDimensions), encoded as `format` with
+    // the given metadata (`quality` 0...1 for JPEG and HEIF). HEIF is always plain: gain
+    // maps are not written on this system, so `exportHDR` changes nothing yet.
     std::vector<std::uint8_t> exportData(const CapturedPhoto& photo, const LookRecipe& recipe,
                                          std::optional<double> maximumEdge, ExportFormat format, double quality,
                                          const MetadataDictionaries* metadata, bool exportHDR,
@@ -153,19 +194,29 @@ public:
     // throws only a failing mask build's error and TaskCancelled.
     std::optional<Bitmap> maskOverlay(const CapturedPhoto& photo, const UserMask& mask, const LookRecipe& recipe,
                                       double width, double height, std::stop_token stop = {}) const;
-    TaskHandle<DraftPreview> draftPreview(CapturedPhoto photo, LookRecipe recipe, double maximumEdge) const;
-    TaskHandle<DraftPreview> fullImagePreview(CapturedPhoto photo, LookRecipe recipe, std::optional<Rect> region) const;
-    TaskHandle<std::vector<std::uint8_t>> thumbnailJPEG(CapturedPhoto photo, LookRecipe recipe, double maximumEdge) const;
-    TaskHandle<RenderedPhoto> render(CapturedPhoto photo, LookRecipe recipe, std::optional<double> maximumEdge,
-                                     bool encodesHEIF, std::optional<TaskPriority> priority, bool exportHDR) const;
+    // The asynchronous forms: each runs its operation as a task of the shared pool at its
+    // priority (previews userInitiated, thumbnails utility, renditions the given priority,
+    // userInitiated when none); cancelling the handle cancels the render, which then ends
+    // with TaskCancelled unless it had passed its last check. A rendition never makes a gain
+    // map (`exportHDR` changes nothing yet, see exportData).
+    TaskHandle<DraftPreview> draftPreviewTask(CapturedPhoto photo, LookRecipe recipe, double maximumEdge) const;
+    TaskHandle<DraftPreview> fullImagePreviewTask(CapturedPhoto photo, LookRecipe recipe,
+                                                  std::optional<Rect> region) const;
+    TaskHandle<std::vector<std::uint8_t>> thumbnailJPEGTask(CapturedPhoto photo, LookRecipe recipe,
+                                                            double maximumEdge) const;
+    TaskHandle<RenderedPhoto> renderTask(CapturedPhoto photo, LookRecipe recipe, std::optional<double> maximumEdge,
+                                         bool encodesHEIF, std::optional<TaskPriority> priority,
+                                         bool exportHDR) const;
 
     // Empties every render cache, one at a time: the editing budget and (when built) the
-    // editing context's caches, the preview bases, the local masks, the adjustment cubes.
+    // editing context's caches (the image layer's buffer pool), the preview bases, the
+    // adjustment cubes, the kept grain layers, the look stage's kept results and the local
+    // mask cache.
     void purgeCaches() const;
     // The two rendering contexts and the editing budget (process-wide unless a test injects).
     std::shared_ptr<RenderContexts> contexts = RenderContexts::shared();
 
-    bool cachesPreviewBases = true;
+    bool cachesPreviewBases = false;
     std::shared_ptr<PreviewBaseCache> previewBases = std::make_shared<PreviewBaseCache>(3);
     std::shared_ptr<PortraitStages> portraitStages = std::make_shared<PortraitStages>();
     std::shared_ptr<LocalMaskStage> localMasks = std::make_shared<LocalMaskStage>();
@@ -176,8 +227,11 @@ public:
     // 0...1, and 0 (or negative) returns the image unchanged; so do `natural` and `auto`.
     // Otherwise the look's cube (33 points, Display P3) cropped to the image's extent, then
     // the finish filters when the look has any. Throws RenderError::filterFailed("Look") when
-    // the cube yields no image.
-    static Image lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced);
+    // the cube yields no image. With `keepsResult` the result is kept (the last two for
+    // preview-sized inputs), so a render whose look stage input is unchanged (a drag of a
+    // slider that acts later) reuses it; kept results are used by any caller.
+    static Image lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced,
+                           bool keepsResult = false);
     static LookFinish lookFinish(PhotoLook look);
     // On the cube's output p (extent E, long side L; k = 0.35 when reduced, else 1), in order:
     // clamp to 0...1; local tone (the inverted grey blurred by 0.03 L in soft light, mixed at
@@ -205,6 +259,9 @@ public:
                                    double uprightHeight, const Rect& extent);
 
 private:
+    // The look stage keeps its last two preview-sized results (see its source).
+    static void forgetLookStageResults();
+
     std::shared_ptr<RawDecoder> rawDecoder_;
 };
 

@@ -60,15 +60,15 @@ std::optional<PixelSize> uprightSize(const CapturedPhoto& photo) {
     }
 }
 
+}  // namespace
+
 // Full-size renders hold several full-resolution buffers at once; they wait here until the
 // process's budget has room for them.
-MemoryBudget::Token acquireFullRender(const CapturedPhoto& photo) {
+MemoryBudget::Token acquireFullRenderBudget(const CapturedPhoto& photo) {
     const auto size = uprightSize(photo);
     if (!size || size->width <= 0 || size->height <= 0) return {};
     return MemoryBudget::shared().acquire(fullRenderBudgetBytes(size->width, size->height));
 }
-
-}  // namespace
 
 std::size_t fullRenderBudgetBytes(int width, int height) {
     return std::size_t(8) * std::size_t(width) * std::size_t(height) * 3 * sizeof(float);
@@ -87,20 +87,13 @@ std::shared_ptr<LookRenderer> LookRenderer::makeProduction(std::shared_ptr<const
     return renderer;
 }
 
-void LookRenderer::purgeCaches() const {
-    contexts->purge();
-    previewBases->purge();
-    localMasks->purge();
-    AdjustLUT::purgeCache();
-}
-
-DraftPreview LookRenderer::draftPreviewBody(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
+DraftPreview LookRenderer::draftPreview(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
                                             bool interactive, std::stop_token stop) const {
     const double start = uptimeSeconds();
     contexts->tick();
     contexts->editingContext();
-    throwIfCancelled(stop);
-    const RenderResult result = renderImage(photo, recipe, maximumEdge, interactive, true);
+    const RenderResult result =
+        renderImage(photo, recipe, maximumEdge, interactive, true, RenderingContext::editing, stop);
     const PixelSize size = validatedPixelSize(result.image.extent());
     throwIfCancelled(stop);
     DraftPreview preview{bitmapRGBA8(result.image), size.width, size.height, 0, result.decoderVersion};
@@ -109,14 +102,15 @@ DraftPreview LookRenderer::draftPreviewBody(const CapturedPhoto& photo, const Lo
     return preview;
 }
 
-DraftPreview LookRenderer::fullImagePreviewBody(const CapturedPhoto& photo, const LookRecipe& recipe,
+DraftPreview LookRenderer::fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
                                                 const std::optional<Rect>& region, std::stop_token stop) const {
     const double start = uptimeSeconds();
     contexts->tick();
     contexts->editingContext();
     throwIfCancelled(stop);
-    const MemoryBudget::Token budget = acquireFullRender(photo);
-    const RenderResult result = renderImage(photo, recipe, std::nullopt, false, true);
+    const MemoryBudget::Token budget = acquireFullRenderBudget(photo);
+    const RenderResult result =
+        renderImage(photo, recipe, std::nullopt, false, true, RenderingContext::editing, stop);
     const Rect extent = result.image.extent();
     validatedPixelSize(extent);
     Image drawn = result.image;
@@ -138,58 +132,6 @@ DraftPreview LookRenderer::fullImagePreviewBody(const CapturedPhoto& photo, cons
     return preview;
 }
 
-std::vector<std::uint8_t> LookRenderer::thumbnailJPEGBody(const CapturedPhoto& photo, const LookRecipe& recipe,
-                                                          double maximumEdge, std::stop_token stop) const {
-    if (!std::isfinite(maximumEdge) || maximumEdge < 1) throw RenderError::invalidDimensions();
-    contexts->exportContext();
-    throwIfCancelled(stop);
-    const RenderResult result = renderImage(photo, recipe, maximumEdge, false, false);
-    validatedPixelSize(result.image.extent());
-    throwIfCancelled(stop);
-    return encoded([&] { return encodeJPEG(result.image, kThumbnailQuality); });
-}
-
-RenderedPhoto LookRenderer::renderBody(const CapturedPhoto& photo, const LookRecipe& recipe,
-                                       std::optional<double> maximumEdge, bool encodesHEIF, bool /*exportHDR*/,
-                                       std::stop_token stop) const {
-    const double start = uptimeSeconds();
-    MemoryBudget::Token budget;
-    if (maximumEdge) {
-        contexts->tick();
-        contexts->editingContext();
-    } else {
-        contexts->exportContext();
-    }
-    throwIfCancelled(stop);
-    if (!maximumEdge) budget = acquireFullRender(photo);
-    const RenderResult result = renderImage(photo, recipe, maximumEdge, false, true);
-    const PixelSize size = validatedPixelSize(result.image.extent());
-    throwIfCancelled(stop);
-
-    RenderedPhoto out;
-    out.pixelWidth = size.width;
-    out.pixelHeight = size.height;
-    out.decoderVersion = result.decoderVersion;
-    const Image& image = result.image;
-    if (encodesHEIF) {
-        // No gain map is made: this system's HEIF writer cannot store one, so a rendition's
-        // HEIF is always plain. A HEIF that cannot be made leaves heifData absent.
-        try {
-            out.heifData = encodeHEIF(image, kRenditionHEIFQuality);
-        } catch (const CodecError&) {
-            out.heifData.reset();
-        }
-        throwIfCancelled(stop);
-    }
-    out.jpegData = encoded([&] { return encodeJPEG(image, kRenditionJPEGQuality); });
-    throwIfCancelled(stop);
-    const double s = std::min(kThumbnailEdge / std::max(image.width(), image.height()), 1.0);
-    const Image thumbnail = s < 1 ? imaging::scale(toOrigin(image), s, imaging::ScaleQuality::area) : image;
-    out.thumbnailData = encoded([&] { return encodeJPEG(thumbnail, kThumbnailQuality); });
-    out.renderMilliseconds = (uptimeSeconds() - start) * 1000;
-    return out;
-}
-
 std::vector<std::uint8_t> LookRenderer::exportData(const CapturedPhoto& photo, const LookRecipe& recipe,
                                                    std::optional<double> maximumEdge, ExportFormat format,
                                                    double quality, const MetadataDictionaries* metadata,
@@ -201,8 +143,8 @@ std::vector<std::uint8_t> LookRenderer::exportData(const CapturedPhoto& photo, c
     throwIfCancelled(stop);
     Image image;
     {
-        const MemoryBudget::Token budget = acquireFullRender(photo);
-        image = renderImage(photo, recipe, std::nullopt, false, false).image;
+        const MemoryBudget::Token budget = acquireFullRenderBudget(photo);
+        image = renderImage(photo, recipe, std::nullopt, false, false, RenderingContext::export_, stop).image;
         const double longSide = std::max(image.width(), image.height());
         if (maximumEdge && *maximumEdge < longSide)
             image = imaging::scale(toOrigin(image), *maximumEdge / longSide, imaging::ScaleQuality::area);
@@ -224,8 +166,7 @@ std::vector<HealSpot> LookRenderer::healSpot(const CapturedPhoto& photo, const L
                                              std::span<const ImagePoint> points, double radius,
                                              std::stop_token stop) const {
     contexts->editingContext();
-    throwIfCancelled(stop);
-    const RenderResult result = renderImage(photo, recipe, 1600.0, false, true);
+    const RenderResult result = renderImage(photo, recipe, 1600.0, false, true, RenderingContext::editing, stop);
     return HealStage::spotFromStroke(result.image, points, radius, recipe.aspect, recipe.crop,
                                      result.uprightSize.width, result.uprightSize.height, stop);
 }
@@ -276,39 +217,39 @@ std::optional<Bitmap> LookRenderer::maskOverlay(const CapturedPhoto& photo, cons
 // The asynchronous forms: each runs its body as a task at its priority; cancelling the
 // returned handle cancels the render, which ends with TaskCancelled if it had not passed
 // its last check.
-TaskHandle<DraftPreview> LookRenderer::draftPreview(CapturedPhoto photo, LookRecipe recipe, double maximumEdge) const {
+TaskHandle<DraftPreview> LookRenderer::draftPreviewTask(CapturedPhoto photo, LookRecipe recipe, double maximumEdge) const {
     return TaskPool::shared().submit(TaskPriority::userInitiated,
                                      [this, photo = std::move(photo), recipe = std::move(recipe),
                                       maximumEdge](std::stop_token stop) {
-                                         return draftPreviewBody(photo, recipe, maximumEdge, false, stop);
+                                         return draftPreview(photo, recipe, maximumEdge, false, stop);
                                      });
 }
 
-TaskHandle<DraftPreview> LookRenderer::fullImagePreview(CapturedPhoto photo, LookRecipe recipe,
+TaskHandle<DraftPreview> LookRenderer::fullImagePreviewTask(CapturedPhoto photo, LookRecipe recipe,
                                                         std::optional<Rect> region) const {
     return TaskPool::shared().submit(TaskPriority::userInitiated,
                                      [this, photo = std::move(photo), recipe = std::move(recipe),
                                       region](std::stop_token stop) {
-                                         return fullImagePreviewBody(photo, recipe, region, stop);
+                                         return fullImagePreview(photo, recipe, region, stop);
                                      });
 }
 
-TaskHandle<std::vector<std::uint8_t>> LookRenderer::thumbnailJPEG(CapturedPhoto photo, LookRecipe recipe,
+TaskHandle<std::vector<std::uint8_t>> LookRenderer::thumbnailJPEGTask(CapturedPhoto photo, LookRecipe recipe,
                                                                   double maximumEdge) const {
     return TaskPool::shared().submit(TaskPriority::utility,
                                      [this, photo = std::move(photo), recipe = std::move(recipe),
                                       maximumEdge](std::stop_token stop) {
-                                         return thumbnailJPEGBody(photo, recipe, maximumEdge, stop);
+                                         return thumbnailJPEG(photo, recipe, maximumEdge, stop);
                                      });
 }
 
-TaskHandle<RenderedPhoto> LookRenderer::render(CapturedPhoto photo, LookRecipe recipe,
+TaskHandle<RenderedPhoto> LookRenderer::renderTask(CapturedPhoto photo, LookRecipe recipe,
                                                std::optional<double> maximumEdge, bool encodesHEIF,
-                                               std::optional<TaskPriority> priority, bool exportHDR) const {
+                                               std::optional<TaskPriority> priority, bool /*exportHDR*/) const {
     return TaskPool::shared().submit(priority.value_or(TaskPriority::userInitiated),
                                      [this, photo = std::move(photo), recipe = std::move(recipe), maximumEdge,
-                                      encodesHEIF, exportHDR](std::stop_token stop) {
-                                         return renderBody(photo, recipe, maximumEdge, encodesHEIF, exportHDR, stop);
+                                      encodesHEIF](std::stop_token stop) {
+                                         return render(photo, recipe, maximumEdge, encodesHEIF, stop);
                                      });
 }
 

@@ -8,9 +8,14 @@
 #include "platform/imaging/Statistics.hpp"
 #include "render/RenderErrors.hpp"
 #include "render/SceneMasks.hpp"
+#include "render/detail/StageKernels.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace quorvel {
 
@@ -47,18 +52,82 @@ LookFinish LookRenderer::lookFinish(PhotoLook look) {
     }
 }
 
-Image LookRenderer::lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced) {
+namespace {
+
+// The last two results of the look stage. A slider that acts after the look (the adjustment
+// cube, grain) leaves the stage's input as it was, so its ticks reuse the result. Entries
+// hold their input image and cube: while held, no other buffer or cube can take their
+// addresses, and images never change, so equal addresses mean equal pixels.
+struct LookStageResult {
+    Image input;
+    std::shared_ptr<const imaging::ColorCube> cube;
+    PhotoLook look;
+    double strength;
+    bool reduced;
+    Image output;
+};
+
+class LookStageMemo {
+public:
+    static constexpr std::size_t kLimit = 2;
+    static constexpr std::size_t kLargestInput = std::size_t(64) << 20;  // previews only
+
+    std::optional<Image> find(const Image& input, const imaging::ColorCube* cube, PhotoLook look, double strength,
+                              bool reduced) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->cube.get() == cube && it->look == look && it->strength == strength && it->reduced == reduced &&
+                same(it->input, input)) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return entries_.front().output;
+            }
+        return std::nullopt;
+    }
+    void store(LookStageResult result) {
+        if (result.input.bytes() > kLargestInput) return;
+        std::lock_guard lock(mutex_);
+        entries_.push_front(std::move(result));
+        if (entries_.size() > kLimit) entries_.pop_back();
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        entries_.clear();
+    }
+
+private:
+    static bool same(const Image& a, const Image& b) {
+        return a.scanline(0) == b.scanline(0) && a.stride() == b.stride() && a.width() == b.width() &&
+               a.height() == b.height() && a.channels() == b.channels() && a.extent() == b.extent() &&
+               a.edgeMode() == b.edgeMode();
+    }
+    std::mutex mutex_;
+    std::list<LookStageResult> entries_;
+};
+
+LookStageMemo& lookStageMemo() {
+    static LookStageMemo memo;
+    return memo;
+}
+
+}  // namespace
+
+void LookRenderer::forgetLookStageResults() { lookStageMemo().clear(); }
+
+Image LookRenderer::lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced,
+                              bool keepsResult) {
     double s = 0.6;
     if (std::isfinite(recipe.strength)) s = std::min(std::max(recipe.strength, 0.0), 1.0);
     if (s == 0) return image;
     if (recipe.look == PhotoLook::natural || recipe.look == PhotoLook::auto_) return image;
-    const std::optional<Image> graded =
-        imaging::colorCubeWithColorSpace(image, *LookLUT::cube(recipe.look, source, s));
+    std::shared_ptr<const imaging::ColorCube> cube = LookLUT::cube(recipe.look, source, s);
+    if (auto kept = lookStageMemo().find(image, cube.get(), recipe.look, s, reduced)) return *kept;
+    const std::optional<Image> graded = imaging::colorCubeWithColorSpace(image, *cube);
     if (!graded) throw RenderError::filterFailed("Look");
     const Image cropped = imaging::crop(*graded, image.extent());
     const LookFinish f = lookFinish(recipe.look);
-    if (f.isNone()) return cropped;
-    return finishFilters(cropped, image, reduced, s, f);
+    Image out = f.isNone() ? cropped : finishFilters(cropped, image, reduced, s, f);
+    if (keepsResult) lookStageMemo().store(LookStageResult{image, std::move(cube), recipe.look, s, reduced, out});
+    return out;
 }
 
 Image LookRenderer::finishFilters(const Image& p, const Image& input, bool reduced, double s, const LookFinish& f) {
@@ -75,17 +144,36 @@ Image LookRenderer::finishFilters(const Image& p, const Image& input, bool reduc
         r = mix(r, toned, f.localTone * s);
     }
     if (f.clarity > 0) {
-        const Image u = imaging::crop(imaging::unsharpMask(r.clampedToExtent(), 0.012 * l, f.clarity * s * k), e);
+        const double intensity = f.clarity * s * k;
+        const Image blurred = StageKernels::stageBlur(r.clampedToExtent(), 0.012 * l);
         // The skin mask of the stage's input is white away from skin, so clarity spares skin.
-        r = imaging::crop(imaging::blendWithMask(u, r, LookLUT::colorCubeFilter(input)), e);
+        const Image skin = LookLUT::colorCubeFilter(input);
+        if (StageKernels::fusable(r, blurred) && skin.channels() == 1 && skin.width() == r.width() &&
+            skin.height() == r.height()) {
+            r = StageKernels::maskedDetail(r, blurred, skin, float(intensity));
+        } else {
+            const Image u = imaging::crop(imaging::unsharpMask(r.clampedToExtent(), 0.012 * l, intensity), e);
+            r = imaging::crop(imaging::blendWithMask(u, r, skin), e);
+        }
     }
+    std::optional<StageKernels::Vignette> vignette;
+    if (f.vignette > 0) vignette = StageKernels::Vignette{e.midX(), e.midY(), 0.62 * l, s * f.vignette, 0.6};
     if (f.sharpen > 0) {
         const double radius = std::max(0.0005 * l, 1.0);
-        const Image u = imaging::crop(imaging::unsharpMask(r.clampedToExtent(), radius, (0.5 * s + 0.5) * f.sharpen * k), e);
-        // Only the brightness of the detail is added, so sharpening adds no colour fringes.
+        const double intensity = (0.5 * s + 0.5) * f.sharpen * k;
+        if (r.channels() == 3) {
+            // Only the brightness of the detail is added, so sharpening adds no colour
+            // fringes; that detail is the sharpened luminance, and the vignette rides along.
+            const Image y = StageKernels::luma(r.clampedToExtent());
+            return StageKernels::lumaDetailAndVignette(r, y, StageKernels::stageBlur(y, radius), float(intensity),
+                                                       vignette);
+        }
+        const Image u = imaging::crop(imaging::unsharpMask(r.clampedToExtent(), radius, intensity), e);
         r = addLuminance(difference(u, r), r);
     }
-    if (f.vignette > 0) r = imaging::vignetteEffect(r, e.midX(), e.midY(), 0.62 * l, s * f.vignette, 0.6);
+    if (vignette)
+        r = imaging::vignetteEffect(r, vignette->centreX, vignette->centreY, vignette->radius, vignette->intensity,
+                                    vignette->falloff);
     return imaging::crop(r, e);
 }
 

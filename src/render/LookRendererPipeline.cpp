@@ -7,6 +7,8 @@
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/ImageProperties.hpp"
 #include "platform/codecs/ImageType.hpp"
+#include "platform/concurrency/TaskPool.hpp"
+#include "platform/defaults/UserDefaults.hpp"
 #include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "render/AdjustLUT.hpp"
@@ -37,9 +39,20 @@ Image LocalMaskStage::apply(const Image& image, std::span<const UserMask>, const
 LookRenderer::LookRenderer(std::shared_ptr<RawDecoder> rawDecoder)
     : rawDecoder_(rawDecoder ? std::move(rawDecoder) : std::shared_ptr<RawDecoder>(makeLibRawDecoder(2))) {}
 
-namespace {
+void LookRenderer::purgeCaches() const {
+    contexts->purge();
+    previewBases->purge();
+    AdjustLUT::purgeCache();
+    RenderEffects::purgeGrainCache();
+    forgetLookStageResults();
+    localMasks->purge();
+}
 
-constexpr int kSupportedVersion = 3;
+bool LookRenderer::cachesPreviewBasesFrom(const UserDefaults& defaults) {
+    return !defaults.getBool(kNoPreviewCacheKey).value_or(false);
+}
+
+namespace {
 
 double clampedExposure(double ev) { return std::isfinite(ev) ? std::clamp(ev, -2.0, 2.0) : 0.0; }
 
@@ -51,6 +64,10 @@ bool isStudioLook(PhotoLook look) {
 Image toOrigin(const Image& image) {
     const Rect e = image.extent();
     return (e.x == 0 && e.y == 0) ? image : imaging::translate(image, -e.x, -e.y);
+}
+
+PixelSize uprightOf(PixelSize stored, int orientation) {
+    return orientation >= 5 ? PixelSize{stored.height, stored.width} : stored;
 }
 
 struct Probe {
@@ -73,19 +90,28 @@ Probe probe(const CapturedPhoto& photo) {
     p.type = probeImageType(photo.originalData, photo.originalExtension);
     if (p.type == ImageType::unknown) throw RenderError::invalidSource();
     p.isRaw = isRawType(p.type);
-    p.uprightSize = p.properties.orientation >= 5 ? PixelSize{stored.height, stored.width} : stored;
+    p.uprightSize = uprightOf(stored, p.properties.orientation);
     return p;
 }
 
-// The fraction of the upright original's resolution the render needs: the long edge asked
-// for over the long side of the crop frame at full size, the straighten zoom included.
-double neededScale(const LookRecipe& recipe, PixelSize upright, double maximumEdge) {
+// Whether a decode at `scale` of the full size still gives the recipe's crop frame at least
+// `maximumEdge` pixels on its long side (straighten zoom included), with two pixels of
+// margin for rounding.
+bool reducedScaleFits(const LookRecipe& recipe, PixelSize upright, double maximumEdge, double scale) {
     const CropGeometry g = CropGeometry::of(recipe, upright.width, upright.height);
     const Rect f = g.frame();
     const double frameLong = std::max(f.width, f.height) / std::max(g.zoom(), 1.0);
-    if (!(frameLong > 0)) return 1.0;
-    return maximumEdge / frameLong;
+    if (!(frameLong > 0)) return false;
+    return frameLong * scale - 2 >= maximumEdge;
 }
+
+// The largest JPEG DCT scaling denominator whose decode still fits.
+int jpegDenominator(const LookRecipe& recipe, PixelSize upright, double maximumEdge) {
+    for (int d : {8, 4, 2})
+        if (reducedScaleFits(recipe, upright, maximumEdge, 1.0 / d)) return d;
+    return 1;
+}
+
 
 struct Decoded {
     Image image;
@@ -93,6 +119,7 @@ struct Decoded {
     double lookExposure = 0;
     std::optional<std::string> decoderVersion;
     double scale = 1.0;  // of the decode relative to the full-size original
+    std::shared_ptr<const ImageProperties> rawProperties;
 };
 
 Decoded decodeProcessed(std::span<const std::uint8_t> data, double decodeExposure, int denominator) {
@@ -165,6 +192,7 @@ Decoded decodeRaw(RawDecoder& decoder, std::span<const std::uint8_t> data, Image
     d.lookExposure = 0;
     d.decoderVersion = *version;
     d.scale = s.scaleFactor <= 0.5 ? 0.5 : 1.0;
+    d.rawProperties = std::make_shared<const ImageProperties>(filter->properties());
     return d;
 }
 
@@ -187,12 +215,15 @@ std::optional<Image> decodeAmbient(RawDecoder& decoder, std::span<const std::uin
 }  // namespace
 
 RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRecipe& recipe,
-                                       std::optional<double> maximumEdge, bool interactive, bool usesBaseCache) const {
+                                       std::optional<double> maximumEdge, bool interactive, bool usesBaseCache,
+                                       RenderingContext context, std::stop_token stop) const {
     const auto step = [&](std::string_view name) {
         if (stepObserver) stepObserver(name);
     };
-    // 1. Version.
-    if (recipe.version != kSupportedVersion) throw RenderError::unsupportedRecipeVersion(recipe.version);
+    // 1. Cancellation, then the version, before the original is touched.
+    throwIfCancelled(stop);
+    if (auto message = recipe.unsupportedVersionMessage())
+        throw RenderError::unsupportedRecipeVersion(recipe.version, std::move(*message));
     // 2. Probe.
     step("probe");
     const Probe probed = probe(photo);
@@ -243,12 +274,8 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
         const bool isNatural = recipe.look == PhotoLook::natural;
         const bool merges = usesAmbientFrame(decodeRecipe.flash) && photo.ambientData.has_value();
         // Reduced-scale decode: only when the frame needs no more pixels than that scale gives
-        // (two pixels of margin for rounding) and no second frame has to match it.
-        const auto fits = [&](PixelSize upright, double s) {
-            if (!maximumEdge || merges) return false;
-            const double needed = neededScale(decodeRecipe, upright, *maximumEdge);
-            return (*maximumEdge / needed) * s - 2 >= *maximumEdge;
-        };
+        // and no second frame has to match it.
+        const bool mayReduce = maximumEdge && !merges;
         RawRequest request{decodeExposure, isNatural, maximumEdge.has_value(), &decodeRecipe.adjustments, {}};
         Decoded decoded;
         const bool dragPair = decodeRecipe.flash == FlashMode::drag && probed.isRaw && photo.ambientData &&
@@ -258,21 +285,16 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
             decoded = decodeProcessed(*photo.processedPreviewData, decodeExposure, 1);
         } else if (!isRawFormat) {
             if (probed.isRaw) throw RenderError::invalidSource();
-            int denominator = 1;
-            if (probed.type == ImageType::jpeg)
-                for (int d : {8, 4, 2})
-                    if (fits(probed.uprightSize, 1.0 / d)) {
-                        denominator = d;
-                        break;
-                    }
+            const int denominator = (mayReduce && probed.type == ImageType::jpeg)
+                                        ? jpegDenominator(decodeRecipe, probed.uprightSize, *maximumEdge)
+                                        : 1;
             decoded = decodeProcessed(photo.originalData, decodeExposure, denominator);
         } else {
             if (!probed.isRaw) throw RenderError::rawUnavailable();
             // LibRaw's half-size path: no demosaic, a quarter of the pixels.
             request.scaleFor = [&](PixelSize native) {
-                const PixelSize upright =
-                    probed.properties.orientation >= 5 ? PixelSize{native.height, native.width} : native;
-                return fits(upright, 0.5) ? 0.5 : 1.0;
+                const PixelSize upright = uprightOf(native, probed.properties.orientation);
+                return mayReduce && reducedScaleFits(decodeRecipe, upright, *maximumEdge, 0.5) ? 0.5 : 1.0;
             };
             decoded = decodeRaw(*rawDecoder_, photo.originalData, probed.type, request);
         }
@@ -316,7 +338,7 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
         if (!decodeRecipe.healSpots.empty()) {
             step("heal");
             image = HealStage::apply(image, decodeRecipe.healSpots, FrameAspect::native, decodedSize.width,
-                                     decodedSize.height);
+                                     decodedSize.height, stop);
         }
         // 6.4 Geometry.
         step("geometry");
@@ -327,7 +349,8 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
             step("downsample");
             image = imaging::scale(toOrigin(image), *maximumEdge / s, imaging::ScaleQuality::area);
         }
-        base = PreviewBase{image, decoded.lookExposure, decoded.source, decoded.decoderVersion, uprightSize};
+        base = PreviewBase{image, decoded.lookExposure, decoded.source, decoded.decoderVersion, uprightSize,
+                           decoded.rawProperties};
         // 6.6 Store.
         if (key) {
             if (auto stored = materialize(*base)) {
@@ -379,12 +402,15 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
     // 11. Built-in adjustment filters.
     if (adjusted) {
         step("builtinAdjustments");
+        // A RAW decode's own reading of the file, else the probe's.
+        const ImageProperties& properties = base->rawProperties ? *base->rawProperties : probed.properties;
         image = AdjustLUT::builtinStages(image, *recipe.adjustments, base->source == LookInputSource::rawDecode,
-                                         probed.properties);
+                                         properties);
     }
     // 12. Look.
     step("look");
-    image = lookStage(image, recipe, base->source, false);
+    const bool keeps = context == RenderingContext::editing;
+    image = lookStage(image, recipe, base->source, false, keeps);
     // 13. Adjustment cube.
     if (adjusted) {
         step("adjustmentCube");
@@ -392,7 +418,7 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
     }
     // 14. Glow and grain.
     step("filmTexture");
-    image = RenderEffects::filmTexture(image, recipe.filmTexture(), false);
+    image = RenderEffects::filmTexture(image, recipe.filmTexture(), false, keeps);
     // 15. Crop to the final size.
     const Rect e = image.extent();
     if (e.x != 0 || e.y != 0 || image.width() != size.width || image.height() != size.height)
@@ -404,21 +430,54 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
         (recipe.adjustments && recipe.adjustments->masks) ? *recipe.adjustments->masks : noMasks;
     const bool previewSized = maximumEdge.has_value();
     image = localMasks->apply(image, masks, photo, recipe,
-                              [&] { return maskSourceImage(photo, recipe, previewSized); });
+                              [&] { return maskSourceImage(photo, recipe, previewSized, stop); });
     // 17.
     return RenderResult{image, base->decoderVersion, base->uprightSize};
 }
 
-Image LookRenderer::maskSourceImage(const CapturedPhoto& photo, const LookRecipe& recipe, bool previewSized) const {
-    LookRecipe plain;
-    plain.look = PhotoLook::natural;
-    plain.aspect = recipe.aspect;
-    plain.crop = recipe.crop;
-    plain.flash = FlashMode::off;
-    LookRenderer single(rawDecoder_);
-    single.cachesPreviewBases = false;
-    return single.renderImage(photo, plain, previewSized ? std::optional<double>(2048) : std::nullopt, false, false)
-        .image;
+Image LookRenderer::maskSourceImage(const CapturedPhoto& photo, const LookRecipe& recipe, bool previewSized,
+                                    std::stop_token stop) const {
+    constexpr double kLongEdge = 1024;
+    throwIfCancelled(stop);
+    if (photo.originalData.empty()) throw RenderError::invalidSource();
+    const ImageType type = probeImageType(photo.originalData, photo.originalExtension);
+    if (type == ImageType::unknown) throw RenderError::invalidSource();
+    const bool rawFormat = photo.format != CaptureFormat::processed;
+    // Only the geometry of the recipe reaches the mask source.
+    LookRecipe geometry;
+    geometry.aspect = recipe.aspect;
+    geometry.crop = recipe.crop;
+    Image image;
+    if (isRawType(type)) {
+        if (!rawFormat) throw RenderError::invalidSource();
+        int orientation = 1;
+        try {
+            orientation = readImageProperties(photo.originalData, photo.originalExtension).orientation;
+        } catch (const CodecError&) {
+        }
+        // Exposure 0 and the decoder's own rendering off, as for the natural look.
+        RawRequest request{0, true, previewSized, nullptr, {}};
+        request.scaleFor = [&](PixelSize native) {
+            return reducedScaleFits(geometry, uprightOf(native, orientation), kLongEdge, 0.5) ? 0.5 : 1.0;
+        };
+        image = decodeRaw(*rawDecoder_, photo.originalData, type, request).image;
+    } else {
+        if (rawFormat) throw RenderError::rawUnavailable();
+        int denominator = 1;
+        if (type == ImageType::jpeg) {
+            try {
+                const ImageProperties p = readImageProperties(photo.originalData, photo.originalExtension);
+                denominator = jpegDenominator(geometry, uprightOf(PixelSize{p.pixelWidth, p.pixelHeight}, p.orientation),
+                                              kLongEdge);
+            } catch (const CodecError&) {
+            }
+        }
+        image = decodeProcessed(photo.originalData, 0, denominator).image;
+    }
+    image = applyGeometry(toOrigin(image), geometry);
+    const double longSide = std::max(image.extent().width, image.extent().height);
+    if (longSide > kLongEdge) image = imaging::scale(toOrigin(image), kLongEdge / longSide, imaging::ScaleQuality::area);
+    return image;
 }
 
 }  // namespace quorvel

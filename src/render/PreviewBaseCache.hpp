@@ -12,12 +12,14 @@
 #include "model/HealSpot.hpp"
 #include "model/LookRecipe.hpp"
 #include "platform/base/Uuid.hpp"
+#include "platform/codecs/ImageProperties.hpp"
 #include "platform/codecs/PixelLimits.hpp"
 #include "platform/imaging/Image.hpp"
 #include "render/LookLUT.hpp"
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -34,6 +36,9 @@ struct PreviewBase {
     LookInputSource source = LookInputSource::processed;
     std::optional<std::string> decoderVersion;
     PixelSize uprightSize;
+    // The RAW filter's own reading of the file (ISO, exposure time), for the built-in
+    // adjustments; none after a processed decode.
+    std::shared_ptr<const ImageProperties> rawProperties;
 };
 
 // A cheap fingerprint: the length and copies of the first and last 32 bytes. Two buffers

@@ -28,7 +28,7 @@ std::shared_ptr<RenderContexts> RenderContexts::shared() {
 
 const RenderContext& RenderContexts::editingContext() {
     std::lock_guard lock(editingLock_);
-    if (!editing_) editing_ = RenderContext{RenderContextKind::editing, "Quorvel.editing", true, std::nullopt};
+    if (!editing_) editing_ = RenderContext{RenderingContext::editing, "Quorvel.editing", true, std::nullopt};
     return *editing_;
 }
 
@@ -40,7 +40,7 @@ bool RenderContexts::editingContextBuilt() const {
 const RenderContext& RenderContexts::exportContext() {
     std::call_once(exportOnce_, [this] {
         const std::uint64_t memory = physicalMemory_ ? *physicalMemory_ : physicalMemoryBytes();
-        export_ = RenderContext{RenderContextKind::export_, "Quorvel.export", false, exportMemoryLimitMegabytes(memory)};
+        export_ = RenderContext{RenderingContext::export_, "Quorvel.export", false, exportMemoryLimitMegabytes(memory)};
     });
     return *export_;
 }

@@ -19,11 +19,16 @@
 
 namespace quorvel {
 
-enum class RenderContextKind { editing, export_ };
+// The two rendering contexts of the process. This image layer renders eagerly and keeps no
+// intermediates of its own, so a context says only whether a render may keep stage results
+// for the next render of the same preview (editing: previews, renders with a long edge) or
+// must leave the kept results alone (export: thumbnails, full-size renders, exports), so
+// background thumbnails never push out what a slider drag reuses.
+enum class RenderingContext { editing, export_ };
 
 // What a context is: its name and whether it caches intermediates and caps its memory.
 struct RenderContext {
-    RenderContextKind kind = RenderContextKind::editing;
+    RenderingContext kind = RenderingContext::editing;
     std::string name;                  // "Quorvel.editing" or "Quorvel.export"
     bool cachesIntermediates = false;  // editing only
     std::optional<int> memoryLimitMegabytes;  // export only

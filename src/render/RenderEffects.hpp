@@ -37,7 +37,13 @@ Image grain(const Image& image, double amount, double size, double roughness, do
 // pixels long (512 with `lookPreview`) and screened over the image; then grain when
 // `texture.grain` > 0. Halation and bloom count only when finite and >= 0, capped at 100.
 // A texture without any of the three returns the input itself.
-Image filmTexture(const Image& image, const FilmTexture& texture, bool lookPreview);
+// Every result has the input's extent; a three-channel picture is blended in one fused pass.
+// The grain layer depends only on the extent and the grain settings; with `keepsGrain` it is
+// kept for the two most recent combinations (previews up to 96 MB), so preview ticks do not
+// remake it. Kept layers are used by any caller.
+Image filmTexture(const Image& image, const FilmTexture& texture, bool lookPreview, bool keepsGrain = false);
+// Forgets the kept grain layers (the renderer's purge).
+void purgeGrainCache();
 
 // ---- Flash ----
 

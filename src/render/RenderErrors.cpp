@@ -1,12 +1,12 @@
 #include "render/RenderErrors.hpp"
 
 #include <cctype>
+#include <utility>
 
 namespace quorvel {
 
-RenderError RenderError::unsupportedRecipeVersion(int version) {
-    RenderError e(RenderErrorKind::unsupportedRecipeVersion,
-                  "Look recipe version " + std::to_string(version) + " is not supported.");
+RenderError RenderError::unsupportedRecipeVersion(int version, std::string message) {
+    RenderError e(RenderErrorKind::unsupportedRecipeVersion, std::move(message));
     e.version_ = version;
     return e;
 }

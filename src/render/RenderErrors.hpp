@@ -17,7 +17,8 @@ enum class RenderErrorKind {
 
 class RenderError : public std::runtime_error {
 public:
-    static RenderError unsupportedRecipeVersion(int version);
+    // The sentence is the recipe's own (`LookRecipe::unsupportedVersionMessage`).
+    static RenderError unsupportedRecipeVersion(int version, std::string message);
     static RenderError filterFailed(const std::string& name);
     static RenderError invalidSource();
     static RenderError rawUnavailable();

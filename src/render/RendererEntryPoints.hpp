@@ -3,10 +3,12 @@
 // the preview bitmap, the export formats, and the HDR gain map's pixel rule.
 //
 // Bitmaps are 8-bit RGBA in sRGB (the transfer curve applied, alpha 255), top row first.
+#include "model/CapturedPhoto.hpp"
 #include "model/RenderedPhoto.hpp"
 #include "platform/codecs/ImageProperties.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "platform/imaging/Image.hpp"
+#include "platform/imaging/MemoryBudget.hpp"
 #include "render/CropGeometry.hpp"
 #include "render/RenderContexts.hpp"
 
@@ -53,6 +55,10 @@ inline constexpr double kRenditionHEIFQuality = 0.9;
 // full-size render (about 7.5, bench_rendition) rounded up. The image layer's buffer pool
 // (up to 1 GiB) comes on top and is not counted by the budget.
 std::size_t fullRenderBudgetBytes(int width, int height);
+// Waits until the process's memory budget has room for a full-size render of the photo
+// (its upright size read from the file's header) and returns the held bytes. An unreadable
+// header holds nothing; the pipeline then reports the failure itself.
+MemoryBudget::Token acquireFullRenderBudget(const CapturedPhoto& photo);
 
 // The metadata an export file carries: the given dictionaries unchanged, or none. The
 // encoders themselves write orientation 1, the embedded profile and, when there is EXIF, the

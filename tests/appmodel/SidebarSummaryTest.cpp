@@ -333,7 +333,7 @@ private slots:
                     p.isManaged = random() % 3 == 0;
                     p.rating = static_cast<int>(random() % 6);
                     p.flag = static_cast<PhotoFlag>(random() % 3);
-                    if (random() % 4 == 0) p.recipe = TestCatalog::editedRecipe(0.1 * (1 + random() % 5));
+                    if (random() % 4 == 0) p.recipe = TestCatalog::editedRecipe(0.1 * double(1 + random() % 5));
                     ++added;
                     photos.push_back(p);
                 }
@@ -341,7 +341,7 @@ private slots:
             } else if (kind <= 2) {
                 std::unordered_map<Uuid, LookRecipe> changes;
                 for (const auto& id : randomIDs(4))
-                    changes[id] = random() % 3 == 0 ? uneditedLookRecipe() : TestCatalog::editedRecipe(0.1 * (1 + random() % 5));
+                    changes[id] = random() % 3 == 0 ? uneditedLookRecipe() : TestCatalog::editedRecipe(0.1 * double(1 + random() % 5));
                 t.catalog->setRecipes(changes);
             } else if (kind == 3) {
                 t.catalog->setRating(randomIDs(3), static_cast<int>(random() % 6));

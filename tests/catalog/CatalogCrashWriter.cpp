@@ -24,8 +24,8 @@ CatalogPhoto makePhoto(long n, long generation) {
     photo.filename = "IMG_" + std::to_string(n) + ".CR3";
     photo.path = "/photos/" + photo.filename;
     photo.fileSize = 25'000'000 + n;
-    photo.importedAt = Date::fromSecondsSince1970(1'750'000'000 + n);
-    photo.captureDate = Date::fromSecondsSince1970(1'749'000'000 + n);
+    photo.importedAt = Date::fromSecondsSince1970(1'750'000'000 + double(n));
+    photo.captureDate = Date::fromSecondsSince1970(1'749'000'000 + double(n));
     photo.pixelWidth = 6000;
     photo.pixelHeight = 4000;
     photo.info.make = "Maker";

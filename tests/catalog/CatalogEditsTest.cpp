@@ -162,6 +162,28 @@ TEST_F(CatalogEditsTest, EditsThatChangeNothingAreNotCountedSignalledOrSaved) {
     EXPECT_EQ(structuralSignals, 1);
 }
 
+TEST_F(CatalogEditsTest, RecordSignalNamesTheChangedPhotosBeforeTheStructuralSignal) {
+    const auto ids = seed(3);
+    std::vector<std::string> order;
+    std::vector<std::unordered_set<Uuid>> records;
+    auto recordConnection = catalog->photoRecordsDidChange.connect([&](const std::unordered_set<Uuid>& changed) {
+        order.push_back("records");
+        records.push_back(changed);
+    });
+    auto structuralConnection = catalog->structuralDidChange.connect([&] { order.push_back("structural"); });
+
+    catalog->setRating({ids[0], ids[1], ids[2]}, 0);  // nothing changes
+    catalog->setRating({ids[0], ids[2]}, 4);
+    catalog->addPhotos({plainPhoto("NEW.CR3")}, Uuid::random(), false);
+    catalog->removePhotos({ids[1]}, false);
+    LookRecipe edited = catalog->photo(ids[0])->recipe;
+    edited.exposure = 1.0;
+    catalog->setRecipes({{ids[0], edited}});  // a recipe write is not a record change
+    ASSERT_EQ(recipeSignals.size(), 1u);
+    EXPECT_EQ(order, (std::vector<std::string>{"records", "structural", "records", "structural", "records", "structural"}));
+    EXPECT_EQ(records, (std::vector<std::unordered_set<Uuid>>{{ids[0], ids[2]}, {}, {}}));
+}
+
 TEST_F(CatalogEditsTest, FixedPurposeOperations) {
     const auto ids = seed(1);
     const Uuid id = ids[0];

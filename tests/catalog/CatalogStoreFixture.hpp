@@ -26,7 +26,9 @@ namespace quorvel::testing {
 // test that drops a catalog also checks what its operations left behind.
 struct CheckedCatalogDelete {
     void operator()(Catalog* catalog) const {
-        if (catalog) EXPECT_EQ(catalog->checkInvariants(), std::nullopt);
+        if (catalog) {
+            EXPECT_EQ(catalog->checkInvariants(), std::nullopt);
+        }
         delete catalog;
     }
 };

@@ -91,7 +91,7 @@ TEST_F(CatalogStoreTest, JSONCatalogIsMigratedOnceAndLeftInPlace) {
 
     // The migrated database takes row writes at once, with the photos' positions as sort
     // orders and the next photo numbered on from them.
-    const std::int64_t rating = file.photos[2].rating;
+    const int rating = file.photos[2].rating;
     catalog->setRating({file.photos[2].id}, rating + 1);
     EXPECT_EQ(rowsWrittenByFlush(*catalog), std::unordered_set<Uuid>{file.photos[2].id});
     catalog->setRating({file.photos[2].id}, rating);

@@ -386,7 +386,7 @@ TEST(PhotoMetadata, DamagedFilesAreUnreadable) {
     Bytes garbageAfterMagic = garbage;
     garbageAfterMagic[0] = 0xFF, garbageAfterMagic[1] = 0xD8, garbageAfterMagic[2] = 0xFF;
 
-    const auto cut = [](const Bytes& b, double fraction) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(b.size() * fraction)); };
+    const auto cut = [](const Bytes& b, double fraction) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(double(b.size()) * fraction)); };
     struct Case {
         const char* what;
         Bytes bytes;
@@ -422,7 +422,7 @@ TEST(PhotoMetadata, StructureRulesFollowRealFiles) {
     const Bytes withoutEnd(jpeg.begin(), jpeg.end() - 2);
     Bytes trailing = jpeg;
     trailing.insert(trailing.end(), {0x00, 0x00, 0xFF, 0xFF, 'x', 'y'});
-    const auto cutAt = [](const Bytes& b, double fraction) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(b.size() * fraction)); };
+    const auto cutAt = [](const Bytes& b, double fraction) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(double(b.size()) * fraction)); };
     const auto withoutLast = [](const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.end() - std::ptrdiff_t(n)); };
     const Bytes subsampled = testing::makeJpeg420(97, 61, false);
     const Bytes progressive = testing::makeJpeg420(97, 61, true);

@@ -183,7 +183,7 @@ TEST(FilmLinkTest, ReducedFormPastTheLengthLimit) {
     // Values without a pattern, so that compression cannot hide them.
     std::mt19937 rng(11);
     const auto value = [&](double lo, double hi) {
-        return std::round((lo + (hi - lo) * (rng() % 10000) / 10000.0) * 100) / 100;
+        return std::round((lo + (hi - lo) * double(rng() % 10000) / 10000.0) * 100) / 100;
     };
     LookAdjustments a;
     for (const FilmLink::ScalarKey& k : FilmLink::scalarKeys()) a.*(k.member) = value(1, 99);
@@ -362,7 +362,7 @@ TEST(FilmLinkTest, RandomPayloadsNeverCrash) {
             case 3: return std::string(rng() % 5, 'x');
             case 4: {
                 json list = json::array();
-                for (int k = rng() % 10; k > 0; --k) list.push_back(static_cast<double>(rng() % 300) / 100.0);
+                for (int k = int(rng() % 10); k > 0; --k) list.push_back(static_cast<double>(rng() % 300) / 100.0);
                 return list;
             }
             case 5: return json{{"m", json::array({0, 0.25, 0.5, 0.75, 1})}, {"sh", 400}, {"h", json::array()}};
@@ -388,7 +388,7 @@ TEST(FilmLinkTest, RandomPayloadsNeverCrash) {
             }
             case 4: {  // a random object of known and unknown members
                 json a = json::object();
-                for (int k = rng() % 12; k > 0; --k) a[keys[rng() % keys.size()]] = randomValue();
+                for (int k = int(rng() % 12); k > 0; --k) a[keys[rng() % keys.size()]] = randomValue();
                 json top = {{"l", rng() % 8 ? json("cover") : randomValue()}, {"a", a}};
                 for (int k = rng() % 4; k > 0; --k) top[keys[rng() % keys.size()]] = randomValue();
                 link = base + "1" + base64Url(deflateRaw(top.dump()));

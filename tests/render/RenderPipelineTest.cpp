@@ -47,6 +47,7 @@ double longSide(const Image& image) { return std::max(image.width(), image.heigh
 TEST(RenderPipeline, StepsRunInOrder) {
     auto decoder = fakeDecoder(400, 300);
     LookRenderer renderer(decoder);
+    renderer.cachesPreviewBases = true;
     std::vector<std::string> steps;
     renderer.stepObserver = [&](std::string_view s) { steps.emplace_back(s); };
 
@@ -89,6 +90,7 @@ TEST(RenderPipeline, StepsRunInOrder) {
 TEST(RenderPipeline, ExposureDragDecodesOnceAndSmallerEdgesReuseTheLargerBase) {
     auto decoder = fakeDecoder(1200, 800);
     LookRenderer renderer(decoder);
+    renderer.cachesPreviewBases = true;
     const CapturedPhoto photo = rawPhoto();
     LookRecipe recipe;
     recipe.look = PhotoLook::natural;

@@ -54,7 +54,6 @@ TEST(RendererEntryPoints, ErrorSentencesAreExact) {
         RenderError error;
         const char* text;
     } cases[] = {
-        {"version", RenderError::unsupportedRecipeVersion(4), "Look recipe version 4 is not supported."},
         {"filter", RenderError::filterFailed("Exposure"), "The exposure adjustment could not be rendered."},
         {"source", RenderError::invalidSource(), "The preserved original could not be decoded."},
         {"raw", RenderError::rawUnavailable(),
@@ -67,6 +66,15 @@ TEST(RendererEntryPoints, ErrorSentencesAreExact) {
         SCOPED_TRACE(c.label);
         EXPECT_STREQ(c.error.what(), c.text);
     }
+    LookRecipe future;
+    future.version = 4;
+    try {
+        LookRenderer().thumbnailJPEG(jpegPhoto(32, 24), future, 32);
+        ADD_FAILURE() << "a version 4 recipe was rendered";
+    } catch (const RenderError& e) {
+        EXPECT_EQ(e.kind(), RenderErrorKind::unsupportedRecipeVersion);
+        EXPECT_STREQ(e.what(), "Look recipe version 4 is not supported.");
+    }
 }
 
 TEST(RendererEntryPoints, CancelledThumbnailGivesTheCancellationError) {
@@ -74,7 +82,7 @@ TEST(RendererEntryPoints, CancelledThumbnailGivesTheCancellationError) {
     const CapturedPhoto photo = jpegPhoto(320, 240);
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_THROW(renderer.thumbnailJPEGBody(photo, {}, 512, stopped.get_token()), TaskCancelled);
+    EXPECT_THROW(renderer.thumbnailJPEG(photo, {}, 512, stopped.get_token()), TaskCancelled);
 
     // Cancelled while its render runs: the task's checks after the pipeline give up.
     std::mutex m;
@@ -87,7 +95,7 @@ TEST(RendererEntryPoints, CancelledThumbnailGivesTheCancellationError) {
         cv.notify_all();
         cv.wait(lock, [&] { return cancelled; });
     };
-    auto handle = renderer.thumbnailJPEG(photo, {}, 512);
+    auto handle = renderer.thumbnailJPEGTask(photo, {}, 512);
     {
         std::unique_lock lock(m);
         if (!cv.wait_for(lock, std::chrono::seconds(30), [&] { return started; })) {
@@ -106,7 +114,7 @@ TEST(RendererEntryPoints, CancelledThumbnailGivesTheCancellationError) {
 
 TEST(RendererEntryPoints, ThumbnailHasLongSide512AndRefusesBadEdges) {
     LookRenderer renderer;
-    const auto jpeg = renderer.thumbnailJPEG(jpegPhoto(1000, 750), {}, kThumbnailEdge).get();
+    const auto jpeg = renderer.thumbnailJPEGTask(jpegPhoto(1000, 750), {}, kThumbnailEdge).get();
     const ImageProperties p = readImageProperties(jpeg);
     EXPECT_EQ(p.type, ImageType::jpeg);
     EXPECT_EQ(p.pixelWidth, 512);
@@ -114,7 +122,7 @@ TEST(RendererEntryPoints, ThumbnailHasLongSide512AndRefusesBadEdges) {
     EXPECT_EQ(p.profileName, "sRGB IEC61966-2.1");
     for (double edge : {0.0, 0.5, kInfinity, std::nan("")}) {
         SCOPED_TRACE(edge);
-        expectRenderError([&] { renderer.thumbnailJPEGBody(jpegPhoto(64, 48), {}, edge); },
+        expectRenderError([&] { renderer.thumbnailJPEG(jpegPhoto(64, 48), {}, edge); },
                           RenderErrorKind::invalidDimensions);
     }
 }
@@ -127,7 +135,7 @@ TEST(RendererEntryPoints, RenditionThumbnailIsAtMost512AndNeverEnlarged) {
     } cases[] = {{1000, 750, 512, 384, std::nullopt}, {400, 300, 400, 300, std::nullopt}, {1000, 750, 512, 384, 800.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        const RenderedPhoto r = renderer.render(jpegPhoto(c.width, c.height), {}, c.edge, false, {}, false).get();
+        const RenderedPhoto r = renderer.renderTask(jpegPhoto(c.width, c.height), {}, c.edge, false, {}, false).get();
         const int expectedWidth = c.edge ? int(*c.edge) : c.width;
         EXPECT_EQ(r.pixelWidth, expectedWidth);
         EXPECT_EQ(readImageProperties(r.jpegData).pixelWidth, expectedWidth);
@@ -142,15 +150,15 @@ TEST(RendererEntryPoints, RenditionThumbnailIsAtMost512AndNeverEnlarged) {
 TEST(RendererEntryPoints, FullImagePreviewRegionIsClippedOrRefused) {
     CountingRenderer counting;
     const CapturedPhoto photo = jpegPhoto(200, 100);
-    const DraftPreview whole = counting.renderer.fullImagePreviewBody(photo, {}, std::nullopt);
+    const DraftPreview whole = counting.renderer.fullImagePreview(photo, {}, std::nullopt);
     EXPECT_EQ(whole.pixelWidth, 200);
     EXPECT_EQ(whole.pixelHeight, 100);
     EXPECT_EQ(whole.rgba.size(), std::size_t(200 * 100 * 4));
-    const DraftPreview part = counting.renderer.fullImagePreviewBody(photo, {}, Rect{150.5, -20, 100, 60});
+    const DraftPreview part = counting.renderer.fullImagePreview(photo, {}, Rect{150.5, -20, 100, 60});
     EXPECT_EQ(part.pixelWidth, 50);   // 150...200
     EXPECT_EQ(part.pixelHeight, 40);  // 0...40
     try {
-        counting.renderer.fullImagePreviewBody(photo, {}, Rect{300, 0, 50, 50});
+        counting.renderer.fullImagePreview(photo, {}, Rect{300, 0, 50, 50});
         ADD_FAILURE() << "a region outside the picture was drawn";
     } catch (const RenderError& e) {
         EXPECT_STREQ(e.what(), "The original has invalid dimensions or exceeds the 128 megapixel render limit.");
@@ -164,16 +172,16 @@ TEST(RendererEntryPoints, EveryTwentyFourthEditingRenderClearsTheCaches) {
     EXPECT_EQ(counting.clears, 0);
 
     const CapturedPhoto photo = jpegPhoto(48, 32);
-    for (int i = 1; i <= 23; ++i) counting.renderer.draftPreviewBody(photo, {}, 32, false);
+    for (int i = 1; i <= 23; ++i) counting.renderer.draftPreview(photo, {}, 32, false);
     EXPECT_EQ(counting.clears, 0);
     EXPECT_EQ(counting.renderer.contexts->used(), 23);
-    counting.renderer.draftPreviewBody(photo, {}, 32, true);
+    counting.renderer.draftPreview(photo, {}, 32, true);
     EXPECT_EQ(counting.clears, 1);
     EXPECT_EQ(counting.renderer.contexts->used(), 0);
 
     // Thumbnails do not count; a purge resets the count and clears the built context.
-    counting.renderer.thumbnailJPEGBody(photo, {}, 32);
-    counting.renderer.draftPreviewBody(photo, {}, 32, false);
+    counting.renderer.thumbnailJPEG(photo, {}, 32);
+    counting.renderer.draftPreview(photo, {}, 32, false);
     EXPECT_EQ(counting.renderer.contexts->used(), 1);
     counting.renderer.purgeCaches();
     EXPECT_EQ(counting.renderer.contexts->used(), 0);

@@ -155,9 +155,9 @@ public:
                 return;
             }
             CameraDownloadResult result;
-            const int status = fetch(folder, name, GP_FILE_TYPE_NORMAL, [&](const char* data, unsigned long size) {
+            const int status = fetch(folder, name, GP_FILE_TYPE_NORMAL, [&](const char* data, unsigned long length) {
                 // Written under a hidden temporary name and renamed into place without replacing.
-                auto written = writeFileNoReplace(destination, destinationName, std::string_view(data, size));
+                auto written = writeFileNoReplace(destination, destinationName, std::string_view(data, length));
                 if (written)
                     result.path = *written;
                 else

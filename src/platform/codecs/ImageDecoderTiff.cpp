@@ -101,7 +101,7 @@ Image decodeTiff(std::span<const std::uint8_t> bytes, int& orientation) {
         const std::uint32_t* in = raster.data() + std::size_t(r) * width;
         for (int x = 0; x < width; ++x) {
             const std::uint8_t px[3] = {std::uint8_t(TIFFGetR(in[x])), std::uint8_t(TIFFGetG(in[x])), std::uint8_t(TIFFGetB(in[x]))};
-            const float a = TIFFGetA(in[x]) / 255.0f;
+            const float a = float(TIFFGetA(in[x])) / 255.0f;
             for (int c = 0; c < 3; ++c) {
                 // The RGBA reader premultiplies associated alpha only; unassociated stays.
                 out[x * channels + c] = tagged ? px[c] / 255.0f : lut[px[c]];

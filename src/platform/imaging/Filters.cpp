@@ -207,20 +207,24 @@ Px mix(const Color& a, const Color& b, float t) {
 
 }  // namespace
 
+Image recursiveGaussianBlur(const Image& image, double sigma) {
+    if (image.isEmpty() || !(sigma > 0) || !std::isfinite(sigma)) return image;
+    const Rect e = image.extent();
+    ImageBuilder b(image.width(), image.height(), image.channels());
+    const Recursive k(sigma);
+    const bool replicate = image.edgeMode() == EdgeMode::clamped;
+    withChannels(image.channels(), [&]<int C>() {
+        recursiveRows<C>(image, b, k, replicate);
+        return 0;
+    });
+    recursiveColumns(b, k, replicate);
+    return std::move(b).build(e.x, e.y, image.edgeMode());
+}
+
 Image gaussianBlur(const Image& image, double sigma) {
     if (image.isEmpty() || !(sigma > 0) || !std::isfinite(sigma)) return image;
     const Rect e = image.extent();
-    if (sigma > kRecursiveBlurSigma) {
-        ImageBuilder b(image.width(), image.height(), image.channels());
-        const Recursive k(sigma);
-        const bool replicate = image.edgeMode() == EdgeMode::clamped;
-        withChannels(image.channels(), [&]<int C>() {
-            recursiveRows<C>(image, b, k, replicate);
-            return 0;
-        });
-        recursiveColumns(b, k, replicate);
-        return std::move(b).build(e.x, e.y, image.edgeMode());
-    }
+    if (sigma > kRecursiveBlurSigma) return recursiveGaussianBlur(image, sigma);
     ImageBuilder b(image.width(), image.height(), image.channels());
     cv::Mat dst = matView(b);
     cv::GaussianBlur(matView(image), dst, cv::Size(0, 0), sigma, sigma, cvBorder(image.edgeMode()));

@@ -14,6 +14,11 @@ inline constexpr double kRecursiveBlurSigma = 16.0;
 
 // Gaussian blur of standard deviation `sigma` pixels (no change for sigma <= 0).
 Image gaussianBlur(const Image& image, double sigma);
+// The recursive (IIR) Gaussian at any sigma: the same as gaussianBlur above
+// kRecursiveBlurSigma, and for stages that blur at mid-size sigmas on every preview, where
+// the direct kernel's cost grows with sigma. Its approximation error on an edge of height 1
+// is about 1.2 % of the height at sigma 3 to 5, 0.7 % at 12 and 0.6 % at 15.
+Image recursiveGaussianBlur(const Image& image, double sigma);
 // x + intensity (x - gaussianBlur(x, radius)).
 Image unsharpMask(const Image& image, double radius, double intensity);
 // rgb x (1 - intensity s), s = smoothstep((d / radius - 1 + falloff) / (2 falloff)), d the

@@ -39,7 +39,7 @@ Image crop(const Image& image, const Rect& rect) {
         g.j1 = std::min(g.j1, long(image.height()));
         if (g.c1 <= g.c0 || g.j1 <= g.j0) return Image{};
         const int top = image.height() - int(g.j1);
-        return cropView(image, int(g.c0), top, int(g.c1 - g.c0), int(g.j1 - g.j0), e.x + g.c0, e.y + g.j0)
+        return cropView(image, int(g.c0), top, int(g.c1 - g.c0), int(g.j1 - g.j0), e.x + double(g.c0), e.y + double(g.j0))
             .withEdgeMode(EdgeMode::transparent);
     }
     // Clamped and reaching beyond the pixels: materialise the replicated edges.
@@ -56,7 +56,7 @@ Image crop(const Image& image, const Rect& rect) {
             }
         }
     });
-    return std::move(b).build(e.x + g.c0, e.y + g.j0);
+    return std::move(b).build(e.x + double(g.c0), e.y + double(g.j0));
 }
 
 Image translate(const Image& image, double dx, double dy) {

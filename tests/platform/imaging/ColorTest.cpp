@@ -213,7 +213,7 @@ TEST(Color, FastPathsMatchExactMathsOverWideRangesAndLayouts) {
     const ColorMatrix m{{0, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0.5f}, {0, 0, 0, 0.25f}};
     std::vector<float> rgba, expected;
     for (int i = 0; i < 7; ++i) {
-        const float r = 0.1f * i, g = -0.2f * i, b = 1.5f + i, a = 0.05f * i;
+        const float f = float(i), r = 0.1f * f, g = -0.2f * f, b = 1.5f + f, a = 0.05f * f;
         rgba.insert(rgba.end(), {r, g, b, a});
         expected.insert(expected.end(), {b, g, r, 0.5f * a + 0.25f});
     }

@@ -67,6 +67,28 @@ TEST(Filters, RecursiveBlurOfAClampedImageMatchesTheGaussianAtEveryEdge) {
     }
 }
 
+TEST(Filters, RecursiveBlurAtMidSizeSigmasStaysNearTheDirectKernel) {
+    // A unit step across a clamped image: the documented worst differences from the direct
+    // kernel, with a little room.
+    const int w = 400, h = 8;
+    ImageBuilder b(w, h, 3);
+    for (int r = 0; r < h; ++r)
+        for (int i = 0; i < w * 3; ++i) b.scanline(r)[i] = i / 3 >= w / 2 ? 1.0f : 0.0f;
+    const Image step = std::move(b).build(0, 0).clampedToExtent();
+    const struct {
+        double sigma, bound;
+    } cases[] = {{5, 0.013}, {12, 0.008}, {15, 0.007}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sigma);
+        const Image direct = gaussianBlur(step, c.sigma), recursive = recursiveGaussianBlur(step, c.sigma);
+        ASSERT_EQ(recursive.extent(), direct.extent());
+        double worst = 0;
+        for (int i = 0; i < w * 3; ++i) worst = std::max(worst, double(std::fabs(direct.scanline(4)[i] - recursive.scanline(4)[i])));
+        EXPECT_LT(worst, c.bound);
+        EXPECT_GT(worst, 0.0);  // it is the other path
+    }
+}
+
 TEST(Filters, SharpeningAndSmoothingLeaveFlatAreasAlone) {
     const Image flat = constant(50, 40, 3, 0.3f).clampedToExtent();
     EXPECT_LT(maxDeviation(unsharpMask(flat, 3, 1.5), 0.3f), 1e-5);

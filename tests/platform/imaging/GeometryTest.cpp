@@ -84,7 +84,7 @@ namespace {
 // 0...255 scale: the usual sharpness measure, which aliased detail inflates.
 double laplacianVariance(const Image& img) {
     double sum = 0, sumSq = 0;
-    long n = 0;
+    double n = 0;
     for (int r = 1; r + 1 < img.height(); ++r)
         for (int i = 1; i + 1 < img.width(); ++i) {
             const double l = 255.0 * (img.scanline(r - 1)[i] + img.scanline(r + 1)[i] + img.scanline(r)[i - 1] +

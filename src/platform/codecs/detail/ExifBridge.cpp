@@ -81,6 +81,13 @@ std::string trimmed(std::string s) {
     return s;
 }
 
+// GCC 12 with AddressSanitizer takes the inactive string and vector members of the variant
+// moved into the optional for uninitialised reads (a false -Wmaybe-uninitialized); the
+// warning is off for this one function.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::optional<PropertyValue> valueOf(const Exiv2::Exifdatum& d, Kind kind) {
     if (d.count() == 0) return std::nullopt;
     switch (kind) {
@@ -121,6 +128,9 @@ std::optional<PropertyValue> valueOf(const Exiv2::Exifdatum& d, Kind kind) {
     }
     return std::nullopt;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // A fraction close to `v` whose parts fit in 32 bits.
 std::string fractionText(double v) {
@@ -128,9 +138,10 @@ std::string fractionText(double v) {
     const double a = std::fabs(v);
     if (a > 0 && a < 1 && std::fabs(1.0 / a - std::round(1.0 / a)) < 1e-6 * (1.0 / a))
         return std::string(v < 0 ? "-" : "") + "1/" + std::to_string(std::llround(1.0 / a));
-    std::int64_t den = 1;
-    while (den < 1000000 && std::fabs(a * den - std::round(a * den)) > 1e-9 * den && a * den * 10 < 2e9) den *= 10;
-    return std::to_string(std::llround(v * double(den))) + "/" + std::to_string(den);
+    // A power of ten up to 10^6, exact as a double.
+    double den = 1;
+    while (den < 1e6 && std::fabs(a * den - std::round(a * den)) > 1e-9 * den && a * den * 10 < 2e9) den *= 10;
+    return std::to_string(std::llround(v * den)) + "/" + std::to_string(std::llround(den));
 }
 
 std::string numberText(const PropertyValue& v) {

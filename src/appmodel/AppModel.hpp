@@ -1,0 +1,354 @@
+#pragma once
+// The one observable model of the application: it owns the long-lived services (catalog,
+// render service, device watcher, presets, smart import, thumbnail queue, phone link server)
+// and the four view-state objects, publishes what the library and the editor show, starts
+// the library at launch, and follows the services' changes through its subscriptions.
+//
+// Every published property is stored, then announced by changed(), on every assignment
+// (equal or not); the services' changes reach changed() through the subscriptions. The
+// model, its services and its state objects are used on the main executor's thread only.
+//
+//   AppModel model(environment);   // builds everything, loads and starts nothing
+//   model.launch();                // when the main window is shown
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "appmodel/AppModelEnvironment.hpp"
+#include "appmodel/CropLock.hpp"
+#include "appmodel/EditSessionState.hpp"
+#include "appmodel/EditTool.hpp"
+#include "appmodel/GridViewState.hpp"
+#include "appmodel/HistogramState.hpp"
+#include "appmodel/LibrarySource.hpp"
+#include "appmodel/SidebarSummaryStore.hpp"
+#include "appmodel/VisibleList.hpp"
+#include "appmodel/Workspace.hpp"
+#include "catalog/LibraryFilter.hpp"
+#include "import/ImportSource.hpp"
+#include "model/LookRecipe.hpp"
+#include "model/SyncGroup.hpp"
+#include "platform/base/Uuid.hpp"
+#include "platform/concurrency/Signal.hpp"
+
+namespace quorvel {
+
+class Catalog;
+class Debouncer;
+class DeviceWatcher;
+class MacSyncServer;
+class PresetStore;
+class SmartTripImport;
+
+// Progress of the running AI Cull.
+struct CullProgress {
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    std::int64_t blurry = 0;
+    std::int64_t blinks = 0;
+    bool operator==(const CullProgress&) const = default;
+};
+
+// Result of the last AI Cull.
+struct CullSummary {
+    std::int64_t analyzed = 0;
+    std::int64_t picks = 0;
+    std::int64_t rejected = 0;
+    std::int64_t blurry = 0;
+    std::int64_t blinks = 0;
+    std::int64_t failed = 0;
+    bool operator==(const CullSummary&) const = default;
+};
+
+// Copied settings: a recipe and the groups of it that a paste applies.
+struct RecipeClipboard {
+    LookRecipe recipe;
+    std::set<SyncGroup> groups;
+    bool operator==(const RecipeClipboard&) const = default;
+};
+
+using PhotoIDSet = std::unordered_set<Uuid>;
+using OptionalImportSource = std::optional<ImportSource>;
+using EditToolSet = std::set<EditTool>;
+using OptionalRecipeClipboard = std::optional<RecipeClipboard>;
+using OptionalCullProgress = std::optional<CullProgress>;
+using OptionalCullSummary = std::optional<CullSummary>;
+
+class AppModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(quorvel::Workspace workspace READ workspace WRITE setWorkspace NOTIFY changed)
+    Q_PROPERTY(quorvel::LibrarySource source READ source WRITE setSource NOTIFY changed)
+    // Ids cross as upper-case UUID text; the selection sorted, the active photo empty when absent.
+    Q_PROPERTY(QStringList selection READ selectionText NOTIFY changed)
+    Q_PROPERTY(QString activeID READ activeIDText NOTIFY changed)
+    Q_PROPERTY(quorvel::LibraryFilter filter READ filter WRITE setFilter NOTIFY changed)
+    Q_PROPERTY(quorvel::LibrarySort sort READ sort WRITE setSort NOTIFY changed)
+    Q_PROPERTY(bool sortAscending READ sortAscending WRITE setSortAscending NOTIFY changed)
+    Q_PROPERTY(bool autoSync READ autoSync WRITE setAutoSync NOTIFY changed)
+    Q_PROPERTY(bool showInspector READ showInspector WRITE setShowInspector NOTIFY changed)
+    Q_PROPERTY(quorvel::OptionalImportSource importSource READ importSource WRITE setImportSource NOTIFY changed)
+    Q_PROPERTY(quorvel::OptionalText handoffMessage READ handoffMessage WRITE setHandoffMessage NOTIFY changed)
+    Q_PROPERTY(bool handoffRefreshing READ handoffRefreshing WRITE setHandoffRefreshing NOTIFY changed)
+    Q_PROPERTY(bool handoffImporting READ handoffImporting WRITE setHandoffImporting NOTIFY changed)
+    Q_PROPERTY(bool showHandoff READ showHandoff WRITE setShowHandoff NOTIFY changed)
+    Q_PROPERTY(bool showIPhoneSync READ showIPhoneSync WRITE setShowIPhoneSync NOTIFY changed)
+    Q_PROPERTY(bool showExport READ showExport WRITE setShowExport NOTIFY changed)
+    Q_PROPERTY(bool showSync READ showSync WRITE setShowSync NOTIFY changed)
+    Q_PROPERTY(bool showCopySettings READ showCopySettings WRITE setShowCopySettings NOTIFY changed)
+    Q_PROPERTY(bool confirmRemove READ confirmRemove WRITE setConfirmRemove NOTIFY changed)
+    Q_PROPERTY(quorvel::OptionalText message READ message WRITE setMessage NOTIFY changed)
+    Q_PROPERTY(quorvel::EditToolList toolOrder READ toolOrder WRITE setToolOrder NOTIFY changed)
+    Q_PROPERTY(quorvel::EditToolSet undocked READ undocked WRITE setUndocked NOTIFY changed)
+    Q_PROPERTY(quorvel::CropLock cropLock READ cropLock WRITE setCropLock NOTIFY changed)
+    Q_PROPERTY(quorvel::OptionalRecipeClipboard clipboard READ clipboard WRITE setClipboard NOTIFY changed)
+    Q_PROPERTY(quorvel::OptionalCullProgress cullProgress READ cullProgress WRITE setCullProgress NOTIFY changed)
+    Q_PROPERTY(quorvel::OptionalCullSummary cullSummary READ cullSummary WRITE setCullSummary NOTIFY changed)
+    Q_PROPERTY(quorvel::EditSessionState* editState READ editState CONSTANT)
+    Q_PROPERTY(quorvel::HistogramState* histogramState READ histogramState CONSTANT)
+    Q_PROPERTY(quorvel::SidebarSummaryStore* sidebarSummary READ sidebarSummary CONSTANT)
+    Q_PROPERTY(quorvel::GridViewState* gridState READ gridState CONSTANT)
+    // Derived for the views; each notifies exactly when its value changes, whatever caused it.
+    Q_PROPERTY(int visibleCount READ visibleCount NOTIFY visibleCountChanged)
+    Q_PROPERTY(int targetCount READ targetCount NOTIFY targetCountChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectedCountChanged)
+    Q_PROPERTY(bool hasActivePhoto READ hasActivePhoto NOTIFY hasActivePhotoChanged)
+
+public:
+    // The user default that switches the renderer's preview-base cache off.
+    static constexpr std::string_view kNoPreviewCacheKey = "noPreviewCache";
+    // The user default naming the library folder; while it is set, launch starts neither the
+    // device watcher nor the link server.
+    static constexpr std::string_view kLibraryPathKey = "libraryPath";
+    // Quiet time after a handoff photo's last recipe change before its recipe is written back.
+    static constexpr double kHandoffWriteDelay = 0.6;
+
+    // Builds the services, the state objects and the subscriptions, in that order. Reads the
+    // user defaults; loads, starts and writes nothing. Throws std::invalid_argument without
+    // user defaults or an executor.
+    explicit AppModel(AppModelEnvironment environment, QObject* parent = nullptr);
+    // Pending handoff write-backs are dropped; the subscriptions end first.
+    ~AppModel() override;
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // ---- Owned services and state objects ------------------------------------------------
+    Catalog& catalog() const { return *catalog_; }
+    RenderCaches& render() const { return *render_; }
+    DeviceWatcher& devices() const { return *devices_; }
+    PresetStore& presets() const { return *presets_; }
+    SmartTripImport& smartImport() const { return *smartImport_; }
+    ThumbnailRequests& thumbnails() const { return *thumbnails_; }
+    MacSyncServer& iPhoneSync() const { return *iPhoneSync_; }
+    EditSessionState* editState() const { return editState_.get(); }
+    HistogramState* histogramState() const { return histogramState_.get(); }
+    SidebarSummaryStore* sidebarSummary() const { return sidebarSummary_.get(); }
+    GridViewState* gridState() const { return gridState_.get(); }
+    UserDefaults& defaults() const { return *environment_.defaults; }
+    MainExecutor& executor() const { return *environment_.executor; }
+    const AppModelEnvironment& environment() const { return environment_; }
+
+    // ---- Launch --------------------------------------------------------------------------
+    // Loads the catalog (once per model), rebuilds the sidebar, starts the check for missing
+    // originals; unless "libraryPath" is set, starts the device watcher and then the link
+    // server; makes the first visible photo active when none is; last, runs the benchmark
+    // hook. Safe to call again (the window calls it on every show): the catalog is not
+    // loaded twice and the active photo stays.
+    void launch();
+
+    // ---- Published properties ------------------------------------------------------------
+    Workspace workspace() const { return workspace_; }
+    const LibrarySource& source() const { return source_; }
+    const PhotoIDSet& selection() const { return selection_; }
+    const std::optional<Uuid>& activeID() const { return activeID_; }
+    const LibraryFilter& filter() const { return filter_; }
+    LibrarySort sort() const { return sort_; }
+    bool sortAscending() const { return sortAscending_; }
+    bool autoSync() const { return autoSync_; }
+    bool showInspector() const { return showInspector_; }
+    const OptionalImportSource& importSource() const { return importSource_; }
+    const OptionalText& handoffMessage() const { return handoffMessage_; }
+    bool handoffRefreshing() const { return handoffRefreshing_; }
+    bool handoffImporting() const { return handoffImporting_; }
+    bool showHandoff() const { return showHandoff_; }
+    bool showIPhoneSync() const { return showIPhoneSync_; }
+    bool showExport() const { return showExport_; }
+    bool showSync() const { return showSync_; }
+    bool showCopySettings() const { return showCopySettings_; }
+    bool confirmRemove() const { return confirmRemove_; }
+    const OptionalText& message() const { return message_; }
+    const EditToolList& toolOrder() const { return toolOrder_; }
+    const EditToolSet& undocked() const { return undocked_; }
+    CropLock cropLock() const { return cropLock_; }
+    const OptionalRecipeClipboard& clipboard() const { return clipboard_; }
+    const OptionalCullProgress& cullProgress() const { return cullProgress_; }
+    const OptionalCullSummary& cullSummary() const { return cullSummary_; }
+
+    QStringList selectionText() const;
+    QString activeIDText() const;
+
+    // Leaving the editor (from `edit` to anything else) purges the renderer's caches.
+    void setWorkspace(Workspace value);
+    // Assigns the source (announced even when equal); a different source reconciles the
+    // selection with the new visible list.
+    void setSource(LibrarySource value);
+    void setSelection(PhotoIDSet value);
+    void setActiveID(std::optional<Uuid> value);
+    void setFilter(LibraryFilter value);
+    void setSort(LibrarySort value);
+    void setSortAscending(bool value);
+    void setAutoSync(bool value);
+    void setShowInspector(bool value);
+    void setImportSource(OptionalImportSource value);
+    void setHandoffMessage(OptionalText value);
+    void setHandoffRefreshing(bool value);
+    void setHandoffImporting(bool value);
+    void setShowHandoff(bool value);
+    void setShowIPhoneSync(bool value);
+    void setShowExport(bool value);
+    void setShowSync(bool value);
+    void setShowCopySettings(bool value);
+    void setConfirmRemove(bool value);
+    void setMessage(OptionalText value);
+    // Also saves the order ("editTools.order"), as given.
+    void setToolOrder(EditToolList value);
+    void setUndocked(EditToolSet value);
+    void setCropLock(CropLock value);
+    void setClipboard(OptionalRecipeClipboard value);
+    void setCullProgress(OptionalCullProgress value);
+    void setCullSummary(OptionalCullSummary value);
+
+    // ---- Visible list --------------------------------------------------------------------
+    // What the visible list depends on besides the catalog.
+    VisibleInputs visibleInputs() const;
+    // The current source's ids, filtered and sorted; valid until the next call.
+    const VisibleIDs& visibleIDs();
+
+    // ---- Selection, activation and targets ------------------------------------------------
+    // A click on a photo: toggle adds or removes it (and wins over extend); extend adds the
+    // visible range from the active photo to it; otherwise it becomes the only selected
+    // photo. The photo becomes active, except on an extend. Ends with setBeforeToggle(false).
+    void select(const Uuid& id, bool extend = false, bool toggle = false);
+    // Keeps only the active photo selected.
+    void selectNone();
+    // Moves the active photo through the visible list, stopping at either end; the crop tool
+    // gives up the canvas.
+    void moveActive(std::int64_t offset, bool extendingSelection = false);
+    // Makes the photo active (alone selected unless it already was) and opens the editor.
+    void openInEditor(const Uuid& id);
+    // Drops hidden photos from the selection; a hidden active photo gives way to the first
+    // visible one (or none). An absent active photo stays absent.
+    void reconcileSelection();
+    // The selected visible photos in visible order, else the active photo, else none.
+    std::vector<Uuid> targetIDs();
+    // The active photo, then (with auto sync) the other targets in target order.
+    std::vector<Uuid> recipeEditTargets();
+    // true: the toggled before view; false: ends a held or toggled before view.
+    void setBeforeToggle(bool on);
+
+    int visibleCount() const { return derived_.visibleCount; }
+    int targetCount() const { return derived_.targetCount; }
+    int selectedCount() const { return derived_.selectedCount; }
+    bool hasActivePhoto() const { return derived_.hasActivePhoto; }
+
+    // ---- Handoff write-back --------------------------------------------------------------
+    // (Re)starts the photo's write-back: kHandoffWriteDelay after the last call, unless the
+    // model is gone by then, writeHandoffRecipe(id) runs once.
+    void scheduleHandoffRecipeWrite(const Uuid& id);
+    // Writes the photo's current recipe to the handoff store when it is linked to it.
+    void writeHandoffRecipe(const Uuid& id);
+    // Photos with a write-back waiting.
+    std::size_t pendingHandoffWrites() const { return handoffWrites_.size(); }
+
+signals:
+    // Sent after a published property was assigned (equal or not) and when a forwarded
+    // service changed; a slot reads the new values.
+    void changed();
+    void visibleCountChanged();
+    void targetCountChanged();
+    void selectedCountChanged();
+    void hasActivePhotoChanged();
+
+private:
+    using WeakRef = std::weak_ptr<AppModel* const>;
+
+    struct Derived {
+        int visibleCount = 0;
+        int targetCount = 0;
+        int selectedCount = 0;
+        bool hasActivePhoto = false;
+    };
+
+    template <class T, class U>
+    void assign(T& field, U&& value) {
+        field = std::forward<U>(value);
+        updateDerived();
+        emit changed();
+    }
+    // Recomputes the derived properties and announces those that changed.
+    void updateDerived();
+    void subscribe();
+    void recipesChanged(const std::unordered_set<Uuid>& ids);
+    bool libraryPathSet() const;
+
+    AppModelEnvironment environment_;
+    // Handlers of the subscriptions hold this weakly; it goes first when the model ends.
+    std::shared_ptr<AppModel* const> self_;
+
+    // Owned services and state objects, in the order they are built.
+    std::unique_ptr<Catalog> catalog_;
+    std::unique_ptr<RenderCaches> render_;
+    std::unique_ptr<DeviceWatcher> devices_;
+    std::unique_ptr<PresetStore> presets_;
+    std::unique_ptr<SmartTripImport> smartImport_;
+    std::unique_ptr<EditSessionState> editState_;
+    std::unique_ptr<HistogramState> histogramState_;
+    std::unique_ptr<SidebarSummaryStore> sidebarSummary_;
+    std::unique_ptr<GridViewState> gridState_;
+
+    // Published properties, in declaration order.
+    Workspace workspace_ = Workspace::library;
+    LibrarySource source_ = LibrarySource::all();
+    PhotoIDSet selection_;
+    std::optional<Uuid> activeID_;
+    LibraryFilter filter_;
+    LibrarySort sort_ = LibrarySort::captureDate;
+    bool sortAscending_ = true;
+    bool autoSync_ = false;
+    bool showInspector_ = true;
+    OptionalImportSource importSource_;
+    OptionalText handoffMessage_;
+    bool handoffRefreshing_ = false;
+    bool handoffImporting_ = false;
+    // One debouncer per photo: each new change restarts its photo's wait.
+    std::unordered_map<Uuid, std::unique_ptr<Debouncer>> handoffWrites_;
+    bool showHandoff_ = false;
+    bool showIPhoneSync_ = false;
+    bool showExport_ = false;
+    bool showSync_ = false;
+    bool showCopySettings_ = false;
+    bool confirmRemove_ = false;
+    OptionalText message_;
+    EditToolList toolOrder_;
+    EditToolSet undocked_;
+    CropLock cropLock_ = CropLock::free;
+    OptionalRecipeClipboard clipboard_;
+    OptionalCullProgress cullProgress_;
+    OptionalCullSummary cullSummary_;
+    VisibleList visibleCache_;
+    Derived derived_;
+
+    std::unique_ptr<ThumbnailRequests> thumbnails_;
+    std::unique_ptr<MacSyncServer> iPhoneSync_;
+    // Last, so the subscriptions end before any service goes.
+    std::vector<Connection> cancellables_;
+};
+
+}  // namespace quorvel

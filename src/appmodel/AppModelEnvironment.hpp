@@ -1,0 +1,71 @@
+#pragma once
+// Everything the application model takes from outside: the user defaults, the main executor
+// and its clock, the wall clock, and factories for the long-lived services. The executable
+// passes the production environment; tests pass fakes. The model reaches the render service
+// and the thumbnail queue only through the two small seams below.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/base/Date.hpp"
+#include "platform/base/Uuid.hpp"
+
+namespace quorvel {
+
+class AppModel;
+class Catalog;
+class Clock;
+class MacSyncServer;
+class MainExecutor;
+class SmartTripImport;
+class TaskPool;
+class UserDefaults;
+struct DeviceWatcherServices;
+
+// The render service as the model drives it: leaving the editor drops the renderer's caches.
+class RenderCaches {
+public:
+    virtual ~RenderCaches() = default;
+    virtual void purgeCaches() = 0;
+};
+
+// The grid's thumbnail renderer as the model drives it.
+class ThumbnailRequests {
+public:
+    virtual ~ThumbnailRequests() = default;
+    // Renders these photos' thumbnails again.
+    virtual void enqueue(const std::vector<Uuid>& ids) = 0;
+};
+
+struct AppModelEnvironment {
+    // Required. Read for "libraryPath", "noPreviewCache", "editTools.order" and the presets;
+    // must outlive the model.
+    UserDefaults* defaults = nullptr;
+    // Required: the model, its services and their timers live on this executor's thread.
+    MainExecutor* executor = nullptr;
+    // The executor's clock (ManualExecutor::clock() in tests), for services that measure
+    // intervals; may be null.
+    const Clock* clock = nullptr;
+    // Wall-clock time for the catalog's edit stamps; Date::now when empty.
+    std::function<Date()> now;
+    // Background work of the catalog and the device watcher; TaskPool::shared() when null.
+    TaskPool* taskPool = nullptr;
+
+    // Each factory may be empty; the model then uses a stand-in that does nothing.
+    // The render service, with preview-base caching on or off ("noPreviewCache").
+    std::function<std::unique_ptr<RenderCaches>(bool cachesPreviewBases)> makeRender;
+    // The thumbnail queue, given the catalog and the render service.
+    std::function<std::unique_ptr<ThumbnailRequests>(Catalog&, RenderCaches&)> makeThumbnails;
+    // The device watcher's backends; empty: none (no cards, no cameras).
+    std::function<DeviceWatcherServices(MainExecutor&, TaskPool&)> deviceServices;
+    std::function<std::unique_ptr<SmartTripImport>()> makeSmartImport;
+    // The phone link server, given the catalog.
+    std::function<std::unique_ptr<MacSyncServer>(Catalog&)> makeSyncServer;
+
+    // Writes a photo's current recipe to the handoff store when the photo is linked to it.
+    std::function<void(AppModel&, const Uuid&)> writeHandoffRecipe;
+    // Runs the benchmark when the user defaults ask for it; the last step of every launch.
+    std::function<void(AppModel&)> runBenchmarkIfRequested;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,268 @@
+// Framing over a socket pair: the exact bytes a peer writes, what the connection makes of them,
+// and what it leaves unread for the next frame or original.
+#include "link/MacSyncConnection.hpp"
+#include "link/MacSyncError.hpp"
+#include "platform/json/JsonEncoding.hpp"
+#include "support/SocketPairTransport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using Kind = MacSyncMessage::Kind;
+using testing::SocketPairTransport;
+
+std::string header(std::uint32_t length) {
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>((length >> shift) & 0xFF));
+    return bytes;
+}
+
+std::string frame(const std::string& json) { return header(static_cast<std::uint32_t>(json.size())) + json; }
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (written <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// Everything left in the socket up to the peer's end of the stream.
+std::string drain(int fd) {
+    std::string rest;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return rest;
+        rest.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// A connection over a socket pair whose other end a test writes to directly.
+struct Pair {
+    Pair() {
+        auto [made, other] = SocketPairTransport::make();
+        transport = made.get();
+        peer = other;
+        connection.emplace(std::move(made));
+        connection->open(1);
+    }
+    ~Pair() {
+        if (writer.joinable()) writer.join();
+        if (peer >= 0) ::close(peer);
+    }
+    // Writes from a thread of its own (a large body fills the socket buffer), then ends the
+    // peer's side of the stream.
+    void peerWrites(std::string bytes) {
+        writer = std::thread([this, bytes = std::move(bytes)] {
+            writeAll(peer, bytes);
+            ::shutdown(peer, SHUT_WR);
+        });
+    }
+    std::string unread() {
+        if (writer.joinable()) {
+            std::string rest = drain(transport->fd());
+            writer.join();
+            return rest;
+        }
+        return drain(transport->fd());
+    }
+
+    SocketPairTransport* transport = nullptr;
+    int peer = -1;
+    std::optional<MacSyncConnection> connection;
+    std::thread writer;
+};
+
+using Outcome = std::variant<Kind, MacSyncError::Kind>;
+
+template <class Read>
+Outcome outcomeOf(Read read) {
+    try {
+        return read().kind;
+    } catch (const MacSyncError& e) {
+        return e.kind();
+    }
+}
+
+TEST(MacSyncConnectionTest, FramesAreReadExactlyAndBadLengthsLeaveTheBodyUnread) {
+    const std::string ok = R"({"kind":"ok"})";
+    const std::string bye = frame(R"({"kind":"bye"})");
+    const std::uint32_t limit = MacSyncConnection::maximumFrameLength;
+    // A frame of exactly the limit: JSON may end in white space.
+    const std::string largest = ok + std::string(limit - ok.size(), ' ');
+    const std::string overLimitBody(limit + 1, 'x');
+
+    const struct {
+        const char* label;
+        std::string written;
+        Outcome outcome;
+        std::string unread;
+    } cases[] = {
+        {"a frame, then the next", frame(ok) + bye, Kind::ok, bye},
+        {"a frame, then raw bytes", frame(ok) + "RAW", Kind::ok, "RAW"},
+        {"length 0", header(0) + ok, MacSyncError::Kind::protocolViolation, ok},
+        {"length one over the limit", header(limit + 1) + overLimitBody, MacSyncError::Kind::protocolViolation,
+         overLimitBody},
+        {"length 0xFFFFFFFF", header(0xFFFFFFFF) + "0123456789", MacSyncError::Kind::protocolViolation, "0123456789"},
+        {"length at the limit", header(limit) + largest + bye, Kind::ok, bye},
+        {"body not JSON, next frame intact", frame("{kind") + bye, MacSyncError::Kind::protocolViolation, bye},
+        {"end of stream before a frame", "", MacSyncError::Kind::closed, ""},
+        {"end of stream mid-header", header(13).substr(0, 2), MacSyncError::Kind::closed, ""},
+        {"end of stream mid-body", header(13) + R"({"kind":)", MacSyncError::Kind::closed, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Pair pair;
+        pair.peerWrites(c.written);
+        EXPECT_EQ(outcomeOf([&] { return pair.connection->receive(); }), c.outcome);
+        const std::string rest = pair.unread();
+        EXPECT_EQ(rest.size(), c.unread.size());
+        EXPECT_TRUE(rest == c.unread);
+    }
+}
+
+TEST(MacSyncConnectionTest, ExpectReturnsOnlyTheAskedKindAndTurnsFailuresIntoRemote) {
+    const struct {
+        const char* label;
+        std::string json;
+        Kind expected;
+        Outcome outcome;
+        std::string sentence;
+    } cases[] = {
+        {"the asked kind", R"({"kind":"hello","version":1,"deviceName":"P"})", Kind::hello, Kind::hello, ""},
+        {"failure without message", R"({"kind":"failure"})", Kind::hello, MacSyncError::Kind::remote,
+         "The Mac reported a problem."},
+        {"failure with empty message", R"({"kind":"failure","message":""})", Kind::hello, MacSyncError::Kind::remote,
+         "The Mac reported a problem."},
+        {"failure with message", R"({"kind":"failure","message":"The disk is full."})", Kind::stored,
+         MacSyncError::Kind::remote, "The disk is full."},
+        {"failure is never returned", R"({"kind":"failure","message":"No."})", Kind::failure,
+         MacSyncError::Kind::remote, "No."},
+        {"another kind", R"({"kind":"have","items":[]})", Kind::hello, MacSyncError::Kind::protocolViolation,
+         "The Mac answered with something unexpected. Update Quorvel on both devices."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Pair pair;
+        pair.peerWrites(frame(c.json));
+        std::string sentence;
+        const Outcome outcome = outcomeOf([&] {
+            try {
+                return pair.connection->expect(c.expected);
+            } catch (const MacSyncError& e) {
+                sentence = e.description();
+                throw;
+            }
+        });
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(sentence, c.sentence);
+    }
+}
+
+TEST(MacSyncConnectionTest, ExactReadsTakeTheOriginalBetweenTwoFrames) {
+    std::string original(300'000, '\0');
+    for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<char>(i * 131 + 7);
+    Pair pair;
+    pair.peerWrites(frame(R"({"kind":"ok"})") + original + frame(R"({"kind":"bye"})"));
+
+    EXPECT_EQ(pair.connection->receive().kind, Kind::ok);
+    const std::vector<std::uint8_t> bytes = pair.connection->receiveExactly(300'000);
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == original);
+    EXPECT_EQ(pair.connection->receive().kind, Kind::bye);
+    EXPECT_EQ(pair.unread(), "");
+
+    const int readsBefore = pair.transport->reads();
+    EXPECT_TRUE(pair.connection->receiveExactly(0).empty());
+    EXPECT_TRUE(pair.connection->receiveExactly(-5).empty());
+    EXPECT_EQ(pair.transport->reads(), readsBefore);
+}
+
+TEST(MacSyncConnectionTest, OneReadReturnsWhatIsThereUpToTheMaximum) {
+    Pair pair;
+    pair.peerWrites("0123456789");
+    const std::vector<std::uint8_t> first = pair.connection->receiveUpTo(4);
+    EXPECT_EQ(std::string(first.begin(), first.end()), "0123");
+    std::vector<std::uint8_t> buffer(64);
+    const std::size_t got = pair.connection->receiveInto(buffer);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got)), "456789");
+    EXPECT_EQ(outcomeOf([&] {
+                  pair.connection->receiveUpTo(4);
+                  return MacSyncMessage::ok();
+              }),
+              Outcome(MacSyncError::Kind::closed));
+}
+
+TEST(MacSyncConnectionTest, SendWritesOneFrameOrNothing) {
+    Pair pair;
+    pair.connection->send(MacSyncMessage::ok());
+    const std::uint8_t raw[] = {1, 2, 3};
+    pair.connection->sendRaw(raw);
+
+    MacSyncMessage unwritable = MacSyncMessage::failure("");
+    unwritable.message = "\xC3";  // cut-off UTF-8
+    EXPECT_THROW(pair.connection->send(unwritable), JsonEncodingError);
+    MacSyncMessage tooLong = MacSyncMessage::failure(std::string(MacSyncConnection::maximumFrameLength, 'x'));
+    EXPECT_EQ(outcomeOf([&] {
+                  pair.connection->send(tooLong);
+                  return MacSyncMessage::ok();
+              }),
+              Outcome(MacSyncError::Kind::protocolViolation));
+
+    ::shutdown(pair.transport->fd(), SHUT_WR);
+    EXPECT_EQ(drain(pair.peer), frame(R"({"kind":"ok"})") + "\x01\x02\x03");
+}
+
+TEST(MacSyncConnectionTest, AFailedStreamIsCancelledAtOnce) {
+    Pair pair;
+    ::close(pair.peer);
+    pair.peer = -1;
+    std::optional<MacSyncError> error;
+    try {
+        pair.connection->send(MacSyncMessage::ok());
+    } catch (const MacSyncError& e) {
+        error = e;
+    }
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), MacSyncError::Kind::connection);
+    EXPECT_FALSE(error->isTls());
+    EXPECT_EQ(error->description(), "The connection to the Mac was lost (Broken pipe). It will continue next time.");
+    EXPECT_TRUE(pair.connection->isCancelled());
+}
+
+TEST(MacSyncConnectionTest, CancelEndsAPendingReadAndStopsExactReadsBeforeTheirNextRead) {
+    Pair pair;
+    writeAll(pair.peer, header(13));
+    auto pending = std::async(std::launch::async, [&] { return outcomeOf([&] { return pair.connection->receive(); }); });
+    // Once the body's read has started it is blocked in the socket or about to be; either way
+    // cancel must end it.
+    while (pair.transport->reads() < 2) std::this_thread::yield();
+    pair.connection->cancel();
+    EXPECT_EQ(pending.get(), Outcome(MacSyncError::Kind::closed));
+
+    const int readsBefore = pair.transport->reads();
+    EXPECT_EQ(outcomeOf([&] {
+                  pair.connection->receiveExactly(10);
+                  return MacSyncMessage::ok();
+              }),
+              Outcome(MacSyncError::Kind::closed));
+    EXPECT_EQ(pair.transport->reads(), readsBefore);
+}
+
+}  // namespace
+}  // namespace quorvel

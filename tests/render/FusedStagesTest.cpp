@@ -1,0 +1,207 @@
+// The look's finish and the film texture run as fused passes with a recursive blur and keep
+// results across preview ticks. They must match the documented chain of image operations
+// (direct blurs, one operation at a time) within an 8-bit level, and what they keep must
+// never stand in for a render whose inputs changed.
+#include "render/LookRenderer.hpp"
+#include "render/RenderEffects.hpp"
+#include "render/SceneMasks.hpp"
+#include "render/detail/StageKernels.hpp"
+
+#include "platform/imaging/Blends.hpp"
+#include "platform/imaging/Color.hpp"
+#include "platform/imaging/Filters.hpp"
+#include "platform/imaging/Geometry.hpp"
+#include "RenderTestSupport.hpp"
+#include "support/TestImages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel {
+namespace {
+
+using testing::colorfulPicture;
+using testing::maxDifference;
+using imaging::ColorMatrix;
+
+constexpr double kOneLevel = 1.0 / 255;
+
+TEST(FusedStages, StageBlurStaysNearTheGaussian) {
+    // A unit step on a clamped one-channel image against the direct Gaussian: the direct
+    // kernel up to sigma 4, the recursive one above, the reduced copy from sigma 16.
+    const int w = 900, h = 8;
+    ImageBuilder b(w, h, 1);
+    for (int r = 0; r < h; ++r)
+        for (int i = 0; i < w; ++i) b.scanline(r)[i] = (i >= w / 2 ? 1.0f : 0.0f);
+    const Image step = std::move(b).build(0, 0).clampedToExtent();
+    for (double sigma : {3.0, 6.0, 15.0, 24.0, 72.0}) {
+        SCOPED_TRACE(sigma);
+        const Image fast = StageKernels::stageBlur(step, sigma);
+        ASSERT_EQ(fast.extent(), step.extent());
+        EXPECT_EQ(fast.edgeMode(), EdgeMode::clamped);
+        EXPECT_LT(maxDifference(fast, imaging::gaussianBlur(step, sigma)), 0.013);
+    }
+}
+
+// The finish filters one operation at a time, as LookRenderer.hpp documents them.
+Image finishChain(const Image& p, const Image& input, bool reduced, double s, const LookFinish& f) {
+    const Rect e = p.extent();
+    const double l = std::max(e.width, e.height);
+    const double k = reduced ? 0.35 : 1.0;
+    Image r = imaging::colorClamp(p);
+    if (f.localTone > 0) {
+        const Image inverted = imaging::colorInvert(SceneMasks::fastBlur(imaging::colorControls(r, 0), 0.03 * l));
+        r = LookRenderer::mix(r, imaging::softLightBlend(inverted, r), f.localTone * s);
+    }
+    if (f.clarity > 0) {
+        const Image u = imaging::crop(imaging::unsharpMask(r.clampedToExtent(), 0.012 * l, f.clarity * s * k), e);
+        r = imaging::crop(imaging::blendWithMask(u, r, LookLUT::colorCubeFilter(input)), e);
+    }
+    if (f.sharpen > 0) {
+        const Image u = imaging::crop(
+            imaging::unsharpMask(r.clampedToExtent(), std::max(0.0005 * l, 1.0), (0.5 * s + 0.5) * f.sharpen * k), e);
+        r = LookRenderer::addLuminance(LookRenderer::difference(u, r), r);
+    }
+    if (f.vignette > 0) r = imaging::vignetteEffect(r, e.midX(), e.midY(), 0.62 * l, s * f.vignette, 0.6);
+    return imaging::crop(r, e);
+}
+
+TEST(FusedStages, FinishFiltersMatchTheChainOfOperations) {
+    // 640 pixels: the clarity blur (sigma 7.7) takes the recursive path.
+    const Image input = colorfulPicture(640, 480);
+    const Image graded = imaging::colorMatrix(input, ColorMatrix::gain(1.15f));
+    const struct {
+        const char* label;
+        LookFinish finish;
+        bool reduced;
+    } cases[] = {{"clarity, sharpening and vignette", {0, 0.35, 0.6, 0.5}, false},
+                 {"local tone too, reduced", {1, 1.4, 0.6, 0}, true},
+                 {"vignette without sharpening", {0.45, 1.1, 0, 0.6}, false},
+                 {"sharpening alone", {0, 0, 0.6, 0}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Image fused = LookRenderer::finishFilters(graded, input, c.reduced, 0.8, c.finish);
+        const Image chain = finishChain(graded, input, c.reduced, 0.8, c.finish);
+        EXPECT_LT(maxDifference(fused, chain), kOneLevel);
+        EXPECT_GT(maxDifference(fused, imaging::colorClamp(graded)), 0.01);  // the filters did something
+    }
+}
+
+// The film texture one operation at a time, as RenderEffects.hpp documents it.
+Image textureChain(const Image& image, const FilmTexture& t) {
+    const Rect e = image.extent();
+    const double L = std::max(e.width, e.height), s = std::min(1024 / L, 1.0);
+    const Image small = s < 1 ? imaging::scale(image, s, imaging::ScaleQuality::area) : image;
+    const auto glow = [&](const Image& bright, double sigma) {
+        const Image blurred = imaging::crop(imaging::gaussianBlur(bright.clampedToExtent(), sigma), bright.extent());
+        return imaging::resize(blurred.clampedToExtent(), image.width(), image.height(), imaging::ScaleQuality::linear)
+            .withEdgeMode(EdgeMode::transparent)
+            .placedAt(e.x, e.y);
+    };
+    Image result = image;
+    const float B = float(t.bloom / 100), H = float(t.halation / 100);
+    if (B > 0) {
+        const Image g = glow(RenderEffects::brightPass(small, false, 0.5), 0.012 * L * s);
+        result = imaging::crop(imaging::screenBlend(imaging::colorMatrix(g, ColorMatrix::gain(B)), result), e);
+    }
+    if (H > 0) {
+        const Image g = glow(RenderEffects::brightPass(small, true, 0.65), 0.018 * L * s);
+        const ColorMatrix tint{{float(0.24 * H), 0, 0, 0}, {0, float(0.055 * H), 0, 0}, {0, 0, float(0.008 * H), 0},
+                               {0, 0, 0, 1}, {0, 0, 0, 0}};
+        result = imaging::crop(imaging::screenBlend(imaging::colorMatrix(g, tint), result), e);
+    }
+    if (t.grain > 0) {
+        const double r = t.grainRoughness, c = t.grainChroma;
+        const double S = (0.5 * r + 0.75) * t.grain / 100 * 0.28;
+        const double k = std::max(t.grainSize * L / 4000, 0.65);
+        const Rect cells{0, 0, std::ceil(e.maxX() / k) + 1, std::ceil(e.maxY() / k) + 1};
+        Image noise = imaging::affine(imaging::randomNoise(cells, RenderEffects::kGrainSeed, 3).clampedToExtent(),
+                                      imaging::AffineTransform::scaling(k, k), e);
+        if ((1 - r) * k * 0.45 > 0.01)
+            noise = imaging::crop(imaging::gaussianBlur(noise.clampedToExtent(), (1 - r) * k * 0.45), e);
+        const float sv = float(S), cs = float(c * S), gs = float((1 - c) * S), bias = float(0.5 - 0.5 * S);
+        const ColorMatrix m{{sv, 0, 0, 0}, {gs, cs, 0, 0}, {gs, 0, cs, 0}, {0, 0, 0, 1}, {bias, bias, bias, 0}};
+        result = imaging::crop(imaging::softLightBlend(imaging::crop(imaging::colorMatrix(noise, m), e), result), e);
+    }
+    return result;
+}
+
+TEST(FusedStages, FilmTextureMatchesTheChainOfOperations) {
+    // 1200 pixels: glows on a 1024-pixel copy (bloom sigma 12.3, recursive), grain cells of
+    // 1.2 pixels softened.
+    const Image image = colorfulPicture(1200, 900);
+    struct Case {
+        const char* label;
+        FilmTexture texture;
+    };
+    FilmTexture bloom, halation, grain, all;
+    bloom.bloom = 40;
+    halation.halation = 70;
+    grain.grain = 30;
+    grain.grainSize = 4;
+    grain.grainRoughness = 0.2;
+    grain.grainChroma = 0.3;
+    all = grain;
+    all.bloom = 27;
+    all.halation = 50;
+    const Case cases[] = {{"bloom", bloom}, {"halation", halation}, {"grain", grain}, {"all three", all}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Image chain = textureChain(image, c.texture);
+        EXPECT_GT(maxDifference(chain, image), 0.01);
+        // Twice: the second run takes the kept grain layer.
+        for (int run = 0; run < 2; ++run)
+            EXPECT_LT(maxDifference(RenderEffects::filmTexture(image, c.texture, false, true), chain), kOneLevel);
+    }
+}
+
+TEST(FusedStages, KeptResultsNeverStandInForChangedInputs) {
+    // A preview drag whose ticks change sliders after the look (contrast, grain), then the
+    // look's strength, the look and the exposure: every tick equals a render made with every
+    // cache emptied first.
+    const CapturedPhoto photo = [] {
+        CapturedPhoto p;
+        p.originalData = testing::makeJpeg(testing::testPattern(640, 480), 92);
+        p.originalExtension = "jpg";
+        return p;
+    }();
+    std::vector<LookRecipe> ticks;
+    LookRecipe r;
+    r.look = PhotoLook::prestige;
+    LookAdjustments a;
+    for (double contrast : {10.0, 20.0, 30.0}) {
+        a.contrast = contrast;
+        r.adjustments = a;
+        ticks.push_back(r);
+    }
+    a.grain = 25;
+    r.adjustments = a;
+    ticks.push_back(r);
+    r.strength = 0.3;
+    ticks.push_back(r);
+    r.look = PhotoLook::drama;
+    ticks.push_back(r);
+    r.exposure = 0.7;
+    ticks.push_back(r);
+
+    LookRenderer renderer;
+    renderer.cachesPreviewBases = true;
+    std::vector<Image> fresh;
+    for (const LookRecipe& tick : ticks) {
+        renderer.purgeCaches();
+        fresh.push_back(renderer.renderImage(photo, tick, 400.0, true, true).image);
+    }
+    renderer.purgeCaches();
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(maxDifference(renderer.renderImage(photo, ticks[i], 400.0, true, true).image, fresh[i]), 0.0);
+        if (i > 0) {
+            EXPECT_GT(maxDifference(fresh[i], fresh[i - 1]), 0.0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
