@@ -3,7 +3,7 @@
 //
 // The parent generates a 24 MP input (a Bayer DNG and a JPEG), writes it to a temporary file
 // and starts one child per input and run. The child reads the file, notes its peak resident
-// size so far (the program and the input bytes), runs `LookRenderer::renderBody` at full
+// size so far (the program and the input bytes), runs `LookRenderer::render` at full
 // size (JPEG and thumbnail, as the render service's full-resolution renders do) and reports
 // the growth of its peak resident size over that baseline, and the render's time. The image
 // layer's buffer pool is part of the child's memory, so it is counted in the figure.
@@ -61,7 +61,7 @@ int child(const char* path, const char* extension, bool pipelineOnly) {
         const Image image = renderer.renderImage(photo, {}, std::nullopt, false, false).image;
         width = image.width(), height = image.height();
     } else {
-        const RenderedPhoto r = renderer.renderBody(photo, {}, std::nullopt, false, false);
+        const RenderedPhoto r = renderer.render(photo, {}, std::nullopt, false);
         width = r.pixelWidth, height = r.pixelHeight;
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
