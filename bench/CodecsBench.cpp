@@ -13,9 +13,11 @@
 //
 // N process pairs per row (default 5; 0 skips the table), M repeated decodes per child
 // (default 3); `--raw_rows` keeps only the full-size or the half-size rows. `--keep_dng` prints the DNG's path and leaves it in place. The JPEG rows
-// (full size and DCT-scaled to a quarter) are Google Benchmark rows that follow the table.
+// (full size and DCT-scaled to a quarter) and the encode rows (JPEG, HEIF, 16-bit TIFF of a
+// 24 MP working image) are Google Benchmark rows that follow the table.
 #include "platform/base/SharedBytes.hpp"
 #include "platform/codecs/ImageDecoder.hpp"
+#include "platform/codecs/ImageEncoder.hpp"
 #include "platform/codecs/RawDecoder.hpp"
 #include "support/TestImages.hpp"
 
@@ -76,6 +78,30 @@ void BM_JpegQuarter(benchmark::State& s) { decodeJpeg(s, 4); }
 
 BENCHMARK(BM_JpegFull)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegQuarter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Encoding of a 24 MP working image (the test pattern as floats) in each export format, at
+// the qualities renditions use: JPEG 0.94, HEIF 0.9 (libheif's x265 defaults), 16-bit TIFF.
+const Image& image24() {
+    static const Image image = [] {
+        const testing::Rgb8 p = testing::testPattern(kDngWidth, kDngHeight);
+        return Image::fromInterleaved8(p.pixels.data(), p.width, p.height, 3, std::size_t(p.width) * 3);
+    }();
+    return image;
+}
+
+void BM_EncodeJpeg(benchmark::State& s) {
+    for (auto _ : s) benchmark::DoNotOptimize(encodeJPEG(image24(), 0.94));
+}
+void BM_EncodeHeif(benchmark::State& s) {
+    for (auto _ : s) benchmark::DoNotOptimize(encodeHEIF(image24(), 0.9));
+}
+void BM_EncodeTiff16(benchmark::State& s) {
+    for (auto _ : s) benchmark::DoNotOptimize(encodeTIFF16(image24()));
+}
+
+BENCHMARK(BM_EncodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeHeif)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeTiff16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- the child: one side, one row ---------------------------------------------------------
 

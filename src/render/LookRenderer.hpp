@@ -14,6 +14,7 @@
 #include "platform/codecs/RawDecoder.hpp"
 #include "render/LookLUT.hpp"
 #include "render/PreviewBaseCache.hpp"
+#include "render/RendererEntryPoints.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -96,13 +97,6 @@ public:
     virtual void purge() const {}
 };
 
-// The two rendering contexts of the process. This image layer renders eagerly and keeps no
-// intermediates of its own, so a context says only whether a render may keep stage results
-// for the next render of the same preview (editing: previews, renders with a long edge) or
-// must leave the kept results alone (export: thumbnails, full-size renders, exports), so
-// background thumbnails never push out what a slider drag reuses.
-enum class RenderingContext { editing, export_ };
-
 class LookRenderer {
 public:
     // A renderer with its own preview base cache, which stays unused until
@@ -163,9 +157,64 @@ public:
     // A materialised base: images of this layer are bitmaps already, so this is the base.
     static std::optional<PreviewBase> materialize(const PreviewBase& base) { return base; }
 
-    // Empties the preview bases, the adjustment cubes, the kept grain layers, the look
-    // stage's kept results and the local mask cache.
+    // Entry points (LookRendererEntryPoints.cpp): the public operations that render and
+    // return a bitmap or encoded bytes; see RendererEntryPoints.hpp for their types.
+    using DraftPreview = quorvel::DraftPreview;
+    using ExportFormat = quorvel::ExportFormat;
+    using Bitmap = quorvel::Bitmap;
+    // The renderer the program runs: portrait steps and local masks on `vision`.
+    static std::shared_ptr<LookRenderer> makeProduction(std::shared_ptr<const VisionService> vision,
+                                                        std::shared_ptr<RawDecoder> rawDecoder = nullptr);
+    // A draft preview at `maximumEdge` on the editing context (one budget tick), with the
+    // preview base cache; `interactive` marks a slider drag. Throws RenderError or
+    // TaskCancelled (checked before and after making the bitmap).
+    DraftPreview draftPreview(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
+                              bool interactive, std::stop_token stop = {}) const;
+    // The full-size preview on the editing context (one budget tick), of the whole picture or
+    // of `region` (image coordinates, made whole pixels and clipped to the picture; less
+    // than a pixel left in either direction throws invalidDimensions).
+    DraftPreview fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                  const std::optional<Rect>& region, std::stop_token stop = {}) const;
+    // An export file: the pipeline at full size on the export context without the base
+    // cache, scaled down to `maximumEdge` when that is smaller than the long side (never
+    // enlarged; not finite or below 1 throws invalidDimensions), encoded as `format` with
+    // the given metadata (`quality` 0...1 for JPEG and HEIF). HEIF is always plain: gain
+    // maps are not written on this system, so `exportHDR` changes nothing yet.
+    std::vector<std::uint8_t> exportData(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                         std::optional<double> maximumEdge, ExportFormat format, double quality,
+                                         const MetadataDictionaries* metadata, bool exportHDR,
+                                         std::stop_token stop = {}) const;
+    // Heal spots for one brush stroke (points normalised to the shown picture, origin top
+    // left; radius normalised), found on a 1600-pixel render. Throws RenderError or
+    // HealStage::HealError.
+    std::vector<HealSpot> healSpot(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                   std::span<const ImagePoint> points, double radius, std::stop_token stop = {}) const;
+    // The mask editor's tint: `mask` over the picture at `width` x `height` scaled to at most
+    // 1024 pixels long. Nothing for a size that is not above 0 or a mask that cannot be made;
+    // throws only a failing mask build's error and TaskCancelled.
+    std::optional<Bitmap> maskOverlay(const CapturedPhoto& photo, const UserMask& mask, const LookRecipe& recipe,
+                                      double width, double height, std::stop_token stop = {}) const;
+    // The asynchronous forms: each runs its operation as a task of the shared pool at its
+    // priority (previews userInitiated, thumbnails utility, renditions the given priority,
+    // userInitiated when none); cancelling the handle cancels the render, which then ends
+    // with TaskCancelled unless it had passed its last check. A rendition never makes a gain
+    // map (`exportHDR` changes nothing yet, see exportData).
+    TaskHandle<DraftPreview> draftPreviewTask(CapturedPhoto photo, LookRecipe recipe, double maximumEdge) const;
+    TaskHandle<DraftPreview> fullImagePreviewTask(CapturedPhoto photo, LookRecipe recipe,
+                                                  std::optional<Rect> region) const;
+    TaskHandle<std::vector<std::uint8_t>> thumbnailJPEGTask(CapturedPhoto photo, LookRecipe recipe,
+                                                            double maximumEdge) const;
+    TaskHandle<RenderedPhoto> renderTask(CapturedPhoto photo, LookRecipe recipe, std::optional<double> maximumEdge,
+                                         bool encodesHEIF, std::optional<TaskPriority> priority,
+                                         bool exportHDR) const;
+
+    // Empties every render cache, one at a time: the editing budget and (when built) the
+    // editing context's caches (the image layer's buffer pool), the preview bases, the
+    // adjustment cubes, the kept grain layers, the look stage's kept results and the local
+    // mask cache.
     void purgeCaches() const;
+    // The two rendering contexts and the editing budget (process-wide unless a test injects).
+    std::shared_ptr<RenderContexts> contexts = RenderContexts::shared();
 
     bool cachesPreviewBases = false;
     std::shared_ptr<PreviewBaseCache> previewBases = std::make_shared<PreviewBaseCache>(3);

@@ -40,6 +40,7 @@ LookRenderer::LookRenderer(std::shared_ptr<RawDecoder> rawDecoder)
     : rawDecoder_(rawDecoder ? std::move(rawDecoder) : std::shared_ptr<RawDecoder>(makeLibRawDecoder(2))) {}
 
 void LookRenderer::purgeCaches() const {
+    contexts->purge();
     previewBases->purge();
     AdjustLUT::purgeCache();
     RenderEffects::purgeGrainCache();

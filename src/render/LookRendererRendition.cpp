@@ -5,6 +5,7 @@
 #include "platform/codecs/ImageEncoder.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "platform/imaging/Geometry.hpp"
+#include "platform/imaging/MemoryBudget.hpp"
 #include "render/CropGeometry.hpp"
 #include "render/RenderErrors.hpp"
 
@@ -16,10 +17,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr double kRenditionQuality = 0.94;
-constexpr double kThumbnailQuality = 0.8;
-constexpr double kHeifQuality = 0.9;
-constexpr double kThumbnailEdge = 512;
 
 std::vector<std::uint8_t> jpegOf(const Image& image, double quality) {
     try {
@@ -44,6 +41,17 @@ RenderedPhoto LookRenderer::render(const CapturedPhoto& photo, const LookRecipe&
                                    std::optional<double> maximumEdge, bool encodesHEIF, std::stop_token stop) const {
     const auto start = std::chrono::steady_clock::now();
     const RenderingContext context = maximumEdge ? RenderingContext::editing : RenderingContext::export_;
+    // A render with a long edge counts towards the editing budget; a full-size one waits
+    // for room in the memory budget and holds it until its encodings are done.
+    MemoryBudget::Token budget;
+    if (maximumEdge) {
+        contexts->tick();
+        contexts->editingContext();
+    } else {
+        contexts->exportContext();
+        throwIfCancelled(stop);
+        budget = acquireFullRenderBudget(photo);
+    }
     const RenderResult result = renderImage(photo, recipe, maximumEdge, false, true, context, stop);
     const Image image = checked(result.image);
     throwIfCancelled(stop);
@@ -54,12 +62,12 @@ RenderedPhoto LookRenderer::render(const CapturedPhoto& photo, const LookRecipe&
     if (encodesHEIF) {
         // A HEIF that cannot be made (no HEVC encoder here) is left out; the render stands.
         try {
-            out.heifData = encodeHEIF(image, kHeifQuality);
+            out.heifData = encodeHEIF(image, kRenditionHEIFQuality);
         } catch (const CodecError&) {
         }
         throwIfCancelled(stop);
     }
-    out.jpegData = jpegOf(image, kRenditionQuality);
+    out.jpegData = jpegOf(image, kRenditionJPEGQuality);
     throwIfCancelled(stop);
     const double scale = std::min(kThumbnailEdge / std::max(image.width(), image.height()), 1.0);
     const Image thumbnail = scale < 1 ? imaging::scale(image, scale, imaging::ScaleQuality::area) : image;
@@ -72,6 +80,7 @@ RenderedPhoto LookRenderer::render(const CapturedPhoto& photo, const LookRecipe&
 std::vector<std::uint8_t> LookRenderer::thumbnailJPEG(const CapturedPhoto& photo, const LookRecipe& recipe,
                                                       double maximumEdge, std::stop_token stop) const {
     if (!std::isfinite(maximumEdge) || maximumEdge < 1) throw RenderError::invalidDimensions();
+    contexts->exportContext();
     const Image image =
         checked(renderImage(photo, recipe, maximumEdge, false, false, RenderingContext::export_, stop).image);
     throwIfCancelled(stop);
