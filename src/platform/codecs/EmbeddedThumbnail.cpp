@@ -4,6 +4,7 @@
 #include "platform/codecs/PixelLimits.hpp"
 #include "platform/codecs/detail/ExifBridge.hpp"
 #include "platform/codecs/detail/MemoryTiff.hpp"
+#include "platform/codecs/detail/RawOpenProbe.hpp"
 #include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 
@@ -77,6 +78,7 @@ std::vector<std::uint8_t> exifThumbnailBytes(std::span<const std::uint8_t> bytes
 
 // The preview LibRaw finds in a RAW file: JPEG bytes, or 8-bit RGB pixels already decoded.
 std::optional<Image> libRawThumbnail(std::span<const std::uint8_t> bytes, int minimumEdge) {
+    if (!codecs::detail::rawOpensSafely(bytes)) return std::nullopt;
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
     // LibRaw reads from the buffer without writing to it.
     if (raw->open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size()) != LIBRAW_SUCCESS) return std::nullopt;

@@ -5,6 +5,7 @@
 #include "platform/codecs/PixelLimits.hpp"
 #include "platform/codecs/detail/ColorConversion.hpp"
 #include "platform/codecs/detail/FormatDecoders.hpp"
+#include "platform/codecs/detail/HeifBoxes.hpp"
 #include "platform/imaging/Color.hpp"
 
 #include <libheif/heif.h>
@@ -24,6 +25,26 @@ namespace {
 [[noreturn]] void fail(CodecErrorKind kind, const std::string& what) { throw CodecError(kind, what); }
 
 void requireWithinLimits(std::int64_t w, std::int64_t h) { checkedPixelSize(w, h); }
+
+// libheif allocates a grid item's canvas at the size the grid's own data declares, not
+// the 'ispe' size it reports, and a coded picture of any size at whatever the file
+// claims: a kilobyte could make it allocate gigabytes. So every picture it may decode
+// must be within the limits and within what the file's bytes could hold.
+bool honestSize(std::span<const std::uint8_t> bytes, std::int64_t w, std::int64_t h) {
+    return withinPixelLimits(w, h) && w * h <= codecs::detail::heifPixelAllowance(bytes.size());
+}
+
+bool gridsHonest(std::span<const std::uint8_t> bytes) {
+    const auto grids = codecs::detail::heifGridSizes(bytes);
+    if (!grids) return true;  // libheif refuses what the box reader cannot follow
+    return std::all_of(grids->begin(), grids->end(), [&](const auto& g) { return honestSize(bytes, g.width, g.height); });
+}
+
+void requireHonestSize(std::span<const std::uint8_t> bytes, std::int64_t w, std::int64_t h) {
+    requireWithinLimits(w, h);
+    if (!honestSize(bytes, w, h) || !gridsHonest(bytes))
+        fail(CodecErrorKind::invalidDimensions, "HEIF: declares a larger picture than its data can hold");
+}
 
 using HeifContext = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
 using HeifHandle = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
@@ -91,8 +112,8 @@ void hdrToWorking(float* px, std::size_t count, int channels, heif_transfer_char
 
 // A one-channel auxiliary image (depth map or matte), values 0...1; nothing when it
 // cannot be decoded.
-std::optional<Image> decodeAuxiliaryImage(heif_image_handle* h) {
-    if (!withinPixelLimits(heif_image_handle_get_width(h), heif_image_handle_get_height(h))) return std::nullopt;
+std::optional<Image> decodeAuxiliaryImage(std::span<const std::uint8_t> bytes, heif_image_handle* h) {
+    if (!honestSize(bytes, heif_image_handle_get_width(h), heif_image_handle_get_height(h))) return std::nullopt;
     heif_image* raw = nullptr;
     if (heif_decode_image(h, &raw, heif_colorspace_monochrome, heif_chroma_monochrome, nullptr).code != heif_error_Ok || !raw)
         return std::nullopt;
@@ -124,7 +145,7 @@ namespace codecs::detail {
 Image decodeHeif(std::span<const std::uint8_t> bytes, bool toneMap) {
     HeifContext ctx = openHeif(bytes);
     HeifHandle handle = primaryHandle(ctx.get());
-    requireWithinLimits(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    requireHonestSize(bytes, heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     const int bits = heif_image_handle_get_luma_bits_per_pixel(handle.get());
     const bool deep = bits > 8;
@@ -248,6 +269,7 @@ std::vector<AuxiliaryImage> readAuxiliaryImages(std::span<const std::uint8_t> by
     } catch (const CodecError&) {
         return {};
     }
+    if (!gridsHonest(bytes)) return {};
     std::vector<AuxiliaryImage> out;
     const int depthCount = heif_image_handle_get_number_of_depth_images(primary.get());
     if (depthCount > 0) {
@@ -258,7 +280,7 @@ std::vector<AuxiliaryImage> readAuxiliaryImages(std::span<const std::uint8_t> by
             heif_image_handle* h = nullptr;
             if (heif_image_handle_get_depth_image_handle(primary.get(), id, &h).code != heif_error_Ok || !h) continue;
             HeifHandle depth(h, heif_image_handle_release);
-            if (std::optional<Image> image = decodeAuxiliaryImage(h)) out.push_back({"depth", std::move(*image)});
+            if (std::optional<Image> image = decodeAuxiliaryImage(bytes, h)) out.push_back({"depth", std::move(*image)});
         }
     }
     const int filter = LIBHEIF_AUX_IMAGE_FILTER_OMIT_ALPHA | LIBHEIF_AUX_IMAGE_FILTER_OMIT_DEPTH;
@@ -277,7 +299,7 @@ std::vector<AuxiliaryImage> readAuxiliaryImages(std::span<const std::uint8_t> by
                 auxType = typeName;
                 heif_image_handle_free_auxiliary_types(h, &typeName);
             }
-            if (std::optional<Image> image = decodeAuxiliaryImage(h)) out.push_back({auxType, std::move(*image)});
+            if (std::optional<Image> image = decodeAuxiliaryImage(bytes, h)) out.push_back({auxType, std::move(*image)});
         }
     }
     return out;

@@ -3,6 +3,7 @@
 #include "platform/codecs/WhiteBalance.hpp"
 #include "platform/codecs/detail/ExifBridge.hpp"
 #include "platform/codecs/detail/FormatHeaders.hpp"
+#include "platform/codecs/detail/RawOpenProbe.hpp"
 #include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 
@@ -41,7 +42,10 @@ void openLibRaw(LibRaw& raw, std::span<const std::uint8_t> bytes, DataErrors* er
     if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW: ") + libraw_strerror(rc));
 }
 
+// The first open of outside bytes: checked in a child process first (see RawOpenProbe).
 std::unique_ptr<LibRaw> openLibRaw(std::span<const std::uint8_t> bytes, DataErrors* errors) {
+    if (codecs::detail::probeRawOpen(bytes) == codecs::detail::RawProbeResult::crashed)
+        fail(CodecErrorKind::rawUnavailable, "RAW: the file crashed the RAW reader in a checking process");
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
     openLibRaw(*raw, bytes, errors);
     return raw;
