@@ -76,6 +76,8 @@ struct Location {
     std::vector<Extent> extents;
 };
 
+constexpr std::size_t kMaxExtents = 16;
+
 std::optional<std::map<std::uint32_t, Location>> readItemLocations(Bytes payload) {
     Reader r(payload);
     const std::uint32_t version = r.u8();
@@ -96,7 +98,9 @@ std::optional<std::map<std::uint32_t, Location>> readItemLocations(Bytes payload
             r.read(indexSize);
             const std::uint64_t offset = r.read(offsetSize);
             const std::uint64_t length = r.read(lengthSize);
-            loc.extents.push_back({base + offset, length});
+            // Only the first bytes of an item are ever read; with zero-sized fields a few
+            // bytes could otherwise list millions of extents.
+            if (loc.extents.size() < kMaxExtents) loc.extents.push_back({base + offset, length});
         }
         out[id] = std::move(loc);
     }
