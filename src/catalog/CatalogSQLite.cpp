@@ -373,6 +373,8 @@ void CatalogSQLite::open(const fs::path& location) {
         exec("PRAGMA journal_mode = WAL;");
         exec("PRAGMA synchronous = NORMAL;");
         exec("PRAGMA cache_size = -64000;");
+        // After each checkpoint the log file shrinks back to this, whatever one write made it.
+        exec("PRAGMA journal_size_limit = 67108864;");
         exec("PRAGMA foreign_keys = ON;");
         createSchema();
     } catch (...) {
@@ -578,6 +580,11 @@ void CatalogSQLite::replaceAll(const CatalogFile& file, const std::vector<std::i
     else
         transaction.exec("DELETE FROM meta WHERE key = 'last_import';");
     transaction.commit();
+    // The log now holds about the whole catalog again; moved into the database file and
+    // truncated right away, it does not keep the library's size twice on disk until the
+    // store closes. Failing here loses nothing: the log stays and SQLite reads through it.
+    if (!(checkpointVeto_ && checkpointVeto_()))
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 void CatalogSQLite::setCheckpointVeto(std::function<bool()> veto) {
