@@ -101,7 +101,12 @@ public:
         return *a.value_ == *b.value_;
     }
     friend bool operator==(const OutOfLine& a, std::nullopt_t) { return !a.value_; }
-    friend bool operator==(const OutOfLine& a, const T& b) { return a.value_ && *a.value_ == b; }
+    // Against a value as given ("Copy 1" for a string), so no conversion competes.
+    template <class U>
+        requires isValue<const U&>
+    friend bool operator==(const OutOfLine& a, const U& b) {
+        return a.value_ && *a.value_ == b;
+    }
 
 private:
     template <class U>
