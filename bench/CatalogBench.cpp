@@ -1,15 +1,24 @@
-// Whole rewrite, full load and an incremental save of a synthetic catalog in a temporary
-// folder. Sizes: QUORVEL_BENCH_PHOTOS (default 100000).
+// Whole rewrite, full load, launch and an incremental save of a synthetic catalog in a
+// temporary folder. Sizes: QUORVEL_BENCH_PHOTOS (default 100000; 1000000 for the large
+// library). Each row also reports `xScan`: its time over stepping `SELECT payload FROM
+// photos` to the end on the same database in the same run, the floor SQLite itself sets.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sqlite3.h>
 #include <stdlib.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "catalog/Catalog.hpp"
 #include "catalog/CatalogSQLite.hpp"
+#include "platform/concurrency/ManualExecutor.hpp"
 
 namespace {
 
@@ -84,12 +93,127 @@ struct Library {
     }
 };
 
+// The synthetic catalog written once into a library folder shared by the reading rows.
+const Library& writtenLibrary() {
+    static const std::unique_ptr<Library> lib = [] {
+        auto l = std::make_unique<Library>();
+        CatalogSQLite writer;
+        writer.open(l->db);
+        writer.replaceAll(syntheticCatalog());
+        writer.close();
+        return l;
+    }();
+    return *lib;
+}
+
+// Seconds to step every payload of the written library (page cache warm after the first).
+double payloadScanSeconds() {
+    static const double seconds = [] {
+        const fs::path db = writtenLibrary().db;
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            sqlite3* handle = nullptr;
+            if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::abort();
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(handle, "SELECT payload FROM photos;", -1, &stmt, nullptr);
+            std::size_t bytes = 0;
+            while (sqlite3_step(stmt) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0));
+            sqlite3_finalize(stmt);
+            sqlite3_close_v2(handle);
+            benchmark::DoNotOptimize(bytes);
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    }();
+    return seconds;
+}
+
+// Times each iteration by hand so the row can report its ratio to the payload scan.
+template <class Body>
+void timedRows(benchmark::State& state, Body body) {
+    const double scan = payloadScanSeconds();
+    double total = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        ++rounds;
+    }
+    if (rounds > 0) state.counters["xScan"] = total / rounds / scan;
+    state.counters["scanMs"] = scan * 1e3;
+}
+
+void BM_PayloadScan(benchmark::State& state) {
+    timedRows(state, [] {
+        payloadScanSeconds();
+        sqlite3* handle = nullptr;
+        if (sqlite3_open_v2(writtenLibrary().db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::abort();
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(handle, "SELECT payload FROM photos;", -1, &stmt, nullptr);
+        std::size_t bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0));
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(handle);
+        benchmark::DoNotOptimize(bytes);
+    });
+}
+
+// Open and load in one call, as the application launches: the Catalog object on the
+// library folder, its load (database read, records, lookups).
+void BM_Launch(benchmark::State& state) {
+    const fs::path folder = writtenLibrary().folder;
+    const std::size_t expected = syntheticCatalog().photos.size();
+    ManualExecutor executor;
+    timedRows(state, [&] {
+        CatalogServices services;
+        services.executor = &executor;
+        Catalog catalog(std::move(services), folder);
+        catalog.load();
+        if (catalog.photos().size() != expected) state.SkipWithError("lost photos");
+    });
+}
+
+// Bytes handed out by the allocator, large blocks it maps on their own included.
+std::size_t heapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Heap bytes per loaded photo, records and lookups included (the allocator's own count,
+// SQLite's page cache excluded: the database is closed before counting).
+void BM_BytesPerPhoto(benchmark::State& state) {
+    const fs::path folder = writtenLibrary().folder;
+    const std::size_t expected = syntheticCatalog().photos.size();
+    ManualExecutor executor;
+    double perPhoto = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const std::size_t before = heapBytes();
+        {
+            CatalogServices services;
+            services.executor = &executor;
+            auto catalog = std::make_unique<Catalog>(std::move(services), folder);
+            catalog->load();
+            if (catalog->photos().size() != expected) state.SkipWithError("lost photos");
+            catalog->closeStore();
+            malloc_trim(0);
+            const std::size_t after = heapBytes();
+            perPhoto = (static_cast<double>(after) - static_cast<double>(before)) / static_cast<double>(expected);
+        }
+    }
+    state.counters["bytesPerPhoto"] = perPhoto;
+}
+
 void BM_ReplaceAll(benchmark::State& state) {
     const CatalogFile& file = syntheticCatalog();
     Library lib;
     CatalogSQLite store;
     store.open(lib.db);
-    for (auto _ : state) store.replaceAll(file);
+    timedRows(state, [&] { store.replaceAll(file); });
     state.counters["photos"] = static_cast<double>(file.photos.size());
     state.counters["dbMB"] = static_cast<double>(fs::file_size(lib.db) + fs::file_size(lib.folder / "Catalog.sqlite-wal")) / 1e6;
 }
@@ -103,13 +227,13 @@ void BM_Load(benchmark::State& state) {
         writer.replaceAll(file);
         writer.close();
     }
-    for (auto _ : state) {
-        CatalogSQLite store;  // a launch: open, then read everything
+    timedRows(state, [&] {
+        CatalogSQLite store;  // the store alone: open, then read everything
         store.open(lib.db);
         CatalogFile loaded = store.load();
         if (loaded.photos.size() != file.photos.size()) state.SkipWithError("lost photos");
         benchmark::DoNotOptimize(loaded);
-    }
+    });
     state.counters["photos"] = static_cast<double>(file.photos.size());
 }
 
@@ -125,18 +249,21 @@ void BM_IncrementalSave200(benchmark::State& state) {
         const std::size_t at = static_cast<std::size_t>(i) * 487 % file.photos.size();
         rows.emplace_back(static_cast<std::int64_t>(at), file.photos[at]);
     }
-    for (auto _ : state) {
+    timedRows(state, [&] {
         for (auto& [order, photo] : rows) photo.rating = (photo.rating + 1) % 6;
         CatalogSQLite::Transaction transaction(store);
         store.upsertPhotos(transaction, rows);
         transaction.commit();
-    }
+    });
 }
 
 }  // namespace
 
-BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_IncrementalSave200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PayloadScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Launch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_BytesPerPhoto)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_IncrementalSave200)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -203,25 +203,25 @@ void Catalog::load() {
             if (hasDatabase) {
                 sqlite_->open(libraryURL_ / kDatabaseName);
                 std::vector<std::int64_t> storedSortOrders;
-                const CatalogFile file = sqlite_->load(storedSortOrders);
+                CatalogFile file = sqlite_->load(storedSortOrders);
                 validateLoadedFile(file);
-                applyLoadedFile(file);
+                applyLoadedFile(std::move(file));
                 // Orders that cannot be continued are renumbered by the first save.
                 if (!adoptStoredSortOrders(storedSortOrders)) saveTracker_.requireFullRewrite();
             } else if (!hasJSON) {
                 // A new library: its first save creates the database with a full write.
                 saveTracker_.requireFullRewrite();
             } else {
-                const CatalogFile file = readJSONCatalog(libraryURL_ / kJSONName);
+                CatalogFile file = readJSONCatalog(libraryURL_ / kJSONName);
                 validateLoadedFile(file);
                 if (emptyDatabase) setEmptyDatabaseAside(libraryURL_ / kDatabaseName, libraryURL_ / kEmptyDatabaseAside);
                 migrateToSQLite(file, *sqlite_);
-                applyLoadedFile(file);
+                applyLoadedFile(std::move(file));
             }
         } else if (hasJSON) {
-            const CatalogFile file = readJSONCatalog(libraryURL_ / kJSONName);
+            CatalogFile file = readJSONCatalog(libraryURL_ / kJSONName);
             validateLoadedFile(file);
-            applyLoadedFile(file);
+            applyLoadedFile(std::move(file));
         }
     } catch (const std::exception& error) {
         failed = true;
@@ -275,10 +275,11 @@ void Catalog::removeMigrationFiles(const fs::path& location, bool onlyLogFiles) 
     fs::remove(fs::path(location.string() + "-shm"), ignored);
 }
 
-void Catalog::applyLoadedFile(const CatalogFile& file) {
-    setPhotos(file.photos);
-    setCollections(file.collections);
-    setSmartCollections(file.smartCollections);
+void Catalog::applyLoadedFile(CatalogFile file) {
+    // Taken over whole: a million records are never copied or moved one by one here.
+    setPhotos(std::move(file.photos));
+    setCollections(std::move(file.collections));
+    setSmartCollections(std::move(file.smartCollections));
     setLastImport(file.lastImport);
     rebuildIndex();
 }

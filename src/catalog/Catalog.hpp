@@ -254,7 +254,7 @@ private:
     static void validateLoadedFile(const CatalogFile& file);
     void migrateToSQLite(const CatalogFile& file, CatalogSQLite& store);
     static void removeMigrationFiles(const std::filesystem::path& location, bool onlyLogFiles);
-    void applyLoadedFile(const CatalogFile& file);
+    void applyLoadedFile(CatalogFile file);
     // Every photo's sort order becomes its position, and the next one the count.
     void rebuildIndex();
     // After a database load: each photo keeps the sort order its row holds (`stored`, in

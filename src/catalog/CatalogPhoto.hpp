@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalog/ColorLabel.hpp"
+#include "catalog/OutOfLine.hpp"
 #include "catalog/PhotoCullingScore.hpp"
 #include "catalog/PhotoFlag.hpp"
 #include "catalog/PhotoInfo.hpp"
@@ -41,16 +42,17 @@ struct CatalogPhoto {
     PhotoFlag flag = PhotoFlag::none;
     std::vector<std::string> keywords;  // in the order added
     std::optional<Date> editedAt;
-    std::optional<PhotoCullingScore> cullingScore;
+    // Members most photos lack are kept out of line (one pointer each in every record).
+    OutOfLine<PhotoCullingScore> cullingScore;
     std::optional<double> handoffModifiedAt;  // ms since 1970, cloud-drive handoff photos
-    std::optional<SmartImportResult> importAnalysis;
-    std::optional<std::string> syncSHA256;    // hex digest of an original received from the phone
+    OutOfLine<SmartImportResult> importAnalysis;
+    OutOfLine<std::string> syncSHA256;        // hex digest of an original received from the phone
     std::optional<double> syncRecipeAt;       // ms since 1970 of the last recipe from the phone
     ColorLabel colorLabel = ColorLabel::none;
     std::vector<PhotoSnapshot> snapshots;     // oldest first
     std::optional<Uuid> virtualCopyOf;        // the root photo of a virtual copy
-    std::optional<std::string> copyName;
-    std::optional<std::string> sourceFingerprint;
+    OutOfLine<std::string> copyName;
+    OutOfLine<std::string> sourceFingerprint;
 
     // Field by field in declaration order, stopping at the first difference.
     bool operator==(const CatalogPhoto&) const = default;

@@ -3,10 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <deque>
+#include <iterator>
+#include <memory>
 #include <system_error>
 
 #include "catalog/detail/CatalogJsonFields.hpp"
 #include "platform/base/Check.hpp"
+#include "platform/concurrency/TaskPool.hpp"
 
 namespace quorvel {
 
@@ -128,9 +132,47 @@ void joinKeywords(const std::vector<std::string>& keywords, std::string& out) {
     }
 }
 
+struct RowPosition {
+    std::int64_t sortOrder;
+    std::int64_t rowid;
+    bool operator<(const RowPosition& other) const {
+        return sortOrder != other.sortOrder ? sortOrder < other.sortOrder : rowid < other.rowid;
+    }
+};
+
+// Payload texts of consecutive rows, in one buffer: a chunk handed to a decoding task.
+struct PayloadChunk {
+    std::string bytes;
+    std::vector<std::size_t> ends;  // end offset of each payload in `bytes`
+};
+
+// Shared so the collector may move the records out of the task's (read-only) result.
+template <class Record>
+std::shared_ptr<std::vector<Record>> decodeChunk(const char* record, const PayloadChunk& chunk) {
+    auto records = std::make_shared<std::vector<Record>>();
+    records->reserve(chunk.ends.size());
+    std::size_t begin = 0;
+    for (const std::size_t end : chunk.ends) {
+        const std::string_view payload = std::string_view(chunk.bytes).substr(begin, end - begin);
+        records->push_back(
+            decodingRecord(record, [&] { return Record::fromJson(catalog::detail::parse(payload)); }));
+        begin = end;
+    }
+    return records;
+}
+
+// Rows per decoding task: large enough that a task outweighs its hand-off, small enough
+// that every worker gets several while the reader keeps stepping.
+constexpr std::size_t kRowsPerChunk = 2048;
+// Decoding tasks ahead of the one the reader collects next; bounds the payload copies held.
+constexpr std::size_t kChunksInFlight = 64;
+
 // Records of one table in (sort_order, rowid) order. The rows are read in storage order
 // and put in order here: sorting the payloads inside SQLite would copy every one of them
 // through its sorter, which spills to temporary files once a library outgrows the cache.
+// The reader only copies payload bytes; chunks of rows are decoded on the task pool and
+// collected in row order, so the first bad row (in storage order) is the one reported, as
+// when decoding one row after the other.
 // With `sortOrders`, each record's sort order is collected in step with the records. A
 // payload that cannot be read fails with the JSON decoding error naming `record`, also when
 // it is no JSON at all.
@@ -139,15 +181,8 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
                                  std::vector<std::int64_t>* sortOrders = nullptr,
                                  std::vector<std::int64_t>* rowids = nullptr) {
     if (!db) throw CatalogSQLiteError::closedStore();
-    struct Position {
-        std::int64_t sortOrder;
-        std::int64_t rowid;
-        bool operator<(const Position& other) const {
-            return sortOrder != other.sortOrder ? sortOrder < other.sortOrder : rowid < other.rowid;
-        }
-    };
     std::vector<Record> records;
-    std::vector<Position> positions;
+    std::vector<RowPosition> positions;
     {
         // Records are large; growing the list by doubling would move each several times.
         Statement count(db, countQuery);
@@ -159,13 +194,38 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
     }
     if (sortOrders) sortOrders->clear();
     {
-        Statement stmt(db, query);
-        while (stmt.stepRow()) {
-            const std::string_view payload = stmt.columnBlob(0);
-            if (payload.empty()) continue;
-            records.push_back(
-                decodingRecord(record, [&] { return Record::fromJson(catalog::detail::parse(payload)); }));
-            positions.push_back(Position{stmt.columnInt64(1), stmt.columnInt64(2)});
+        TaskPool& pool = TaskPool::shared();
+        std::deque<TaskHandle<std::shared_ptr<std::vector<Record>>>> pending;
+        // Collects the oldest chunk; its decoding error, if any, ends the load here.
+        const auto collectOldest = [&] {
+            std::vector<Record>& decoded = *pending.front().get();
+            records.insert(records.end(), std::make_move_iterator(decoded.begin()),
+                           std::make_move_iterator(decoded.end()));
+            pending.pop_front();
+        };
+        const auto submit = [&](PayloadChunk&& chunk) {
+            pending.push_back(pool.submit(TaskPriority::userInitiated,
+                                          [record, c = std::move(chunk)] { return decodeChunk<Record>(record, c); }));
+            if (pending.size() > kChunksInFlight) collectOldest();
+        };
+        try {
+            Statement stmt(db, query);
+            PayloadChunk chunk;
+            while (stmt.stepRow()) {
+                const std::string_view payload = stmt.columnBlob(0);
+                if (payload.empty()) continue;
+                chunk.bytes.append(payload);
+                chunk.ends.push_back(chunk.bytes.size());
+                positions.push_back(RowPosition{stmt.columnInt64(1), stmt.columnInt64(2)});
+                if (chunk.ends.size() == kRowsPerChunk) submit(std::exchange(chunk, PayloadChunk{}));
+            }
+            if (!chunk.ends.empty()) submit(std::move(chunk));
+            while (!pending.empty()) collectOldest();
+        } catch (...) {
+            // A row that failed to decode before the failure here is the error reported: the
+            // chunks before it are collected in order (one not yet started runs right here).
+            for (const auto& handle : pending) handle.get();
+            throw;
         }
     }
     if (!std::is_sorted(positions.begin(), positions.end())) {
@@ -175,7 +235,7 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
                   [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
         std::vector<Record> sorted;
         sorted.reserve(records.size());
-        std::vector<Position> sortedPositions;
+        std::vector<RowPosition> sortedPositions;
         sortedPositions.reserve(records.size());
         for (const std::size_t i : order) {
             sorted.push_back(std::move(records[i]));
@@ -186,12 +246,12 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
     }
     if (sortOrders) {
         sortOrders->reserve(positions.size());
-        for (const Position& p : positions) sortOrders->push_back(p.sortOrder);
+        for (const RowPosition& p : positions) sortOrders->push_back(p.sortOrder);
     }
     if (rowids) {
         rowids->clear();
         rowids->reserve(positions.size());
-        for (const Position& p : positions) rowids->push_back(p.rowid);
+        for (const RowPosition& p : positions) rowids->push_back(p.rowid);
     }
     return records;
 }
@@ -317,6 +377,8 @@ void CatalogSQLite::open(const fs::path& location) {
         exec("PRAGMA journal_mode = WAL;");
         exec("PRAGMA synchronous = NORMAL;");
         exec("PRAGMA cache_size = -64000;");
+        // After each checkpoint the log file shrinks back to this, whatever one write made it.
+        exec("PRAGMA journal_size_limit = 67108864;");
         exec("PRAGMA foreign_keys = ON;");
         createSchema();
     } catch (...) {
@@ -522,6 +584,11 @@ void CatalogSQLite::replaceAll(const CatalogFile& file, const std::vector<std::i
     else
         transaction.exec("DELETE FROM meta WHERE key = 'last_import';");
     transaction.commit();
+    // The log now holds about the whole catalog again; moved into the database file and
+    // truncated right away, it does not keep the library's size twice on disk until the
+    // store closes. Failing here loses nothing: the log stays and SQLite reads through it.
+    if (!(checkpointVeto_ && checkpointVeto_()))
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 void CatalogSQLite::setCheckpointVeto(std::function<bool()> veto) {

@@ -72,6 +72,31 @@ TEST(CatalogPhotoJson, FullPhotoRoundTripsWithUpperCaseIdsAndWholeSecondDates) {
     EXPECT_EQ(written["importedAt"], "2025-06-15T15:06:47Z");
 }
 
+// Members kept out of line are values: a copy owns its own, and equality compares contents.
+TEST(CatalogPhotoRecord, OutOfLineMembersCopyAndCompareAsValues) {
+    const CatalogPhoto original = testing::samplePhoto(3);
+    CatalogPhoto copy = original;
+    EXPECT_EQ(copy, original);
+    copy.copyName = "Copy 2";
+    copy.cullingScore->eyesOpen = 0.5;
+    copy.sourceFingerprint.reset();
+    EXPECT_EQ(*original.copyName, "Copy 1");
+    EXPECT_EQ(original.cullingScore->eyesOpen, 0.75);
+    EXPECT_EQ(*original.sourceFingerprint, "fp-3");
+    EXPECT_NE(copy, original);
+
+    CatalogPhoto moved = std::move(copy);
+    CatalogPhoto assigned = original;
+    assigned = moved;
+    EXPECT_EQ(assigned, moved);
+    EXPECT_FALSE(assigned.sourceFingerprint);
+    EXPECT_EQ(assigned.copyName.value_or("none"), "Copy 2");
+    assigned.syncSHA256 = std::nullopt;
+    assigned.syncSHA256 = std::optional<std::string>("cd34");
+    EXPECT_EQ(assigned.syncSHA256, std::string("cd34"));
+    EXPECT_EQ(CatalogPhoto::decode(assigned.encoded()), assigned);
+}
+
 TEST(CatalogPhotoJson, DecodingIsStrictAboutPresentValues) {
     struct Case {
         const char* name;

@@ -226,6 +226,47 @@ TEST_F(CatalogSQLiteTest, APayloadThatIsNoJSONFailsTheLoadNamingItsRecord) {
     }
 }
 
+// A library larger than one decoding batch: records come back whole and in order, and of
+// two damaged rows the first in storage order is the one reported, as row by row.
+TEST_F(CatalogSQLiteTest, ALargeLibraryLoadsInOrderAndReportsItsFirstDamagedRow) {
+    store.open(dbPath);
+    CatalogFile file = testing::sampleCatalog(5000);
+    store.replaceAll(file);
+    std::vector<std::int64_t> orders;
+    EXPECT_EQ(store.load(orders), file);
+    ASSERT_EQ(orders.size(), file.photos.size());
+    EXPECT_EQ(orders.back(), 4999);
+
+    const auto decodingError = [](const std::string& payload) {
+        try {
+            (void)CatalogPhoto::decode(payload);
+        } catch (const JsonDecodingError& error) {
+            return std::string(error.what());
+        }
+        return std::string("<decoded>");
+    };
+    RawDb raw(dbPath);
+    raw.run("UPDATE photos SET payload = CAST('{\"id\": 1}' AS BLOB) WHERE rowid = 3001;");
+    raw.run("UPDATE photos SET payload = CAST('not json' AS BLOB) WHERE rowid = 4501;");
+    std::string reported = "<loaded>";
+    try {
+        (void)store.load();
+    } catch (const JsonDecodingError& error) {
+        reported = error.what();
+    }
+    EXPECT_EQ(reported, decodingError("{\"id\": 1}"));
+    EXPECT_NE(reported, decodingError("not json"));
+}
+
+// A whole rewrite leaves no log the size of the catalog behind it.
+TEST_F(CatalogSQLiteTest, AWholeRewriteLeavesTheLogEmpty) {
+    store.open(dbPath);
+    store.replaceAll(testing::sampleCatalog(2000));
+    store.replaceAll(testing::sampleCatalog(1500));
+    EXPECT_EQ(fs::file_size(fs::path(dbPath.string() + "-wal")), 0u);
+    EXPECT_EQ(store.load().photos.size(), 1500u);
+}
+
 TEST_F(CatalogSQLiteTest, EqualSortOrdersLoadInRowOrderAndAnUpsertMovesTheRowBehind) {
     store.open(dbPath);
     const std::vector<CatalogPhoto> photos = {testing::samplePhoto(0), testing::samplePhoto(1), testing::samplePhoto(2)};
