@@ -58,7 +58,7 @@ void AppModel::setFlag(PhotoFlag flag) {
     UndoChange::Culling old;
     for (const Uuid& id : targetIDs())
         if (const CatalogPhoto* photo = findPhoto(*catalog_, id); photo && photo->flag != flag)
-            old.emplace(id, PhotoCullingState{.flag = photo->flag, .score = photo->cullingScore, .rating = 0});
+            old.emplace(id, PhotoCullingState{.flag = photo->flag, .score = photo->cullingScore.toOptional(), .rating = 0});
     if (!old.empty()) {
         catalog_->setFlag(keySet(old), flag);
         pushUndo(UndoChange{.values = std::move(old)});

@@ -75,7 +75,7 @@ UndoChange AppModel::apply(const UndoChange& change) {
                 if (!values.empty()) thumbnails_->enqueue(keysOf(values));
             } else if constexpr (std::is_same_v<Map, UndoChange::Culling>) {
                 inverse.values = collect(values, [](const CatalogPhoto& p) {
-                    return PhotoCullingState{.flag = p.flag, .score = p.cullingScore, .rating = 0};
+                    return PhotoCullingState{.flag = p.flag, .score = p.cullingScore.toOptional(), .rating = 0};
                 });
                 catalog_->setCullingResults(values);
             } else if constexpr (std::is_same_v<Map, UndoChange::Ratings>) {
