@@ -478,7 +478,13 @@ TEST_F(ImportRunTest, HostileCameraNamesLandInsideTheDayFolder) {
     EXPECT_EQ(session->failures(), (std::vector<std::string>{"photos/..: photos/.. isn't a photo Quorvel can read."}));
     EXPECT_EQ(filesBelow(originals()), (std::vector<std::string>{"2024/2024-05-17/b.jpg", "2024/2024-05-17/evil.jpg",
                                                                  "2024/2024-05-17/x_y.jpg"}));
-    EXPECT_EQ(filesBelow(catalog->libraryURL() / ".." ).size(), filesBelow(catalog->libraryURL()).size());
+    // Nothing landed beside the library. Counted by path, since the library's own files (the
+    // catalog's log, thumbnails) may still be changing while the folders are listed.
+    const fs::path library = catalog->libraryURL().lexically_normal();
+    const std::string libraryName = library.filename().empty() ? library.parent_path().filename().string()
+                                                               : library.filename().string();
+    for (const std::string& file : filesBelow(catalog->libraryURL() / ".."))
+        EXPECT_TRUE(file.starts_with(libraryName + "/")) << file;
     std::set<std::string> names;
     for (const Uuid& id : ids) names.insert(catalog->photo(id)->filename);
     EXPECT_EQ(names, (std::set<std::string>{"../evil.jpg", "a/b.jpg", "x\x01y.jpg"}));
