@@ -140,6 +140,23 @@ struct ModelHarness {
         model = std::make_unique<AppModel>(environment());
         return *model;
     }
+
+    // A launched model on the harness's library holding `count` photos captured on
+    // consecutive days from 1 March 2025, so capture order is the visible order. Their ids.
+    std::vector<Uuid> launchWithPhotos(int count) {
+        useLibraryFolder();
+        make().launch();
+        std::vector<CatalogPhoto> photos;
+        std::vector<Uuid> ids;
+        for (int i = 0; i < count; ++i) {
+            CatalogPhoto p = TestCatalog::photo("IMG_" + std::to_string(i) + ".dng");
+            p.captureDate = day(2025, 3, 1 + i);
+            photos.push_back(p);
+            ids.push_back(p.id);
+        }
+        model->catalog().addPhotos(photos, Uuid::random(), false);
+        return ids;
+    }
 };
 
 }  // namespace quorvel::testing

@@ -23,17 +23,8 @@ struct Library {
     std::vector<Uuid> ids;  // in visible order
 
     explicit Library(int count = 8) {
-        h.useLibraryFolder();
-        model = &h.make();
-        model->launch();
-        std::vector<CatalogPhoto> photos;
-        for (int i = 0; i < count; ++i) {
-            CatalogPhoto p = TestCatalog::photo("IMG_" + std::to_string(i) + ".dng");
-            p.captureDate = day(2025, 3, 1 + i);
-            photos.push_back(p);
-            ids.push_back(p.id);
-        }
-        model->catalog().addPhotos(photos, Uuid::random(), false);
+        ids = h.launchWithPhotos(count);
+        model = h.model.get();
     }
     PhotoIDSet set(const Positions& positions) const {
         PhotoIDSet out;
