@@ -10,16 +10,13 @@
 #include "platform/concurrency/SerialQueue.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "platform/files/FileOperations.hpp"
-#include "support/TestImages.hpp"
+#include "GeneratedJpegFolder.hpp"
 
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,52 +30,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFiles = 100;
 
-// Four pictures under 100 names, as in bench_metadata: encoding 100 distinct 24 MP pictures
-// would measure the generator.
-class Source {
-public:
-    Source() {
-        folder_ = fs::temp_directory_path() / ("quorvel-import-bench-" + std::to_string(::getpid()));
-        fs::create_directories(folder_ / "card");
-        std::vector<testing::Bytes> pictures;
-        for (int variant = 0; variant < 4; ++variant) {
-            testing::JpegOptions o;
-            o.width = 6000;
-            o.height = 4000;
-            o.quality = 90;
-            o.exif = testing::ExifFields{};
-            o.exif->make = "Canon";
-            o.exif->model = "EOS R5";
-            o.exif->iso = 100 << variant;
-            o.exif->dateTimeOriginal = "2024:06:01 14:30:0" + std::to_string(variant);
-            o.exif->orientation = variant % 2 == 0 ? 1 : 6;
-            o.thumbnail = true;
-            pictures.push_back(testing::makeJpeg(o));
-        }
-        for (int i = 0; i < kFiles; ++i) {
-            const fs::path path = folder_ / "card" / ("IMG_" + std::to_string(1000 + i) + ".JPG");
-            const auto& bytes = pictures[std::size_t(i) % pictures.size()];
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            files_.push_back(path);
-            bytes_ += bytes.size();
-        }
-    }
-    ~Source() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    const fs::path& folder() const { return folder_; }
-    const std::vector<fs::path>& files() const { return files_; }
-    std::size_t bytes() const { return bytes_; }
-
-private:
-    fs::path folder_;
-    std::vector<fs::path> files_;
-    std::size_t bytes_ = 0;
-};
+// The card: generated camera JPEGs in one folder for the whole run.
+using Source = bench::GeneratedJpegFolder;
 
 const Source& source() {
-    static const Source s;
+    static const Source s("import", kFiles, "card");
     return s;
 }
 
