@@ -1,10 +1,11 @@
 #pragma once
 // Writes developed photos, or copies of their originals, as files in one folder.
 //
-// A run (export_) numbers the photos by their place in the list, gives each a name that is
-// free in the folder (DestinationReserver), and exports several at once: each photo is one
-// task on the pool's user-initiated lane with its own stop token; everything else (the
-// published fields, starting the next photo, the results) happens on the main executor.
+// A run (export_) numbers the photos by their place in the list and exports several at once:
+// each photo is one task on the pool's user-initiated lane with its own stop token;
+// everything else (the published fields, starting the next photo in list order and
+// reserving its name with DestinationReserver, the results) happens on the main executor,
+// so names are handed out in list order.
 // Nothing in the folder is ever overwritten: a file is finished under a hidden temporary
 // name and then renamed onto its reserved name without replacing; when another program took
 // that name meanwhile, the photo reserves the next free name and tries again.
@@ -102,12 +103,22 @@ public:
     // quality / 100; 0.9 when that is not finite; then clamped to 0.1 ... 1.0.
     static double encoderQuality(double quality);
 
-    // One photo, on the calling thread: reserve a name, then copy the original or render,
-    // encode and write. Returns where the file landed. Throws TaskCancelled when `stop` is
-    // requested before the copy or the write begins, std::system_error for file errors,
-    // and whatever reading or rendering the original throws.
-    static std::filesystem::path exportOne(const CatalogPhoto& photo, int position, const ExportSettings& settings,
-                                           const std::filesystem::path& folder, const ExportRendering& rendering,
+    // Where one photo goes: the path reserved for it, and the stem and extension it was made
+    // of (for the next free name when another program takes that path first).
+    struct Destination {
+        std::filesystem::path path;
+        std::string stem;
+        std::string extension;
+    };
+    // Reserves the name of the photo at `position` (from 1) in `folder`.
+    static Destination reserveDestination(const CatalogPhoto& photo, int position, const ExportSettings& settings,
+                                          const std::filesystem::path& folder, DestinationReserver& reserver);
+    // One photo, on the calling thread: copy the original, or render, encode and write.
+    // Returns where the file landed. Throws TaskCancelled when `stop` is requested before
+    // the copy or the write begins, std::system_error for file errors, and whatever reading
+    // or rendering the original throws.
+    static std::filesystem::path exportOne(const CatalogPhoto& photo, const ExportSettings& settings,
+                                           const Destination& destination, const ExportRendering& rendering,
                                            DestinationReserver& reserver, std::stop_token stop);
 
     // The metadata an export with includeMetadata on carries; never fails:

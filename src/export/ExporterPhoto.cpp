@@ -41,13 +41,14 @@ std::optional<ExportFormat> renderFormat(ExportSettings::Format format) {
 
 // Puts the staged file onto `destination`; when something appeared there since it was
 // reserved, that file stays and the photo takes the next name the run has not handed out.
-std::filesystem::path place(StagedFile staged, std::filesystem::path destination, const std::string& stem,
-                            const std::string& extension, DestinationReserver& reserver) {
+std::filesystem::path place(StagedFile staged, const Exporter::Destination& destination,
+                            DestinationReserver& reserver) {
+    std::filesystem::path target = destination.path;
     for (;;) {
-        const auto ec = staged.place(destination.filename().string());
-        if (!ec) return destination;
+        const auto ec = staged.place(target.filename().string());
+        if (!ec) return target;
         if (ec != std::errc::file_exists) throw std::system_error(ec);
-        destination = reserver.reserve(destination.parent_path(), stem, extension);
+        target = reserver.reserve(target.parent_path(), destination.stem, destination.extension);
     }
 }
 
@@ -97,21 +98,27 @@ std::pair<std::string, std::string> Exporter::fileStem(const CatalogPhoto& photo
     return {std::move(stem), cleaned(std::move(extension))};
 }
 
-std::filesystem::path Exporter::exportOne(const CatalogPhoto& photo, int position, const ExportSettings& settings,
-                                          const std::filesystem::path& folder, const ExportRendering& rendering,
+Exporter::Destination Exporter::reserveDestination(const CatalogPhoto& photo, int position,
+                                                   const ExportSettings& settings,
+                                                   const std::filesystem::path& folder,
+                                                   DestinationReserver& reserver) {
+    auto [stem, extension] = fileStem(photo, position, settings);
+    auto path = reserver.reserve(folder, stem, extension);
+    return {std::move(path), std::move(stem), std::move(extension)};
+}
+
+std::filesystem::path Exporter::exportOne(const CatalogPhoto& photo, const ExportSettings& settings,
+                                          const Destination& destination, const ExportRendering& rendering,
                                           DestinationReserver& reserver, std::stop_token stop) {
     throwIfCancelled(stop);
-    const auto [stem, extension] = fileStem(photo, position, settings);
-    const auto destination = reserver.reserve(folder, stem, extension);
-    throwIfCancelled(stop);
-
-    const std::string hint = destination.filename().string();
+    const auto& folder = destination.path.parent_path();
+    const std::string hint = destination.path.filename().string();
     const auto format = renderFormat(settings.format);
     if (!format) {
         // A byte copy of the original: no metadata rule, size or quality applies.
         auto staged = StagedFile::copy(photo.path, folder, hint);
         if (!staged) throw std::system_error(staged.error());
-        return place(std::move(staged.value()), destination, stem, extension, reserver);
+        return place(std::move(staged.value()), destination, reserver);
     }
 
     std::optional<ExportMetadataBox> metadata;
@@ -130,7 +137,7 @@ std::filesystem::path Exporter::exportOne(const CatalogPhoto& photo, int positio
     auto staged = StagedFile::write(
         folder, hint, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!staged) throw std::system_error(staged.error());
-    return place(std::move(staged.value()), destination, stem, extension, reserver);
+    return place(std::move(staged.value()), destination, reserver);
 }
 
 }  // namespace quorvel

@@ -88,12 +88,14 @@ void Exporter::startNext() {
     InFlight& slot = inFlight_[index];
     slot.task = pool_.submit(
         TaskPriority::userInitiated,
-        [photo = run_->photos[index], position = static_cast<int>(index) + 1, settings = run_->settings,
-         folder = run_->folder, rendering = run_->rendering, reserver = run_->reserver,
-         stop = slot.stop.get_token(), main = &main_, alive = std::weak_ptr<int>(lifetime_), this, index]() {
+        [photo = run_->photos[index], settings = run_->settings,
+         destination = reserveDestination(run_->photos[index], static_cast<int>(index) + 1, run_->settings,
+                                          run_->folder, *run_->reserver),
+         rendering = run_->rendering, reserver = run_->reserver, stop = slot.stop.get_token(), main = &main_,
+         alive = std::weak_ptr<int>(lifetime_), this, index]() {
             Outcome outcome;
             try {
-                outcome.location = exportOne(photo, position, settings, folder, *rendering, *reserver, stop);
+                outcome.location = exportOne(photo, settings, destination, *rendering, *reserver, stop);
             } catch (const TaskCancelled&) {
                 outcome.cancelled = true;
             } catch (const std::system_error& e) {
