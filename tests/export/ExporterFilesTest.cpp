@@ -1,5 +1,5 @@
-// The exporter end to end: generated JPEG and DNG originals rendered by the real renderer
-// into a temporary folder, read back with the codecs.
+// The exporter end to end: generated JPEG and DNG originals read by the real render service
+// and rendered by its renderer into a temporary folder, read back with the codecs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "platform/codecs/ImageProperties.hpp"
 #include "platform/concurrency/RunLoopExecutor.hpp"
 #include "render/LookRenderer.hpp"
+#include "render/RenderService.hpp"
 #include "support/TempFolder.hpp"
 #include "support/TestImages.hpp"
 
@@ -37,7 +38,7 @@ protected:
 
     std::vector<fs::path> run(std::vector<CatalogPhoto> photos, const ExportSettings& settings) {
         std::vector<fs::path> result;
-        exporter.export_(std::move(photos), folder.path(), settings, ExportRendering::with(renderer),
+        exporter.export_(std::move(photos), folder.path(), settings, ExportRendering::with(service),
                          [&](std::vector<fs::path> written) {
                              result = std::move(written);
                              loop.stop();
@@ -53,7 +54,8 @@ protected:
 
     RunLoopExecutor loop;
     Exporter exporter{loop};
-    std::shared_ptr<LookRenderer> renderer = std::make_shared<LookRenderer>();
+    std::shared_ptr<RenderService> service =
+        std::make_shared<RenderService>(std::make_shared<LookRenderer>(), nullptr, nullptr);
     testing::TempFolder originals;
     testing::TempFolder folder;
 };

@@ -20,6 +20,7 @@
 #include "export/Exporter.hpp"
 #include "platform/concurrency/RunLoopExecutor.hpp"
 #include "platform/files/FileOperations.hpp"
+#include "render/RenderService.hpp"
 #include "support/TempFolder.hpp"
 
 namespace quorvel {
@@ -412,7 +413,9 @@ TEST(ExporterRun, MissingOriginalsFailEveryPhotoWithTheirSentence) {
     Harness h(8);
     testing::TempFolder empty;
     ExportRendering rendering = h.fake.rendering();
-    rendering.capturedPhoto = readCapturedPhoto;
+    rendering.capturedPhoto = ExportRendering::with(std::make_shared<RenderService>(
+                                                        std::make_shared<LookRenderer>(), nullptr, nullptr))
+                                  .capturedPhoto;
     std::vector<CatalogPhoto> photos = {photo("A.CR3", empty.path().string()), photo("B.jpg", empty.path().string()),
                                         photo("C.NEF", empty.path().string())};
     const Paths written = runExport(h.exporter, h.loop, photos, h.folder.path(), jpegSettings(), rendering);
