@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quorvel.Style
+import Quorvel.Controls
 
 // The titled value slider of every numeric develop setting. The owner binds `value` and
 // handles `write(value)` synchronously; all decisions are EditSliderLogic's.
