@@ -118,7 +118,7 @@ Item {
             height: hint.implicitHeight
             KitLabel {
                 id: hint
-                width: parent.width - resetButton.width - 4
+                width: parent.width
                 text: "Drag a handle vertically · Double-click curve to reset channel."
                 font.pixelSize: 10
                 font.weight: Font.Medium

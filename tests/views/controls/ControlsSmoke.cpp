@@ -11,6 +11,7 @@
 #include "appmodel/AppModel.hpp"
 #include "appmodel/EditSessionState.hpp"
 #include "views/controls/PanelsBroadcast.hpp"
+#include "views/controls/ToneCurveLogic.hpp"
 #include "views/support/ViewHarness.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
@@ -44,6 +45,35 @@ private:
     QQuickItem& slider_;
 };
 
+// The same for the curve editor and the active photo's curves.
+class CurvesOwner : public QObject {
+    Q_OBJECT
+
+public:
+    CurvesOwner(AppModel& model, QQuickItem& editor) : model_(model), editor_(editor) {
+        connect(&editor, SIGNAL(write(QVariant)), this, SLOT(write(QVariant)));
+        refresh();
+    }
+    ToneCurves curves() const {
+        const LookRecipe recipe = model_.recipeBinding().get();
+        return recipe.adjustments ? recipe.adjustments->curves : ToneCurves{};
+    }
+    void refresh() { editor_.setProperty("curves", QVariant::fromValue(curves())); }
+
+public slots:
+    void write(const QVariant& value) {
+        LookRecipe recipe = model_.recipeBinding().get();
+        if (!recipe.adjustments) recipe.adjustments = LookAdjustments{};
+        recipe.adjustments->curves = value.value<ToneCurves>();
+        model_.recipeBinding().set(recipe);
+        refresh();
+    }
+
+private:
+    AppModel& model_;
+    QQuickItem& editor_;
+};
+
 namespace {
 
 const QUrl kSmoke = QUrl::fromLocalFile(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/views/controls/ControlsSmoke.qml"));
@@ -54,17 +84,27 @@ struct Rig {
     QQuickWindow* window = nullptr;
     QQuickItem* slider = nullptr;
     QQuickItem* track = nullptr;
+    QQuickItem* canvas = nullptr;
     std::unique_ptr<ExposureOwner> owner;
+    std::unique_ptr<CurvesOwner> curvesOwner;
 
     bool show() {
         model->launch();
-        window = harness.show(kSmoke, QSize(360, 260), model.get());
+        window = harness.show(kSmoke, QSize(600, 340), model.get());
         if (!window) return false;
         slider = findItem(*window, QStringLiteral("exposureSlider"));
         track = findItem(*window, QStringLiteral("sliderTrackInput"));
         if (!slider || !track || !model->activeID()) return false;
         owner = std::make_unique<ExposureOwner>(*model, *slider);
+        QQuickItem* editor = findItem(*window, QStringLiteral("curveEditor"));
+        canvas = findItem(*window, QStringLiteral("curveCanvas"));
+        if (!editor || !canvas) return false;
+        curvesOwner = std::make_unique<CurvesOwner>(*model, *editor);
         return true;
+    }
+    // A point on the curve canvas at fractions of its size.
+    QPoint onCanvas(double fx, double fy) const {
+        return canvas->mapToScene(QPointF(fx * canvas->width(), fy * canvas->height())).toPoint();
     }
     // A point on the exposure track at fraction f of its width.
     QPoint at(double f) const {
@@ -139,6 +179,48 @@ private slots:
         QCOMPARE(rig.model->undoStack().size(), std::size_t(1));
         QTRY_VERIFY(findItem(*rig.window, QStringLiteral("sliderField")) == nullptr);
         QCOMPARE(value->property("text").toString(), QStringLiteral("+1.50 EV"));
+    }
+
+    void aHandleDragIsOneUndoStepAndADoubleClickStraightensTheChannel() {
+        Rig rig;
+        QVERIFY(rig.show());
+        auto* logic = qobject_cast<ToneCurveLogic*>(
+            findItem(*rig.window, QStringLiteral("curveEditor"))->property("logic").value<QObject*>());
+        QVERIFY(logic);
+        QQuickItem* reset = findItem(*rig.window, QStringLiteral("curveReset"));
+        click(*rig.window, *findItem(*rig.window, QStringLiteral("curveChannel1")));
+        QCOMPARE(logic->channel(), ToneCurveChannel::red);
+        QCOMPARE(logic->accessibilityLabel(), QStringLiteral("Tone curve, Red channel"));
+        QVERIFY(!reset->isEnabled());
+
+        // The pointer's x after the press does not matter: the middle handle follows its height.
+        QTest::mousePress(rig.window, Qt::LeftButton, Qt::NoModifier, rig.onCanvas(0.5, 0.5));
+        QVERIFY(rig.model->editState()->interacting());
+        QTest::mouseMove(rig.window, rig.onCanvas(0.5, 0.35));
+        QTest::mouseMove(rig.window, rig.onCanvas(0.9, 0.2));
+        QTest::mouseRelease(rig.window, Qt::LeftButton, Qt::NoModifier, rig.onCanvas(0.9, 0.2));
+        QVERIFY(!rig.model->editState()->interacting());
+        const std::vector<double> red = rig.curvesOwner->curves().red;
+        QCOMPARE(red.size(), std::size_t(5));
+        QVERIFY2(qAbs(red[2] - 0.8) < 0.02, qPrintable(QString::number(red[2])));
+        QCOMPARE(red[1], 0.25);
+        QCOMPARE(red[3], 0.75);
+        QCOMPARE(rig.curvesOwner->curves().master, ToneCurves::identityCurve());
+        QCOMPARE(rig.model->undoStack().size(), std::size_t(1));
+        QVERIFY(reset->isEnabled());
+        screenshot(*rig.window, QStringLiteral("controls-gallery"));
+
+        click(*rig.window, *findItem(*rig.window, QStringLiteral("curveChannel0")));
+        QVERIFY(findItem(*rig.window, QStringLiteral("curveChannelDot1"))->isVisible());
+        QVERIFY(!findItem(*rig.window, QStringLiteral("curveChannelDot0"))->isVisible());
+        click(*rig.window, *findItem(*rig.window, QStringLiteral("curveChannel1")));
+
+        QTest::mouseDClick(rig.window, Qt::LeftButton, Qt::NoModifier, rig.onCanvas(0.25, 0.1));
+        QTRY_COMPARE(rig.curvesOwner->curves().red, ToneCurves::identityCurve());
+        QVERIFY(!rig.model->editState()->interacting());
+        QVERIFY(!reset->isEnabled());
+        rig.model->undo();
+        QVERIFY(rig.curvesOwner->curves().red != ToneCurves::identityCurve());
     }
 
     void theFloatingFlagComesFromTheNearestAncestorThatSetsIt() {

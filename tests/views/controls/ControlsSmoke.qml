@@ -2,8 +2,8 @@ import QtQuick
 import Quorvel.Controls
 import Quorvel.Style
 
-// The controls as a develop panel uses them: a slider the test binds to the active photo's
-// exposure, a floating-tool flag set on an outer item, and two broadcast listeners.
+// The controls as a develop panel uses them: a slider and a curve editor the test binds to the
+// active photo's exposure and curves, a floating-tool flag set on an outer item, and two broadcast listeners.
 Item {
     id: root
     property bool toolActive: true
@@ -45,6 +45,13 @@ Item {
             reset: 6500
             track: ["#5a8cff", "#ffd34d"]
         }
+    }
+
+    ToneCurveEditor {
+        objectName: "curveEditor"
+        x: 350
+        y: 20
+        width: 220
     }
 
     Item {
