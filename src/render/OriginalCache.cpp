@@ -53,8 +53,9 @@ std::vector<std::uint8_t> OriginalCache::data(const std::filesystem::path& path)
     }
 
     // Plain reads until the end of the file, which may differ from the size fstat saw when
-    // the file is being written; the entry then keeps the size the bytes really have.
-    std::vector<std::uint8_t> bytes(std::size_t(st.st_size));
+    // the file is being written; the entry then keeps the size the bytes really have. One
+    // spare byte lets the read that finds the end run without growing (copying) the buffer.
+    std::vector<std::uint8_t> bytes(std::size_t(st.st_size) + 1);
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) bytes.resize(bytes.size() + 65536);
@@ -67,7 +68,6 @@ std::vector<std::uint8_t> OriginalCache::data(const std::filesystem::path& path)
         filled += std::size_t(n);
     }
     bytes.resize(filled);
-    bytes.shrink_to_fit();
 
     // Any older version of the same file is stale now.
     for (auto it = entries_.begin(); it != entries_.end();) {

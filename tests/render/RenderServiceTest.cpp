@@ -110,6 +110,26 @@ TEST(RenderService, CapturedPhotoCarriesTheFileAndTheCatalogFacts) {
     EXPECT_EQ(s.service.capturedPhoto(photo).capturedAt, Date(500));
 }
 
+TEST(RenderService, RenditionsAreSizedAndOnlyTheFullOneCarriesHEIF) {
+    testing::TempFolder folder;
+    const CatalogPhoto photo = photoOnDisk(folder, 160, 120);
+    Service s;
+    s.defaults->setBool(RenderService::kAdaptiveHDRKey, true);
+    const RenderedPhoto sized = s.service.render(photo, photo.recipe, 64);
+    EXPECT_EQ(sized.pixelWidth, 64);
+    EXPECT_EQ(sized.pixelHeight, 48);
+    EXPECT_FALSE(sized.heifData.has_value());
+    EXPECT_FALSE(sized.jpegData.empty());
+    const RenderedPhoto full = s.service.renderFullResolution(photo, photo.recipe);
+    EXPECT_EQ(full.pixelWidth, 160);
+    EXPECT_EQ(full.pixelHeight, 120);
+    EXPECT_TRUE(full.heifData.has_value());
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(s.service.render(photo, photo.recipe, 64, stop.get_token()), TaskCancelled);
+}
+
 TEST(RenderService, LookPreviewsArriveInBatchesOfFourAndStopWhenCancelled) {
     testing::TempFolder folder;
     const CatalogPhoto photo = photoOnDisk(folder, 480, 360);
