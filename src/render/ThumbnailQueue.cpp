@@ -3,6 +3,7 @@
 #include "platform/base/Check.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "render/LookRenderer.hpp"
+#include "render/RenderService.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -10,13 +11,12 @@
 
 namespace quorvel {
 
-ThumbnailQueueServices ThumbnailQueueServices::rendering(
-    std::shared_ptr<const LookRenderer> renderer, std::function<CapturedPhoto(const CatalogPhoto&)> capturedPhoto) {
+ThumbnailQueueServices ThumbnailQueueServices::rendering(std::shared_ptr<const RenderService> render) {
     ThumbnailQueueServices services;
-    services.capturedPhoto = std::move(capturedPhoto);
-    services.thumbnailJPEG = [renderer = std::move(renderer)](const CapturedPhoto& photo, const LookRecipe& recipe,
-                                                              double edge, std::stop_token stop) {
-        return renderer->thumbnailJPEG(photo, recipe, edge, std::move(stop));
+    services.capturedPhoto = [render](const CatalogPhoto& photo) { return render->capturedPhoto(photo); };
+    services.thumbnailJPEG = [render](const CapturedPhoto& photo, const LookRecipe& recipe, double edge,
+                                      std::stop_token stop) {
+        return render->renderer->thumbnailJPEG(photo, recipe, edge, std::move(stop));
     };
     return services;
 }

@@ -32,11 +32,12 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
 
-class LookRenderer;
+class RenderService;
 
 struct ThumbnailQueueServices {
     // The renderer's input for a catalog photo (the render service's resolution of its
@@ -50,9 +51,8 @@ struct ThumbnailQueueServices {
     // Runs one render job off the main thread at utility priority; the shared pool when empty.
     std::function<void(std::function<void()>)> runRender;
 
-    // Thumbnails from `renderer` (LookRenderer::thumbnailJPEG), photos from `capturedPhoto`.
-    static ThumbnailQueueServices rendering(std::shared_ptr<const LookRenderer> renderer,
-                                            std::function<CapturedPhoto(const CatalogPhoto&)> capturedPhoto);
+    // Photos resolved by the render service, thumbnails from its renderer, on the shared pool.
+    static ThumbnailQueueServices rendering(std::shared_ptr<const RenderService> render);
 };
 
 class ThumbnailQueue {
@@ -62,6 +62,8 @@ public:
     static constexpr double kBatchDelay = 0.08;
 
     ThumbnailQueue(Catalog& catalog, ThumbnailQueueServices services);
+    ThumbnailQueue(Catalog& catalog, std::shared_ptr<const RenderService> render)
+        : ThumbnailQueue(catalog, ThumbnailQueueServices::rendering(std::move(render))) {}
     // Cancels renders in flight and the timer; a batch not yet handed over is dropped.
     ~ThumbnailQueue();
     ThumbnailQueue(const ThumbnailQueue&) = delete;

@@ -2,10 +2,14 @@
 // runs by hand, and batches are seen as the catalog's thumbnail files and version bumps.
 #include "render/ThumbnailQueue.hpp"
 
+#include "catalog/PhotoMetadata.hpp"
 #include "catalog/UneditedRecipe.hpp"
+#include "platform/defaults/InMemoryUserDefaults.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
+#include "render/RenderService.hpp"
 #include "support/TempFolder.hpp"
+#include "support/TestImages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +270,44 @@ TEST_F(ThumbnailQueueTest, AStreamOfResultsIsHandedOverEvery80Milliseconds) {
     }
     EXPECT_EQ(handedOver.size(), 20u);
     EXPECT_EQ(queue->pending(), 1);  // only the held render
+}
+
+// The render service resolves the original and its renderer makes the JPEG; the renders
+// run inline here so the test needs no waiting.
+TEST(ThumbnailQueueRendering, RendersA512PixelJpegThroughTheRenderService) {
+    testing::TempFolder folder;
+    ManualExecutor executor;
+    CatalogServices catalogServices;
+    catalogServices.executor = &executor;
+    Catalog catalog(std::move(catalogServices), folder / "Library");
+    catalog.load();
+    CatalogPhoto present, missing;
+    present.filename = "present.jpg";
+    present.path = (folder / present.filename).string();
+    missing.filename = "missing.jpg";
+    missing.path = (folder / missing.filename).string();
+    const testing::Bytes jpeg = testing::makeJpeg(testing::JpegOptions(1024, 768, 90));
+    std::ofstream(present.path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+                                                        std::streamsize(jpeg.size()));
+    ASSERT_TRUE(catalog.addPhotos({present, missing}, Uuid::random(), false).empty());
+
+    auto service = std::make_shared<RenderService>(std::make_shared<LookRenderer>(), nullptr,
+                                                   std::make_shared<InMemoryUserDefaults>());
+    ThumbnailQueueServices services = ThumbnailQueueServices::rendering(service);
+    services.runRender = [](std::function<void()> job) { job(); };
+    ThumbnailQueue queue(catalog, std::move(services));
+    queue.enqueue({present.id, missing.id});
+    executor.drain();
+    catalog.saveQueue().waitUntilIdle();
+    executor.drain();
+
+    EXPECT_EQ(catalog.thumbnailVersion(present.id), 1);
+    EXPECT_EQ(catalog.thumbnailVersion(missing.id), 0);
+    const auto read = PhotoMetadata::read(catalog.libraryURL() / "Thumbnails" / (present.id.text() + ".jpg"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->pixelWidth, 512);
+    EXPECT_EQ(read->pixelHeight, 384);
+    EXPECT_EQ(queue.pending(), 0);
 }
 
 }  // namespace
