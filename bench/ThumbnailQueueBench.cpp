@@ -8,6 +8,8 @@
 // 512-pixel thumbnail (JPEG DCT-scaled to 1/8, LibRaw's half-size path for the DNG, two
 // threads per LibRaw decode as the renderer's). The ratio printed at the end is the queue's
 // thumbnails per second over the reference's files per second (goal: at least 0.8).
+// The renderer rows make the same thumbnails two at a time without the queue or the
+// catalog, which splits the gap into the renderer's share and the queue's.
 //
 // The thumbnail view's loader reads the library's 512-pixel thumbnail file, and falls back
 // to the original only when that file is missing; an original without an embedded
@@ -140,6 +142,32 @@ void decodeOnly(benchmark::State& state, const char* name, const std::vector<fs:
     state.SetLabel("items/s = files per second");
 }
 
+void rendererOnly(benchmark::State& state, const char* name, const std::vector<fs::path>& files,
+                  CaptureFormat format) {
+    auto service = std::make_shared<RenderService>(std::make_shared<LookRenderer>(), nullptr,
+                                                   std::make_shared<InMemoryUserDefaults>());
+    const LookRecipe recipe = uneditedLookRecipe();
+    std::atomic<bool> failed{false};
+    for (auto _ : state) {
+        twoAtATime(files, [&](const fs::path& file) {
+            CatalogPhoto photo;
+            photo.path = file.string();
+            photo.filename = file.filename().string();
+            photo.format = format;
+            try {
+                const CapturedPhoto captured = service->capturedPhoto(photo);
+                benchmark::DoNotOptimize(service->renderer->thumbnailJPEG(captured, recipe, ThumbnailQueue::kEdge));
+            } catch (...) {
+                failed = true;
+            }
+        });
+    }
+    if (failed) state.SkipWithError("a generated file did not render");
+    state.SetItemsProcessed(state.iterations() * std::int64_t(files.size()));
+    rates[name] = double(state.iterations() * std::int64_t(files.size()));
+    state.SetLabel("items/s = thumbnails per second");
+}
+
 void queueRun(benchmark::State& state, const char* name, const std::vector<fs::path>& files, CaptureFormat format) {
     const fs::path libraryFolder = fs::temp_directory_path() / ("quorvel-thumbnails-library-" + std::to_string(::getpid()));
     bool complete = true;
@@ -189,6 +217,8 @@ void queueRun(benchmark::State& state, const char* name, const std::vector<fs::p
 
 void BM_DecodeOnlyJpeg(benchmark::State& s) { decodeOnly(s, "BM_DecodeOnlyJpeg", jpegs(), false); }
 void BM_QueueJpeg(benchmark::State& s) { queueRun(s, "BM_QueueJpeg", jpegs(), CaptureFormat::processed); }
+void BM_RendererOnlyJpeg(benchmark::State& s) { rendererOnly(s, "BM_RendererOnlyJpeg", jpegs(), CaptureFormat::processed); }
+void BM_RendererOnlyDng(benchmark::State& s) { rendererOnly(s, "BM_RendererOnlyDng", dngs(), CaptureFormat::bayerRAW); }
 void BM_DecodeOnlyDng(benchmark::State& s) { decodeOnly(s, "BM_DecodeOnlyDng", dngs(), true); }
 void BM_QueueDng(benchmark::State& s) { queueRun(s, "BM_QueueDng", dngs(), CaptureFormat::bayerRAW); }
 
@@ -232,8 +262,10 @@ void BM_LoaderFallbackPng24MP(benchmark::State& s) { loaderDecode(s, "original.p
 void BM_LoaderFallbackTiff24MP(benchmark::State& s) { loaderDecode(s, "original.tif"); }
 
 BENCHMARK(BM_DecodeOnlyJpeg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RendererOnlyJpeg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_QueueJpeg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DecodeOnlyDng)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RendererOnlyDng)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_QueueDng)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LoaderThumbnailFile)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_LoaderFallbackPng24MP)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -270,9 +302,14 @@ int main(int argc, char** argv) {
     for (const char* format : {"Jpeg", "Dng"}) {
         const auto queue = rates.find(std::string("BM_Queue") + format);
         const auto decode = rates.find(std::string("BM_DecodeOnly") + format);
+        const auto renderer = rates.find(std::string("BM_RendererOnly") + format);
         if (queue != rates.end() && decode != rates.end() && decode->second > 0)
             std::printf("%s: queue %.2f thumbnails/s, decode only %.2f files/s, ratio %.2f\n", format, queue->second,
                         decode->second, queue->second / decode->second);
+        if (renderer != rates.end() && decode != rates.end() && decode->second > 0 && renderer->second > 0 &&
+            queue != rates.end())
+            std::printf("%s: renderer alone %.2f thumbnails/s (%.2f of decode only); queue over renderer alone %.2f\n",
+                        format, renderer->second, renderer->second / decode->second, queue->second / renderer->second);
     }
     return 0;
 }
