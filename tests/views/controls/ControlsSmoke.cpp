@@ -137,6 +137,19 @@ private slots:
         QCOMPARE(rig.owner->exposure(), 0.0);
     }
 
+    void holdingAltDragsAtATenthOfTheSpeed() {
+        Rig rig;
+        QVERIFY(rig.show());
+        // Alt comes from the keyboard's state at each event, which the events here set.
+        QTest::mousePress(rig.window, Qt::LeftButton, Qt::AltModifier, rig.at(0.1));
+        QCOMPARE(rig.owner->exposure(), 0.0);
+        QTest::mouseEvent(QTest::MouseMove, rig.window, Qt::NoButton, Qt::AltModifier, rig.at(0.35));
+        QTest::mouseEvent(QTest::MouseMove, rig.window, Qt::NoButton, Qt::AltModifier, rig.at(0.6));
+        QTest::mouseRelease(rig.window, Qt::LeftButton, Qt::AltModifier, rig.at(0.6));
+        QVERIFY2(qAbs(rig.owner->exposure() - 0.5) < 0.02, qPrintable(QString::number(rig.owner->exposure())));
+        QCOMPARE(rig.model->undoStack().size(), std::size_t(1));
+    }
+
     void aDragEndsWhenItsGrabIsTakenOrItsSliderDestroyed() {
         for (const bool destroy : {false, true}) {
             Rig rig;
