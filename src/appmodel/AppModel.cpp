@@ -4,12 +4,14 @@
 #include <stdexcept>
 #include <utility>
 
+#include "appmodel/FilePanels.hpp"
 #include "link/MacSyncServer.hpp"
 #include "catalog/Catalog.hpp"
 #include "import/DeviceWatcher.hpp"
 #include "intelligence/SmartTripImport.hpp"
 #include "model/PresetStore.hpp"
 #include "platform/concurrency/Debouncer.hpp"
+#include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "platform/defaults/UserDefaults.hpp"
 
@@ -25,6 +27,18 @@ public:
 class NoThumbnails final : public ThumbnailRequests {
 public:
     void enqueue(const std::vector<Uuid>&) override {}
+};
+
+// Without panels every panel is cancelled, after show() returned as a real one would.
+class CancelledFilePanels final : public FilePanels {
+public:
+    explicit CancelledFilePanels(MainExecutor& executor) : executor_(executor) {}
+    void show(FilePanelRequest, Completion done) override {
+        executor_.post([done = std::move(done)] { done({}); });
+    }
+
+private:
+    MainExecutor& executor_;
 };
 
 QString uuidText(const Uuid& id) { return QString::fromStdString(id.text()); }
@@ -79,6 +93,7 @@ AppModel::AppModel(AppModelEnvironment environment, QObject* parent)
     if (!thumbnails_) thumbnails_ = std::make_unique<NoThumbnails>();
     if (environment_.makeSyncServer) iPhoneSync_ = environment_.makeSyncServer(*catalog_);
     if (!iPhoneSync_) iPhoneSync_ = std::make_unique<InertMacSyncServer>();
+    if (!environment_.filePanels) environment_.filePanels = std::make_shared<CancelledFilePanels>(*environment_.executor);
 
     // 10.
     subscribe();
@@ -87,6 +102,8 @@ AppModel::AppModel(AppModelEnvironment environment, QObject* parent)
 AppModel::~AppModel() {
     // Whatever a service still sends from here on finds no model.
     self_.reset();
+    // A running cull stops at its next look at the task instead of working for no model.
+    if (cullTask_) cullTask_->cancel();
     cancellables_.clear();
     handoffWrites_.clear();
 }

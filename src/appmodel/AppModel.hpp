@@ -415,6 +415,32 @@ public:
     void moveTool(EditTool tool, std::int64_t offset);
     void saveActiveRecipeAsPreset(const std::string& name);
 
+    // ---- Commands that show a file panel, and AI Cull ------------------------------------
+    // Each goes on when its panel closes; a cancelled panel changes nothing.
+    // Files and folders, several at once: the chosen ones become the files import source.
+    Q_INVOKABLE void chooseImportFiles();
+    // One file picked by the user becomes the photo's original, with "Relinked name".
+    void relinkPhoto(const Uuid& photoID);
+    // The photos once under the old folder are matched in a folder the user picks, with the
+    // count or "No matching originals found in name".
+    void relinkFolder(const std::string& oldFolderPath);
+    // Writes the presets as one preset file where the user chooses; a message only on failure.
+    void exportPresets(const std::vector<UserPreset>& presets);
+    // Adds the presets of the files the user picks, with "Added n presets" or, per file that
+    // cannot be read, its name and why.
+    Q_INVOKABLE void importPresets();
+    // Culls the given photos, else the visible list when fewer than two are selected, else the
+    // targets; ignored while a cull runs or without photos. The run starts on the executor.
+    void startAICull(std::optional<std::vector<Uuid>> ids);
+    Q_INVOKABLE void startAICull() { startAICull(std::nullopt); }
+    // Cancels the running cull's task (the toolbar and the Cancel buttons); nothing else.
+    Q_INVOKABLE void cancelAICull();
+    // The running AI Cull; not published (views read cullProgress). The run clears it.
+    const std::optional<CullTask>& cullTask() const { return cullTask_; }
+    void setCullTask(std::optional<CullTask> task) { cullTask_ = std::move(task); }
+    // Runs the AI Cull over the photos through the environment's run.
+    void runAICull(std::vector<CatalogPhoto> photos, CullTask task);
+
     // ---- Handoff write-back --------------------------------------------------------------
     // (Re)starts the photo's write-back: kHandoffWriteDelay after the last call, unless the
     // model is gone by then, writeHandoffRecipe(id) runs once.
@@ -517,6 +543,7 @@ private:
     bool couldUndo_ = false;
     bool couldRedo_ = false;
     std::optional<std::vector<std::pair<Uuid, LookRecipe>>> pendingUndo_;
+    std::optional<CullTask> cullTask_;
 
     std::unique_ptr<ThumbnailRequests> thumbnails_;
     std::unique_ptr<MacSyncServer> iPhoneSync_;

@@ -1,12 +1,14 @@
 // Model commands of AppModel that menus, shortcuts, toolbar buttons and opened links call:
 // film links, virtual copies, zoom steps, the before/after and clipping switches, the canvas
-// tool, the heal brush size and snapshots.
+// tool, the heal brush size, snapshots, choosing files to import and starting AI Cull.
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "appmodel/AppModel.hpp"
 #include "appmodel/CatalogLookup.hpp"
+#include "appmodel/FilePanels.hpp"
+#include "platform/concurrency/MainExecutor.hpp"
 #include "model/FilmLink.hpp"
 #include "model/PresetStore.hpp"
 #include "model/UserPreset.hpp"
@@ -115,6 +117,50 @@ std::optional<std::string> AppModel::filmCardURL() const {
     const auto matching = presets_->preset(recipe);
     const std::string name = matching ? matching->name : std::string(displayName(recipe.look));
     return FilmLink::url(UserPreset::make(name, recipe), kFilmCardMaxLength);
+}
+
+void AppModel::chooseImportFiles() {
+    FilePanelRequest request;
+    request.prompt = "Review Import";
+    request.message = "Choose photos or folders. RAW, DNG, HEIF, JPEG and TIFF are supported.";
+    request.choice = FilePanelChoice::filesAndFolders;
+    request.multiple = true;
+    environment_.filePanels->show(std::move(request), [weak = WeakRef(self_)](std::vector<std::filesystem::path> chosen) {
+        auto self = weak.lock();
+        if (!self || chosen.empty()) return;
+        (*self)->setImportSource(ImportSource::files(std::move(chosen)));
+    });
+}
+
+void AppModel::startAICull(std::optional<std::vector<Uuid>> ids) {
+    if (!ids) ids = selection_.size() < 2 ? visibleIDs().ids : targetIDs();
+    std::vector<CatalogPhoto> photos;
+    photos.reserve(ids->size());
+    for (const Uuid& id : *ids)
+        if (const CatalogPhoto* photo = findPhoto(*catalog_, id)) photos.push_back(*photo);
+    if (cullTask_ || photos.empty()) return;
+
+    setCullSummary(std::nullopt);
+    setCullProgress(CullProgress{.done = 0, .total = static_cast<std::int64_t>(photos.size())});
+    // The executor has no priorities; the run yields to the loop between photos instead.
+    CullTask task;
+    cullTask_ = task;
+    environment_.executor->post([weak = WeakRef(self_), photos = std::move(photos), task]() mutable {
+        if (auto self = weak.lock()) (*self)->runAICull(std::move(photos), task);
+    });
+}
+
+void AppModel::cancelAICull() {
+    if (cullTask_) cullTask_->cancel();
+}
+
+void AppModel::runAICull(std::vector<CatalogPhoto> photos, CullTask task) {
+    if (environment_.runAICull) {
+        environment_.runAICull(*this, std::move(photos), std::move(task));
+        return;
+    }
+    setCullProgress(std::nullopt);
+    setCullTask(std::nullopt);
 }
 
 }  // namespace quorvel

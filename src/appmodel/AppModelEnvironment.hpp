@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "appmodel/CullTask.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Uuid.hpp"
 
@@ -14,12 +15,14 @@ namespace quorvel {
 
 class AppModel;
 class Catalog;
+class FilePanels;
 class Clock;
 class MacSyncServer;
 class MainExecutor;
 class SmartTripImport;
 class TaskPool;
 class UserDefaults;
+struct CatalogPhoto;
 struct DeviceWatcherServices;
 
 // The render service as the model drives it: leaving the editor drops the renderer's caches.
@@ -66,6 +69,14 @@ struct AppModelEnvironment {
     std::function<void(AppModel&, const Uuid&)> writeHandoffRecipe;
     // Runs the benchmark when the user defaults ask for it; the last step of every launch.
     std::function<void(AppModel&)> runBenchmarkIfRequested;
+
+    // The open and save panels; null: every panel comes back cancelled.
+    std::shared_ptr<FilePanels> filePanels;
+    // The AI Cull run (AppModel::runAICull), on the main executor: scores the photos, keeps
+    // cullProgress current, records its flags as one undo step, sets the summary and the
+    // message, and clears the model's cullTask as its last act, whether it finished or saw
+    // the task cancelled. Empty: the run ends at once and changes nothing.
+    std::function<void(AppModel&, std::vector<CatalogPhoto> photos, CullTask task)> runAICull;
 };
 
 }  // namespace quorvel

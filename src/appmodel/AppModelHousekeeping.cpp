@@ -1,14 +1,21 @@
 // Library housekeeping of AppModel: keywords, removal, snapshots, taking over a finished
-// import, the develop tools' order and saving the active recipe as a preset. Only the
-// snapshot restore is undoable.
+// import, the develop tools' order, relinking originals that moved, and saving, exporting
+// and importing user presets. Only the snapshot restore is undoable.
 #include <algorithm>
+#include <filesystem>
+#include <string_view>
 #include <utility>
+#include <variant>
 
 #include "appmodel/AppModel.hpp"
 #include "appmodel/CatalogLookup.hpp"
+#include "appmodel/FilePanels.hpp"
 #include "catalog/UneditedRecipe.hpp"
 #include "import/ImportMessages.hpp"
 #include "model/PresetStore.hpp"
+#include "model/PresetTransfer.hpp"
+#include "platform/files/FileOperations.hpp"
+#include "platform/json/JsonEncoding.hpp"
 
 namespace quorvel {
 
@@ -22,6 +29,40 @@ std::string trimmed(const std::string& text) {
 }
 
 std::unordered_set<Uuid> asSet(const std::vector<Uuid>& ids) { return {ids.begin(), ids.end()}; }
+
+namespace fs = std::filesystem;
+
+// Preset files hold a few kilobytes per preset; anything far larger is not one, and reading
+// it whole could take the machine's memory.
+constexpr std::uintmax_t kMaxPresetFileSize = 16 * 1024 * 1024;
+
+// The location as the catalog stores it: absolute, normalized, no trailing slash.
+std::string storedLocation(const fs::path& path) {
+    std::error_code ec;
+    fs::path result = path.is_absolute() ? path : fs::absolute(path, ec);
+    if (ec) result = path;
+    result = result.lexically_normal();
+    if (result.has_relative_path() && result.filename().empty()) result = result.parent_path();
+    return result.string();
+}
+
+// The presets of one chosen file, or the sentence saying why there are none.
+std::variant<std::vector<UserPreset>, std::string> readPresetFile(const fs::path& file) {
+    using PresetTransfer::TransferError;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (!ec && size > kMaxPresetFileSize)
+        return std::string(TransferError::sentence(TransferError::Kind::notAPresetFile));
+    auto bytes = readFile(file);
+    if (!bytes) return bytes.error().message();
+    try {
+        return PresetTransfer::importPresets(*bytes);
+    } catch (const TransferError& error) {
+        return std::string(TransferError::sentence(error.kind()));
+    }
+}
+
+std::vector<std::string> presetFileExtensions() { return {std::string(PresetTransfer::kFileExtension)}; }
 
 }  // namespace
 
@@ -106,6 +147,92 @@ void AppModel::saveActiveRecipeAsPreset(const std::string& name) {
         const LookRecipe recipe = photo->recipe;
         presets_->add(name, recipe);
     }
+}
+
+void AppModel::relinkPhoto(const Uuid& photoID) {
+    const CatalogPhoto* photo = findPhoto(*catalog_, photoID);
+    if (!photo) return;
+    FilePanelRequest request;
+    request.prompt = "Relink";
+    request.message = "Locate the original file for " + photo->filename + ".";
+    request.choice = FilePanelChoice::files;
+    environment_.filePanels->show(std::move(request), [weak = WeakRef(self_), photoID](std::vector<fs::path> chosen) {
+        auto self = weak.lock();
+        if (!self || chosen.empty()) return;
+        AppModel& model = **self;
+        const fs::path& file = chosen.front();
+        model.catalog_->relinkPhoto(photoID, file);
+        // The catalog refuses a location it cannot store (not UTF-8), and the photo may have
+        // left the library while the panel was open: neither is reported as relinked.
+        const CatalogPhoto* relinked = findPhoto(*model.catalog_, photoID);
+        if (!relinked || relinked->path != storedLocation(file)) return;
+        model.thumbnails_->enqueue({photoID});
+        model.setMessage("Relinked " + fs::path(relinked->path).filename().string());
+    });
+}
+
+void AppModel::relinkFolder(const std::string& oldFolderPath) {
+    FilePanelRequest request;
+    request.prompt = "Relink Folder";
+    request.message = "Choose the new location for " + lastPathComponent(oldFolderPath) + ".";
+    request.choice = FilePanelChoice::folders;
+    environment_.filePanels->show(std::move(request), [weak = WeakRef(self_), oldFolderPath](std::vector<fs::path> chosen) {
+        auto self = weak.lock();
+        if (!self || chosen.empty()) return;
+        AppModel& model = **self;
+        const int relinked = model.catalog_->relinkMissingPhotos(oldFolderPath, chosen.front());
+        if (relinked < 1)
+            model.setMessage("No matching originals found in " + lastPathComponent(chosen.front().string()));
+        else if (relinked == 1)
+            model.setMessage("Relinked 1 photo");
+        else
+            model.setMessage("Relinked " + std::to_string(relinked) + " photos");
+    });
+}
+
+void AppModel::exportPresets(const std::vector<UserPreset>& presets) {
+    if (presets.empty()) return;
+    std::string data;
+    try {
+        data = PresetTransfer::exportData(presets);
+    } catch (const JsonEncodingError&) {
+        return;  // a non-finite number in a stored preset: nothing is written
+    }
+    FilePanelRequest request;
+    request.kind = FilePanelRequest::Kind::save;
+    request.proposedName = PresetTransfer::fileName(presets);
+    request.allowedExtensions = presetFileExtensions();
+    environment_.filePanels->show(std::move(request), [weak = WeakRef(self_), data = std::move(data)](std::vector<fs::path> chosen) {
+        auto self = weak.lock();
+        if (!self || chosen.empty()) return;
+        if (const std::error_code ec = writeFileAtomically(chosen.front(), data)) (*self)->setMessage(ec.message());
+    });
+}
+
+void AppModel::importPresets() {
+    FilePanelRequest request;
+    request.choice = FilePanelChoice::files;
+    request.multiple = true;
+    request.allowedExtensions = presetFileExtensions();
+    request.allowedExtensions.emplace_back("json");
+    environment_.filePanels->show(std::move(request), [weak = WeakRef(self_)](std::vector<fs::path> chosen) {
+        auto self = weak.lock();
+        if (!self || chosen.empty()) return;
+        AppModel& model = **self;
+        std::size_t added = 0;
+        for (const fs::path& file : chosen) {
+            auto presets = readPresetFile(file);
+            if (auto* failure = std::get_if<std::string>(&presets)) {
+                model.setMessage(file.filename().string() + ": " + *failure);
+                continue;
+            }
+            added += model.presets_->importPresets(std::get<std::vector<UserPreset>>(std::move(presets)));
+        }
+        if (added == 1)
+            model.setMessage("Added 1 preset");
+        else if (added > 1)
+            model.setMessage("Added " + std::to_string(added) + " presets");
+    });
 }
 
 }  // namespace quorvel

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "catalog/UneditedRecipe.hpp"
 #include "model/FilmLink.hpp"
 #include "model/PresetStore.hpp"
+#include "model/PresetTransfer.hpp"
 #include "model/UserPreset.hpp"
 
 namespace quorvel::testing {
@@ -31,6 +34,22 @@ struct Library {
     EditSessionState& edit() const { return *model->editState(); }
     std::string message() const { return model->message().value_or("<none>"); }
 };
+
+namespace fs = std::filesystem;
+
+// A real file with these bytes, its folders made as needed.
+fs::path writeFile(const fs::path& path, const std::string& bytes = "raw") {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+void movePhoto(Library& l, int photo, const fs::path& path) {
+    l.catalog().updatePhoto(l.ids[std::size_t(photo)], [&](CatalogPhoto& p) {
+        p.path = path.string();
+        p.filename = path.filename().string();
+    });
+}
 
 std::string filmLink(const std::string& name, PhotoLook look) {
     LookRecipe recipe = uneditedLookRecipe();
@@ -194,6 +213,7 @@ TEST(AppModelHousekeeping, CommandsAndTheirMessages) {
         std::function<void(Library&)> command;
         std::string message;  // "<none>": none
         std::size_t steps;
+        std::function<void(Library&)> check = {};
     };
     LookRecipe graded = uneditedLookRecipe();
     graded.exposure = 1.2;
@@ -226,6 +246,57 @@ TEST(AppModelHousekeeping, CommandsAndTheirMessages) {
         {"import of three", [](Library& l) { l.model->didImport(l.ids); }, "Imported 3 photos", 0},
         {"import of one", [](Library& l) { l.model->didImport({l.ids[2]}); }, "Imported 1 photo", 0},
         {"import of none", [](Library& l) { l.model->didImport({}); }, "<none>", 0},
+        {"relink a photo to a file with another name",
+         [](Library& l) {
+             l.model->relinkPhoto(l.ids[0]);
+             l.h.panels->choose({writeFile(l.h.library.path() / "moved" / "renamed.dng")});
+         },
+         "Relinked renamed.dng", 0,
+         [](Library& l) {
+             EXPECT_EQ(l.h.panels->requests.back(),
+                       (FilePanelRequest{.prompt = "Relink", .message = "Locate the original file for IMG_0.dng."}));
+             EXPECT_EQ(l.catalog().photo(l.ids[0])->filename, "renamed.dng");
+             EXPECT_EQ(l.h.thumbnailRequests.back(), std::vector<Uuid>{l.ids[0]});
+         }},
+        {"relink a photo to a location the library cannot store",
+         [](Library& l) {
+             l.model->relinkPhoto(l.ids[0]);
+             l.h.panels->choose({writeFile(l.h.library.path() / "bad\xff.dng")});
+         },
+         "<none>", 0, [](Library& l) { EXPECT_EQ(l.catalog().photo(l.ids[0])->filename, "IMG_0.dng"); }},
+        {"relink a photo, cancelled",
+         [](Library& l) {
+             l.model->relinkPhoto(l.ids[0]);
+             l.h.panels->cancel();
+         },
+         "<none>", 0, [](Library& l) { EXPECT_EQ(l.catalog().photo(l.ids[0])->filename, "IMG_0.dng"); }},
+        {"relink a folder: one photo directly in it, one in a subfolder",
+         [](Library& l) {
+             const fs::path root = l.h.library.path();
+             movePhoto(l, 0, root / "Old" / "IMG_0.dng");
+             movePhoto(l, 1, root / "Old" / "Day 2" / "IMG_1.dng");
+             writeFile(root / "New" / "IMG_0.dng");
+             writeFile(root / "New" / "Day 2" / "IMG_1.dng");
+             l.model->relinkFolder((root / "Old").string() + "/");
+             l.h.panels->choose({root / "New"});
+         },
+         "Relinked 2 photos", 0,
+         [](Library& l) {
+             EXPECT_EQ(l.h.panels->requests.back(),
+                       (FilePanelRequest{.prompt = "Relink Folder",
+                                         .message = "Choose the new location for Old.",
+                                         .choice = FilePanelChoice::folders}));
+             EXPECT_EQ(l.catalog().photo(l.ids[1])->path, (l.h.library.path() / "New" / "Day 2" / "IMG_1.dng").string());
+         }},
+        {"relink a folder without matches",
+         [](Library& l) {
+             movePhoto(l, 0, l.h.library.path() / "Old" / "IMG_0.dng");
+             fs::create_directories(l.h.library.path() / "Empty");
+             l.model->relinkFolder((l.h.library.path() / "Old").string());
+             l.h.panels->choose({l.h.library.path() / "Empty"});
+         },
+         "No matching originals found in Empty", 0,
+         [](Library& l) { EXPECT_EQ(l.catalog().photo(l.ids[0])->path, (l.h.library.path() / "Old" / "IMG_0.dng").string()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -233,6 +304,8 @@ TEST(AppModelHousekeeping, CommandsAndTheirMessages) {
         c.command(l);
         EXPECT_EQ(l.message(), c.message);
         EXPECT_EQ(l.model->undoStack().size(), c.steps);
+        EXPECT_FALSE(l.h.panels->isOpen());
+        if (c.check) c.check(l);
         if (c.steps > 0) {
             EXPECT_NE(l.catalog().photo(l.ids[0])->recipe, graded);
             l.model->undo();
@@ -286,6 +359,132 @@ TEST(AppModelHousekeeping, MoveToolSkipsFloatingTools) {
     l.model->moveTool(EditTool::light, -1);   // already first
     l.model->moveTool(EditTool::color, 1);    // already last
     EXPECT_EQ(l.model->toolOrder(), swapped);
+}
+
+TEST(AppModelCommands, ChooseImportFiles) {
+    Library l(0);
+    l.model->chooseImportFiles();
+    EXPECT_EQ(l.h.panels->requests.back(),
+              (FilePanelRequest{.prompt = "Review Import",
+                                .message = "Choose photos or folders. RAW, DNG, HEIF, JPEG and TIFF are supported.",
+                                .choice = FilePanelChoice::filesAndFolders,
+                                .multiple = true}));
+    l.h.panels->cancel();
+    EXPECT_FALSE(l.model->importSource());
+
+    const std::vector<fs::path> chosen = {l.h.library.path() / "Trip", l.h.library.path() / "a.dng"};
+    l.model->chooseImportFiles();
+    l.h.panels->choose(chosen);
+    ASSERT_TRUE(l.model->importSource());
+    EXPECT_EQ(l.model->importSource()->kind(), ImportSource::Kind::files);
+    EXPECT_EQ(l.model->importSource()->filePaths(), chosen);
+}
+
+TEST(AppModelCommands, AICullStartAndCancel) {
+    Library l(4);
+    const auto runIDs = [&l] {
+        l.h.executor.drain();
+        return l.h.cullRuns.empty() ? std::vector<Uuid>{} : l.h.cullRuns.back().ids;
+    };
+    l.model->setCullSummary(CullSummary{.analyzed = 9});
+    l.model->setSelection({l.ids[2]});
+    l.model->startAICull();
+    EXPECT_EQ(l.model->cullProgress(), (CullProgress{.done = 0, .total = 4}));
+    EXPECT_FALSE(l.model->cullSummary());
+    EXPECT_EQ(runIDs(), l.ids);  // one selected: the whole visible list
+
+    l.model->startAICull(std::vector<Uuid>{l.ids[0]});  // ignored while the run is pending
+    EXPECT_EQ(l.h.executor.drain(), 0u);
+    EXPECT_EQ(l.h.cullRuns.size(), 1u);
+
+    l.model->cancelAICull();
+    EXPECT_TRUE(l.h.cullRuns.back().task.token().stop_requested());
+    EXPECT_TRUE(l.model->cullTask());  // the run clears it as its last act
+    EXPECT_EQ(l.model->cullProgress(), (CullProgress{.done = 0, .total = 4}));
+    l.model->setCullProgress(std::nullopt);
+    l.model->setCullTask(std::nullopt);
+
+    l.model->setSelection({l.ids[3], l.ids[1], l.ids[0]});
+    l.model->startAICull();
+    EXPECT_EQ(runIDs(), (std::vector<Uuid>{l.ids[0], l.ids[1], l.ids[3]}));  // the targets
+    EXPECT_FALSE(l.h.cullRuns.back().task.token().stop_requested());
+    l.model->setCullTask(std::nullopt);
+
+    // Unknown ids are skipped; none left starts nothing.
+    l.model->setCullProgress(std::nullopt);
+    l.model->startAICull(std::vector<Uuid>{Uuid::random()});
+    EXPECT_FALSE(l.model->cullTask());
+    EXPECT_FALSE(l.model->cullProgress());
+    l.model->cancelAICull();  // nothing runs: nothing happens
+
+    // Without a runner the run ends at once and changes nothing.
+    ModelHarness bare;
+    AppModelEnvironment env = bare.environment();
+    env.runAICull = nullptr;
+    bare.useLibraryFolder();
+    AppModel model(env);
+    model.launch();
+    model.catalog().addPhotos({TestCatalog::photo("a.dng")}, Uuid::random(), false);
+    model.startAICull();
+    EXPECT_TRUE(model.cullTask());
+    bare.executor.drain();
+    EXPECT_FALSE(model.cullTask());
+    EXPECT_FALSE(model.cullProgress());
+}
+
+TEST(AppModelHousekeeping, PresetFiles) {
+    Library l(0);
+    const fs::path root = l.h.library.path();
+    std::vector<UserPreset> presets = {UserPreset::make("Dusk", uneditedLookRecipe()),
+                                       UserPreset::make("Dawn", uneditedLookRecipe())};
+
+    l.model->exportPresets({});
+    EXPECT_TRUE(l.h.panels->requests.empty());
+
+    l.model->exportPresets(presets);
+    EXPECT_EQ(l.h.panels->requests.back(),
+              (FilePanelRequest{.kind = FilePanelRequest::Kind::save,
+                                .allowedExtensions = {"quorvelpreset"},
+                                .proposedName = "Quorvel Presets.quorvelpreset"}));
+    l.h.panels->choose({root / "two.quorvelpreset"});
+    EXPECT_FALSE(l.model->message());
+    l.model->exportPresets(presets);
+    l.h.panels->cancel();
+    l.model->exportPresets(presets);
+    l.h.panels->choose({root / "no such folder" / "x.quorvelpreset"});
+    EXPECT_EQ(l.message(), std::error_code(ENOENT, std::generic_category()).message());
+    EXPECT_FALSE(fs::exists(root / "no such folder"));
+
+    const fs::path one = writeFile(root / "one.JSON", PresetTransfer::exportData(std::vector<UserPreset>{presets[0]}));
+    const fs::path bad = writeFile(root / "bad.json", "{\"not\": \"presets\"}");
+    const fs::path huge = writeFile(root / "huge.json", std::string(17 * 1024 * 1024, ' '));
+    const std::string notAPresetFile(PresetTransfer::TransferError::sentence(PresetTransfer::TransferError::Kind::notAPresetFile));
+    struct Case {
+        const char* label;
+        std::vector<fs::path> files;  // empty: cancelled
+        std::string message;          // "<none>": none
+        std::size_t added;
+    };
+    const std::vector<Case> cases = {
+        {"two good files and a bad one", {root / "two.quorvelpreset", bad, one}, "Added 3 presets", 3},
+        {"one preset", {one}, "Added 1 preset", 1},
+        {"only a bad file", {bad}, "bad.json: " + notAPresetFile, 0},
+        {"a file far too large", {huge}, "huge.json: " + notAPresetFile, 0},
+        {"a file that is gone", {root / "gone.json"}, "gone.json: " + std::error_code(ENOENT, std::generic_category()).message(), 0},
+        {"cancelled", {}, "<none>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        l.model->setMessage(std::nullopt);
+        const std::size_t before = l.model->presets().presets().size();
+        l.model->importPresets();
+        EXPECT_EQ(l.h.panels->requests.back(),
+                  (FilePanelRequest{.multiple = true, .allowedExtensions = {"quorvelpreset", "json"}}));
+        l.h.panels->choose(c.files);
+        EXPECT_EQ(l.message(), c.message);
+        EXPECT_EQ(l.model->presets().presets().size(), before + c.added);
+    }
+    EXPECT_EQ(l.model->presets().presets().back().name, "Dusk 3");
 }
 
 }  // namespace quorvel::testing

@@ -6,10 +6,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestCatalog.hpp"
 #include "appmodel/AppModel.hpp"
+#include "appmodel/FilePanels.hpp"
 #include "link/MacSyncServer.hpp"
 #include "import/DeviceWatcher.hpp"
 #include "intelligence/SmartTripImport.hpp"
@@ -78,6 +80,31 @@ public:
     std::vector<MountEntry> mountedVolumes() override { return {}; }
 };
 
+// Panels the test answers: each request is recorded, and the panel stays open until the test
+// chooses or cancels, as a real one stays open after show() returned.
+class ScriptedFilePanels final : public FilePanels {
+public:
+    std::vector<FilePanelRequest> requests;
+
+    void show(FilePanelRequest request, Completion done) override {
+        requests.push_back(std::move(request));
+        open_ = std::move(done);
+    }
+    bool isOpen() const { return static_cast<bool>(open_); }
+    // Closes the open panel with these locations; none is a cancel.
+    void choose(std::vector<std::filesystem::path> chosen) { std::exchange(open_, {})(std::move(chosen)); }
+    void cancel() { choose({}); }
+
+private:
+    Completion open_;
+};
+
+// An AI Cull run handed to the environment's runner; it stays pending until the test ends it.
+struct CullRun {
+    std::vector<Uuid> ids;
+    CullTask task;
+};
+
 struct ModelHarness {
     InMemoryUserDefaults defaults;
     ManualExecutor executor;
@@ -92,6 +119,8 @@ struct ModelHarness {
     std::vector<std::optional<Uuid>> benchmarkRuns;       // the active photo at each run
     RecordingSyncServer* syncServer = nullptr;
     RecordingSmartImport* smartImport = nullptr;
+    std::shared_ptr<ScriptedFilePanels> panels = std::make_shared<ScriptedFilePanels>();
+    std::vector<CullRun> cullRuns;
     std::unique_ptr<AppModel> model;
 
     std::filesystem::path libraryFolder() const { return library.path() / "Library"; }
@@ -132,6 +161,12 @@ struct ModelHarness {
         env.runBenchmarkIfRequested = [this](AppModel& m) {
             log.push_back("benchmark");
             benchmarkRuns.push_back(m.activeID());
+        };
+        env.filePanels = panels;
+        env.runAICull = [this](AppModel&, std::vector<CatalogPhoto> photos, CullTask task) {
+            CullRun run{.ids = {}, .task = std::move(task)};
+            for (const CatalogPhoto& photo : photos) run.ids.push_back(photo.id);
+            cullRuns.push_back(std::move(run));
         };
         return env;
     }
