@@ -5,10 +5,12 @@
 // and the thumbnail queue only through the two small seams below.
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 #include "platform/base/Date.hpp"
 #include "platform/base/Uuid.hpp"
+#include "platform/llm/LanguageModel.hpp"
 
 namespace quorvel {
 
@@ -20,7 +22,9 @@ class MainExecutor;
 class SmartTripImport;
 class TaskPool;
 class UserDefaults;
+struct CatalogPhoto;
 struct DeviceWatcherServices;
+struct LookRecipe;
 
 // The render service as the model drives it: leaving the editor drops the renderer's caches.
 class RenderCaches {
@@ -66,6 +70,14 @@ struct AppModelEnvironment {
     std::function<void(AppModel&, const Uuid&)> writeHandoffRecipe;
     // Runs the benchmark when the user defaults ask for it; the last step of every launch.
     std::function<void(AppModel&)> runBenchmarkIfRequested;
+
+    // The on-device language model of the AI look edit; null: UnavailableLanguageModel.
+    std::shared_ptr<LanguageModel> languageModel;
+    // The AI look edit's preview, run on the task pool: the photo's original read and rendered
+    // with the recipe as a draft (not interactive) at the given long edge, as 8-bit RGBA.
+    // Throws when the original is missing or the render fails. Empty: no preview is sent.
+    std::function<LanguageModelImage(const CatalogPhoto&, const LookRecipe&, double maximumEdge, std::stop_token)>
+        renderAILookPreview;
 };
 
 }  // namespace quorvel
