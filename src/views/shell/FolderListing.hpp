@@ -5,6 +5,7 @@
 // that cannot be read is never shown half: the listing stays where it was and says so.
 #include <QAbstractListModel>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
 #include <string>
@@ -22,6 +23,8 @@ struct PanelPlace {
 
 class FolderListing : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by a file panel")
     Q_PROPERTY(QString folder READ folderText NOTIFY folderChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
