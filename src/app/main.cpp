@@ -14,6 +14,8 @@
 #include "appmodel/QtMainExecutor.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
+#include "views/shell/LaunchURLs.hpp"
+#include "views/shell/QuitSignals.hpp"
 #include "views/shell/QuorvelMacApp.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
@@ -48,13 +50,18 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationVersion(QUORVEL_VERSION);
     QQuickStyle::setStyle("Basic");
 
-    quorvel::PersistedUserDefaults defaults(quorvel::ArgumentDomain(argc, argv));
+    const quorvel::ArgumentDomain arguments(argc, argv);
+    const auto urls = quorvel::launchURLs(arguments.ignored());
+    quorvel::PersistedUserDefaults defaults(arguments);
     quorvel::QtMainExecutor executor;
     quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(quorvel::productionEnvironment(defaults, executor)));
     if (!app.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
         return 1;
     }
+    // Logging out sends SIGTERM: save and close the library as Ctrl+Q does.
+    quorvel::QuitSignals quitSignals([&app] { app.requestQuit(); });
+    for (const auto& url : urls) app.openURL(url);
     app.show();
     return QGuiApplication::exec();
 }
