@@ -124,6 +124,11 @@ private slots:
         shell.app->mainWindow()->hide();
         shell.showWindow();
         QCOMPARE(shell.launches, 2);
+        // A later launch's Activate brings a hidden window back: a third appearance.
+        shell.app->mainWindow()->hide();
+        shell.app->activate();
+        QVERIFY(shell.app->mainWindow()->isVisible());
+        QCOMPARE(shell.launches, 3);
         QCOMPARE(shell.keyMonitorInstalls, 1);
     }
 
