@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <numeric>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -112,9 +114,24 @@ TEST(Histogram, ACancelledCallEndsWithoutAResult) {
     stop.request_stop();
     EXPECT_THROW(Histogram::compute(solid(8, 8, Color{}), {true, true}, stop.get_token()), TaskCancelled);
     EXPECT_THROW(Histogram::clippingImage(solid(8, 8, Color{}), {true, true}, stop.get_token()), TaskCancelled);
+    // Every worker of the shared pool is held first, so the overlay is cancelled before it
+    // can start; otherwise a fast worker may finish it before the cancel arrives.
+    auto& pool = TaskPool::shared();
+    std::latch release(1);
+    std::vector<TaskHandle<void>> holders;
+    std::latch held(static_cast<std::ptrdiff_t>(pool.threadCount()));
+    for (std::size_t i = 0; i < pool.threadCount(); ++i) {
+        holders.push_back(pool.submit(TaskPriority::userInitiated, [&](std::stop_token) {
+            held.count_down();
+            release.wait();
+        }));
+    }
+    held.wait();
     const auto overlay = Histogram::clippingOverlay(solid(8, 8, Color{}), {true, false});
     overlay.cancel();
+    release.count_down();
     EXPECT_THROW(overlay.get(), TaskCancelled);
+    for (const auto& holder : holders) holder.get();
 }
 
 }  // namespace
