@@ -16,6 +16,7 @@
 #include "views/controls/MacHistogramView.hpp"
 #include "views/controls/ToneCurveCanvas.hpp"
 #include "views/style/QuorvelPalette.hpp"
+#include "views/style/SymbolMap.hpp"
 
 namespace quorvel::testing {
 namespace {
@@ -191,6 +192,7 @@ TEST(HistogramMarkers, SymbolsHelpAndValuesFollowTheSwitchesAndVerdicts) {
         markers.setShadowVerdict(c.shadowClipped);
         markers.setHighlightVerdict(c.highlightClipped);
         EXPECT_EQ(markers.symbol(c.shadows), QString::fromUtf8(c.symbol));
+        EXPECT_TRUE(SymbolMap::glyph(c.symbol)) << "drawn from the icon font";
         EXPECT_EQ(markers.help(c.shadows), QString::fromUtf8(c.help));
         QColor expected = std::string(c.colour) == "muted" ? QuorvelPalette::color("muted") : markers.sideColor(c.shadows);
         const double opacity = std::string(c.colour) == "side" ? 1 : std::string(c.colour) == "muted" ? 0.45 : 0.92;
