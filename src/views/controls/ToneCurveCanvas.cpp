@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "appmodel/HistogramState.hpp"
+#include "views/controls/HistogramShape.hpp"
 #include "views/style/QuorvelPalette.hpp"
 
 namespace quorvel {
@@ -31,6 +33,22 @@ void ToneCurveCanvas::setLogic(ToneCurveLogic* logic) {
     update();
 }
 
+void ToneCurveCanvas::setHistogram(std::optional<Histogram> histogram) {
+    histogram_ = std::move(histogram);
+    emit histogramChanged();
+    update();
+}
+
+QVariant ToneCurveCanvas::histogramVariant() const {
+    return histogram_ ? QVariant::fromValue(*histogram_) : QVariant();
+}
+
+void ToneCurveCanvas::setHistogramVariant(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<OptionalHistogram>()) setHistogram(value.value<OptionalHistogram>());
+    else if (value.metaType() == QMetaType::fromType<Histogram>()) setHistogram(value.value<Histogram>());
+    else setHistogram(std::nullopt);
+}
+
 QPainterPath ToneCurveCanvas::curvePath(const std::vector<double>& heights, QSizeF size) {
     const auto samples = ToneCurveLogic::curveSamples(heights);
     QPainterPath path;
@@ -52,6 +70,10 @@ void ToneCurveCanvas::paint(QPainter* painter) {
     frame.addRoundedRect(QRectF(0, 0, w, h), 6, 6);
     painter->setClipPath(frame);
     painter->fillPath(frame, QuorvelPalette::color("background"));
+    if (histogram_) {
+        painter->fillPath(histogramAreaPath(histogram_->luma, histogram_->peak, QRectF(1, 1, w - 2, h - 2)),
+                          withOpacity(QuorvelPalette::color("muted"), 0.18));
+    }
 
     painter->setPen(QPen(QuorvelPalette::color("hairline"), 0.5));
     for (int i = 1; i <= 3; ++i) {

@@ -1,5 +1,6 @@
 #pragma once
-// The tone-curve editor's square canvas, painted from its ToneCurveLogic: ground, grid,
+// The tone-curve editor's square canvas, painted from its ToneCurveLogic: ground, the photo's
+// luma histogram, grid,
 // reference diagonal, the other modified channels' curves, the selected curve, its five
 // handles and the border. Takes no input itself; the editor's pointer area drives the logic.
 #include <QPainterPath>
@@ -7,8 +8,10 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
 #include <vector>
 
+#include "render/Histogram.hpp"
 #include "views/controls/ToneCurveLogic.hpp"
 
 namespace quorvel {
@@ -17,12 +20,18 @@ class ToneCurveCanvas : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(quorvel::ToneCurveLogic* logic READ logic WRITE setLogic NOTIFY logicChanged)
+    // A Histogram or an optional one, drawn behind the grid; anything else draws none.
+    Q_PROPERTY(QVariant histogram READ histogramVariant WRITE setHistogramVariant NOTIFY histogramChanged)
 
 public:
     explicit ToneCurveCanvas(QQuickItem* parent = nullptr);
 
     ToneCurveLogic* logic() const { return logic_; }
     void setLogic(ToneCurveLogic* logic);
+    const std::optional<Histogram>& histogram() const { return histogram_; }
+    void setHistogram(std::optional<Histogram> histogram);
+    QVariant histogramVariant() const;
+    void setHistogramVariant(const QVariant& value);
 
     // A curve's path on a canvas of `size`: 65 samples joined by straight lines, the first at
     // the left edge and the last at the right.
@@ -32,9 +41,11 @@ public:
 
 signals:
     void logicChanged();
+    void histogramChanged();
 
 private:
     QPointer<ToneCurveLogic> logic_;
+    std::optional<Histogram> histogram_;
 };
 
 }  // namespace quorvel

@@ -8,6 +8,8 @@ import Quorvel.Controls
 Item {
     id: editor
     property var curves
+    // The photo's histogram (optional): its luma bins are drawn behind the curve.
+    property var histogram
     readonly property alias logic: logic
     signal write(var curves)
 
@@ -86,6 +88,7 @@ Item {
             width: parent.width
             height: width
             logic: logic
+            histogram: editor.histogram
             Accessible.role: Accessible.Slider
             Accessible.name: logic.accessibilityLabel
             Accessible.description: logic.accessibilityValue

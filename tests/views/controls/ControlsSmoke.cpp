@@ -1,6 +1,7 @@
 // The controls in QML on a fixture library: a slider over the active photo's exposure (drag,
-// cancelled grab, destruction mid-drag, typing), the floating-tool flag through nested items
-// and the panels-expanded broadcast.
+// cancelled grab, destruction mid-drag, typing), the curve editor, the histogram's markers
+// over the model's clipping switches, the floating-tool flag through nested items and the
+// panels-expanded broadcast.
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QStyleHints>
@@ -11,6 +12,8 @@
 
 #include "appmodel/AppModel.hpp"
 #include "appmodel/EditSessionState.hpp"
+#include "appmodel/HistogramState.hpp"
+#include "views/controls/HistogramMarkers.hpp"
 #include "views/controls/PanelsBroadcast.hpp"
 #include "views/controls/ToneCurveLogic.hpp"
 #include "views/support/ViewHarness.hpp"
@@ -91,7 +94,7 @@ struct Rig {
 
     bool show() {
         model->launch();
-        window = harness.show(kSmoke, QSize(600, 340), model.get());
+        window = harness.show(kSmoke, QSize(600, 440), model.get());
         if (!window) return false;
         slider = findItem(*window, QStringLiteral("exposureSlider"));
         track = findItem(*window, QStringLiteral("sliderTrackInput"));
@@ -102,6 +105,22 @@ struct Rig {
         if (!editor || !canvas) return false;
         curvesOwner = std::make_unique<CurvesOwner>(*model, *editor);
         return true;
+    }
+    // The measured histogram of a small picture, colour ramps under a white band, as the
+    // model's state; its highlights are clipped and its shadows clear.
+    void showClippedHighlights() const {
+        constexpr int edge = 32;
+        std::vector<std::uint8_t> pixels;
+        for (int y = 0; y < edge; ++y) {
+            for (int x = 0; x < edge; ++x) {
+                const bool band = y < 4;
+                pixels.push_back(band ? 255 : static_cast<std::uint8_t>(40 + 6 * x));
+                pixels.push_back(band ? 255 : static_cast<std::uint8_t>(40 + 5 * y));
+                pixels.push_back(band ? 255 : static_cast<std::uint8_t>(200 - 4 * x));
+            }
+        }
+        const Image picture = Image::fromInterleaved8(pixels.data(), edge, edge, 3, edge * 3);
+        model->histogramState()->setHistogram(Histogram::compute(picture, {}).histogram);
     }
     // A point on the curve canvas at fractions of its size.
     QPoint onCanvas(double fx, double fy) const {
@@ -235,6 +254,7 @@ private slots:
         QCOMPARE(rig.curvesOwner->curves().master, ToneCurves::identityCurve());
         QCOMPARE(rig.model->undoStack().size(), std::size_t(1));
         QVERIFY(reset->isEnabled());
+        rig.showClippedHighlights();
         screenshot(*rig.window, QStringLiteral("controls-gallery"));
 
         click(*rig.window, *findItem(*rig.window, QStringLiteral("curveChannel0")));
@@ -248,6 +268,54 @@ private slots:
         QVERIFY(!reset->isEnabled());
         rig.model->undo();
         QVERIFY(rig.curvesOwner->curves().red != ToneCurves::identityCurve());
+    }
+
+    void theHistogramMarkersToggleTheModelsClippingSwitches() {
+        Rig rig;
+        QVERIFY(rig.show());
+        HistogramState& state = *rig.model->histogramState();
+        state.setClipping({});
+        rig.showClippedHighlights();
+        QQuickItem* full = findItem(*rig.window, QStringLiteral("histogram"));
+        QQuickItem* compactView = findItem(*rig.window, QStringLiteral("compactHistogram"));
+        QVERIFY(full && compactView);
+        auto part = [](QQuickItem* view, const char* name) {
+            auto* item = view->findChild<QQuickItem*>(QString::fromUtf8(name));
+            if (!item) qFatal("no %s", name);
+            return item;
+        };
+        auto* markers = qobject_cast<HistogramMarkers*>(full->property("markers").value<QObject*>());
+        auto* compact = qobject_cast<HistogramMarkers*>(compactView->property("markers").value<QObject*>());
+        QVERIFY(markers && compact);
+        QVERIFY(markers->showsHighlightClipping());
+        QVERIFY(!markers->showsShadowClipping());
+        QCOMPARE(markers->help(false), QStringLiteral("Highlight clipping detected — click to show red overlay (J)"));
+        QCOMPARE(part(full, "histogramCaption")->property("text").toString(), QStringLiteral("RGB · Luma"));
+
+        QQuickItem* highlight = part(full, "highlightMarker");
+        click(*rig.window, *highlight);
+        QCOMPARE(state.clipping(), (HistogramClipping{false, true}));
+        QCOMPARE(markers->help(false), QStringLiteral("Highlight clipping detected — click to hide red overlay (J)"));
+        QCOMPARE(markers->accessibilityValue(false), QStringLiteral("Overlay on"));
+        QCOMPARE(highlight->property("symbolName").toString(), QStringLiteral("triangle.fill"));
+        click(*rig.window, *part(full, "shadowMarker"));
+        QCOMPARE(state.clipping(), (HistogramClipping{true, true}));
+        click(*rig.window, *highlight);
+        QCOMPARE(state.clipping(), (HistogramClipping{true, false}));
+
+        // Without the switches the compact markers are plain symbols: a click changes nothing.
+        QVERIFY(!compact->hasClipping());
+        QCOMPARE(compact->help(false), QStringLiteral("Some highlights are clipped to white"));
+        click(*rig.window, *part(compactView, "highlightMarker"));
+        QCOMPARE(state.clipping(), (HistogramClipping{true, false}));
+        QCOMPARE(compactView->height(), 64.0);
+        QCOMPARE(full->height(), 92.0);
+        QVERIFY(!part(compactView, "histogramCaption")->isVisible());
+        QCOMPARE(part(compactView, "histogramPlot")->property("topInset").toDouble(), 16.0);
+
+        state.setHistogram(std::nullopt);
+        QCOMPARE(part(full, "histogramCaption")->property("text").toString(), QStringLiteral("Analyzing…"));
+        QVERIFY(!markers->showsHighlightClipping());
     }
 
     void theFloatingFlagComesFromTheNearestAncestorThatSetsIt() {

@@ -3,7 +3,9 @@ import Quorvel.Controls
 import Quorvel.Style
 
 // The controls as a develop panel uses them: a slider and a curve editor the test binds to the
-// active photo's exposure and curves, a floating-tool flag set on an outer item, and two broadcast listeners.
+// active photo's exposure and curves, the full histogram bound to the model's histogram state
+// and a compact one without switches, a floating-tool flag set on an outer item, and two
+// broadcast listeners.
 Item {
     id: root
     property bool toolActive: true
@@ -45,6 +47,21 @@ Item {
             reset: 6500
             track: ["#5a8cff", "#ffd34d"]
         }
+        HistogramView {
+            objectName: "histogram"
+            width: parent.width
+            histogram: Env.model.histogramState.histogram
+            clipping: Env.model.histogramState.clipping
+            isShadowClipped: Env.model.histogramState.isShadowClipped
+            isHighlightClipped: Env.model.histogramState.isHighlightClipped
+            onWrite: (clipping) => Env.model.histogramState.clipping = clipping
+        }
+        HistogramView {
+            objectName: "compactHistogram"
+            width: 180
+            compact: true
+            histogram: Env.model.histogramState.histogram
+        }
     }
 
     ToneCurveEditor {
@@ -52,6 +69,7 @@ Item {
         x: 350
         y: 20
         width: 220
+        histogram: Env.model.histogramState.histogram
     }
 
     Item {
