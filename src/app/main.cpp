@@ -12,6 +12,7 @@
 #include "app/ProductionEnvironment.hpp"
 #include "appmodel/AppModel.hpp"
 #include "appmodel/QtMainExecutor.hpp"
+#include "benchmark/Benchmark.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
 #include "views/shell/QuorvelMacApp.hpp"
@@ -50,7 +51,11 @@ int main(int argc, char** argv) {
 
     quorvel::PersistedUserDefaults defaults(quorvel::ArgumentDomain(argc, argv));
     quorvel::QtMainExecutor executor;
-    quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(quorvel::productionEnvironment(defaults, executor)));
+    auto environment = quorvel::productionEnvironment(defaults, executor);
+    // "-benchmark IN -benchmarkOut REPORT -libraryPath LIB": the measuring mode, run as the
+    // model's last launch step.
+    environment.runBenchmarkIfRequested = quorvel::benchmarkLaunchHook();
+    quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)));
     if (!app.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
         return 1;

@@ -40,7 +40,7 @@ std::string compareBenchmarkImages(std::optional<std::span<const std::uint8_t>> 
         if (difference > largest) largest = difference;
     }
     const double mean = double(sum) / double(a->size() * 3 / 4);
-    return formatFixed(mean, 2) + " / " + std::to_string(largest);
+    return formatPrintfFixed(mean, 2) + " / " + std::to_string(largest);
 }
 
 }  // namespace quorvel
