@@ -57,8 +57,8 @@ TEST(BenchmarkFormat, RoundsAsPrintfInTheCLocaleWhateverTheProcessLocale) {
         std::setlocale(LC_NUMERIC, "C");
         std::snprintf(printed, sizeof printed, "%.*f", c.decimals, c.value);
         std::setlocale(LC_ALL, "de_DE.UTF-8");
-        EXPECT_EQ(formatFixed(c.value, c.decimals), c.expected);
-        EXPECT_EQ(formatFixed(c.value, c.decimals), printed);
+        EXPECT_EQ(formatPrintfFixed(c.value, c.decimals), c.expected);
+        EXPECT_EQ(formatPrintfFixed(c.value, c.decimals), printed);
     }
     EXPECT_EQ(formatMilliseconds(12.46, 1), "12.5 ms");
     std::setlocale(LC_ALL, previous.c_str());
