@@ -183,14 +183,18 @@ DetachedTask Run::start() {
 
     // 4, 5. Interactive draft ticks: the original read, then the draft in a task of its own.
     const auto draftTicks = [&](std::function<LookRecipe(int)> tickRecipe) -> PoolAwaiter<double> {
-        return onPool<double>([=, &renderer] {
+        return onPool<double>([=, &renderer, pool = &pool_] {
             double sum = 0;
             for (int k = 1; k <= kTicks; ++k) {
                 const LookRecipe tick = tickRecipe(k);
                 const double tickStart = monotonicSeconds();
                 try {
                     const CapturedPhoto captured = render->capturedPhoto(photo);
-                    renderer.draftPreviewTask(captured, tick, kInteractiveEdge).get();
+                    // The draft of a slider drag, in a task of its own as the editor runs it.
+                    pool->submit(TaskPriority::userInitiated, [&](std::stop_token stop) {
+                            return renderer.draftPreview(captured, tick, kInteractiveEdge, true, stop);
+                        })
+                        .get();
                 } catch (...) {
                 }
                 sum += elapsedMilliseconds(tickStart, monotonicSeconds());
