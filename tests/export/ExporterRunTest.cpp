@@ -4,12 +4,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <set>
