@@ -49,10 +49,8 @@ void exitNow(int status) {
 LookRecipe withAdjustments(LookRecipe recipe, const std::function<void(LookAdjustments&)>& edit) {
     LookAdjustments adjustments = recipe.adjustments.value_or(LookAdjustments::defaultValue());
     edit(adjustments);
-    if (adjustments == LookAdjustments::defaultValue())
-        recipe.adjustments.reset();
-    else
-        recipe.adjustments = adjustments;
+    if (adjustments == LookAdjustments::defaultValue()) recipe.adjustments.reset();
+    else recipe.adjustments = adjustments;
     return recipe;
 }
 
@@ -69,7 +67,9 @@ std::string errorText(const std::exception_ptr& error) {
 class Run {
 public:
     Run(AppModel& model, BenchmarkRequest request, BenchmarkServices services)
-        : model_(model), request_(std::move(request)), services_(std::move(services)),
+        : model_(model),
+          request_(std::move(request)),
+          services_(std::move(services)),
           executor_(model.executor()),
           pool_(model.environment().taskPool ? *model.environment().taskPool : TaskPool::shared()) {}
 
@@ -125,13 +125,11 @@ DetachedTask Run::start() {
     // 1. Import: the scan is not timed, the import is.
     ImportSession session(ImportSource::files({request_.input}), ImportServices{&executor_, &pool_});
     session.setCopyIntoLibrary(true);
-    CallbackAwaiter<Done> scan(executor_, [&](std::function<void(Done)> done) {
-        session.scan(catalog, [done] { done(Done{}); });
-    });
+    CallbackAwaiter<Done> scan(
+        executor_, [&](std::function<void(Done)> done) { session.scan(catalog, [done] { done(Done{}); }); });
     co_await scan;
-    CallbackAwaiter<std::vector<Uuid>> importing(executor_, [&](std::function<void(std::vector<Uuid>)> done) {
-        session.importSelected(catalog, {}, done);
-    });
+    CallbackAwaiter<std::vector<Uuid>> importing(
+        executor_, [&](std::function<void(std::vector<Uuid>)> done) { session.importSelected(catalog, {}, done); });
     double start = monotonicSeconds();
     const std::vector<Uuid> imported = co_await importing;
     double end = monotonicSeconds();
@@ -191,9 +189,10 @@ DetachedTask Run::start() {
                 try {
                     const CapturedPhoto captured = render->capturedPhoto(photo);
                     // The draft of a slider drag, in a task of its own as the editor runs it.
-                    pool->submit(TaskPriority::userInitiated, [&](std::stop_token stop) {
-                            return renderer.draftPreview(captured, tick, kInteractiveEdge, true, stop);
-                        })
+                    pool->submit(TaskPriority::userInitiated,
+                                 [&](std::stop_token stop) {
+                                     return renderer.draftPreview(captured, tick, kInteractiveEdge, true, stop);
+                                 })
                         .get();
                 } catch (...) {
                 }
@@ -241,26 +240,26 @@ DetachedTask Run::start() {
             a.contrast = 30;
             a.shadows = 20;
         });
-        auto job = onPool<std::pair<std::optional<RenderedPhoto>, std::optional<RenderedPhoto>>>(
-            [=, captured = *captured] {
-                std::pair<std::optional<RenderedPhoto>, std::optional<RenderedPhoto>> results;
-                try {
-                    (void)render->render(photo, recipe, kInteractiveEdge);
-                } catch (...) {
-                }
-                try {
-                    results.first = render->render(photo, edited, kInteractiveEdge);
-                } catch (...) {
-                }
-                const LookRenderer uncached;
-                try {
-                    results.second = uncached.renderTask(captured, edited, kInteractiveEdge, false,
-                                                         TaskPriority::userInitiated, false)
-                                         .get();
-                } catch (...) {
-                }
-                return results;
-            });
+        auto job = onPool<std::pair<std::optional<RenderedPhoto>, std::optional<RenderedPhoto>>>([=, captured =
+                                                                                                         *captured] {
+            std::pair<std::optional<RenderedPhoto>, std::optional<RenderedPhoto>> results;
+            try {
+                (void)render->render(photo, recipe, kInteractiveEdge);
+            } catch (...) {
+            }
+            try {
+                results.first = render->render(photo, edited, kInteractiveEdge);
+            } catch (...) {
+            }
+            const LookRenderer uncached;
+            try {
+                results.second =
+                    uncached.renderTask(captured, edited, kInteractiveEdge, false, TaskPriority::userInitiated, false)
+                        .get();
+            } catch (...) {
+            }
+            return results;
+        });
         const auto renders = co_await job;
         const auto bytes = [](const std::optional<RenderedPhoto>& rendered) {
             return rendered ? std::optional<std::span<const std::uint8_t>>(rendered->jpegData) : std::nullopt;
@@ -278,7 +277,8 @@ DetachedTask Run::start() {
     auto stillsJob = onPool<std::size_t>([=] { return render->lookPreviews(photo, recipe, looks).size(); });
     const auto stills = co_await stillsJob;
     end = monotonicSeconds();
-    record("Film stills (" + std::to_string(stills) + " films)", formatMilliseconds(elapsedMilliseconds(start, end), 0));
+    record("Film stills (" + std::to_string(stills) + " films)",
+           formatMilliseconds(elapsedMilliseconds(start, end), 0));
 
     // 9. Automatic film choice.
     start = monotonicSeconds();
@@ -306,7 +306,8 @@ DetachedTask Run::start() {
         const auto target = catalog.photo(imported[i]);
         if (!target) continue;
         start = monotonicSeconds();
-        auto job = ignoringFailure([=, target = *target] { (void)render->renderFullResolution(target, target.recipe); });
+        auto job =
+            ignoringFailure([=, target = *target] { (void)render->renderFullResolution(target, target.recipe); });
         co_await job;
         sum += elapsedMilliseconds(start, monotonicSeconds());
     }

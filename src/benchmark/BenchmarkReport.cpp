@@ -53,8 +53,8 @@ std::string benchmarkLocalDateTime() {
 std::string formatPrintfFixed(double value, int decimals) {
     // Large enough for any double in fixed notation with a few decimals.
     std::array<char, 400> text{};
-    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value,
-                                            std::chars_format::fixed, decimals);
+    const auto [end, error] =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
     if (error != std::errc{}) return "nan";
     return std::string(text.data(), end);
 }
@@ -70,8 +70,6 @@ std::string formatPeakMemory() {
     return formatPrintfFixed(bytes / 1048576.0, 0) + " MB";
 }
 
-double elapsedMilliseconds(double startSeconds, double endSeconds) {
-    return (endSeconds - startSeconds) * 1000.0;
-}
+double elapsedMilliseconds(double startSeconds, double endSeconds) { return (endSeconds - startSeconds) * 1000.0; }
 
 }  // namespace quorvel

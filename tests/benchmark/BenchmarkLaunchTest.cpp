@@ -55,7 +55,8 @@ std::vector<std::string> benchmarkLines(const std::string& out) {
 }
 
 void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 class BenchmarkLaunch : public ::testing::Test {
@@ -72,7 +73,9 @@ protected:
         writeBytes(root_ / "in" / "b-small.jpg", testing::makeJpeg(testing::JpegOptions(64, 48, 90)));
         writeBytes(root_ / "in" / "c-small.dng", testing::makeDng(testing::DngOptions{}));
     }
-    static void TearDownTestSuite() { if (!std::getenv("QUORVEL_KEEP_TEST_FILES")) fs::remove_all(root_); }
+    static void TearDownTestSuite() {
+        if (!std::getenv("QUORVEL_KEEP_TEST_FILES")) fs::remove_all(root_);
+    }
 
     static Outcome launch(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), QUORVEL_EXECUTABLE);
@@ -80,10 +83,14 @@ protected:
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
         const std::string home = (root_ / "home").string();
-        std::vector<std::string> environment{
-            "QT_QPA_PLATFORM=offscreen", "QT_QUICK_BACKEND=software", "HOME=" + home,
-            "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
-            "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + home, "LC_ALL=C.UTF-8"};
+        std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen",
+                                             "QT_QUICK_BACKEND=software",
+                                             "HOME=" + home,
+                                             "XDG_CONFIG_HOME=" + home + "/.config",
+                                             "XDG_DATA_HOME=" + home + "/.local/share",
+                                             "XDG_CACHE_HOME=" + home + "/.cache",
+                                             "XDG_RUNTIME_DIR=" + home,
+                                             "LC_ALL=C.UTF-8"};
         for (const char* inherited : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
             if (const char* value = std::getenv(inherited)) environment.push_back(std::string(inherited) + "=" + value);
         std::vector<char*> envp;
@@ -174,7 +181,8 @@ TEST_F(BenchmarkLaunch, MeasuresAScratchLibraryThenFindsNothingNewToImport) {
 
     // The first edit preview beside the report.
     const auto previewBytes = readText(root_ / "out" / "REPORT.jpg");
-    const auto preview = decodeImage(std::span(reinterpret_cast<const std::uint8_t*>(previewBytes.data()), previewBytes.size()));
+    const auto preview =
+        decodeImage(std::span(reinterpret_cast<const std::uint8_t*>(previewBytes.data()), previewBytes.size()));
     EXPECT_EQ(std::max(preview.width(), preview.height()), 2560);
 
     {
