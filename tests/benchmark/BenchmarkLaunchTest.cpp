@@ -11,9 +11,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <cctype>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,24 @@ std::vector<std::string> benchmarkLines(const std::string& out) {
     for (auto& line : lines(out))
         if (line.rfind("benchmark:", 0) == 0) result.push_back(line);
     return result;
+}
+
+// Whether `text` has the shape: 'N' stands for one or more digits, 'd' for exactly one, every
+// other character for itself.
+bool hasShape(std::string_view text, std::string_view shape) {
+    std::size_t t = 0;
+    for (const char c : shape) {
+        if (c == 'N' || c == 'd') {
+            const auto begin = t;
+            while (t < text.size() && std::isdigit(static_cast<unsigned char>(text[t])) && (c == 'N' || t == begin))
+                ++t;
+            if (t == begin) return false;
+        } else {
+            if (t >= text.size() || text[t] != c) return false;
+            ++t;
+        }
+    }
+    return t == text.size();
 }
 
 void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -137,31 +156,29 @@ TEST_F(BenchmarkLaunch, MeasuresAScratchLibraryThenFindsNothingNewToImport) {
     const auto first = launch({"-libraryPath", library, "-benchmark", input, "-benchmarkOut", report.string()});
     ASSERT_EQ(first.status, 0) << first.out << first.err;
 
-    const char* ms = R"(\d+ ms)";
-    const char* tenths = R"(\d+\.\d ms)";
-    const char* hundredths = R"(\d+\.\d\d ms)";
+    // Results as shapes: N is one or more digits, d exactly one.
     const std::vector<std::pair<std::string, std::string>> expected{
-        {R"(Import, per file \(3 files\))", ms},
-        {R"(First edit preview \(2560 px\))", ms},
-        {R"(Slider tick, preview 2560 px \(avg of 8\))", ms},
-        {R"(Slider tick, preview 1280 px \(avg of 8\))", ms},
-        {R"(Interactive draft tick \(Exposure\), 1280 px \(avg of 8\))", ms},
-        {R"(Interactive draft tick \(Temp \+ Tint\), 1280 px \(avg of 8\))", ms},
-        {R"(Look-only slider tick \(contrast\), 2560 px \(avg of 8\))", ms},
-        {R"(Cached vs uncached preview, mean / max channel difference \(0-255\))", R"(\d+\.\d\d / \d+)"},
-        {R"(Film stills \(24 films\))", ms},
-        {R"(Auto film, one photo)", ms},
-        {R"(1:1 fullImage render, per photo)", ms},
-        {R"(Full-resolution render, per photo)", ms},
-        {R"(SQLite 10k catalog initial save)", tenths},
-        {R"(SQLite 10k catalog load \(10003 photos\))", tenths},
-        {R"(SQLite 10k incremental 1-row update \+ save \(avg of 10\))", hundredths},
-        {R"(SidebarSummary \+ rolls full recompute, 10k photos \(avg of 10\))", hundredths},
-        {R"(visiblePhotos, 10003 photos \(per call\))", hundredths},
-        {R"(targets \(per call\))", hundredths},
-        {R"(Sidebar counts \+ folders \(per redraw\))", hundredths},
-        {R"(Recipe change \+ view reads, 10k library \(per tick\))", hundredths},
-        {R"(Peak memory)", R"(\d+ MB)"},
+        {"Import, per file (3 files)", "N ms"},
+        {"First edit preview (2560 px)", "N ms"},
+        {"Slider tick, preview 2560 px (avg of 8)", "N ms"},
+        {"Slider tick, preview 1280 px (avg of 8)", "N ms"},
+        {"Interactive draft tick (Exposure), 1280 px (avg of 8)", "N ms"},
+        {"Interactive draft tick (Temp + Tint), 1280 px (avg of 8)", "N ms"},
+        {"Look-only slider tick (contrast), 2560 px (avg of 8)", "N ms"},
+        {"Cached vs uncached preview, mean / max channel difference (0-255)", "N.dd / N"},
+        {"Film stills (24 films)", "N ms"},
+        {"Auto film, one photo", "N ms"},
+        {"1:1 fullImage render, per photo", "N ms"},
+        {"Full-resolution render, per photo", "N ms"},
+        {"SQLite 10k catalog initial save", "N.d ms"},
+        {"SQLite 10k catalog load (10003 photos)", "N.d ms"},
+        {"SQLite 10k incremental 1-row update + save (avg of 10)", "N.dd ms"},
+        {"SidebarSummary + rolls full recompute, 10k photos (avg of 10)", "N.dd ms"},
+        {"visiblePhotos, 10003 photos (per call)", "N.dd ms"},
+        {"targets (per call)", "N.dd ms"},
+        {"Sidebar counts + folders (per redraw)", "N.dd ms"},
+        {"Recipe change + view reads, 10k library (per tick)", "N.dd ms"},
+        {"Peak memory", "N MB"},
     };
     const auto printed = benchmarkLines(first.out);
     ASSERT_EQ(printed.size(), expected.size()) << first.out;
@@ -174,9 +191,13 @@ TEST_F(BenchmarkLaunch, MeasuresAScratchLibraryThenFindsNothingNewToImport) {
     EXPECT_EQ(reportLines[1], "|---|---|");
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(printed[i]);
-        const auto& [measure, result] = expected[i];
-        EXPECT_TRUE(std::regex_match(printed[i], std::regex("benchmark: " + measure + " = " + result)));
-        EXPECT_TRUE(std::regex_match(reportLines[i + 2], std::regex("\\| " + measure + " \\| " + result + " \\|")));
+        const auto& [measure, shape] = expected[i];
+        const std::string printedStart = "benchmark: " + measure + " = ";
+        ASSERT_EQ(printed[i].rfind(printedStart, 0), 0u);
+        EXPECT_TRUE(hasShape(std::string_view(printed[i]).substr(printedStart.size()), shape));
+        const std::string cellStart = "| " + measure + " | ";
+        ASSERT_EQ(reportLines[i + 2].rfind(cellStart, 0), 0u) << reportLines[i + 2];
+        EXPECT_TRUE(hasShape(std::string_view(reportLines[i + 2]).substr(cellStart.size()), shape + " |"));
     }
 
     // The first edit preview beside the report.
