@@ -14,6 +14,7 @@
 #include "app/ProductionEnvironment.hpp"
 #include "appmodel/AppModel.hpp"
 #include "appmodel/QtMainExecutor.hpp"
+#include "benchmark/Benchmark.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
 #include "views/shell/LaunchURLs.hpp"
@@ -90,7 +91,11 @@ int main(int argc, char** argv) {
     }
     quorvel::PersistedUserDefaults defaults(arguments);
     quorvel::QtMainExecutor executor;
-    quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(quorvel::productionEnvironment(defaults, executor)));
+    auto environment = quorvel::productionEnvironment(defaults, executor);
+    // "-benchmark IN -benchmarkOut REPORT -libraryPath LIB": the measuring mode, run as the
+    // model's last launch step.
+    environment.runBenchmarkIfRequested = quorvel::benchmarkLaunchHook();
+    quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)));
     running = &app;
     if (!app.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");

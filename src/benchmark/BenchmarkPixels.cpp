@@ -16,8 +16,8 @@ std::optional<std::vector<std::uint8_t>> benchmarkPixels(std::optional<std::span
         const Image decoded = decodeImage(*data);
         if (decoded.isEmpty()) return std::nullopt;
         // The stretch works on the stored sRGB values, not on linear light.
-        const Image stretched = imaging::resize(imaging::srgbEncoded(decoded), kBenchmarkPixelEdge,
-                                                kBenchmarkPixelEdge, imaging::ScaleQuality::linear);
+        const Image stretched = imaging::resize(imaging::srgbEncoded(decoded), kBenchmarkPixelEdge, kBenchmarkPixelEdge,
+                                                imaging::ScaleQuality::linear);
         std::vector<std::uint8_t> pixels(kBenchmarkPixelBytes, 0);
         stretched.toInterleaved8(pixels.data(), std::size_t(kBenchmarkPixelEdge) * 4, 4);
         return pixels;
@@ -40,7 +40,7 @@ std::string compareBenchmarkImages(std::optional<std::span<const std::uint8_t>> 
         if (difference > largest) largest = difference;
     }
     const double mean = double(sum) / double(a->size() * 3 / 4);
-    return formatFixed(mean, 2) + " / " + std::to_string(largest);
+    return formatPrintfFixed(mean, 2) + " / " + std::to_string(largest);
 }
 
 }  // namespace quorvel

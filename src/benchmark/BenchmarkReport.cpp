@@ -50,28 +50,26 @@ std::string benchmarkLocalDateTime() {
     return std::string(text.data(), length);
 }
 
-std::string formatFixed(double value, int decimals) {
+std::string formatPrintfFixed(double value, int decimals) {
     // Large enough for any double in fixed notation with a few decimals.
     std::array<char, 400> text{};
-    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value,
-                                            std::chars_format::fixed, decimals);
+    const auto [end, error] =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
     if (error != std::errc{}) return "nan";
     return std::string(text.data(), end);
 }
 
 std::string formatMilliseconds(double milliseconds, int decimals) {
-    return formatFixed(milliseconds, decimals) + " ms";
+    return formatPrintfFixed(milliseconds, decimals) + " ms";
 }
 
 std::string formatPeakMemory() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double bytes = double(usage.ru_maxrss) * 1024.0;
-    return formatFixed(bytes / 1048576.0, 0) + " MB";
+    return formatPrintfFixed(bytes / 1048576.0, 0) + " MB";
 }
 
-double elapsedMilliseconds(double startSeconds, double endSeconds) {
-    return (endSeconds - startSeconds) * 1000.0;
-}
+double elapsedMilliseconds(double startSeconds, double endSeconds) { return (endSeconds - startSeconds) * 1000.0; }
 
 }  // namespace quorvel

@@ -38,7 +38,7 @@ std::string benchmarkHostName();
 std::string benchmarkLocalDateTime();
 
 // `value` with `decimals` digits after the point, as printf's "%.Nf" writes it in the C locale.
-std::string formatFixed(double value, int decimals);
+std::string formatPrintfFixed(double value, int decimals);
 // "%.Nf ms" of a time in milliseconds.
 std::string formatMilliseconds(double milliseconds, int decimals);
 // The process's peak resident memory as "%.0f MB" (mebibytes).

@@ -48,8 +48,8 @@ TEST(BenchmarkFormat, RoundsAsPrintfInTheCLocaleWhateverTheProcessLocale) {
         const char* expected;
     } cases[] = {
         {0.125, 2, "0.12"},  // halves to even in binary: printf's digits, not away from zero
-        {0.375, 2, "0.38"},  {2.5, 0, "2"},     {3.5, 0, "4"},        {12.5, 1, "12.5"},
-        {1234.567, 0, "1235"}, {0.0, 2, "0.00"}, {0.004, 2, "0.00"},  {2.675, 2, "2.67"},
+        {0.375, 2, "0.38"},    {2.5, 0, "2"},    {3.5, 0, "4"},      {12.5, 1, "12.5"},
+        {1234.567, 0, "1235"}, {0.0, 2, "0.00"}, {0.004, 2, "0.00"}, {2.675, 2, "2.67"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -57,8 +57,8 @@ TEST(BenchmarkFormat, RoundsAsPrintfInTheCLocaleWhateverTheProcessLocale) {
         std::setlocale(LC_NUMERIC, "C");
         std::snprintf(printed, sizeof printed, "%.*f", c.decimals, c.value);
         std::setlocale(LC_ALL, "de_DE.UTF-8");
-        EXPECT_EQ(formatFixed(c.value, c.decimals), c.expected);
-        EXPECT_EQ(formatFixed(c.value, c.decimals), printed);
+        EXPECT_EQ(formatPrintfFixed(c.value, c.decimals), c.expected);
+        EXPECT_EQ(formatPrintfFixed(c.value, c.decimals), printed);
     }
     EXPECT_EQ(formatMilliseconds(12.46, 1), "12.5 ms");
     std::setlocale(LC_ALL, previous.c_str());
@@ -100,8 +100,7 @@ TEST(BenchmarkRows, EachRecordIsPrintedAtOnceAndKeptInOrder) {
     char buffer[256] = {};
     const auto length = std::fread(buffer, 1, sizeof buffer - 1, out);
     std::fclose(out);
-    EXPECT_EQ(std::string(buffer, length),
-              "benchmark: First edit preview (2560 px) = 12 ms\nbenchmark: a | b = n/a\n");
+    EXPECT_EQ(std::string(buffer, length), "benchmark: First edit preview (2560 px) = 12 ms\nbenchmark: a | b = n/a\n");
 }
 
 TEST(BenchmarkReportText, HeaderRuleAndRowsWithCellsAsGiven) {
