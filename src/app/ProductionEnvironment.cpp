@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <memory>
+#include <mutex>
 
 #include "catalog/Catalog.hpp"
 #include "import/DeviceWatcher.hpp"
@@ -16,23 +17,39 @@ namespace quorvel {
 
 namespace {
 
-// Without the landmark model (a broken install) the program still runs: photos render, and
-// steps that need faces or a person mask find none.
-class NoVisionService final : public VisionService {
+// Face and subject detection, its landmark model (about 100 MB) read on first use on a
+// render thread, so launch does not wait for it. Without the model (a broken install) the
+// program still runs: photos render, and steps that need faces or a person mask find none.
+class LazyVisionService final : public VisionService {
 public:
-    std::vector<VisionFace> faces(const Image&) const override { return {}; }
-    std::optional<Image> personMask(const Image&, MaskQuality) const override { return std::nullopt; }
-    std::optional<Image> foregroundMask(const Image&) const override { return std::nullopt; }
-};
-
-std::shared_ptr<const VisionService> productionVision() {
-    try {
-        return std::make_shared<DlibVisionService>();
-    } catch (const VisionError& error) {
-        std::cerr << "quorvel: face and subject detection is off: " << error.what() << '\n';
-        return std::make_shared<NoVisionService>();
+    std::vector<VisionFace> faces(const Image& image) const override {
+        const VisionService* vision = loaded();
+        return vision ? vision->faces(image) : std::vector<VisionFace>{};
     }
-}
+    std::optional<Image> personMask(const Image& image, MaskQuality quality) const override {
+        const VisionService* vision = loaded();
+        return vision ? vision->personMask(image, quality) : std::nullopt;
+    }
+    std::optional<Image> foregroundMask(const Image& image) const override {
+        const VisionService* vision = loaded();
+        return vision ? vision->foregroundMask(image) : std::nullopt;
+    }
+
+private:
+    const VisionService* loaded() const {
+        std::call_once(once_, [this] {
+            try {
+                vision_ = std::make_unique<DlibVisionService>();
+            } catch (const VisionError& error) {
+                std::cerr << "quorvel: face and subject detection is off: " << error.what() << '\n';
+            }
+        });
+        return vision_.get();
+    }
+
+    mutable std::once_flag once_;
+    mutable std::unique_ptr<VisionService> vision_;
+};
 
 // The one render service of the program; the model reaches its renderer's caches.
 class ServiceCaches final : public RenderCaches {
@@ -69,7 +86,7 @@ AppModelEnvironment productionEnvironment(UserDefaults& defaults, MainExecutor& 
     // The defaults outlive the model and so every service it makes: held without ownership.
     const std::shared_ptr<const UserDefaults> sharedDefaults(std::shared_ptr<void>(), &defaults);
     environment.makeRender = [shared, sharedDefaults](bool cachesPreviewBases) {
-        auto vision = productionVision();
+        std::shared_ptr<const VisionService> vision = std::make_shared<LazyVisionService>();
         auto renderer = LookRenderer::makeProduction(vision);
         renderer->cachesPreviewBases = cachesPreviewBases;
         shared->service = std::make_shared<RenderService>(std::move(renderer), std::move(vision), sharedDefaults);
