@@ -1,6 +1,7 @@
 // Entry point of the Quorvel executable: the settings (with "-key value" launch arguments),
 // the main executor on Qt's event loop, the application model and its main window.
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -8,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "app/ProductionEnvironment.hpp"
 #include "appmodel/AppModel.hpp"
 #include "appmodel/QtMainExecutor.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
+#include "views/shell/QuickFilePanels.hpp"
 #include "views/shell/QuorvelMacApp.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
@@ -50,11 +53,16 @@ int main(int argc, char** argv) {
 
     quorvel::PersistedUserDefaults defaults(quorvel::ArgumentDomain(argc, argv));
     quorvel::QtMainExecutor executor;
-    quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(quorvel::productionEnvironment(defaults, executor)));
+    // The model takes the panels when it is made; they show over the main window once it exists.
+    auto panels = std::make_shared<quorvel::QuickFilePanels>();
+    quorvel::AppModelEnvironment environment = quorvel::productionEnvironment(defaults, executor);
+    environment.filePanels = panels;
+    quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)));
     if (!app.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
         return 1;
     }
+    panels->attach(app.engine(), *app.mainWindow());
     app.show();
     return QGuiApplication::exec();
 }
