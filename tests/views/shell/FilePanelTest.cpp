@@ -137,6 +137,8 @@ private slots:
         QCOMPARE(listed, (std::vector<std::string>{"sub", "a.quorvelpreset", "b.JSON"}));
         QTRY_VERIFY(findItem(*w.window, QStringLiteral("filePanelRow:b.JSON")));
         QVERIFY(!findItem(*w.window, QStringLiteral("filePanelRow:c.txt")));
+        click(*w.window, *findItem(*w.window, QStringLiteral("filePanelPlace:Home")));
+        QTRY_COMPARE(w.session().listing()->folder(), fs::path(qgetenv("HOME").toStdString()));
         w.press("filePanelCancel");
         QTRY_VERIFY(!w.panels->session());
         QVERIFY(!w.model->message());
