@@ -16,6 +16,9 @@
 #include "appmodel/QtMainExecutor.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
+#include "views/shell/Clipboard.hpp"
+#include "views/shell/DesktopServices.hpp"
+#include "views/shell/FileRevealer.hpp"
 #include "views/shell/QuickFilePanels.hpp"
 #include "views/shell/QuorvelMacApp.hpp"
 
@@ -58,6 +61,10 @@ int main(int argc, char** argv) {
     quorvel::AppModelEnvironment environment = quorvel::productionEnvironment(defaults, executor);
     environment.filePanels = panels;
     quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)));
+    quorvel::DesktopFileRevealer revealer;
+    quorvel::SystemClipboard clipboard;
+    quorvel::DesktopServices desktop(app.model(), revealer, clipboard);
+    desktop.install(app.engine());
     if (!app.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
         return 1;

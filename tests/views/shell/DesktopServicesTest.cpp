@@ -1,6 +1,6 @@
 // The desktop services the views call: revealing files through a FileManager1 service on a
 // private session bus (and the folder fallback without one), the real clipboard of the
-// offscreen platform, and the snapshot name.
+// offscreen platform, the snapshot name, and the views reaching them through QML.
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDesktopServices>
@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,15 +16,30 @@
 #include <vector>
 
 #include "appmodel/AppModel.hpp"
+#include "catalog/Catalog.hpp"
 #include "views/shell/Clipboard.hpp"
+#include "views/shell/DesktopServices.hpp"
 #include "views/shell/FileRevealer.hpp"
 #include "views/support/ViewHarness.hpp"
+
+Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
 
 namespace quorvel::testing {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+struct RecordingRevealer : FileRevealer {
+    std::vector<std::vector<fs::path>> calls;
+    void reveal(const std::vector<fs::path>& paths) override { calls.push_back(paths); }
+};
+
+struct RecordingClipboard : Clipboard {
+    QStringList texts;
+    void setText(const QString& text) override { texts << text; }
+};
 
 // A dbus-daemon of the test's own, so no desktop session is touched.
 class PrivateSessionBus {
@@ -166,6 +182,39 @@ private slots:
         QCOMPARE(now->text(), QString::fromStdString(*link));
         QVERIFY(!now->hasHtml());
         QCOMPARE(model->message(), std::optional<std::string>("Copied Film Card link"));
+    }
+
+    void theViewsReachTheServicesThroughQml() {
+        ViewHarness harness({.photos = 2});
+        auto model = harness.makeModel();
+        model->launch();
+        RecordingRevealer revealer;
+        RecordingClipboard clipboard;
+        DesktopServices services(*model, revealer, clipboard);
+        services.install(harness.engine(model.get()));
+        const fs::path qml = harness.fixture().root() / "Caller.qml";
+        std::ofstream(qml) << "import QtQuick\nimport Quorvel.Shell\nItem {\n"
+                              "  function reveal(ids) { DesktopServices.revealPhotos(ids) }\n"
+                              "  function copy() { DesktopServices.copyFilmCardLink() }\n"
+                              "  function name() { return DesktopServices.snapshotName() }\n}\n";
+        QQuickWindow* window = harness.show(QUrl::fromLocalFile(QString::fromStdString(qml.string())), {100, 100}, model.get());
+        QVERIFY(window);
+        QQuickItem* caller = window->contentItem()->childItems().front();
+
+        const CatalogPhoto& first = harness.fixture().photos()[0];
+        const CatalogPhoto& second = harness.fixture().photos()[1];
+        const QStringList ids = {QString::fromStdString(first.id.text()), QStringLiteral("not an id"),
+                                 QString::fromStdString(second.id.text())};
+        QVERIFY(QMetaObject::invokeMethod(caller, "reveal", Q_ARG(QVariant, QVariant(ids))));
+        QCOMPARE(revealer.calls.size(), std::size_t{1});
+        QCOMPARE(revealer.calls[0], (std::vector<fs::path>{first.path, second.path}));
+
+        model->setActiveID(second.id);
+        QVERIFY(QMetaObject::invokeMethod(caller, "copy"));
+        QCOMPARE(clipboard.texts, QStringList{QString::fromStdString(*model->filmCardURL())});
+        QVariant name;
+        QVERIFY(QMetaObject::invokeMethod(caller, "name", Q_RETURN_ARG(QVariant, name)));
+        QVERIFY(name.toString().startsWith(QStringLiteral("Snapshot ")));
     }
 
     void snapshotNamesGiveTheShortTime() {
