@@ -1,5 +1,6 @@
 // Entry point of the Quorvel executable: the settings (with "-key value" launch arguments),
 // the main executor on Qt's event loop, the application model and its main window.
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "app/ProductionEnvironment.hpp"
@@ -19,8 +21,11 @@
 #include "views/shell/Clipboard.hpp"
 #include "views/shell/DesktopServices.hpp"
 #include "views/shell/FileRevealer.hpp"
+#include "views/shell/LaunchURLs.hpp"
 #include "views/shell/QuickFilePanels.hpp"
+#include "views/shell/QuitSignals.hpp"
 #include "views/shell/QuorvelMacApp.hpp"
+#include "views/shell/SingleInstance.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
@@ -30,6 +35,17 @@ namespace {
 bool hasText(const char* variable) {
     const char* value = std::getenv(variable);
     return value && *value;
+}
+
+// A launch with its own library or a benchmark run stays out of the single-instance handover.
+bool isPlainLaunch(const quorvel::ArgumentDomain& arguments) {
+    for (const char* key : {"benchmark", "libraryPath"}) {
+        if (arguments.value(key)) return false;
+        for (const auto& loose : arguments.ignored()) {
+            if (loose == std::string("-") + key) return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -54,13 +70,38 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationVersion(QUORVEL_VERSION);
     QQuickStyle::setStyle("Basic");
 
-    quorvel::PersistedUserDefaults defaults(quorvel::ArgumentDomain(argc, argv));
+    const quorvel::ArgumentDomain arguments(argc, argv);
+    const auto urls = quorvel::launchURLs(arguments.ignored());
+    const bool plainLaunch = isPlainLaunch(arguments);
+    QDBusConnection bus = plainLaunch ? QDBusConnection::sessionBus() : QDBusConnection(QString());
+    // Serves later launches once the event loop runs, which is after the window has appeared
+    // and the model has launched, so a forwarded link always meets a launched model.
+    quorvel::QuorvelMacApp* running = nullptr;
+    quorvel::ApplicationService service(
+        [&running](const std::string& url) {
+            if (running) running->openURL(url);
+        },
+        [&running] {
+            if (running) running->activate();
+        });
+    // Logging out sends SIGTERM: save and close the library as Ctrl+Q does. Taken over before the
+    // name is claimed, so a signal sent to the claimant is never fatal; read on the event loop.
+    quorvel::QuitSignals quitSignals([&running] {
+        if (running) running->requestQuit();
+    });
+    // The bus decides between racing launches: one claims the name, the other hands its links
+    // to it and ends here, before any window. No bus or no answer: this one runs alone.
+    if (plainLaunch && !quorvel::SingleInstance::claim(bus, service) && quorvel::SingleInstance::forward(bus, urls)) {
+        return 0;
+    }
+    quorvel::PersistedUserDefaults defaults(arguments);
     quorvel::QtMainExecutor executor;
     // The model takes the panels when it is made; they show over the main window once it exists.
     auto panels = std::make_shared<quorvel::QuickFilePanels>();
     quorvel::AppModelEnvironment environment = quorvel::productionEnvironment(defaults, executor);
     environment.filePanels = panels;
     quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)));
+    running = &app;
     quorvel::DesktopFileRevealer revealer;
     quorvel::SystemClipboard clipboard;
     quorvel::DesktopServices desktop(app.model(), revealer, clipboard);
@@ -70,6 +111,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     panels->attach(app.engine(), *app.mainWindow());
+    for (const auto& url : urls) app.openURL(url);
     app.show();
     return QGuiApplication::exec();
 }

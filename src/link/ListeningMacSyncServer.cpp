@@ -2,6 +2,7 @@
 
 #include "catalog/Catalog.hpp"
 #include "link/MacSyncParameters.hpp"
+#include "link/MacSyncSession.hpp"
 #include "link/PairingCode.hpp"
 #include "platform/files/FileOperations.hpp"
 #include "platform/files/XdgFolders.hpp"
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -70,7 +72,12 @@ ListeningMacSyncServer::~ListeningMacSyncServer() {
     if (listener_) listener_->stop();
     listener_.reset();
     if (services_.advertiser) services_.advertiser->stop();
-    for (auto& entry : connections_) entry.second->cancel();
+    for (auto& entry : connections_) entry.second.cancel();
+}
+
+void ListeningMacSyncServer::OpenConnection::cancel() const {
+    stopped->store(true);
+    connection->cancel();
 }
 
 std::filesystem::path ListeningMacSyncServer::defaultCodeFile() {
@@ -162,7 +169,7 @@ void ListeningMacSyncServer::stop() {
     // Cancelling ends each session's next network step; its thread then finishes by itself.
     auto open = std::move(connections_);
     connections_.clear();
-    for (auto& entry : open) entry.second->cancel();
+    for (auto& entry : open) entry.second.cancel();
     publishActivity(std::nullopt);
 }
 
@@ -242,10 +249,11 @@ void ListeningMacSyncServer::accept(std::unique_ptr<MacSyncTransport> transport)
         return;
     }
     auto connection = std::make_shared<MacSyncConnection>(std::move(transport));
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
     const std::uint64_t id = ++nextConnectionID_;
-    connections_.emplace(id, connection);
+    connections_.emplace(id, OpenConnection{connection, stopped});
     runningSessions_->fetch_add(1);
-    std::thread([connection, runner = services_.runSession, finished = guarded([id](ListeningMacSyncServer& server) {
+    std::thread([connection, runner = sessionRunner(stopped), finished = guarded([id](ListeningMacSyncServer& server) {
                      server.finishSession(id);
                  }),
                  gate = gate_, running = runningSessions_]() mutable {
@@ -294,12 +302,43 @@ void ListeningMacSyncServer::cleanIncoming() const {
     ::closedir(listing);
 }
 
+MacSyncSessionRunner ListeningMacSyncServer::sessionRunner(std::shared_ptr<std::atomic<bool>> stopped) {
+    if (services_.runSession || !services_.catalog) return services_.runSession;
+    MacSyncSessionSetup setup;
+    // Waits on the session's thread for a job on the main thread. A job the gate or the
+    // executor drops (the server is gone) breaks its promise, which ends the session.
+    setup.onMain = [gate = gate_, weak = std::weak_ptr<int>(alive_),
+                    self = this](std::function<void(ListeningMacSyncServer&)> job) {
+        auto done = std::make_shared<std::promise<void>>();
+        auto future = done->get_future();
+        gate->post([weak, self, job = std::move(job), done] {
+            if (!weak.lock()) return;
+            try {
+                job(*self);
+                done->set_value();
+            } catch (...) {
+                done->set_exception(std::current_exception());
+            }
+        });
+        try {
+            future.get();
+        } catch (const std::future_error&) {
+            throw MacSyncSessionEnded{};
+        }
+    };
+    setup.libraryFolder = services_.libraryFolder;
+    setup.openTimeoutSeconds = services_.openTimeoutSeconds;
+    setup.stopped = std::move(stopped);
+    setup.metadataRead = services_.metadataRead;
+    return [setup = std::move(setup)](MacSyncConnection& connection) { MacSyncSession(connection, setup).runSession(); };
+}
+
 std::function<std::unique_ptr<MacSyncServer>(Catalog&)> listeningMacSyncServerFactory(MainExecutor& executor,
                                                                                       UserDefaults& defaults) {
     return [&executor, &defaults](Catalog& catalog) -> std::unique_ptr<MacSyncServer> {
         return std::make_unique<ListeningMacSyncServer>(MacSyncServerServices{
             executor, defaults, catalog.libraryURL(), tlsListenerFactory(), std::make_unique<AvahiAdvertiser>(), {},
-            {}, std::nullopt, {}});
+            {}, std::nullopt, {}, &catalog});
     };
 }
 

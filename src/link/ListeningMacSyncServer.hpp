@@ -42,7 +42,8 @@ struct MacSyncServerServices {
     MacSyncListenerFactory makeListener;
     // Announces the listener; none: nothing is announced.
     std::unique_ptr<Advertiser> advertiser;
-    // None: each connection is closed at once.
+    // None: a MacSyncSession per connection when `catalog` is given, else each connection is
+    // closed at once.
     MacSyncSessionRunner runSession;
     // Empty: defaultCodeFile().
     std::filesystem::path codeFile;
@@ -50,6 +51,13 @@ struct MacSyncServerServices {
     std::optional<std::string> macName;
     // None: generatePairingCode() with the secure random sources.
     std::function<std::optional<std::string>()> generateCode;
+    // The catalog received photos go into. With one and no `runSession`, each connection runs
+    // a MacSyncSession; it must outlive the server.
+    Catalog* catalog = nullptr;
+    // How long a session waits for the phone's handshake.
+    double openTimeoutSeconds = 20;
+    // See MacSyncSessionSetup::metadataRead; none in the program.
+    std::function<void(const Uuid& photoID)> metadataRead;
 };
 
 class ListeningMacSyncServer final : public MacSyncServer {
@@ -80,9 +88,14 @@ public:
     // Session threads that have not finished yet (any thread may ask).
     int runningSessionCount() const { return runningSessions_->load(); }
 
-    // For sessions, on the main thread: the shared status and activity lines.
+    // For sessions, on the main thread: the shared status and activity lines, the phone last
+    // greeted, the count of photos received since launch, the changed-photo callback.
     void setStatus(std::optional<std::string> text) { publishStatus(std::move(text)); }
     void setActivity(std::optional<std::string> text) { publishActivity(std::move(text)); }
+    void setLastDevice(std::string name) { publishLastDevice(std::move(name)); }
+    void countReceivedPhoto() { publishReceivedThisSession(receivedThisSession() + 1); }
+    void photoWasChanged(const Uuid& id) const { notifyPhotoChanged(id); }
+    Catalog* catalog() const { return services_.catalog; }
 
     // $XDG_DATA_HOME/Quorvel/iphone-sync-code
     static std::filesystem::path defaultCodeFile();
@@ -104,6 +117,7 @@ private:
     void handleCancelled(std::uint64_t generation);
     void handleAdvertiser(std::uint64_t generation, const AdvertiserStatus& advertiserStatus);
     void accept(std::unique_ptr<MacSyncTransport> transport);
+    MacSyncSessionRunner sessionRunner(std::shared_ptr<std::atomic<bool>> stopped);
     void finishSession(std::uint64_t id);
     void cleanIncoming() const;
     void endListener();
@@ -117,7 +131,13 @@ private:
     // Tells the events of the current listener from those of earlier ones.
     std::uint64_t listenerGeneration_ = 0;
     std::optional<std::uint16_t> port_;
-    std::map<std::uint64_t, std::shared_ptr<MacSyncConnection>> connections_;
+    struct OpenConnection {
+        std::shared_ptr<MacSyncConnection> connection;
+        // Set before the server cancels the connection itself.
+        std::shared_ptr<std::atomic<bool>> stopped;
+        void cancel() const;
+    };
+    std::map<std::uint64_t, OpenConnection> connections_;
     std::uint64_t nextConnectionID_ = 0;
     TimerHandle restart_;
     // The advertiser's line while it is the status.

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <future>
 
 namespace quorvel {
 
@@ -64,6 +65,11 @@ public:
             count -= static_cast<std::size_t>(written);
         }
     }
+    // Starts writing `count` bytes from `offset` to the disk without waiting, so the flush at
+    // the end has little left to do.
+    void startWriteback(std::int64_t offset, std::size_t count) {
+        (void)::sync_file_range(fd_, offset, static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+    }
     void finish() {
         if (::fsync(fd_) != 0) throwErrno("Cannot flush the file");
         const int fd = fd_;
@@ -82,15 +88,60 @@ std::string receiveToFile(std::int64_t byteCount, MacSyncConnection& connection,
     if (!context) throw std::runtime_error("OpenSSL cannot compute a SHA-256");
     requireDigest(EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr));
     WrittenFile out(file);
-    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
-    std::int64_t remaining = byteCount;
-    while (remaining > 0) {
-        // Never more than is still due, so the next frame stays unread.
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, std::int64_t(buffer.size())));
-        const std::size_t count = connection.receiveInto(std::span(buffer.data(), want));
-        requireDigest(EVP_DigestUpdate(context.get(), buffer.data(), count));
-        out.write(buffer.data(), count);
-        remaining -= static_cast<std::int64_t>(count);
+    // Three stages run at once on three chunk buffers: chunk i is received while chunk i-1
+    // is hashed and chunk i-2 is written. Each chunk is hashed before it is written, and
+    // chunks are hashed and written in order; a buffer is reused only once its chunk is written.
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    struct Chunk {
+        std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kChunk);
+        std::size_t count = 0;
+        std::int64_t offset = 0;
+    };
+    Chunk chunks[3];
+    std::future<void> hashing;
+    std::future<void> writing;
+    const auto settle = [](std::future<void>& stage) {
+        if (stage.valid()) stage.get();
+    };
+    const auto startWriting = [&out, &writing](const Chunk& chunk) {
+        writing = std::async(std::launch::async, [&out, &chunk] {
+            out.write(chunk.bytes.data(), chunk.count);
+            out.startWriteback(chunk.offset, chunk.count);
+        });
+    };
+    try {
+        std::int64_t remaining = byteCount;
+        std::int64_t offset = 0;
+        const Chunk* hashed = nullptr;  // the chunk being hashed, written next
+        for (int current = 0; remaining > 0; current = (current + 1) % 3) {
+            Chunk& chunk = chunks[current];
+            // Never more than is still due, so the next frame stays unread.
+            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, std::int64_t(kChunk)));
+            chunk.count = 0;
+            chunk.offset = offset;
+            while (chunk.count < want)
+                chunk.count += connection.receiveInto(std::span(chunk.bytes.data() + chunk.count, want - chunk.count));
+            settle(hashing);
+            settle(writing);
+            if (hashed) startWriting(*hashed);
+            hashing = std::async(std::launch::async, [&context, &chunk] {
+                requireDigest(EVP_DigestUpdate(context.get(), chunk.bytes.data(), chunk.count));
+            });
+            hashed = &chunk;
+            remaining -= static_cast<std::int64_t>(chunk.count);
+            offset += static_cast<std::int64_t>(chunk.count);
+        }
+        settle(hashing);
+        settle(writing);
+        if (hashed) {
+            startWriting(*hashed);
+            settle(writing);
+        }
+    } catch (...) {
+        // The stages use the file, the digest and the buffers: they finish before those go.
+        if (hashing.valid()) hashing.wait();
+        if (writing.valid()) writing.wait();
+        throw;
     }
     out.finish();
     unsigned char digest[EVP_MAX_MD_SIZE];

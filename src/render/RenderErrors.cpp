@@ -37,6 +37,10 @@ RenderError RenderError::encodingFailed() {
     return {RenderErrorKind::encodingFailed, "The finished image could not be encoded."};
 }
 
+RenderFailure RenderFailure::missingOriginal(const std::string& filename) {
+    return {"The original of " + filename + " can't be found. Was its disk or card removed?", filename};
+}
+
 namespace HealStage {
 
 HealError HealError::noSource() {

@@ -3,6 +3,7 @@
 // fail throws one of these two types; the sentences live in RenderErrors.cpp and nowhere else.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quorvel {
 
@@ -34,6 +35,19 @@ private:
     RenderErrorKind kind_;
     int version_ = 0;
     std::string filterName_;
+};
+
+// A catalog photo whose original file is gone (a disk or card removed, a file deleted
+// outside the program). One case; it names the photo's file.
+class RenderFailure : public std::runtime_error {
+public:
+    static RenderFailure missingOriginal(const std::string& filename);
+    const std::string& filename() const { return filename_; }
+
+private:
+    RenderFailure(const std::string& description, std::string filename)
+        : std::runtime_error(description), filename_(std::move(filename)) {}
+    std::string filename_;
 };
 
 namespace HealStage {

@@ -416,6 +416,77 @@ FileResult<std::filesystem::path> NoReplaceFile::commit() {
     return placeNoReplace(temp, folder_, name_);
 }
 
+StagedFile::StagedFile(std::filesystem::path temp, std::filesystem::path folder)
+    : temp_(std::move(temp)), folder_(std::move(folder)) {}
+
+FileResult<StagedFile> StagedFile::write(const std::filesystem::path& folder, std::string_view nameHint,
+                                         std::string_view bytes, mode_t mode) {
+    if (!isSingleComponent(nameHint)) return errnoCode(EINVAL);
+    std::filesystem::path temp;
+    if (auto ec = writeTemporary(folder, nameHint, bytes, mode, temp)) return ec;
+    return StagedFile(std::move(temp), folder);
+}
+
+FileResult<StagedFile> StagedFile::copy(const std::filesystem::path& source, const std::filesystem::path& folder,
+                                        std::string_view nameHint) {
+    if (!isSingleComponent(nameHint)) return errnoCode(EINVAL);
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) return lastError();
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return lastError();
+    if (S_ISDIR(st.st_mode)) return errnoCode(EISDIR);
+    if (!S_ISREG(st.st_mode)) return errnoCode(EINVAL);
+
+    Fd out;
+    std::filesystem::path temp;
+    if (auto ec = createTemporary(folder, nameHint, st.st_mode & 07777, out, temp)) return ec;
+    auto ec = copyData(in.get(), out.get());
+    if (!ec) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out.get(), times);
+    }
+    if (ec) {
+        out.reset();
+        ::unlink(temp.c_str());
+        return ec;
+    }
+    if (auto finishError = finishTemporary(out, temp)) return finishError;
+    return StagedFile(std::move(temp), folder);
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : temp_(std::exchange(other.temp_, {})), folder_(std::move(other.folder_)) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        temp_ = std::exchange(other.temp_, {});
+        folder_ = std::move(other.folder_);
+    }
+    return *this;
+}
+
+StagedFile::~StagedFile() { discard(); }
+
+void StagedFile::discard() {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+std::error_code StagedFile::place(std::string_view name) {
+    if (temp_.empty()) return errnoCode(EBADF);
+    if (!isSingleComponent(name)) return errnoCode(EINVAL);
+    const auto ec = renameNoReplace(temp_, folder_ / std::string(name));
+    if (ec == std::errc::file_exists) return ec;
+    if (ec) {
+        discard();
+        return ec;
+    }
+    temp_.clear();
+    syncFolder(folder_);
+    return {};
+}
+
 std::error_code createDirectories(const std::filesystem::path& path, mode_t mode) {
     if (path.empty()) return errnoCode(EINVAL);
     std::filesystem::path prefix;

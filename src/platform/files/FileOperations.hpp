@@ -95,6 +95,37 @@ private:
     std::string name_;
 };
 
+// A finished file waiting under a hidden temporary name in its folder, for callers that pick
+// the final name themselves (and must not take a numbered name someone else has claimed):
+// the data is written or copied and flushed first, then place() renames it onto the chosen
+// name without replacing. Destroyed unplaced, the temporary file is removed, so a failed or
+// abandoned write leaves nothing behind.
+class StagedFile {
+public:
+    // `nameHint` names the temporary file; it must be a single path component (else
+    // invalid_argument).
+    static FileResult<StagedFile> write(const std::filesystem::path& folder, std::string_view nameHint,
+                                        std::string_view bytes, mode_t mode = 0644);
+    // A copy of the regular file `source`, with its permissions and modification time.
+    static FileResult<StagedFile> copy(const std::filesystem::path& source, const std::filesystem::path& folder,
+                                       std::string_view nameHint);
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&& other) noexcept;
+    ~StagedFile();
+
+    // Renames the file to `name` in its folder unless something is there already: then
+    // file_exists, and the file stays staged for another name. Any other failure removes it.
+    // After success the object is empty.
+    std::error_code place(std::string_view name);
+
+private:
+    StagedFile(std::filesystem::path temp, std::filesystem::path folder);
+    void discard();
+
+    std::filesystem::path temp_;
+    std::filesystem::path folder_;
+};
+
 // Creates `path` and any missing parents; every folder created gets exactly `mode` (the umask
 // does not apply). An existing folder is left as it is.
 std::error_code createDirectories(const std::filesystem::path& path, mode_t mode = 0700);

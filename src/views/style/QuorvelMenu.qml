@@ -5,6 +5,8 @@ import Quorvel.Style
 // Every menu of the program: plain-text entries in the kit's colours.
 Menu {
     id: menu
+    // Counted open in its window while shown (the single-key shortcuts stand aside).
+    readonly property OpenCounter openCounter: OpenCounter { open: menu.visible; item: menu.parent }
     delegate: MenuItem {
         id: entry
         contentItem: KitLabel {

@@ -6,8 +6,12 @@ import Quorvel.Style
 // it unless the owner sets `closesOnEscape` false while work runs.
 Popup {
     id: sheet
+    // Counted open in its window while shown (the single-key shortcuts stand aside).
+    readonly property OpenCounter openCounter: OpenCounter { open: sheet.visible; item: sheet.parent }
     property bool closesOnEscape: true
     modal: true
+    // Takes the keys while open, so Escape reaches it.
+    focus: true
     anchors.centerIn: parent
     padding: 20
     closePolicy: closesOnEscape ? Popup.CloseOnEscape : Popup.NoAutoClose

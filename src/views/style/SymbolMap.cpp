@@ -51,7 +51,7 @@ constexpr std::array<Entry, 42> kEntries{{
     {"star.fill", {0xe838, 0}},                      // star
     {"tag", {0xe54e, 0}},                            // local_offer
     {"triangle", {0xe86b, 0}},                       // change_history
-    {"triangle.fill", {0xe5c7, 0}},                  // arrow_drop_up
+    {"triangle.fill", {0xe037, 270}},                // play_arrow, turned to point up
     {"wand.and.stars", {0xe663, 0}},                 // auto_fix_high
     {"xmark", {0xe5cd, 0}},                          // close
     {"xmark.circle.fill", {0xe5c9, 0}},              // cancel

@@ -4,6 +4,7 @@
 
 #include "appmodel/AppModel.hpp"
 #include "views/style/GrainTile.hpp"
+#include "views/style/ModelFlag.hpp"
 #include "views/style/PrintShadow.hpp"
 
 namespace quorvel {
@@ -21,6 +22,10 @@ ViewEnvironment::ViewEnvironment(QObject* model, QObject* parent) : QObject(pare
 
 ViewEnvironment* ViewEnvironment::create(QQmlEngine* engine, QJSEngine*) {
     return new ViewEnvironment(engine->property(kModelProperty).value<QObject*>());
+}
+
+void ViewEnvironment::setModelFlag(const QString& flag) {
+    if (auto* model = qobject_cast<AppModel*>(model_.data())) quorvel::setModelFlag(*model, flag.toStdString());
 }
 
 }  // namespace quorvel

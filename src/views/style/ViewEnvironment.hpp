@@ -25,6 +25,8 @@ public:
     explicit ViewEnvironment(QObject* model, QObject* parent = nullptr);
     static ViewEnvironment* create(QQmlEngine* engine, QJSEngine* scriptEngine);
     QObject* model() const { return model_; }
+    // Raises one sheet flag of the model by name (see ModelFlag.hpp); other names do nothing.
+    Q_INVOKABLE void setModelFlag(const QString& flag);
 
 private:
     QPointer<QObject> model_;

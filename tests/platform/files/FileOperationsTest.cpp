@@ -257,3 +257,31 @@ TEST(NoReplaceFile, CommitTakesTheNextFreeNameAndUncommittedFilesVanish) {
     EXPECT_EQ(dir.names(), (std::set<std::string>{"clip-2.MOV", "clip.MOV"}));
     EXPECT_EQ(NoReplaceFile::create(dir.path(), "a/b").error(), std::errc::invalid_argument);
 }
+
+TEST(StagedFile, PlacesOnlyOnAFreeNameAndLeavesNothingWhenDropped) {
+    TempFolder dir;
+    writeText(dir / "taken.jpg", "theirs");
+    {
+        auto staged = StagedFile::write(dir.path(), "taken.jpg", "ours");
+        ASSERT_TRUE(staged);
+        EXPECT_EQ(staged->place("taken.jpg"), std::errc::file_exists);
+        EXPECT_EQ(readText(dir / "taken.jpg"), "theirs");
+        EXPECT_EQ(staged->place("a/b.jpg"), std::errc::invalid_argument);
+        ASSERT_FALSE(staged->place("taken-2.jpg"));
+        EXPECT_EQ(readText(dir / "taken-2.jpg"), "ours");
+    }
+    {
+        writeText(dir / "source", "copied");
+        auto dropped = StagedFile::copy(dir / "source", dir.path(), "copy");
+        ASSERT_TRUE(dropped);
+    }
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"source", "taken.jpg", "taken-2.jpg"}));
+    {
+        ScopedFileFault fault(FileFaultPoint::Rename, EROFS);
+        auto staged = StagedFile::write(dir.path(), "x", "bytes");
+        ASSERT_TRUE(staged);
+        EXPECT_EQ(staged->place("x"), std::errc::read_only_file_system);
+    }
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"source", "taken.jpg", "taken-2.jpg"}));
+    EXPECT_EQ(StagedFile::copy(dir / "missing", dir.path(), "x").error(), std::errc::no_such_file_or_directory);
+}

@@ -4,11 +4,13 @@
 #include <QQuickStyle>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <fstream>
 
+#include "views/style/OpenCounter.hpp"
 #include "views/support/ViewHarness.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
@@ -16,6 +18,13 @@ Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 namespace quorvel::testing {
 
 namespace {
+
+// Writes a QML page into `dir` and returns its URL.
+QUrl writePage(const QTemporaryDir& dir, const char* text) {
+    const QString page = dir.filePath(QStringLiteral("Page.qml"));
+    std::ofstream(page.toStdString()) << text;
+    return QUrl::fromLocalFile(page);
+}
 
 // Every Text item below `root` showing exactly `text`.
 void collectTexts(QQuickItem* root, const QString& text, QList<QQuickItem*>& found) {
@@ -109,6 +118,144 @@ Item {
         }
         QTest::qWait(200);
         QVERIFY2(!listener.hasPendingConnections() && !listener.waitForNewConnection(100), "an image was fetched");
+    }
+
+    // The single-key gate reads how many sheets, alerts and menus are open in a window.
+    void sheetsAlertsAndMenusCountThemselvesOpenPerWindow() {
+        QTemporaryDir dir;
+        ViewHarness harness;
+        QQuickWindow* window = harness.show(writePage(dir, R"(import QtQuick
+import QtQuick.Controls.Basic
+import Quorvel.Style
+Item {
+    Sheet { objectName: "sheet"; KitLabel { text: "Sheet" } }
+    AlertDialog { objectName: "alert"; message: "Alert"; buttons: ["OK"] }
+    QuorvelMenu { objectName: "menu"; Action { text: "Entry" } }
+    Loader { objectName: "loader"; active: true; sourceComponent: Sheet { objectName: "doomed" } }
+})"), {500, 400});
+        QVERIFY(window);
+        QObject& root = *window->contentItem()->childItems().value(0);
+        QObject* sheet = findObject(root, QStringLiteral("sheet"));
+        QObject* alert = findObject(root, QStringLiteral("alert"));
+        QObject* menu = findObject(root, QStringLiteral("menu"));
+        QVERIFY(sheet && alert && menu);
+        QCOMPARE(OpenPopups::count(window), 0);
+        int expected = 0;
+        for (QObject* popup : {sheet, alert, menu}) {
+            QMetaObject::invokeMethod(popup, "open");
+            QVERIFY2(OpenPopups::count(window) == ++expected, qPrintable(popup->objectName()));
+        }
+        QQuickWindow other;  // a window with nothing open
+        QCOMPARE(OpenPopups::count(&other), 0);
+        for (QObject* popup : {sheet, alert, menu}) {
+            QMetaObject::invokeMethod(popup, "close");
+            --expected;
+            QTRY_COMPARE(OpenPopups::count(window), expected);
+        }
+        // A sheet that dies open leaves the count as it was before it opened.
+        auto* loader = qobject_cast<QQuickItem*>(findObject(root, QStringLiteral("loader")));
+        QObject* doomed = findObject(*loader, QStringLiteral("doomed"));
+        QVERIFY(doomed);
+        QMetaObject::invokeMethod(doomed, "open");
+        QCOMPARE(OpenPopups::count(window), 1);
+        loader->setProperty("active", false);
+        QTRY_COMPARE(OpenPopups::count(window), 0);
+    }
+
+    void sheetClosesOnEscapeUnlessItsOwnerTurnsThatOff() {
+        for (const bool closesOnEscape : {true, false}) {
+            QTemporaryDir dir;
+            ViewHarness harness;
+            QQuickWindow* window = harness.show(writePage(dir, R"(import QtQuick
+import Quorvel.Style
+Item { Sheet { objectName: "sheet"; KitLabel { text: "Sheet" } } })"), {400, 300});
+            QVERIFY(window);
+            QObject* sheet = findObject(*window->contentItem(), QStringLiteral("sheet"));
+            sheet->setProperty("closesOnEscape", closesOnEscape);
+            QMetaObject::invokeMethod(sheet, "open");
+            QTRY_VERIFY(sheet->property("opened").toBool());
+            key(*window, Qt::Key_Escape);
+            if (closesOnEscape) {
+                QTRY_VERIFY(!sheet->property("visible").toBool());
+            } else {
+                QTest::qWait(100);
+                QVERIFY(sheet->property("visible").toBool());
+            }
+        }
+    }
+
+    void segmentedControlMovesWithTheArrowKeysWithinItsSegments() {
+        QTemporaryDir dir;
+        ViewHarness harness;
+        QQuickWindow* window = harness.show(writePage(dir, R"(import QtQuick
+import Quorvel.Style
+Item { SegmentedControl { objectName: "segments"; segments: ["All", "Picks", "Rejects"]; width: 240 } })"), {300, 60});
+        QVERIFY(window);
+        QQuickItem* control = findItem(*window, QStringLiteral("segments"));
+        QVERIFY(control);
+        QSignalSpy activated(control, SIGNAL(activated(int)));
+        control->forceActiveFocus();
+        struct Step {
+            int key;
+            int index;
+        };
+        // Left at the first and Right at the last segment stay put and report nothing.
+        for (const Step step : {Step{Qt::Key_Left, 0}, Step{Qt::Key_Right, 1}, Step{Qt::Key_Right, 2},
+                                Step{Qt::Key_Right, 2}, Step{Qt::Key_Left, 1}}) {
+            key(*window, step.key);
+            QCOMPARE(control->property("currentIndex").toInt(), step.index);
+        }
+        QCOMPARE(activated.size(), 3);
+        QCOMPARE(activated.last().value(0).toInt(), 1);
+        // Equal widths; a click selects too.
+        QQuickItem* first = findItem(*window, QStringLiteral("segment0"));
+        QQuickItem* last = findItem(*window, QStringLiteral("segment2"));
+        QCOMPARE(first->width(), last->width());
+        click(*window, *last);
+        QCOMPARE(control->property("currentIndex").toInt(), 2);
+    }
+
+    void hairlineIsOnePixelAcrossItsAxisAndFillsAlongIt() {
+        QTemporaryDir dir;
+        ViewHarness harness;
+        QQuickWindow* window = harness.show(writePage(dir, R"(import QtQuick
+import Quorvel.Style
+Item {
+    Item { width: 300; height: 200
+        Hairline { objectName: "horizontal"; axis: Qt.Horizontal }
+        Hairline { objectName: "vertical"; axis: Qt.Vertical } }
+})"), {300, 200});
+        QVERIFY(window);
+        QQuickItem* horizontal = findItem(*window, QStringLiteral("horizontal"));
+        QQuickItem* vertical = findItem(*window, QStringLiteral("vertical"));
+        QCOMPARE(QSizeF(horizontal->width(), horizontal->height()), QSizeF(300, 1));
+        QCOMPARE(QSizeF(vertical->width(), vertical->height()), QSizeF(1, 200));
+    }
+
+    // Naming alerts: the typed name comes back as plain text with the button pressed.
+    void alertTextFieldReturnsTheTypedNameOnEnter() {
+        QTemporaryDir dir;
+        ViewHarness harness;
+        QQuickWindow* window = harness.show(writePage(dir, R"(import QtQuick
+import Quorvel.Style
+Item {
+    AlertDialog { objectName: "alert"; message: "Save Snapshot"; showsTextField: true; fieldText: "Snapshot"
+                  buttons: ["Save", "Cancel"] }
+})"), {500, 400});
+        QVERIFY(window);
+        QObject* alert = findObject(*window->contentItem(), QStringLiteral("alert"));
+        QSignalSpy chosen(alert, SIGNAL(chosen(int)));
+        QMetaObject::invokeMethod(alert, "open");
+        QTRY_VERIFY(alert->property("opened").toBool());
+        QQuickItem* field = findItem(*window, QStringLiteral("alertField"));
+        QVERIFY(field && field->isVisible());
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (const char c : std::string("<b>Dusk</b>")) QTest::keyClick(window, c);  // replaces the selected text
+        key(*window, Qt::Key_Return);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().value(0).toInt(), 0);
+        QCOMPARE(alert->property("fieldText").toString(), QStringLiteral("<b>Dusk</b>"));
+        QTRY_VERIFY(!alert->property("visible").toBool());
     }
 };
 

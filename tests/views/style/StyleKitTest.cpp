@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QRawFont>
 #include <QRegularExpression>
 
@@ -17,7 +18,9 @@
 
 #include "views/style/CursorStack.hpp"
 #include "views/style/FlowLayout.hpp"
+#include "appmodel/AppModel.hpp"
 #include "views/style/GrainTile.hpp"
+#include "views/style/ModelFlag.hpp"
 #include "views/style/PrintShadow.hpp"
 #include "views/style/QuorvelPalette.hpp"
 #include "views/style/SymbolMap.hpp"
@@ -168,6 +171,12 @@ TEST(SymbolMap, EveryListedAndScannedNameHasAGlyphInTheFont) {
         EXPECT_TRUE(font.supportsCharacter(QChar(glyph->codepoint)));
     }
     EXPECT_EQ(kListedSymbols.size(), 42u);
+    // A glyph the font only holds turned: the filled triangle points up.
+    for (const auto& [name, rotation] : {std::pair{"triangle.fill", 270}, std::pair{"triangle", 0}, std::pair{"star", 0}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SymbolMap::glyph(name)->rotation, rotation);
+        EXPECT_EQ(SymbolsSingleton().rotation(QString::fromLatin1(name)), rotation);
+    }
     EXPECT_FALSE(SymbolMap::glyph("no.such.symbol"));
     EXPECT_TRUE(SymbolsSingleton().glyph(QStringLiteral("no.such.symbol")).isEmpty());
 }
@@ -196,6 +205,54 @@ TEST(HoverCursor, PushesOncePerEntryAndPopsWhenLeftOrDestroyed) {
     }
     CursorStack::pop();  // popping an empty stack does nothing
     EXPECT_EQ(CursorStack::depth(), 0);
+}
+
+// The harness's fixture: thumbnails and missing originals only where asked, fields applied.
+TEST(LibraryFixture, WritesThumbnailsAndOriginalsAsAsked) {
+    for (const bool thumbnails : {true, false}) {
+        SCOPED_TRACE(thumbnails ? "thumbnails" : "none");
+        LibraryFixture fixture({.photos = 3,
+                                .fields = [](int index, CatalogPhoto& photo) { photo.rating = index + 1; },
+                                .thumbnails = thumbnails,
+                                .originalMissing = [](int index) { return index == 1; }});
+        ASSERT_EQ(fixture.photos().size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const CatalogPhoto& photo = fixture.photos()[i];
+            EXPECT_EQ(photo.rating, static_cast<int>(i) + 1);
+            EXPECT_EQ(std::filesystem::exists(photo.path), i != 1) << photo.path;
+            const auto thumbnail = fixture.libraryFolder() / "Thumbnails" / (photo.id.text() + ".jpg");
+            EXPECT_EQ(QImage(QString::fromStdString(thumbnail.string())).size(), thumbnails ? QSize(8, 6) : QSize(0, 0));
+        }
+    }
+}
+
+TEST(ModelFlag, RaisesOnlyTheNamedSheetFlag) {
+    using Getter = bool (AppModel::*)() const;
+    const std::vector<std::pair<const char*, Getter>> flags = {
+        {"showCopySettings", &AppModel::showCopySettings}, {"showSync", &AppModel::showSync},
+        {"showExport", &AppModel::showExport},             {"confirmRemove", &AppModel::confirmRemove},
+        {"showHandoff", &AppModel::showHandoff},           {"showIPhoneSync", &AppModel::showIPhoneSync}};
+    ViewHarness harness;
+    for (const auto& [name, getter] : flags) {
+        SCOPED_TRACE(name);
+        (void)getter;
+        auto model = harness.makeModel();
+        int changes = 0;
+        QObject::connect(model.get(), &AppModel::changed, [&] { ++changes; });
+        EXPECT_TRUE(setModelFlag(*model, name));
+        for (const auto& [other, otherGetter] : flags) EXPECT_EQ(((*model).*otherGetter)(), other == name) << other;
+        EXPECT_EQ(changes, 1);
+        EXPECT_TRUE(setModelFlag(*model, name));  // already true: stays true
+        for (const auto& [other, otherGetter] : flags) EXPECT_EQ(((*model).*otherGetter)(), other == name) << other;
+    }
+    auto model = harness.makeModel();
+    const bool inspector = model->showInspector();
+    for (const char* notAFlag : {"showInspector", "autoSync", "ShowExport", ""}) {
+        SCOPED_TRACE(notAFlag);
+        EXPECT_FALSE(setModelFlag(*model, notAFlag));
+    }
+    EXPECT_EQ(model->showInspector(), inspector);
+    for (const auto& [name, getter] : flags) EXPECT_FALSE(((*model).*getter)()) << name;
 }
 
 TEST(Fonts, TheKitsFamiliesAreInstalled) {
