@@ -6,7 +6,6 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QProcess>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -20,6 +19,7 @@
 #include "views/shell/Clipboard.hpp"
 #include "views/shell/DesktopServices.hpp"
 #include "views/shell/FileRevealer.hpp"
+#include "views/support/PrivateSessionBus.hpp"
 #include "views/support/ViewHarness.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
@@ -41,29 +41,18 @@ struct RecordingClipboard : Clipboard {
     void setText(const QString& text) override { texts << text; }
 };
 
-// A dbus-daemon of the test's own, so no desktop session is touched.
-class PrivateSessionBus {
+// A connection of its own to the test's bus; the name is dropped when the test ends.
+class BusConnection {
 public:
-    PrivateSessionBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                      QStringLiteral("--print-address=1")});
-        if (daemon_.waitForReadyRead(10000)) address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    BusConnection(const PrivateSessionBus& bus, const QString& name) : name_(name) {
+        connection_ = QDBusConnection::connectToBus(bus.address(), name);
     }
-    ~PrivateSessionBus() {
-        for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    bool isRunning() const { return !address_.isEmpty(); }
-    QDBusConnection connect(const QString& name) {
-        names_ << name;
-        return QDBusConnection::connectToBus(address_, name);
-    }
+    ~BusConnection() { QDBusConnection::disconnectFromBus(name_); }
+    QDBusConnection& operator*() { return connection_; }
 
 private:
-    QProcess daemon_;
-    QString address_;
-    QStringList names_;
+    QString name_;
+    QDBusConnection connection_{QString()};
 };
 
 }  // namespace
@@ -117,15 +106,17 @@ private slots:
 
     void revealAsksTheFileManagerOnce() {
         PrivateSessionBus bus;
-        if (!bus.isRunning()) QSKIP("dbus-daemon could not start");
-        QDBusConnection service = bus.connect(QStringLiteral("file-manager"));
+        if (bus.address().isEmpty()) QSKIP("dbus-daemon could not start");
+        BusConnection serviceConnection(bus, QStringLiteral("file-manager"));
+        BusConnection viewsConnection(bus, QStringLiteral("views"));
+        QDBusConnection& service = *serviceConnection;
         FileManagerRecorder recorder;
         QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &recorder,
                                        QDBusConnection::ExportAllSlots));
         QVERIFY(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
 
         const fs::path folder = fs::temp_directory_path();
-        DesktopFileRevealer revealer(bus.connect(QStringLiteral("views")));
+        DesktopFileRevealer revealer(*viewsConnection);
         revealer.reveal({folder / "a b#1.jpg"});
         QTRY_COMPARE(recorder.calls.size(), std::size_t{1});
         QCOMPARE(recorder.calls[0].size(), 1);
@@ -142,9 +133,10 @@ private slots:
 
     void withoutAFileManagerTheFolderOpens() {
         PrivateSessionBus bus;
-        if (!bus.isRunning()) QSKIP("dbus-daemon could not start");
+        if (bus.address().isEmpty()) QSKIP("dbus-daemon could not start");
+        BusConnection viewsConnection(bus, QStringLiteral("views"));
         const fs::path folder = fs::temp_directory_path() / "Trip #2";
-        DesktopFileRevealer revealer(bus.connect(QStringLiteral("views")));
+        DesktopFileRevealer revealer(*viewsConnection);
         revealer.reveal({folder / "a.jpg", fs::temp_directory_path() / "b.jpg"});
         QTRY_COMPARE(opened_.urls.size(), 1);
         QCOMPARE(opened_.urls[0].toLocalFile(), QString::fromStdString(folder.string()));
