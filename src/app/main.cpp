@@ -2,6 +2,7 @@
 // the main executor on Qt's event loop, the application model and its main window.
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/ProductionEnvironment.hpp"
 #include "appmodel/AppModel.hpp"
@@ -17,7 +19,11 @@
 #include "benchmark/Benchmark.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
+#include "views/shell/Clipboard.hpp"
+#include "views/shell/DesktopServices.hpp"
+#include "views/shell/FileRevealer.hpp"
 #include "views/shell/LaunchURLs.hpp"
+#include "views/shell/QuickFilePanels.hpp"
 #include "views/shell/QuitSignals.hpp"
 #include "views/shell/QuorvelMacApp.hpp"
 #include "views/shell/SingleInstance.hpp"
@@ -91,16 +97,24 @@ int main(int argc, char** argv) {
     }
     quorvel::PersistedUserDefaults defaults(arguments);
     quorvel::QtMainExecutor executor;
-    auto environment = quorvel::productionEnvironment(defaults, executor);
+    // The model takes the panels when it is made; they show over the main window once it exists.
+    auto panels = std::make_shared<quorvel::QuickFilePanels>();
+    quorvel::AppModelEnvironment environment = quorvel::productionEnvironment(defaults, executor);
+    environment.filePanels = panels;
     // "-benchmark IN -benchmarkOut REPORT -libraryPath LIB": the measuring mode, run as the
     // model's last launch step.
     environment.runBenchmarkIfRequested = quorvel::benchmarkLaunchHook();
     quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)));
     running = &app;
+    quorvel::DesktopFileRevealer revealer;
+    quorvel::SystemClipboard clipboard;
+    quorvel::DesktopServices desktop(app.model(), revealer, clipboard);
+    desktop.install(app.engine());
     if (!app.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
         return 1;
     }
+    panels->attach(app.engine(), *app.mainWindow());
     for (const auto& url : urls) app.openURL(url);
     app.show();
     return QGuiApplication::exec();

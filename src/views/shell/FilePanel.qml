@@ -50,10 +50,15 @@ Sheet {
                 model: sheet.panel.places
                 Layout.preferredWidth: 120
                 Layout.fillHeight: true
-                delegate: ItemDelegate {
+                delegate: KitLabel {
+                    required property int index
+                    required property string modelData
+                    objectName: "filePanelPlace:" + modelData
                     width: ListView.view.width
+                    height: 26
+                    verticalAlignment: Text.AlignVCenter
                     text: modelData
-                    onClicked: sheet.panel.openPlace(index)
+                    TapHandler { onTapped: sheet.panel.openPlace(parent.index) }
                 }
             }
             Rectangle {

@@ -1,13 +1,13 @@
 // The desktop services the views call: revealing files through a FileManager1 service on a
 // private session bus (and the folder fallback without one), the real clipboard of the
-// offscreen platform, and the snapshot name.
+// offscreen platform, the snapshot name, and the views reaching them through QML.
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QProcess>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,9 +15,15 @@
 #include <vector>
 
 #include "appmodel/AppModel.hpp"
+#include "catalog/Catalog.hpp"
 #include "views/shell/Clipboard.hpp"
+#include "views/shell/DesktopServices.hpp"
 #include "views/shell/FileRevealer.hpp"
+#include "views/support/PrivateSessionBus.hpp"
 #include "views/support/ViewHarness.hpp"
+
+Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
 
 namespace quorvel::testing {
 
@@ -25,29 +31,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A dbus-daemon of the test's own, so no desktop session is touched.
-class PrivateSessionBus {
+struct RecordingRevealer : FileRevealer {
+    std::vector<std::vector<fs::path>> calls;
+    void reveal(const std::vector<fs::path>& paths) override { calls.push_back(paths); }
+};
+
+struct RecordingClipboard : Clipboard {
+    QStringList texts;
+    void setText(const QString& text) override { texts << text; }
+};
+
+// A connection of its own to the test's bus; the name is dropped when the test ends.
+class BusConnection {
 public:
-    PrivateSessionBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                      QStringLiteral("--print-address=1")});
-        if (daemon_.waitForReadyRead(10000)) address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    BusConnection(const PrivateSessionBus& bus, const QString& name) : name_(name) {
+        connection_ = QDBusConnection::connectToBus(bus.address(), name);
     }
-    ~PrivateSessionBus() {
-        for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    bool isRunning() const { return !address_.isEmpty(); }
-    QDBusConnection connect(const QString& name) {
-        names_ << name;
-        return QDBusConnection::connectToBus(address_, name);
-    }
+    ~BusConnection() { QDBusConnection::disconnectFromBus(name_); }
+    QDBusConnection& operator*() { return connection_; }
 
 private:
-    QProcess daemon_;
-    QString address_;
-    QStringList names_;
+    QString name_;
+    QDBusConnection connection_{QString()};
 };
 
 }  // namespace
@@ -101,15 +106,17 @@ private slots:
 
     void revealAsksTheFileManagerOnce() {
         PrivateSessionBus bus;
-        if (!bus.isRunning()) QSKIP("dbus-daemon could not start");
-        QDBusConnection service = bus.connect(QStringLiteral("file-manager"));
+        if (bus.address().isEmpty()) QSKIP("dbus-daemon could not start");
+        BusConnection serviceConnection(bus, QStringLiteral("file-manager"));
+        BusConnection viewsConnection(bus, QStringLiteral("views"));
+        QDBusConnection& service = *serviceConnection;
         FileManagerRecorder recorder;
         QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &recorder,
                                        QDBusConnection::ExportAllSlots));
         QVERIFY(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
 
         const fs::path folder = fs::temp_directory_path();
-        DesktopFileRevealer revealer(bus.connect(QStringLiteral("views")));
+        DesktopFileRevealer revealer(*viewsConnection);
         revealer.reveal({folder / "a b#1.jpg"});
         QTRY_COMPARE(recorder.calls.size(), std::size_t{1});
         QCOMPARE(recorder.calls[0].size(), 1);
@@ -126,9 +133,10 @@ private slots:
 
     void withoutAFileManagerTheFolderOpens() {
         PrivateSessionBus bus;
-        if (!bus.isRunning()) QSKIP("dbus-daemon could not start");
+        if (bus.address().isEmpty()) QSKIP("dbus-daemon could not start");
+        BusConnection viewsConnection(bus, QStringLiteral("views"));
         const fs::path folder = fs::temp_directory_path() / "Trip #2";
-        DesktopFileRevealer revealer(bus.connect(QStringLiteral("views")));
+        DesktopFileRevealer revealer(*viewsConnection);
         revealer.reveal({folder / "a.jpg", fs::temp_directory_path() / "b.jpg"});
         QTRY_COMPARE(opened_.urls.size(), 1);
         QCOMPARE(opened_.urls[0].toLocalFile(), QString::fromStdString(folder.string()));
@@ -166,6 +174,39 @@ private slots:
         QCOMPARE(now->text(), QString::fromStdString(*link));
         QVERIFY(!now->hasHtml());
         QCOMPARE(model->message(), std::optional<std::string>("Copied Film Card link"));
+    }
+
+    void theViewsReachTheServicesThroughQml() {
+        ViewHarness harness({.photos = 2});
+        auto model = harness.makeModel();
+        model->launch();
+        RecordingRevealer revealer;
+        RecordingClipboard clipboard;
+        DesktopServices services(*model, revealer, clipboard);
+        services.install(harness.engine(model.get()));
+        const fs::path qml = harness.fixture().root() / "Caller.qml";
+        std::ofstream(qml) << "import QtQuick\nimport Quorvel.Shell\nItem {\n"
+                              "  function reveal(ids) { DesktopServices.revealPhotos(ids) }\n"
+                              "  function copy() { DesktopServices.copyFilmCardLink() }\n"
+                              "  function name() { return DesktopServices.snapshotName() }\n}\n";
+        QQuickWindow* window = harness.show(QUrl::fromLocalFile(QString::fromStdString(qml.string())), {100, 100}, model.get());
+        QVERIFY(window);
+        QQuickItem* caller = window->contentItem()->childItems().front();
+
+        const CatalogPhoto& first = harness.fixture().photos()[0];
+        const CatalogPhoto& second = harness.fixture().photos()[1];
+        const QStringList ids = {QString::fromStdString(first.id.text()), QStringLiteral("not an id"),
+                                 QString::fromStdString(second.id.text())};
+        QVERIFY(QMetaObject::invokeMethod(caller, "reveal", Q_ARG(QVariant, QVariant(ids))));
+        QCOMPARE(revealer.calls.size(), std::size_t{1});
+        QCOMPARE(revealer.calls[0], (std::vector<fs::path>{first.path, second.path}));
+
+        model->setActiveID(second.id);
+        QVERIFY(QMetaObject::invokeMethod(caller, "copy"));
+        QCOMPARE(clipboard.texts, QStringList{QString::fromStdString(*model->filmCardURL())});
+        QVariant name;
+        QVERIFY(QMetaObject::invokeMethod(caller, "name", Q_RETURN_ARG(QVariant, name)));
+        QVERIFY(name.toString().startsWith(QStringLiteral("Snapshot ")));
     }
 
     void snapshotNamesGiveTheShortTime() {

@@ -29,14 +29,14 @@ public:
         fs::remove_all(path_, ignored);
     }
     // "name/" makes a folder, "name->target" a symbolic link, anything else an empty file.
-    void add(const std::string& spec) const {
-        if (spec.ends_with('/')) {
-            fs::create_directories(path_ / spec);
-        } else if (const auto arrow = spec.find("->"); arrow != std::string::npos) {
-            fs::create_symlink(spec.substr(arrow + 2), path_ / spec.substr(0, arrow));
+    void add(const std::string& item) const {
+        if (item.ends_with('/')) {
+            fs::create_directories(path_ / item);
+        } else if (const auto arrow = item.find("->"); arrow != std::string::npos) {
+            fs::create_symlink(item.substr(arrow + 2), path_ / item.substr(0, arrow));
         } else {
-            fs::create_directories((path_ / spec).parent_path());
-            std::ofstream(path_ / spec) << "x";
+            fs::create_directories((path_ / item).parent_path());
+            std::ofstream(path_ / item) << "x";
         }
     }
     const fs::path& path() const { return path_; }
@@ -76,7 +76,7 @@ TEST(FolderListing, OrderHiddenEntriesTypesAndUnreadableFolders) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempTree tree;
-        for (const std::string& spec : c.tree) tree.add(spec);
+        for (const std::string& item : c.tree) tree.add(item);
         FolderListing listing(c.extensions);
         ASSERT_TRUE(listing.open(tree.path()));
         if (!c.open.empty()) {

@@ -1,5 +1,6 @@
 // The file panel sheet through the model's commands: choosing files and folders to import,
-// relinking a missing photo and the preset import's listing, on real folders.
+// relinking a missing photo, the preset export's replace question and the preset import's
+// listing, on real folders.
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QTest>
@@ -11,6 +12,8 @@
 
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
+#include "catalog/UneditedRecipe.hpp"
+#include "model/UserPreset.hpp"
 #include "views/shell/QuickFilePanels.hpp"
 #include "views/support/ViewHarness.hpp"
 
@@ -26,6 +29,11 @@ namespace fs = std::filesystem;
 void touch(const fs::path& path) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << "x";
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A model whose panels are the real sheet over an empty window.
@@ -122,6 +130,33 @@ private slots:
         QVERIFY(!w.model->catalog().missingIDs().contains(photo.id));
     }
 
+    void presetExportAsksBeforeReplacing() {
+        PanelWindow w;
+        QVERIFY(w.window);
+        const fs::path folder = w.harness.fixture().root() / "Exports";
+        touch(folder / "Dusk.quorvelpreset");
+        const std::vector<UserPreset> presets = {UserPreset::make("Dusk", uneditedLookRecipe())};
+
+        w.model->exportPresets(presets);
+        QVERIFY(w.panels->session());
+        QVERIFY(w.session().openPath(QString::fromStdString(folder.string())));
+        QTRY_COMPARE(w.text("filePanelName"), QStringLiteral("Dusk.quorvelpreset"));
+        w.press("filePanelConfirm");
+        QTRY_COMPARE(w.text("filePanelReplace"),
+                     QStringLiteral("\u201CDusk.quorvelpreset\u201D already exists. Do you want to replace it?"));
+        QCOMPARE(readAll(folder / "Dusk.quorvelpreset"), std::string("x"));
+        w.press("filePanelReplaceButton");
+        QTRY_VERIFY(!w.panels->session());
+        QVERIFY(readAll(folder / "Dusk.quorvelpreset").find("Dusk") != std::string::npos);
+
+        // A name holding "/" cannot be confirmed.
+        w.model->exportPresets(presets);
+        w.session().setName(QStringLiteral("a/b"));
+        QTRY_VERIFY(!findItem(*w.window, QStringLiteral("filePanelConfirm"))->isEnabled());
+        w.press("filePanelCancel");
+        QTRY_VERIFY(!w.panels->session());
+    }
+
     void presetImportListsOnlyPresetFiles() {
         PanelWindow w;
         QVERIFY(w.window);
@@ -137,6 +172,8 @@ private slots:
         QCOMPARE(listed, (std::vector<std::string>{"sub", "a.quorvelpreset", "b.JSON"}));
         QTRY_VERIFY(findItem(*w.window, QStringLiteral("filePanelRow:b.JSON")));
         QVERIFY(!findItem(*w.window, QStringLiteral("filePanelRow:c.txt")));
+        click(*w.window, *findItem(*w.window, QStringLiteral("filePanelPlace:Home")));
+        QTRY_COMPARE(w.session().listing()->folder(), fs::path(qgetenv("HOME").toStdString()));
         w.press("filePanelCancel");
         QTRY_VERIFY(!w.panels->session());
         QVERIFY(!w.model->message());
