@@ -103,23 +103,26 @@ Item {
                 slotName: root.view.editWorkspace ? "EditPanel" : "InfoPanel"
                 visible: root.model ? root.model.showInspector : false
                 clip: true
-                // The divider may be dragged past the minimum: below half of it the column
-                // closes, short of that it comes back to the minimum.
+                // The divider may be dragged past the minimum (see below).
                 SplitView.minimumWidth: 0
                 SplitView.preferredWidth: 316
                 SplitView.maximumWidth: 420
-                onWidthChanged: {
-                    if (!visible || !split.resizing) return
-                    if (RootViewState.inspectorClosesAt(width)) {
-                        root.model.showInspector = false
-                        SplitView.preferredWidth = 316
-                    }
-                }
                 Connections {
                     target: split
+                    // When the drag ends, after the split view has stored the dragged width:
+                    // below half the minimum the column closes (and will open again at its
+                    // ideal width); short of that it comes back to the minimum.
                     function onResizingChanged() {
-                        if (!split.resizing && inspector.visible && inspector.width < 280)
-                            inspector.SplitView.preferredWidth = 280
+                        if (split.resizing) return
+                        Qt.callLater(() => {
+                            if (!inspector.visible) return
+                            if (root.view.inspectorClosesAt(inspector.width)) {
+                                inspector.SplitView.preferredWidth = 316
+                                root.model.showInspector = false
+                            } else if (inspector.width < 280) {
+                                inspector.SplitView.preferredWidth = 280
+                            }
+                        })
                     }
                 }
             }
@@ -235,7 +238,8 @@ Item {
                 if (index === 0) root.view.confirmRemoval(false)
                 else if (index === 1 && root.view.removeOffersTrash) root.view.confirmRemoval(true)
             }
-            onClosed: if (root.model && root.model.confirmRemove) root.model.confirmRemove = false
+            // After the chosen action has run: closing ends this dialog's context.
+            onClosed: Qt.callLater(() => { if (root.model && root.model.confirmRemove) root.model.confirmRemove = false })
         }
     }
 
@@ -250,7 +254,7 @@ Item {
             buttons: ["OK"]
             focus: true
             Component.onCompleted: open()
-            onClosed: root.view.clearLibraryError()
+            onClosed: Qt.callLater(() => root.view.clearLibraryError())
         }
     }
 }

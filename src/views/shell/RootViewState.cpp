@@ -75,8 +75,8 @@ void RootViewState::dismissImport() {
 
 void RootViewState::confirmRemoval(bool moveLibraryCopiesToTrash) {
     if (!model_) return;
-    model_->setConfirmRemove(false);
     model_->removeFromLibrary(moveLibraryCopiesToTrash);
+    model_->setConfirmRemove(false);
 }
 
 void RootViewState::clearLibraryError() {

@@ -66,7 +66,7 @@ public:
 
     // The inspector column's width bounds; dragged below half its minimum it closes.
     static constexpr double kInspectorMinimum = 280;
-    Q_INVOKABLE static bool inspectorClosesAt(double width) { return width < kInspectorMinimum / 2; }
+    Q_INVOKABLE bool inspectorClosesAt(double width) const { return width < kInspectorMinimum / 2; }
 
 signals:
     void modelChanged();

@@ -32,8 +32,10 @@ Item {
         color: QuorvelPalette.panel
         border.color: QuorvelPalette.hairline
         KitLabel {
-            anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width - 24)
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: 12
             text: ViewSlots.placeholderText(host.slotName)
             color: QuorvelPalette.muted
             wrapMode: Text.Wrap
