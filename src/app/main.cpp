@@ -1,5 +1,6 @@
 // Entry point of the Quorvel executable: the settings (with "-key value" launch arguments),
 // the main executor on Qt's event loop, the application model and its main window.
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
@@ -8,13 +9,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/ProductionEnvironment.hpp"
 #include "appmodel/AppModel.hpp"
 #include "appmodel/QtMainExecutor.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
+#include "views/shell/LaunchURLs.hpp"
+#include "views/shell/QuitSignals.hpp"
 #include "views/shell/QuorvelMacApp.hpp"
+#include "views/shell/SingleInstance.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
@@ -24,6 +29,17 @@ namespace {
 bool hasText(const char* variable) {
     const char* value = std::getenv(variable);
     return value && *value;
+}
+
+// A launch with its own library or a benchmark run stays out of the single-instance handover.
+bool isPlainLaunch(const quorvel::ArgumentDomain& arguments) {
+    for (const char* key : {"benchmark", "libraryPath"}) {
+        if (arguments.value(key)) return false;
+        for (const auto& loose : arguments.ignored()) {
+            if (loose == std::string("-") + key) return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -48,13 +64,39 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationVersion(QUORVEL_VERSION);
     QQuickStyle::setStyle("Basic");
 
-    quorvel::PersistedUserDefaults defaults(quorvel::ArgumentDomain(argc, argv));
+    const quorvel::ArgumentDomain arguments(argc, argv);
+    const auto urls = quorvel::launchURLs(arguments.ignored());
+    const bool plainLaunch = isPlainLaunch(arguments);
+    QDBusConnection bus = plainLaunch ? QDBusConnection::sessionBus() : QDBusConnection(QString());
+    // Serves later launches once the event loop runs, which is after the window has appeared
+    // and the model has launched, so a forwarded link always meets a launched model.
+    quorvel::QuorvelMacApp* running = nullptr;
+    quorvel::ApplicationService service(
+        [&running](const std::string& url) {
+            if (running) running->openURL(url);
+        },
+        [&running] {
+            if (running) running->activate();
+        });
+    // Logging out sends SIGTERM: save and close the library as Ctrl+Q does. Taken over before the
+    // name is claimed, so a signal sent to the claimant is never fatal; read on the event loop.
+    quorvel::QuitSignals quitSignals([&running] {
+        if (running) running->requestQuit();
+    });
+    // The bus decides between racing launches: one claims the name, the other hands its links
+    // to it and ends here, before any window. No bus or no answer: this one runs alone.
+    if (plainLaunch && !quorvel::SingleInstance::claim(bus, service) && quorvel::SingleInstance::forward(bus, urls)) {
+        return 0;
+    }
+    quorvel::PersistedUserDefaults defaults(arguments);
     quorvel::QtMainExecutor executor;
     quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(quorvel::productionEnvironment(defaults, executor)));
+    running = &app;
     if (!app.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
         return 1;
     }
+    for (const auto& url : urls) app.openURL(url);
     app.show();
     return QGuiApplication::exec();
 }

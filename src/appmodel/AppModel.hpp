@@ -41,6 +41,7 @@
 #include "catalog/PhotoCullingState.hpp"
 #include "catalog/PhotoFlag.hpp"
 #include "import/ImportSource.hpp"
+#include "intelligence/OnDeviceIntelligence.hpp"
 #include "model/LookRecipe.hpp"
 #include "model/SyncGroup.hpp"
 #include "platform/base/Uuid.hpp"
@@ -456,6 +457,29 @@ public:
     // stays until the smart import clears its progress.
     Q_INVOKABLE void stopSmartImportAnalysis();
 
+    // ---- AI look edit (AppModelAILook.cpp) ------------------------------------------------
+    // The AI bar's Apply: a blank request, no active photo or a request in flight does
+    // nothing; an unavailable model only sets editState's aiNote; otherwise aiBusy is set and
+    // a request task starts on the main executor (preview and model request on the task
+    // pool). Returns at once; the outcome lands in editState.
+    void applyAILook(const std::string& request);
+    // The request task's end: applies the suggestion to the photo as one recipe edit (with
+    // auto sync) when that photo is still active, else drops it with a note. "Undo AI Edit"
+    // is offered only when the edit recorded a step.
+    void finishAILook(const OnDeviceIntelligence::RecipeSuggestion& suggestion, const Uuid& photoID);
+    // The backend the look edit asks; the environment's, else the unavailable one.
+    LanguageModel& languageModel();
+
+private:
+    struct AILookRequest;
+    std::shared_ptr<LanguageModel> languageModelHandle();
+    void runAILookRequest(std::shared_ptr<const AILookRequest> request);
+    void askForAILook(std::shared_ptr<const AILookRequest> request, std::optional<LanguageModelImage> preview);
+    std::shared_ptr<LanguageModel> languageModel_;
+    // The step the last applied AI edit recorded: the only one "Undo AI Edit" undoes.
+    std::optional<UndoStepID> lastAIStep_;
+
+public:
     // ---- Handoff write-back --------------------------------------------------------------
     // (Re)starts the photo's write-back: kHandoffWriteDelay after the last call, unless the
     // model is gone by then, writeHandoffRecipe(id) runs once.

@@ -87,9 +87,11 @@ std::optional<UndoStepID> AppModel::commitRecipeEdit() {
 
 void AppModel::revertLastAIEdit() {
     if (!editState_->lastAIUndoAvailable() || undoStack_.empty()) return;
-    performUndo(undoStack_, redoStack_);
+    // Only the AI edit's own step, never a user step recorded around it.
+    const std::optional<UndoStepID> step = std::exchange(lastAIStep_, std::nullopt);
+    const bool undone = step && undoStep(*step);
     editState_->setLastAIUndoAvailable(false);
-    editState_->setAiNote("Reverted AI edit");
+    if (undone) editState_->setAiNote("Reverted AI edit");
 }
 
 }  // namespace quorvel

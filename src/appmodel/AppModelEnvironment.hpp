@@ -5,11 +5,13 @@
 // and the thumbnail queue only through the two small seams below.
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 #include "appmodel/CullTask.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Uuid.hpp"
+#include "platform/llm/LanguageModel.hpp"
 
 namespace quorvel {
 
@@ -24,6 +26,7 @@ class TaskPool;
 class UserDefaults;
 struct CatalogPhoto;
 struct DeviceWatcherServices;
+struct LookRecipe;
 
 // The render service as the model drives it: leaving the editor drops the renderer's caches.
 class RenderCaches {
@@ -77,6 +80,13 @@ struct AppModelEnvironment {
     // message, and clears the model's cullTask as its last act, whether it finished or saw
     // the task cancelled. Empty: the run ends at once and changes nothing.
     std::function<void(AppModel&, std::vector<CatalogPhoto> photos, CullTask task)> runAICull;
+    // The on-device language model of the AI look edit; null: UnavailableLanguageModel.
+    std::shared_ptr<LanguageModel> languageModel;
+    // The AI look edit's preview, run on the task pool: the photo's original read and rendered
+    // with the recipe as a draft (not interactive) at the given long edge, as 8-bit RGBA.
+    // Throws when the original is missing or the render fails. Empty: no preview is sent.
+    std::function<LanguageModelImage(const CatalogPhoto&, const LookRecipe&, double maximumEdge, std::stop_token)>
+        renderAILookPreview;
 };
 
 }  // namespace quorvel

@@ -42,7 +42,8 @@ struct MacSyncServerServices {
     MacSyncListenerFactory makeListener;
     // Announces the listener; none: nothing is announced.
     std::unique_ptr<Advertiser> advertiser;
-    // None: each connection is closed at once.
+    // None: a MacSyncSession per connection when `catalog` is given, else each connection is
+    // closed at once.
     MacSyncSessionRunner runSession;
     // Empty: defaultCodeFile().
     std::filesystem::path codeFile;

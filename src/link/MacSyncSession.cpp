@@ -275,22 +275,23 @@ bool MacSyncSession::storeReceivedPhoto(const MacSyncMessage& message, const Uui
     if (!known) metadata = PhotoMetadata::read(file);
     if (setup_.metadataRead) setup_.metadataRead(item.id);
 
-    enum class Outcome { stored, duplicate, unsaved, refused } outcome = Outcome::stored;
+    enum class Outcome { stored, unsaved } outcome = Outcome::stored;
+    bool orphan = false;
     onMain([&](ListeningMacSyncServer& server) {
         Catalog& catalog = *server.catalog();
         // Looked up again: another session may have filed the same photo meanwhile.
         if (const auto existing = catalog.photo(item.id)) {
             if (existing->path != file.string() && isAlreadyStored(catalog, item)) {
                 // It holds this very original already; this copy would be an orphan.
-                removeQuietly(file);
-                outcome = catalog.flush() ? Outcome::duplicate : Outcome::unsaved;
+                orphan = true;
+                outcome = catalog.flush() ? Outcome::stored : Outcome::unsaved;
                 return;
             }
             catalog.replaceOriginal(item.id, file, item.byteCount, item.sha256);
         } else if (!catalog.addPhotos({receivedPhoto(put, file, batch, metadata)}, batch, true).empty()) {
             // A record the catalog could never save: keep no file it does not know.
-            removeQuietly(file);
-            outcome = Outcome::refused;
+            orphan = true;
+            outcome = Outcome::unsaved;
             return;
         }
         if (!catalog.flush()) {
@@ -301,14 +302,8 @@ bool MacSyncSession::storeReceivedPhoto(const MacSyncMessage& message, const Uui
         server.countReceivedPhoto();
         server.photoWasChanged(item.id);
     });
-    switch (outcome) {
-    case Outcome::unsaved:
-    case Outcome::refused:
-        return rejectReceivedPhoto(kUnsavedText, part, item.id);
-    case Outcome::stored:
-    case Outcome::duplicate:
-        break;
-    }
+    if (orphan) removeQuietly(file);
+    if (outcome == Outcome::unsaved) return rejectReceivedPhoto(kUnsavedText, part, item.id);
     connection_.send(MacSyncMessage::stored(item.id, item.sha256));
     return true;
 }

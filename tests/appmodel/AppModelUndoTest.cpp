@@ -228,8 +228,9 @@ TEST(AppModelUndo, UndoStepUndoesOnlyItsOwnStep) {
 TEST(AppModelUndo, RevertLastAIEditUndoesTheFreshAIStep) {
     Library l;
     l.target({0});
-    l.model->setRecipe(withExposure(2));
-    l.model->editState()->setLastAIUndoAvailable(true);
+    // The offer belongs to the step an applied AI edit recorded, not to the flag alone.
+    l.model->finishAILook({withExposure(2), "Brighter.", false}, l.ids[0]);
+    ASSERT_TRUE(l.model->editState()->lastAIUndoAvailable());
     l.model->revertLastAIEdit();
     EXPECT_EQ(l.recipe(0), uneditedLookRecipe());
     EXPECT_FALSE(l.model->editState()->lastAIUndoAvailable());

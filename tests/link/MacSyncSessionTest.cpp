@@ -99,7 +99,8 @@ public:
         server = std::make_unique<ListeningMacSyncServer>(std::move(services));
         server->setPhotoChanged([this](const Uuid& id) { changed.push_back(id); });
         watch = server->didChange.connect([this] {
-            if (activities.empty() || activities.back() != server->activity()) activities.push_back(server->activity());
+            const auto last = activities.empty() ? std::nullopt : activities.back();
+            if (server->activity() != last) activities.push_back(server->activity());
         });
         server->start();
         ASSERT_TRUE(pumpUntil([&] { return server->isListening(); }));
@@ -618,6 +619,62 @@ TEST_F(MacSyncSessionTest, OnlyNewerRecipesOfLinkedPhotosAreTaken) {
         EXPECT_EQ(catalog->recipeRevision() != recipes, row.taken);
         EXPECT_EQ(changed.size(), row.taken ? 1u : 0u);
     }
+}
+
+TEST_F(MacSyncSessionTest, ProgressCountsStoredPutsAgainstTheLatestHave) {
+    startServer();
+    const auto held = heldPhoto("held.dng", "held original");
+    const std::string first = dngBytes(64, 48);
+    const std::string second = dngBytes(64, 50);
+    const std::string third = dngBytes(64, 52);
+    const auto putFirst = photoOf(first);
+    const auto putSecond = photoOf(second);
+    const auto putThird = photoOf(third);
+    std::vector<MacSyncMessage> replies;
+    converse([&] {
+        auto& client = phone();
+        client.send(MacSyncMessage::hello("Test Phone"));
+        client.expect(Kind::welcome);
+        client.send(MacSyncMessage::have({putFirst.item, held, putSecond.item}));
+        replies.push_back(client.receive());
+        std::string damaged = first;
+        damaged[damaged.size() / 2] ^= 1;
+        sendPut(client, putFirst, damaged);  // not counted
+        replies.push_back(client.receive());
+        sendPut(client, putFirst, first);
+        replies.push_back(client.receive());
+        sendPut(client, putSecond, second);
+        replies.push_back(client.receive());
+        // Everything offered is held: nothing more expected, the line stays.
+        client.send(MacSyncMessage::have({held, putFirst.item}));
+        replies.push_back(client.receive());
+        sendPut(client, putThird, third);
+        replies.push_back(client.receive());
+        client.send(MacSyncMessage::bye());
+    });
+    ASSERT_EQ(replies.size(), 6u);
+    EXPECT_EQ(replies[1].kind, Kind::failure);
+    EXPECT_EQ(replies[4], MacSyncMessage::haveReply({held.id, putFirst.item.id}));
+    EXPECT_EQ(activities, (std::vector<std::optional<std::string>>{
+                              "Receiving from Test Phone…", "Receiving 1 of 2 from Test Phone…",
+                              "Receiving 2 of 2 from Test Phone…", "Receiving from Test Phone…", std::nullopt}));
+    EXPECT_EQ(server->status()->rfind("Received 3 from Test Phone · ", 0), 0u);
+}
+
+TEST_F(MacSyncSessionTest, SwitchingOffMidSessionLeavesTheStatusLine) {
+    startServer();
+    server->setStatus("Earlier line");
+    converse([&] {
+        auto& client = phone();
+        client.send(MacSyncMessage::hello("Test Phone"));
+        client.expect(Kind::welcome);
+        client.send(MacSyncMessage::have({photoOf("offered").item}));
+        client.expect(Kind::haveReply);
+        executor.post([&] { server->stop(); });
+        EXPECT_TRUE(endedByComputer(client));
+    });
+    EXPECT_EQ(server->status(), "Earlier line");
+    EXPECT_EQ(server->activity(), std::nullopt);
 }
 
 TEST_F(MacSyncSessionTest, TwoPhonesPuttingTheSameNewPhotoLeaveOneFileAndOnePhoto) {

@@ -20,7 +20,10 @@ ArgumentDomain::ArgumentDomain(int argc, const char* const* argv)
 
 ArgumentDomain::ArgumentDomain(const std::vector<std::string>& arguments) {
     for (size_t i = 0; i < arguments.size(); ++i) {
-        if (!isKey(arguments[i]) || i + 1 >= arguments.size() || isKey(arguments[i + 1])) continue;
+        if (!isKey(arguments[i]) || i + 1 >= arguments.size() || isKey(arguments[i + 1])) {
+            ignored_.push_back(arguments[i]);
+            continue;
+        }
         values_.insert_or_assign(arguments[i].substr(1), arguments[i + 1]);
         ++i;
     }

@@ -21,9 +21,13 @@ public:
     // The raw text given for `key`, or null.
     const std::string* value(std::string_view key) const;
     bool empty() const { return values_.empty(); }
+    // The arguments that are neither a key with its value nor such a value, in order: loose
+    // words such as links handed over by the desktop, and keys left without a value.
+    const std::vector<std::string>& ignored() const { return ignored_; }
 
 private:
     std::map<std::string, std::string, std::less<>> values_;
+    std::vector<std::string> ignored_;
 };
 
 }  // namespace quorvel

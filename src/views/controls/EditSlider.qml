@@ -185,11 +185,12 @@ Item {
             Rectangle {
                 id: thumb
                 objectName: "sliderThumb"
-                readonly property real d: slider.active ? 13 : 11
+                property real d: slider.active ? 13 : 11
                 anchors.verticalCenter: parent.verticalCenter
                 x: logic.position * trackArea.w - d / 2
                 width: d
                 height: d
+                Behavior on d { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
                 radius: d / 2
                 color: logic.isDragging ? QuorvelPalette.cream : QuorvelPalette.paper
                 border.color: logic.isDragging ? QuorvelPalette.amber : Qt.rgba(QuorvelPalette.background.r,

@@ -16,9 +16,15 @@ Item {
 
     ToneCurveLogic {
         id: logic
-        curves: editor.curves
         model: Env.model
         onWrite: (curves) => editor.write(curves)
+    }
+    // Until the owner gives curves the editor shows four straight lines.
+    Binding {
+        target: logic
+        property: "curves"
+        value: editor.curves
+        when: editor.curves !== undefined
     }
 
     Column {

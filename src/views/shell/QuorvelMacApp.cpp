@@ -72,6 +72,26 @@ void QuorvelMacApp::mainWindowAppeared() {
         keyMonitorInstalled_ = true;
         if (hooks_.installKeyMonitor) hooks_.installKeyMonitor();
     }
+    launched_ = true;
+    // A link handled here may queue another (it cannot today); take the list first.
+    auto pending = std::move(pendingURLs_);
+    pendingURLs_.clear();
+    for (const auto& url : pending) model_->handleOpenURL(url);
+}
+
+void QuorvelMacApp::openURL(const std::string& url) {
+    if (!launched_) {
+        pendingURLs_.push_back(url);
+        return;
+    }
+    model_->handleOpenURL(url);
+}
+
+void QuorvelMacApp::activate() {
+    if (!mainWindow_) return;
+    mainWindow_->show();
+    mainWindow_->raise();
+    mainWindow_->requestActivate();
 }
 
 void QuorvelMacApp::requestQuit() {

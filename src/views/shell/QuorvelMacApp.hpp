@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "views/shell/AlertPresenter.hpp"
 #include "views/shell/QuitCheck.hpp"
@@ -52,8 +54,14 @@ public:
 
     // The appear hook; run by the window each time it is shown.
     void mainWindowAppeared();
-    // Every quit goes through here (Ctrl+Q, closing the main window).
+    // Every quit goes through here (Ctrl+Q, closing the main window, SIGTERM and SIGINT).
     Q_INVOKABLE void requestQuit();
+    // A link delivered to the program (a launch argument, or forwarded by a later launch):
+    // goes unchanged to the model's handleOpenURL, once, in the order received, and never
+    // before the first appear hook has launched the model (until then it waits).
+    void openURL(const std::string& url);
+    // Shows and raises the main window (a later plain launch asks this).
+    void activate();
     bool quitAlertShowing() const { return quitCheck_ && quitCheck_->alertShowing(); }
 
 private:
@@ -68,6 +76,8 @@ private:
     std::unique_ptr<ToolWindowRegistry> toolWindows_;
     QPointer<QQuickWindow> settingsWindow_;
     bool keyMonitorInstalled_ = false;
+    bool launched_ = false;
+    std::vector<std::string> pendingURLs_;
     bool exiting_ = false;
 };
 

@@ -33,6 +33,10 @@ TEST(ArgumentDomain, TakesKeyValuePairs) {
     EXPECT_EQ(*args.value("n"), "-3");    // negative numbers are values
     EXPECT_EQ(args.value("last"), nullptr);
     EXPECT_EQ(args.value("photo.jpg"), nullptr);
+    const std::vector<std::string> ignored = {"photo.jpg", "-b", "-last"};
+    EXPECT_EQ(args.ignored(), ignored);
+    EXPECT_EQ(ArgumentDomain({"-a", "quorvel://x", "quorvel://y", "-b", "2"}).ignored(),
+              std::vector<std::string>{"quorvel://y"});
 
     const char* argv[] = {"quorvel", "-libraryPath", "/tmp/lib"};
     EXPECT_EQ(*ArgumentDomain(3, argv).value("libraryPath"), "/tmp/lib");

@@ -3,6 +3,7 @@
 // and the panels-expanded broadcast.
 #include <QGuiApplication>
 #include <QQuickStyle>
+#include <QStyleHints>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -135,6 +136,32 @@ private slots:
         screenshot(*rig.window, QStringLiteral("controls-slider"));
         rig.model->undo();
         QCOMPARE(rig.owner->exposure(), 0.0);
+
+        // A double click on the title resets, as a step of its own; at the reset value it
+        // records nothing.
+        rig.model->redo();
+        rig.owner->refresh();
+        QQuickItem* title = findItem(*rig.window, QStringLiteral("sliderTitle"));
+        const QPoint centre = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+        QTest::mouseDClick(rig.window, Qt::LeftButton, Qt::NoModifier, centre);
+        QTRY_COMPARE(rig.owner->exposure(), 0.0);
+        QCOMPARE(rig.model->undoStack().size(), std::size_t(2));
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mouseDClick(rig.window, Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(rig.model->undoStack().size(), std::size_t(2));
+    }
+
+    void holdingAltDragsAtATenthOfTheSpeed() {
+        Rig rig;
+        QVERIFY(rig.show());
+        // Alt comes from the keyboard's state at each event, which the events here set.
+        QTest::mousePress(rig.window, Qt::LeftButton, Qt::AltModifier, rig.at(0.1));
+        QCOMPARE(rig.owner->exposure(), 0.0);
+        QTest::mouseEvent(QTest::MouseMove, rig.window, Qt::NoButton, Qt::AltModifier, rig.at(0.35));
+        QTest::mouseEvent(QTest::MouseMove, rig.window, Qt::NoButton, Qt::AltModifier, rig.at(0.6));
+        QTest::mouseRelease(rig.window, Qt::LeftButton, Qt::AltModifier, rig.at(0.6));
+        QVERIFY2(qAbs(rig.owner->exposure() - 0.5) < 0.02, qPrintable(QString::number(rig.owner->exposure())));
+        QCOMPARE(rig.model->undoStack().size(), std::size_t(1));
     }
 
     void aDragEndsWhenItsGrabIsTakenOrItsSliderDestroyed() {

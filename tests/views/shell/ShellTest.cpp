@@ -6,12 +6,18 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
+#include "model/FilmLink.hpp"
+#include "model/PresetStore.hpp"
+#include "model/UserPreset.hpp"
+#include "views/shell/LaunchURLs.hpp"
+#include "views/shell/QuitSignals.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
 #include "views/shell/QuickAlertPresenter.hpp"
@@ -40,6 +46,21 @@ struct RecordingPresenter : AlertPresenter {
         chosen(index);
     }
 };
+
+// A film card link carrying a preset named `name`.
+std::string filmLink(const std::string& name) {
+    UserPreset preset;
+    preset.name = name;
+    preset.look = PhotoLook::honey;
+    return FilmLink::url(preset, 400);
+}
+
+// The names of the model's saved presets, in order.
+std::vector<std::string> presetNames(AppModel& model) {
+    std::vector<std::string> names;
+    for (const auto& preset : model.presets().presets()) names.push_back(preset.name);
+    return names;
+}
 
 // Every file below `root` with its size and modification time.
 std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> snapshot(const fs::path& root) {
@@ -103,6 +124,11 @@ private slots:
         shell.app->mainWindow()->hide();
         shell.showWindow();
         QCOMPARE(shell.launches, 2);
+        // A later launch's Activate brings a hidden window back: a third appearance.
+        shell.app->mainWindow()->hide();
+        shell.app->activate();
+        QVERIFY(shell.app->mainWindow()->isVisible());
+        QCOMPARE(shell.launches, 3);
         QCOMPARE(shell.keyMonitorInstalls, 1);
     }
 
@@ -228,6 +254,87 @@ private slots:
         QVERIFY(settings && settings->isVisible());
         QCOMPARE(settings->title(), QStringLiteral("Settings"));
         QCOMPARE(shell.app->openSettings(), settings);
+    }
+
+    // SIGTERM and SIGINT reach the quit check on the event loop: a pending change is saved
+    // before the exit; while the unsaved-changes alert shows, more signals open no second one.
+    void signalsQuitThroughTheQuitCheck() {
+        for (const int signal : {SIGTERM, SIGINT}) {
+            Shell shell;
+            shell.make();
+            shell.showWindow();
+            QuitSignals quitSignals([&] { shell.app->requestQuit(); });
+            QVERIFY(quitSignals.installed());
+            Catalog& catalog = shell.app->model().catalog();
+            catalog.setRating({shell.harness.fixture().photos()[0].id}, 5);
+            QVERIFY(catalog.isDirty());
+            ::raise(signal);
+            QTRY_COMPARE(shell.exits, 1);
+            QVERIFY(!catalog.isDirty());
+        }
+        Shell shell;
+        const fs::path notAFolder = shell.harness.fixture().root() / "not-a-library";
+        std::ofstream(notAFolder) << "x";
+        shell.harness.defaults().setString("libraryPath", notAFolder.string());
+        shell.make();
+        shell.showWindow();
+        CatalogPhoto added;
+        added.filename = "IMG_2000.jpg";
+        added.path = (shell.harness.fixture().root() / added.filename).string();
+        shell.app->model().catalog().addPhotos({added}, Uuid::random(), false);
+        int received = 0;
+        QuitSignals quitSignals([&] {
+            ++received;
+            shell.app->requestQuit();
+        });
+        ::raise(SIGTERM);
+        ::raise(SIGTERM);
+        ::raise(SIGINT);
+        QTRY_COMPARE(received, 3);
+        QCOMPARE(shell.presenter.requests.size(), std::size_t(1));
+        QCOMPARE(shell.exits, 0);
+    }
+
+    void quitSignalsPutThePreviousHandlersBack() {
+        struct sigaction before {};
+        ::sigaction(SIGTERM, nullptr, &before);
+        {
+            QuitSignals quitSignals([] {});
+            QuitSignals second([] {});  // one owner at a time
+            QVERIFY(quitSignals.installed());
+            QVERIFY(!second.installed());
+        }
+        struct sigaction after {};
+        ::sigaction(SIGTERM, nullptr, &after);
+        QCOMPARE(reinterpret_cast<void*>(after.sa_handler), reinterpret_cast<void*>(before.sa_handler));
+    }
+
+    void launchArgumentsThatAreLinksAreKeptInOrder() {
+        const std::vector<std::string> loose = {"quorvel://film?film=1x", "photo.jpg", "/home/me/x.jpg", "-b",
+                                                "https://example.com/quorvel/?film=1y", "mailto:", "C++:x", "3d:x"};
+        const std::vector<std::string> expected = {"quorvel://film?film=1x", "https://example.com/quorvel/?film=1y",
+                                                   "C++:x"};
+        QVERIFY(launchURLs(loose) == expected);
+    }
+
+    // Links reach handleOpenURL unchanged, once each, in order, and only after launch():
+    // handled before it, the link would find no active photo and only save the preset.
+    void linksWaitForTheFirstLaunchThenGoStraightToTheModel() {
+        Shell shell;
+        shell.make();
+        shell.app->openURL("https://example.com/not-a-film-card");
+        shell.app->openURL(filmLink("Dusk"));
+        QVERIFY(presetNames(shell.app->model()).empty());
+        shell.showWindow();
+        QCOMPARE(shell.launches, 1);
+        QVERIFY(presetNames(shell.app->model()) == std::vector<std::string>{"Dusk"});
+        QCOMPARE(shell.app->model().message().value_or(""), std::string("Imported and applied \u201CDusk\u201D"));
+
+        shell.app->openURL("https://example.com/not-a-film-card");
+        QCOMPARE(shell.app->model().message().value_or(""), std::string("That link is not a valid Quorvel Film Card."));
+        shell.app->mainWindow()->hide();
+        shell.showWindow();  // a second appearance hands nothing over again
+        QVERIFY(presetNames(shell.app->model()) == std::vector<std::string>{"Dusk"});
     }
 
     void theKitsAlertReportsTheButtonPressed() {

@@ -1,0 +1,25 @@
+# Installs the desktop component into a fresh prefix and checks the desktop entry there:
+# desktop-file-validate accepts it, it opens links with the program, and claims quorvel: links.
+# cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -P DesktopFileCheck.cmake
+cmake_policy(SET CMP0057 NEW)
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --component desktop --prefix "${PREFIX}"
+  RESULT_VARIABLE installed)
+if(NOT installed EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed")
+endif()
+set(entry "${PREFIX}/share/applications/app.quorvel.Quorvel.desktop")
+if(NOT EXISTS "${entry}")
+  message(FATAL_ERROR "not installed: ${entry}")
+endif()
+find_program(VALIDATE desktop-file-validate REQUIRED)
+execute_process(COMMAND ${VALIDATE} "${entry}" RESULT_VARIABLE valid OUTPUT_VARIABLE said ERROR_VARIABLE said)
+if(NOT valid EQUAL 0 OR NOT said STREQUAL "")
+  message(FATAL_ERROR "desktop-file-validate: ${said}")
+endif()
+file(STRINGS "${entry}" lines)
+foreach(expected "Exec=quorvel %u" "MimeType=x-scheme-handler/quorvel;" "Type=Application" "Name=Quorvel")
+  if(NOT expected IN_LIST lines)
+    message(FATAL_ERROR "missing line: ${expected}")
+  endif()
+endforeach()
