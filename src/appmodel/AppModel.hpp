@@ -174,6 +174,10 @@ class AppModel : public QObject {
     // Whether a stack holds a step; each notifies only when its stack becomes empty or not.
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY canRedoChanged)
+    // The root view: the search field's text and the smart import's bar.
+    Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY changed)
+    Q_PROPERTY(QString smartImportProgress READ smartImportProgress NOTIFY changed)
+    Q_PROPERTY(bool smartImportRunning READ smartImportRunning NOTIFY changed)
 
 public:
     // The user default that switches the renderer's preview-base cache off.
@@ -441,6 +445,17 @@ public:
     void setCullTask(std::optional<CullTask> task) { cullTask_ = std::move(task); }
     // Runs the AI Cull over the photos through the environment's run.
     void runAICull(std::vector<CatalogPhoto> photos, CullTask task);
+
+    // ---- Root view ---------------------------------------------------------------------
+    // The filter's text alone; every other filter field kept.
+    QString filterText() const;
+    void setFilterText(const QString& text);
+    // The smart import's progress text; empty and not running while it has none.
+    QString smartImportProgress() const;
+    bool smartImportRunning() const;
+    // "Stop Analysis": the waiting photos go and the running analysis is cancelled; the bar
+    // stays until the smart import clears its progress.
+    Q_INVOKABLE void stopSmartImportAnalysis();
 
     // ---- AI look edit (AppModelAILook.cpp) ------------------------------------------------
     // The AI bar's Apply: a blank request, no active photo or a request in flight does

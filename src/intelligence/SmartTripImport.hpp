@@ -20,6 +20,11 @@ public:
     // Nothing while no run is going.
     virtual const std::optional<std::string>& progress() const = 0;
 
+    // Empties the photos waiting for analysis, then cancels the running task when there is
+    // one; the progress text is left to the run, which clears it when it ends. A runner with
+    // nothing queued has nothing to stop.
+    virtual void stopAnalysis() {}
+
     // Sent after every assignment of the progress text.
     Signal<> progressDidChange;
 };

@@ -54,7 +54,16 @@ private:
 
 class RecordingSmartImport final : public SmartTripImport {
 public:
+    // The photos waiting for analysis, and whether a task runs and was cancelled.
+    std::vector<Uuid> pending;
+    bool taskRunning = false;
+    bool taskCancelled = false;
+
     const std::optional<std::string>& progress() const override { return progress_; }
+    void stopAnalysis() override {
+        pending.clear();
+        if (taskRunning) taskCancelled = true;
+    }
     void setProgress(std::optional<std::string> text) {
         progress_ = std::move(text);
         progressDidChange.send();

@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Quorvel.Style
 
 // The main window. Closing it or Ctrl+Q asks the application to quit (the quit check), so the
-// window itself never closes on its own. The root view comes into `content` later.
+// window itself never closes on its own. Its content is the root view.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
@@ -56,17 +56,6 @@ ApplicationWindow {
         id: content
         objectName: "content"
         anchors.fill: parent
-        QuorvelGrain { anchors.fill: parent; opacity: 1 }
-        Column {
-            anchors.centerIn: parent
-            spacing: 8
-            Symbol { name: "photo.stack"; size: 48; color: QuorvelPalette.muted; anchors.horizontalCenter: parent.horizontalCenter }
-            KitLabel {
-                objectName: "photoCount"
-                text: Env.model ? Env.model.visibleCount + " photos" : ""
-                color: QuorvelPalette.muted
-                anchors.horizontalCenter: parent.horizontalCenter
-            }
-        }
+        RootView { anchors.fill: parent }
     }
 }
