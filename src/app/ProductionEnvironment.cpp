@@ -6,6 +6,7 @@
 
 #include "catalog/Catalog.hpp"
 #include "import/DeviceWatcher.hpp"
+#include "intelligence/PhotoCullingScorer.hpp"
 #include "link/ListeningMacSyncServer.hpp"
 #include "platform/concurrency/Clock.hpp"
 #include "platform/vision/DlibVisionService.hpp"
@@ -107,6 +108,14 @@ AppModelEnvironment productionEnvironment(UserDefaults& defaults, MainExecutor& 
         return DeviceWatcher::systemServices(main, pool);
     };
     environment.makeSyncServer = listeningMacSyncServerFactory(executor, defaults);
+    environment.scoreForCull = [](const std::filesystem::path& path, std::stop_token stop) {
+        return PhotoCullingScorer::shared().score(path, stop);
+    };
+    environment.autoFilm = [shared](const CatalogPhoto& photo, std::stop_token stop) -> std::optional<PhotoLook> {
+        const auto service = shared->service;
+        if (!service) return std::nullopt;
+        return service->autoFilm(photo, stop);
+    };
     return environment;
 }
 

@@ -38,6 +38,7 @@
 #include "appmodel/Workspace.hpp"
 #include "catalog/ColorLabel.hpp"
 #include "catalog/LibraryFilter.hpp"
+#include "catalog/PhotoCullingScore.hpp"
 #include "catalog/PhotoCullingState.hpp"
 #include "catalog/PhotoFlag.hpp"
 #include "import/ImportSource.hpp"
@@ -443,7 +444,7 @@ public:
     // The running AI Cull; not published (views read cullProgress). The run clears it.
     const std::optional<CullTask>& cullTask() const { return cullTask_; }
     void setCullTask(std::optional<CullTask> task) { cullTask_ = std::move(task); }
-    // Runs the AI Cull over the photos through the environment's run.
+    // Runs the AI Cull over the photos (AppModelAICull.cpp), or the environment's stand-in.
     void runAICull(std::vector<CatalogPhoto> photos, CullTask task);
 
     // ---- Root view ---------------------------------------------------------------------
@@ -456,6 +457,65 @@ public:
     // "Stop Analysis": the waiting photos go and the running analysis is cancelled; the bar
     // stays until the smart import clears its progress.
     Q_INVOKABLE void stopSmartImportAnalysis();
+    // ---- AI Cull run and Auto Film (AppModelAICull.cpp, AppModelAutoFilm.cpp) -------------
+    // A photo that may become a pick, with the score it is ranked by.
+    struct CullCandidate {
+        Uuid id;
+        double rankScore = 0;
+        bool hasAesthetics = false;
+        bool operator==(const CullCandidate&) const = default;
+    };
+    // What the run writes into one photo: its new score, and its new flag when it gets one.
+    struct CullResult {
+        PhotoCullingScore score;
+        std::optional<PhotoFlag> flag;
+    };
+    using CullScores = std::unordered_map<Uuid, PhotoCullingScore>;
+    static constexpr double kCullBlinkLimit = 0.35;
+    static constexpr double kCullBlurLimit = 20;
+    static constexpr double kCullSharpnessOnlyLeast = 60;
+    static constexpr double kCullSharpnessScale = 300;
+    static constexpr double kCullSharpnessWeight = 0.2;
+    static constexpr double kCullPickShare = 0.25;
+    static constexpr double kCullPickScore = 0.1;
+    static constexpr std::size_t kCullSmallRun = 3;
+
+    // Scores one photo off the main thread: nothing once `stop` is requested (TaskCancelled),
+    // else the scorer's score or its error.
+    static PhotoCullingScore scoreForCull(const AppModelEnvironment& environment, const CatalogPhoto& photo,
+                                          std::stop_token stop);
+    // The photo of the run as a pick candidate, judged by its score and by its flag both as
+    // handed to the run and as the catalog holds it now; nothing when it may not be picked.
+    static std::optional<CullCandidate> pickCandidate(const CatalogPhoto& photo, const CullScores& scores,
+                                                      const Catalog& catalog);
+    // The catalog edit of the run's write: the new score, and the new flag when there is one.
+    static void applyCullResult(CatalogPhoto& photo, const std::unordered_map<Uuid, CullResult>& results);
+
+    // The AI Cull banner's Undo: only the step the last finished run recorded, and only while
+    // it is the newest step. A run that records no step clears it.
+    void setAICullUndoStep(std::optional<UndoStepID> id) { aiCullUndoStep_ = id; }
+    Q_INVOKABLE bool canUndoAICull() const;
+    Q_INVOKABLE void undoAICull();
+
+    // Puts the film the scene analysis names into each photo's recipe at the look's default
+    // strength, as one undo step, with a message; photo by photo on the task pool, the result
+    // applied on the main executor. Calls may overlap; each records its own step.
+    void autoChooseFilms(const std::vector<Uuid>& ids);
+    // The views' form: upper-case id texts; texts that are no id are skipped.
+    Q_INVOKABLE void autoChooseFilms(const QStringList& ids);
+
+private:
+    struct CullRunState;
+    struct AutoFilmCall;
+    void scoreNextForCull(std::shared_ptr<CullRunState> run);
+    void cullPhotoScored(std::shared_ptr<CullRunState> run, std::optional<PhotoCullingScore> score, bool cancelled);
+    void endAICullCancelled();
+    void finishAICull(const CullRunState& run);
+    void chooseNextFilm(std::shared_ptr<AutoFilmCall> call);
+    void finishAutoFilms(const AutoFilmCall& call);
+    std::optional<UndoStepID> aiCullUndoStep_;
+
+public:
 
     // ---- AI look edit (AppModelAILook.cpp) ------------------------------------------------
     // The AI bar's Apply: a blank request, no active photo or a request in flight does

@@ -154,13 +154,4 @@ void AppModel::cancelAICull() {
     if (cullTask_) cullTask_->cancel();
 }
 
-void AppModel::runAICull(std::vector<CatalogPhoto> photos, CullTask task) {
-    if (environment_.runAICull) {
-        environment_.runAICull(*this, std::move(photos), std::move(task));
-        return;
-    }
-    setCullProgress(std::nullopt);
-    setCullTask(std::nullopt);
-}
-
 }  // namespace quorvel

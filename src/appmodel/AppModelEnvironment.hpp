@@ -3,12 +3,16 @@
 // and its clock, the wall clock, and factories for the long-lived services. The executable
 // passes the production environment; tests pass fakes. The model reaches the render service
 // and the thumbnail queue only through the two small seams below.
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
 #include "appmodel/CullTask.hpp"
+#include "catalog/PhotoCullingScore.hpp"
+#include "model/PhotoLook.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Uuid.hpp"
 #include "platform/llm/LanguageModel.hpp"
@@ -75,11 +79,17 @@ struct AppModelEnvironment {
 
     // The open and save panels; null: every panel comes back cancelled.
     std::shared_ptr<FilePanels> filePanels;
-    // The AI Cull run (AppModel::runAICull), on the main executor: scores the photos, keeps
-    // cullProgress current, records its flags as one undo step, sets the summary and the
-    // message, and clears the model's cullTask as its last act, whether it finished or saw
-    // the task cancelled. Empty: the run ends at once and changes nothing.
+    // A stand-in for the AI Cull run (AppModel::runAICull), on the main executor; it must
+    // clear the model's cullTask as its last act. Empty: the model's own run, with the scorer
+    // below.
     std::function<void(AppModel&, std::vector<CatalogPhoto> photos, CullTask task)> runAICull;
+    // The culling scorer (PhotoCullingScorer::score), called off the main thread once per
+    // photo with the run's stop token; throws for a photo it cannot score (TaskCancelled when
+    // stopped). Empty, and no stand-in either: the run ends at once and changes nothing.
+    std::function<PhotoCullingScore(const std::filesystem::path&, std::stop_token)> scoreForCull;
+    // The film look the scene analysis picks for the photo (RenderService::autoFilm), called
+    // off the main thread; nothing when it picks none or cannot draft. Empty: never a look.
+    std::function<std::optional<PhotoLook>(const CatalogPhoto&, std::stop_token)> autoFilm;
     // The on-device language model of the AI look edit; null: UnavailableLanguageModel.
     std::shared_ptr<LanguageModel> languageModel;
     // The AI look edit's preview, run on the task pool: the photo's original read and rendered
