@@ -4,6 +4,7 @@
 
 #include "import/DeviceWatcher.hpp"
 #include "link/ListeningMacSyncServer.hpp"
+#include "link/RAWHandoffStore.hpp"
 #include "platform/concurrency/Clock.hpp"
 #include "render/LookRenderer.hpp"
 
@@ -36,6 +37,8 @@ AppModelEnvironment productionEnvironment(UserDefaults& defaults, MainExecutor& 
         return DeviceWatcher::systemServices(main, pool);
     };
     environment.makeSyncServer = listeningMacSyncServerFactory(executor, defaults);
+    environment.handoffStore = std::make_shared<RAWHandoffStore>(
+        RAWHandoffServices{.executor = &executor, .defaults = &defaults, .conflictVersions = nullptr});
     return environment;
 }
 
