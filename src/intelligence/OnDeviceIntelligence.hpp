@@ -75,6 +75,17 @@ struct RecipeSuggestion {
     bool operator==(const RecipeSuggestion&) const = default;
 };
 
+// The smart-import preset choice's answer, checked: a preset id, an exposure offset in EV,
+// a highlight pull, the model's one-sentence reason, and whether a thumbnail went with it.
+struct SmartImportChoice {
+    std::string presetID;
+    double exposureOffset = 0;
+    double highlightPull = 0;
+    std::string summary;
+    bool usedVisualModel = false;
+    bool operator==(const SmartImportChoice&) const = default;
+};
+
 // The long side of the preview a request may carry.
 inline constexpr double kPreviewMaximumSide = 512;
 // The explanation that stands in for a blank one.
