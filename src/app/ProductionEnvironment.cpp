@@ -8,6 +8,7 @@
 #include "import/DeviceWatcher.hpp"
 #include "intelligence/PhotoCullingScorer.hpp"
 #include "link/ListeningMacSyncServer.hpp"
+#include "link/RAWHandoffStore.hpp"
 #include "platform/concurrency/Clock.hpp"
 #include "platform/vision/DlibVisionService.hpp"
 #include "render/LookRenderer.hpp"
@@ -116,6 +117,8 @@ AppModelEnvironment productionEnvironment(UserDefaults& defaults, MainExecutor& 
         if (!service) return std::nullopt;
         return service->autoFilm(photo, stop);
     };
+    environment.handoffStore = std::make_shared<RAWHandoffStore>(
+        RAWHandoffServices{.executor = &executor, .defaults = &defaults, .conflictVersions = nullptr});
     return environment;
 }
 

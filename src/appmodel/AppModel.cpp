@@ -84,6 +84,7 @@ AppModel::AppModel(AppModelEnvironment environment, QObject* parent)
     histogramState_ = std::make_unique<HistogramState>();
     sidebarSummary_ = std::make_unique<SidebarSummaryStore>();
     gridState_ = std::make_unique<GridViewState>();
+    handoffItemsModel_ = std::make_unique<HandoffItemsModel>();
 
     // 7. The other properties have their initial values already; the saved order is only read.
     toolOrder_ = loadEditToolOrder(userDefaults);
@@ -202,10 +203,6 @@ void AppModel::scheduleHandoffRecipeWrite(const Uuid& id) {
         auto it = handoffWrites_.find(id);
         if (it != handoffWrites_.end() && !it->second->isPending()) handoffWrites_.erase(it);
     });
-}
-
-void AppModel::writeHandoffRecipe(const Uuid& id) {
-    if (environment_.writeHandoffRecipe) environment_.writeHandoffRecipe(*this, id);
 }
 
 QStringList AppModel::selectionText() const {

@@ -31,6 +31,7 @@
 #include "appmodel/EditSessionState.hpp"
 #include "appmodel/EditTool.hpp"
 #include "appmodel/GridViewState.hpp"
+#include "appmodel/HandoffItemsModel.hpp"
 #include "appmodel/HistogramState.hpp"
 #include "appmodel/LibrarySource.hpp"
 #include "appmodel/SidebarSummaryStore.hpp"
@@ -43,6 +44,8 @@
 #include "catalog/PhotoFlag.hpp"
 #include "import/ImportSource.hpp"
 #include "intelligence/OnDeviceIntelligence.hpp"
+#include "link/HandoffFailure.hpp"
+#include "link/RAWHandoffStore.hpp"
 #include "model/LookRecipe.hpp"
 #include "model/SyncGroup.hpp"
 #include "platform/base/Uuid.hpp"
@@ -167,6 +170,7 @@ class AppModel : public QObject {
     Q_PROPERTY(quorvel::HistogramState* histogramState READ histogramState CONSTANT)
     Q_PROPERTY(quorvel::SidebarSummaryStore* sidebarSummary READ sidebarSummary CONSTANT)
     Q_PROPERTY(quorvel::GridViewState* gridState READ gridState CONSTANT)
+    Q_PROPERTY(quorvel::HandoffItemsModel* handoffItems READ handoffItemsModel CONSTANT)
     // Derived for the views; each notifies exactly when its value changes, whatever caused it.
     Q_PROPERTY(int visibleCount READ visibleCount NOTIFY visibleCountChanged)
     Q_PROPERTY(int targetCount READ targetCount NOTIFY targetCountChanged)
@@ -540,14 +544,43 @@ private:
     std::optional<UndoStepID> lastAIStep_;
 
 public:
-    // ---- Handoff write-back --------------------------------------------------------------
+    // ---- Handoff (AppModelHandoff.cpp) ----------------------------------------------------
+    // Every store operation runs on the store's queue; its result comes back on the main
+    // executor and is dropped once the model is gone. handoffRefreshing and handoffImporting
+    // stay set across those waits and are the only guards. Failures go to handoffMessage.
+    // Handed-off photos not in the library, newest capture first.
+    const std::vector<RAWHandoffItem>& handoffItems() const { return handoffItems_; }
+    void setHandoffItems(std::vector<RAWHandoffItem> value);
+    // The list the import sheet binds; follows handoffItems.
+    HandoffItemsModel* handoffItemsModel() const { return handoffItemsModel_.get(); }
+    // Lists the store again (nothing while "libraryPath" is set or a refresh runs), then merges
+    // the recipes of the listed photos already in the library by time, writing back in turn.
+    Q_INVOKABLE void refreshHandoff();
+    // Imports the items in order into the library's originals, never replacing a file; ids
+    // already in the library, or repeated, are skipped. Ignored while an import runs.
+    void importHandoffItems(const std::vector<Uuid>& ids);
+    Q_INVOKABLE void importHandoffItems(const QStringList& ids);
     // (Re)starts the photo's write-back: kHandoffWriteDelay after the last call, unless the
     // model is gone by then, writeHandoffRecipe(id) runs once.
     void scheduleHandoffRecipeWrite(const Uuid& id);
-    // Writes the photo's current recipe to the handoff store when it is linked to it.
+    // Writes the photo's current recipe to the handoff store when it is linked to it; `done`
+    // runs on the main executor once the write ended, unless the model is gone by then.
     void writeHandoffRecipe(const Uuid& id);
+    void writeHandoffRecipe(const Uuid& id, std::function<void()> done);
     // Photos with a write-back waiting.
     std::size_t pendingHandoffWrites() const { return handoffWrites_.size(); }
+
+private:
+    struct HandoffImport;
+    void handoffListed(HandoffResult<HandoffListing> result);
+    void mergeHandoffRecipes(std::shared_ptr<const std::vector<RAWHandoffItem>> items, std::size_t next);
+    void importNextHandoffItem(std::shared_ptr<HandoffImport> run);
+    void handoffItemLoaded(std::shared_ptr<HandoffImport> run, HandoffResult<LoadedHandoffItem> result);
+    void finishHandoffImport(const HandoffImport& run);
+    std::vector<RAWHandoffItem> handoffItems_;
+    std::unique_ptr<HandoffItemsModel> handoffItemsModel_;
+
+public:
 
 signals:
     // Sent after a published property was assigned (equal or not) and when a forwarded

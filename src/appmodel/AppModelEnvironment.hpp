@@ -25,6 +25,7 @@ class FilePanels;
 class Clock;
 class MacSyncServer;
 class MainExecutor;
+class RAWHandoffStore;
 class SmartTripImport;
 class TaskPool;
 class UserDefaults;
@@ -72,7 +73,10 @@ struct AppModelEnvironment {
     // The phone link server, given the catalog.
     std::function<std::unique_ptr<MacSyncServer>(Catalog&)> makeSyncServer;
 
-    // Writes a photo's current recipe to the handoff store when the photo is linked to it.
+    // The handoff folder's store, shared so its completions may outlive the model (they then
+    // find no model and do nothing). Null: the folder is unavailable.
+    std::shared_ptr<RAWHandoffStore> handoffStore;
+    // Replaces the model's own write-back to the handoff store; empty: the store is written.
     std::function<void(AppModel&, const Uuid&)> writeHandoffRecipe;
     // Runs the benchmark when the user defaults ask for it; the last step of every launch.
     std::function<void(AppModel&)> runBenchmarkIfRequested;
