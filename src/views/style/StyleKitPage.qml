@@ -34,7 +34,11 @@ Rectangle {
                 Rectangle { width: 16; height: 16; radius: 8; color: QuorvelPalette.labelColor(index); border.color: QuorvelPalette.hairline }
             }
         }
-        SymbolLabel { objectName: "kitLabel"; title: "<b>x</b>"; symbol: "star.fill"; color: QuorvelPalette.amber }
+        Row {
+            spacing: 8
+            Symbol { name: "photo.stack"; size: 24; color: QuorvelPalette.muted }
+            SymbolLabel { objectName: "kitLabel"; title: "<b>x</b>"; symbol: "star.fill"; color: QuorvelPalette.amber }
+        }
         PrintFrame {
             objectName: "printFrame"
             border: 10
