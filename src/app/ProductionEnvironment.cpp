@@ -79,12 +79,14 @@ struct SharedRenderService {
 
 }  // namespace
 
-AppModelEnvironment productionEnvironment(UserDefaults& defaults, MainExecutor& executor) {
+AppModelEnvironment productionEnvironment(UserDefaults& defaults, MainExecutor& executor,
+                                          std::function<std::shared_ptr<const RenderService>()>* renderService) {
     AppModelEnvironment environment;
     environment.defaults = &defaults;
     environment.executor = &executor;
     environment.clock = &SteadyClock::shared();
     auto shared = std::make_shared<SharedRenderService>();
+    if (renderService) *renderService = [shared] { return shared->service; };
     // The defaults outlive the model and so every service it makes: held without ownership.
     const std::shared_ptr<const UserDefaults> sharedDefaults(std::shared_ptr<void>(), &defaults);
     environment.makeRender = [shared, sharedDefaults](bool cachesPreviewBases) {

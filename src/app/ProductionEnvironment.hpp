@@ -1,12 +1,22 @@
 #pragma once
 // The application model's environment as the executable runs it: the system's device
-// backends, a renderer whose preview-base cache follows "noPreviewCache", and stand-ins for
-// the services that are not built yet (thumbnail queue, phone link, smart import, handoff).
+// backends, one render service (its preview-base cache following "noPreviewCache") for the
+// model, the grid's thumbnail queue, the look edit and Auto Film, the culling scorer, the
+// phone link and the handoff store.
+#include <functional>
+#include <memory>
+
 #include "appmodel/AppModelEnvironment.hpp"
 
 namespace quorvel {
 
-// `defaults` and `executor` must outlive the model built from it.
-AppModelEnvironment productionEnvironment(UserDefaults& defaults, MainExecutor& executor);
+class RenderService;
+
+// `defaults` and `executor` must outlive the model built from it. `renderService`, when
+// given, is set to a function that returns the program's render service once the model has
+// been made (null before).
+AppModelEnvironment productionEnvironment(
+    UserDefaults& defaults, MainExecutor& executor,
+    std::function<std::shared_ptr<const RenderService>()>* renderService = nullptr);
 
 }  // namespace quorvel

@@ -99,11 +99,16 @@ int main(int argc, char** argv) {
     quorvel::QtMainExecutor executor;
     // The model takes the panels when it is made; they show over the main window once it exists.
     auto panels = std::make_shared<quorvel::QuickFilePanels>();
-    quorvel::AppModelEnvironment environment = quorvel::productionEnvironment(defaults, executor);
+    std::function<std::shared_ptr<const quorvel::RenderService>()> renderService;
+    quorvel::AppModelEnvironment environment = quorvel::productionEnvironment(defaults, executor, &renderService);
     environment.filePanels = panels;
     // "-benchmark IN -benchmarkOut REPORT -libraryPath LIB": the measuring mode, run as the
-    // model's last launch step.
-    environment.runBenchmarkIfRequested = quorvel::benchmarkLaunchHook();
+    // model's last launch step on the program's own render service (made with the model).
+    environment.runBenchmarkIfRequested = [renderService, hook = std::function<void(quorvel::AppModel&)>()](
+                                              quorvel::AppModel& model) mutable {
+        if (!hook) hook = quorvel::benchmarkLaunchHook({.render = renderService()});
+        hook(model);
+    };
     quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)));
     running = &app;
     quorvel::DesktopFileRevealer revealer;
