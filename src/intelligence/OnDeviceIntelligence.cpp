@@ -313,3 +313,132 @@ LanguageModelImage scaledImage(const LanguageModelImage& image, double maximumSi
 }
 
 }  // namespace quorvel::OnDeviceIntelligence
+
+namespace quorvel::OnDeviceIntelligence {
+
+namespace {
+
+struct TextField {
+    std::string_view key;
+    std::string_view type;
+    std::string_view description;
+};
+constexpr std::array<TextField, 4> kDecisionFields{{
+    {"presetID", "string", "One preset ID from the allowed list"},
+    {"exposureOffset", "number", "Modest exposure offset in EV from -0.35 to 0.35"},
+    {"highlightPull", "number", "Highlight recovery pull from -30 to 0"},
+    {"summary", "string", "One concise sentence explaining why this preset fits the photograph"},
+}};
+
+struct Decision {
+    std::string presetID;
+    double exposureOffset = 0;
+    double highlightPull = 0;
+    std::string summary;
+};
+
+// Nothing when the answer is not an object holding the four properties with their types.
+std::optional<Decision> parseDecision(const std::string& text) {
+    const nlohmann::json answer = nlohmann::json::parse(text, nullptr, false);
+    if (!answer.is_object()) return std::nullopt;
+    const auto string = [&](std::string_view key) -> const nlohmann::json* {
+        const auto found = answer.find(key);
+        return found != answer.end() && found->is_string() ? &*found : nullptr;
+    };
+    const auto number = [&](std::string_view key) -> const nlohmann::json* {
+        const auto found = answer.find(key);
+        return found != answer.end() && found->is_number() ? &*found : nullptr;
+    };
+    const auto* preset = string("presetID");
+    const auto* exposure = number("exposureOffset");
+    const auto* pull = number("highlightPull");
+    const auto* summary = string("summary");
+    if (!preset || !exposure || !pull || !summary) return std::nullopt;
+    return Decision{preset->get<std::string>(), exposure->get<double>(), pull->get<double>(),
+                    summary->get<std::string>()};
+}
+
+const ProfessionalPreset* matchingPreset(std::string_view answered) {
+    const std::string id = trimmedWhitespaceAndNewlines(answered);
+    if (const ProfessionalPreset* exact = ProfessionalPreset::preset(id)) return exact;
+    const std::string folded = caseFolded(id);
+    for (const ProfessionalPreset& preset : ProfessionalPreset::all())
+        if (caseFolded(preset.id) == folded) return &preset;
+    return nullptr;
+}
+
+double clampedOrZero(double value, double low, double high) {
+    return std::isfinite(value) ? std::clamp(value, low, high) : 0.0;
+}
+
+}  // namespace
+
+std::string smartImportInstructions() {
+    return "You are Quorvel's on-device develop assistant for Smart Import. Choose the single best preset ID from the "
+           "allowed list for a photograph based on its trip context, tonal statistics, whether people are present, "
+           "and the preview image when provided. Only suggest modest exposure offsets (-0.35 to 0.35 EV) and "
+           "highlight recovery (-30 to 0) to preserve natural skin and highlights.";
+}
+
+std::string smartImportPromptText(std::string_view tripName, std::string_view tripNotes, double brightness,
+                                  double contrast, double clipped, bool people) {
+    std::string text = "Trip name: ";
+    text += tripName.empty() ? std::string_view("Untitled") : tripName;
+    text += "\nTrip notes: ";
+    text += tripNotes.empty() ? std::string_view("None") : tripNotes;
+    text += "\nScene stats: mean brightness " + wholeNumber(brightness * 100) + "%, contrast " +
+            wholeNumber(contrast * 100) + "%, clipped highlights " + wholeNumber(clipped * 100) +
+            "%, people detected: " + (people ? "yes" : "no") + ".";
+    text += "\n\nAllowed presets (return exact preset ID):";
+    for (const ProfessionalPreset& preset : ProfessionalPreset::all())
+        text += "\n- " + preset.id + ": " + preset.name + " \u2014 " + preset.subtitle;
+    return text;
+}
+
+std::string smartImportAnswerSchema() {
+    nlohmann::ordered_json properties = nlohmann::ordered_json::object();
+    nlohmann::ordered_json required = nlohmann::ordered_json::array();
+    for (const TextField& field : kDecisionFields) {
+        properties[std::string(field.key)] = {{"type", field.type}, {"description", field.description}};
+        required.push_back(field.key);
+    }
+    const nlohmann::ordered_json schema = {
+        {"title", "SmartImportDecision"},
+        {"type", "object"},
+        {"properties", std::move(properties)},
+        {"required", std::move(required)},
+        {"additionalProperties", false},
+    };
+    return schema.dump();
+}
+
+std::optional<SmartImportChoice> chooseSmartImportPreset(LanguageModel& model, std::string_view tripName,
+                                                         std::string_view tripNotes, double brightness,
+                                                         double contrast, double clipped, bool people,
+                                                         const std::optional<LanguageModelImage>& preview) {
+    if (!isAvailable(model)) return std::nullopt;
+    LanguageModelRequest ask{smartImportInstructions(),
+                             {smartImportPromptText(tripName, tripNotes, brightness, contrast, clipped, people),
+                              std::nullopt},
+                             smartImportAnswerSchema()};
+    const bool sendsImage = preview && model.supportsImages();
+    if (sendsImage) ask.prompt = imagePrompt(std::move(ask.prompt.text), scaledImage(*preview, kPreviewMaximumSide));
+
+    std::optional<Decision> decision;
+    try {
+        decision = parseDecision(model.respond(ask));
+    } catch (const std::exception&) {
+        // Any failure of the request leaves the choice to the caller's keyword rule.
+        return std::nullopt;
+    }
+    if (!decision) return std::nullopt;
+    const ProfessionalPreset* preset = matchingPreset(decision->presetID);
+    if (!preset) return std::nullopt;
+
+    std::string summary = trimmedWhitespaceAndNewlines(decision->summary);
+    if (summary.empty()) summary = "Selected " + preset->name + " from trip context and tonal balance.";
+    return SmartImportChoice{preset->id, clampedOrZero(decision->exposureOffset, -0.35, 0.35),
+                             clampedOrZero(decision->highlightPull, -30, 0), std::move(summary), sendsImage};
+}
+
+}  // namespace quorvel::OnDeviceIntelligence

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "model/LookRecipe.hpp"
+#include "model/ProfessionalPreset.hpp"
 #include "platform/llm/LanguageModel.hpp"
 
 namespace quorvel::OnDeviceIntelligence {
@@ -117,6 +118,23 @@ LanguageModelImage scaledImage(const LanguageModelImage& image, double maximumSi
 
 // The prompt text followed by the image.
 LanguageModelPrompt imagePrompt(std::string text, LanguageModelImage image);
+
+// The preset that suits one imported photo, from the trip's name and notes, the photo's
+// tonal measures (fractions of 1), whether people were found and an optional thumbnail.
+// Never fails: an unavailable model (no text is built then), a failed request, an answer
+// out of schema or naming no preset all give nothing, and the caller uses its keyword rule.
+// The preset id is matched exactly, then ignoring case, and returned in the preset's own
+// case; the corrections are clamped (non-finite ones become 0); a blank summary is replaced.
+std::optional<SmartImportChoice> chooseSmartImportPreset(LanguageModel& model, std::string_view tripName,
+                                                         std::string_view tripNotes, double brightness,
+                                                         double contrast, double clipped, bool people,
+                                                         const std::optional<LanguageModelImage>& preview);
+
+// The texts and the answer's JSON Schema of the smart-import preset choice.
+std::string smartImportInstructions();
+std::string smartImportPromptText(std::string_view tripName, std::string_view tripNotes, double brightness,
+                                  double contrast, double clipped, bool people);
+std::string smartImportAnswerSchema();
 
 // The texts sent with every look edit, and the answer's JSON Schema (as JSON text).
 std::string instructions();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "catalog/UneditedRecipe.hpp"
 #include "intelligence/SmartImport.hpp"
 #include "platform/json/JsonDecoding.hpp"
+#include "platform/llm/ScriptedLanguageModel.hpp"
 
 namespace quorvel {
 namespace {
@@ -201,6 +203,101 @@ TEST(TripContext, JsonHasFourRequiredKeys) {
         nlohmann::json damaged = nlohmann::json::parse(encoded.dump());
         damaged.erase(key);
         EXPECT_THROW(TripContext::fromJson(damaged), JsonDecodingError);
+    }
+}
+
+namespace ODI = OnDeviceIntelligence;
+
+std::string decision(const std::string& preset, const std::string& exposure, const std::string& pull,
+                     const std::string& summary) {
+    return "{\"presetID\": " + nlohmann::json(preset).dump() + ", \"exposureOffset\": " + exposure +
+           ", \"highlightPull\": " + pull + ", \"summary\": " + nlohmann::json(summary).dump() + "}";
+}
+
+TEST(SmartImportChoice, PromptTextsAndSchema) {
+    const std::string prompt = ODI::smartImportPromptText("", "", 0.4249, 0.12, 0.005, false);
+    EXPECT_EQ(prompt.substr(0, prompt.find("\n\n")),
+              "Trip name: Untitled\nTrip notes: None\n"
+              "Scene stats: mean brightness 42%, contrast 12%, clipped highlights 1%, people detected: no.");
+    const std::string afterBlank = prompt.substr(prompt.find("\n\n") + 2);
+    std::string expected = "Allowed presets (return exact preset ID):";
+    for (const ProfessionalPreset& preset : ProfessionalPreset::all())
+        expected += "\n- " + preset.id + ": " + preset.name + " \u2014 " + preset.subtitle;
+    EXPECT_EQ(afterBlank, expected);
+    EXPECT_NE(afterBlank.find("\n- cinema: Cinema \u2014 Soft contrast, amber light"), std::string::npos);
+
+    // Only empty texts are replaced; blanks go as they are.
+    const std::string blanks = ODI::smartImportPromptText("  ", "Kyoto, 3 days", 0.5, 0, 1, true);
+    EXPECT_EQ(blanks.substr(0, blanks.find("\n\nAllowed presets")),
+              "Trip name:   \nTrip notes: Kyoto, 3 days\n"
+              "Scene stats: mean brightness 50%, contrast 0%, clipped highlights 100%, people detected: yes.");
+    EXPECT_EQ(ODI::smartImportInstructions().find('\n'), std::string::npos);
+
+    const auto schema = nlohmann::json::parse(ODI::smartImportAnswerSchema());
+    EXPECT_EQ(schema["required"], nlohmann::json({"presetID", "exposureOffset", "highlightPull", "summary"}));
+    EXPECT_EQ(schema["properties"]["exposureOffset"]["type"], "number");
+    EXPECT_EQ(schema["properties"]["summary"]["type"], "string");
+}
+
+TEST(SmartImportChoice, ValidatesTheModelsAnswer) {
+    using Choice = ODI::SmartImportChoice;
+    struct Row {
+        const char* label;
+        std::string answer;  // empty: the request fails
+        std::optional<Choice> choice;
+    };
+    const std::vector<Row> rows{
+        {"plain", decision("cinema", "0.1", "-12", "Warm dusk light."), Choice{"cinema", 0.1, -12, "Warm dusk light.", false}},
+        {"case and line break", decision("Cinema\n", "0", "0", "  Fits.\n"), Choice{"cinema", 0, 0, "Fits.", false}},
+        {"clamped high", decision("mono", "0.8", "12", "x"), Choice{"mono", 0.35, 0, "x", false}},
+        {"clamped low", decision("mono", "-1", "-55", "x"), Choice{"mono", -0.35, -30, "x", false}},
+        {"number beyond double", decision("mono", "1e999", "0", "x"), std::nullopt},
+        {"blank summary", decision(" cinema ", "0", "0", " \n "),
+         Choice{"cinema", 0, 0, "Selected Cinema from trip context and tonal balance.", false}},
+        {"unknown preset", decision("nonexistent", "0", "0", "x"), std::nullopt},
+        {"empty preset", decision("", "0", "0", "x"), std::nullopt},
+        {"number as text", decision("cinema", "\"0.1\"", "0", "x"), std::nullopt},
+        {"missing property", R"({"presetID": "cinema", "exposureOffset": 0, "summary": "x"})", std::nullopt},
+        {"not an object", R"(["cinema"])", std::nullopt},
+        {"not JSON", "cinema", std::nullopt},
+        {"request fails", "", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ScriptedLanguageModel model;
+        if (row.answer.empty())
+            model.queueFailure("The model stopped.");
+        else
+            model.queueAnswer(row.answer);
+        EXPECT_EQ(ODI::chooseSmartImportPreset(model, "Dusk", "", 0.4, 0.2, 0.01, false, std::nullopt), row.choice);
+        ASSERT_EQ(model.requests().size(), 1u);
+        EXPECT_EQ(model.requests()[0].instructions, ODI::smartImportInstructions());
+        EXPECT_EQ(model.requests()[0].answerSchema, ODI::smartImportAnswerSchema());
+    }
+}
+
+TEST(SmartImportChoice, AvailabilityAndPreview) {
+    ScriptedLanguageModel unavailable(LanguageModelAvailability::modelNotReady);
+    EXPECT_EQ(ODI::chooseSmartImportPreset(unavailable, "", "", 0.5, 0.1, 0, false, std::nullopt), std::nullopt);
+    EXPECT_TRUE(unavailable.requests().empty());
+
+    LanguageModelImage preview;
+    preview.width = 1024;
+    preview.height = 256;
+    preview.rgba.assign(1024u * 256u * 4u, 200);
+    for (const bool images : {false, true}) {
+        SCOPED_TRACE(images ? "reads images" : "text only");
+        ScriptedLanguageModel model(LanguageModelAvailability::available, images);
+        model.queueAnswer(decision("cinema", "0", "0", "x"));
+        const auto choice = ODI::chooseSmartImportPreset(model, "", "", 0.5, 0.1, 0, false, preview);
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->usedVisualModel, images);
+        const auto sent = model.requests().at(0).prompt.image;
+        ASSERT_EQ(sent.has_value(), images);
+        if (sent) {
+            EXPECT_EQ(sent->width, 512);
+            EXPECT_EQ(sent->height, 128);
+        }
     }
 }
 
