@@ -48,7 +48,16 @@ void ThumbnailImage::setModel(QObject* model) {
     if (appModel == model_.data()) {
         return;
     }
+    if (model_ != nullptr) disconnect(model_, &QObject::destroyed, this, nullptr);
     model_ = appModel;
+    // The loader refers to the model's catalog and cache: it must not outlive them.
+    if (appModel != nullptr) {
+        connect(appModel, &QObject::destroyed, this, [this] {
+            model_ = nullptr;
+            rebuild();
+            emit modelChanged();
+        });
+    }
     rebuild();
     emit modelChanged();
 }

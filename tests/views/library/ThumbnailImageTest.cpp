@@ -99,6 +99,15 @@ TEST(ThumbnailImage, WellColourWithoutAPicture) {
     }
 }
 
+TEST(ThumbnailImage, OutlivesItsModel) {
+    Rig rig;
+    rig.item.setPhotoID(QString::fromStdString(rig.photo(1).text()));
+    ASSERT_TRUE(waitFor([&] { return rig.item.hasPicture(); }));
+    rig.model.reset();
+    EXPECT_EQ(rig.item.model(), nullptr);
+    EXPECT_EQ(centreColour(rig.item), QuorvelPalette::color("well"));
+}
+
 }  // namespace
 }  // namespace quorvel::testing
 
