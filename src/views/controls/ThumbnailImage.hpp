@@ -1,0 +1,69 @@
+#pragma once
+// A photo's thumbnail picture, drawn over the Qt-free loader: the memory cache on the main
+// thread, a decode in the background behind the cache's gate. The cached 8-bit picture is
+// wrapped without a copy (no pixmap cache keeps a second one) and drawn to fill the item;
+// without a picture the item is the palette's well colour. The old picture stays until a new
+// load delivers, and a newer thumbnail version of the photo reloads it.
+#include <QObject>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+#include "render/MacThumbnailCache.hpp"
+
+namespace quorvel {
+
+class AppModel;
+class ThumbnailLoader;
+
+class ThumbnailImage : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    // The AppModel (usually `Env.model`); its catalog and its thumbnail memory cache.
+    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
+    // Upper-case UUID text; empty or unknown draws the well colour.
+    Q_PROPERTY(QString photoID READ photoID WRITE setPhotoID NOTIFY photoIDChanged)
+    Q_PROPERTY(int maxPixel READ maxPixel WRITE setMaxPixel NOTIFY maxPixelChanged)
+    Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY pictureChanged)
+    Q_PROPERTY(int pictureWidth READ pictureWidth NOTIFY pictureChanged)
+
+public:
+    explicit ThumbnailImage(QQuickItem* parent = nullptr);
+    ~ThumbnailImage() override;
+
+    QObject* model() const;
+    void setModel(QObject* model);
+    QString photoID() const { return photoID_; }
+    void setPhotoID(const QString& id);
+    int maxPixel() const { return maxPixel_; }
+    void setMaxPixel(int maxPixel);
+
+    const ThumbnailPicture& picture() const;
+    bool hasPicture() const { return picture() != nullptr; }
+    int pictureWidth() const { return hasPicture() ? picture()->width : 0; }
+
+    // The memory cache the items of one model share, made on first use.
+    static MacThumbnailCache& cacheOf(AppModel& model);
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void modelChanged();
+    void photoIDChanged();
+    void maxPixelChanged();
+    void pictureChanged();
+
+private:
+    void rebuild();
+    void feed();
+
+    QPointer<AppModel> model_;
+    QString photoID_;
+    int maxPixel_ = MacThumbnailCache::kGridMaxPixel;
+    std::unique_ptr<ThumbnailLoader> loader_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,23 @@
+#pragma once
+// The library grid's column count and column width for a scroll-area width and a thumbnail
+// size, both in points. The grid is padded 18 on each side and spaces columns by 18.
+#include <cstdint>
+
+namespace quorvel {
+
+class GridViewState;
+
+struct GridColumns {
+    std::int64_t count = 1;  // at least 1
+    double cellWidth = 0;    // never wider than 1.4 x the thumbnail size
+};
+
+// The widest layout of columns at least `size` wide (a narrower cell when even one does not
+// fit). A width of 0 before the first layout, or 36 and less, gives one column.
+GridColumns gridColumns(double width, double size);
+
+// Stores the column count for `width` and `size` in the grid state when it differs, so a resize
+// within one column band disturbs no observer.
+void updateColumnCount(GridViewState& state, double width, double size);
+
+}  // namespace quorvel
