@@ -1,11 +1,20 @@
 #include "views/shell/KeyboardShortcuts.hpp"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QThread>
+#include <QWindow>
+
 #include "appmodel/AppModel.hpp"
 #include "appmodel/EditSessionState.hpp"
 #include "appmodel/GridViewState.hpp"
+#include "views/style/OpenCounter.hpp"
 
 namespace quorvel {
 namespace {
+
+QPointer<KeyMonitor> installedMonitor;
 
 KeyAction actionOf(KeyActionKind kind) {
     KeyAction action;
@@ -206,6 +215,39 @@ bool KeyboardShortcuts::handleKeyDown(const KeyPress& key, const KeyGates& gates
     const KeyAction action = decide(key, contextOf(model));
     apply(action, model);
     return action.handled();
+}
+
+KeyGates KeyboardShortcuts::currentGates() {
+    KeyGates gates;
+    if (const QObject* focus = QGuiApplication::focusObject()) {
+        // Controls' TextField and TextArea derive from these.
+        gates.textFocus = focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit");
+    }
+    gates.openPopup = OpenPopups::count(QGuiApplication::focusWindow()) > 0;
+    gates.modalWindow = QGuiApplication::modalWindow() != nullptr;
+    return gates;
+}
+
+void KeyboardShortcuts::install(AppModel& model) {
+    if (installedMonitor || !QCoreApplication::instance()) return;
+    // Owned by the application, so it lives as long as the event loop it filters.
+    installedMonitor = new KeyMonitor(model, QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(installedMonitor);
+}
+
+bool KeyboardShortcuts::installed() { return installedMonitor != nullptr; }
+
+KeyMonitor::KeyMonitor(AppModel& model, QObject* parent) : QObject(parent), model_(&model) {}
+
+bool KeyMonitor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWindowType()) return false;
+    AppModel* model = model_.data();
+    if (!model) return false;
+    // The model lives on the main thread; a key from anywhere else is a broken invariant.
+    if (QThread::currentThread() != model->thread()) qFatal("single keys handled off the main thread");
+    const auto* keyEvent = static_cast<const QKeyEvent*>(event);
+    const KeyPress key{keyEvent->key(), keyEvent->text(), keyEvent->modifiers()};
+    return KeyboardShortcuts::handleKeyDown(key, KeyboardShortcuts::currentGates(), *model);
 }
 
 }  // namespace quorvel

@@ -2,6 +2,8 @@
 // The single keys of culling and browsing: arrows, Return, Space, Escape, digits and letters
 // without Ctrl, Alt or Meta. The decision is a pure function of the key and the model's state,
 // so it can be checked without a window; the application-wide filter only gathers the gates.
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <Qt>
 
@@ -86,6 +88,24 @@ public:
     static void apply(const KeyAction& action, AppModel& model);
     // The whole decision against the model; true when the key was handled.
     static bool handleKeyDown(const KeyPress& key, const KeyGates& gates, AppModel& model);
+    // The gates as the application stands now: focus object, open popups, modal window.
+    static KeyGates currentGates();
+    // Installs the application-wide monitor once for the life of the process; later calls,
+    // with this model or another, do nothing.
+    static void install(AppModel& model);
+    static bool installed();
+};
+
+// The application event filter behind the single keys. It holds the model weakly: once the
+// model is gone every key passes. Key presses are decided where they reach a window, so a
+// press delivered on through the focused item and its parents is decided only once.
+class KeyMonitor : public QObject {
+public:
+    explicit KeyMonitor(AppModel& model, QObject* parent = nullptr);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<AppModel> model_;
 };
 
 }  // namespace quorvel
