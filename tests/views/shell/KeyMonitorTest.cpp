@@ -10,6 +10,8 @@
 
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
+#include "appmodel/EditSessionState.hpp"
+#include "views/shell/AppCommands.hpp"
 #include "views/shell/KeyboardShortcuts.hpp"
 #include "views/shell/QuorvelMacApp.hpp"
 #include "views/support/ViewHarness.hpp"
@@ -72,6 +74,20 @@ private slots:
         QVERIFY(monitor.eventFilter(&window, &space));
         model.reset();
         QVERIFY(!monitor.eventFilter(&window, &space));
+    }
+
+    // The menu's Zoom Out on the model: a level down, then a fitted image.
+    void zoomOutStepsThenFits() {
+        ViewHarness harness;
+        auto model = harness.makeModel();
+        EditSessionState& edit = *model->editState();
+        edit.setZoomToFit(false);
+        edit.setZoomScale(1.5);
+        AppCommands::zoomOut(*model);
+        QCOMPARE(edit.zoomScale(), 1.0);
+        QVERIFY(!edit.zoomToFit());
+        AppCommands::zoomOut(*model);
+        QVERIFY(edit.zoomToFit());
     }
 };
 
