@@ -22,6 +22,7 @@
 #include "views/shell/Clipboard.hpp"
 #include "views/shell/DesktopServices.hpp"
 #include "views/shell/FileRevealer.hpp"
+#include "views/shell/KeyboardShortcuts.hpp"
 #include "views/shell/LaunchURLs.hpp"
 #include "views/shell/QuickFilePanels.hpp"
 #include "views/shell/QuitSignals.hpp"
@@ -109,7 +110,12 @@ int main(int argc, char** argv) {
         if (!hook) hook = quorvel::benchmarkLaunchHook({.render = renderService()});
         hook(model);
     };
-    quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)));
+    quorvel::ShellHooks hooks;
+    // Runs on the first appearance, after `running` is set.
+    hooks.installKeyMonitor = [&running] {
+        if (running) quorvel::KeyboardShortcuts::install(running->model());
+    };
+    quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)), std::move(hooks));
     running = &app;
     quorvel::DesktopFileRevealer revealer;
     quorvel::SystemClipboard clipboard;

@@ -1,0 +1,253 @@
+#include "views/shell/KeyboardShortcuts.hpp"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QThread>
+#include <QWindow>
+
+#include "appmodel/AppModel.hpp"
+#include "appmodel/EditSessionState.hpp"
+#include "appmodel/GridViewState.hpp"
+#include "views/style/OpenCounter.hpp"
+
+namespace quorvel {
+namespace {
+
+QPointer<KeyMonitor> installedMonitor;
+
+KeyAction actionOf(KeyActionKind kind) {
+    KeyAction action;
+    action.kind = kind;
+    return action;
+}
+
+KeyAction move(std::int64_t offset, bool extend) {
+    KeyAction action = actionOf(KeyActionKind::moveActive);
+    action.offset = offset;
+    action.extend = extend;
+    return action;
+}
+
+KeyAction showLibrary(LibraryViewMode mode) {
+    KeyAction action = actionOf(KeyActionKind::showLibrary);
+    action.viewMode = mode;
+    return action;
+}
+
+KeyAction editWith(ActiveEditCanvasTool tool) {
+    KeyAction action = actionOf(KeyActionKind::editWithTool);
+    action.tool = tool;
+    return action;
+}
+
+KeyAction decideKeyCode(const KeyPress& key, const KeyContext& context, bool& matched) {
+    matched = true;
+    const bool extend = key.modifiers.testFlag(Qt::ShiftModifier);
+    const bool edit = context.workspace == Workspace::edit;
+    const std::int64_t step =
+        (!edit && context.viewMode == LibraryViewMode::grid && context.columnCount >= 2) ? context.columnCount : 1;
+    switch (key.key) {
+    case Qt::Key_Left: return move(-1, extend);
+    case Qt::Key_Right: return move(1, extend);
+    case Qt::Key_Down: return move(step, extend);
+    case Qt::Key_Up: return move(-step, extend);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (edit && context.canvasTool == ActiveEditCanvasTool::crop) {
+            KeyAction action = actionOf(KeyActionKind::toggleCanvasTool);
+            action.tool = ActiveEditCanvasTool::crop;
+            return action;
+        }
+        // Without the crop tool the key goes on, so a default button still receives it.
+        if (!edit && context.hasActive) return actionOf(KeyActionKind::openActive);
+        return actionOf(KeyActionKind::pass);
+    case Qt::Key_Space:
+        if (edit) return actionOf(KeyActionKind::toggleZoom);
+        if (context.viewMode == LibraryViewMode::loupe) {
+            KeyAction action = actionOf(KeyActionKind::setViewMode);
+            action.viewMode = LibraryViewMode::grid;
+            return action;
+        }
+        if (context.hasActive) {
+            KeyAction action = actionOf(KeyActionKind::setViewMode);
+            action.viewMode = LibraryViewMode::loupe;
+            return action;
+        }
+        return actionOf(KeyActionKind::consume);
+    case Qt::Key_Escape:
+        if (edit) {
+            if (context.canvasTool != ActiveEditCanvasTool::none) return actionOf(KeyActionKind::clearCanvasTool);
+            KeyAction action = actionOf(KeyActionKind::setWorkspace);
+            action.workspace = Workspace::library;
+            return action;
+        }
+        if (context.viewMode != LibraryViewMode::grid) {
+            KeyAction action = actionOf(KeyActionKind::setViewMode);
+            action.viewMode = LibraryViewMode::grid;
+            return action;
+        }
+        return actionOf(KeyActionKind::pass);
+    default: matched = false; return actionOf(KeyActionKind::pass);
+    }
+}
+
+KeyAction decideCharacter(const QString& text, const KeyContext& context) {
+    const QString lowered = text.toLower();
+    if (lowered.size() != 1) return actionOf(KeyActionKind::pass);
+    const char16_t c = lowered.at(0).unicode();
+    const bool edit = context.workspace == Workspace::edit;
+    if (c >= u'0' && c <= u'5') {
+        KeyAction action = actionOf(KeyActionKind::setRating);
+        action.rating = c - u'0';
+        return action;
+    }
+    const auto label = [](ColorLabel value) {
+        KeyAction action = actionOf(KeyActionKind::setColorLabel);
+        action.label = value;
+        return action;
+    };
+    const auto flag = [](PhotoFlag value) {
+        KeyAction action = actionOf(KeyActionKind::setFlag);
+        action.flag = value;
+        return action;
+    };
+    const auto heal = [&context, edit](double delta) {
+        if (!edit || context.canvasTool != ActiveEditCanvasTool::heal) return actionOf(KeyActionKind::pass);
+        KeyAction action = actionOf(KeyActionKind::adjustHealRadius);
+        action.delta = delta;
+        return action;
+    };
+    switch (c) {
+    case u'g': return showLibrary(LibraryViewMode::grid);
+    case u'l': return showLibrary(LibraryViewMode::loupe);
+    case u'c': return showLibrary(LibraryViewMode::compare);
+    case u'n': return showLibrary(LibraryViewMode::survey);
+    case u'e':
+    case u'd': {
+        KeyAction action = actionOf(KeyActionKind::setWorkspace);
+        action.workspace = Workspace::edit;
+        return action;
+    }
+    case u'p': return flag(PhotoFlag::pick);
+    case u'x': return flag(PhotoFlag::reject);
+    case u'u': return flag(PhotoFlag::none);
+    case u'6': return label(ColorLabel::red);
+    case u'7': return label(ColorLabel::yellow);
+    case u'8': return label(ColorLabel::green);
+    case u'9': return label(ColorLabel::blue);
+    case u'\\': return actionOf(edit ? KeyActionKind::cycleBeforeAfter : KeyActionKind::pass);
+    case u'j': return actionOf(edit ? KeyActionKind::toggleClipping : KeyActionKind::pass);
+    case u'r': return editWith(ActiveEditCanvasTool::crop);
+    case u'm': return editWith(ActiveEditCanvasTool::masks);
+    case u'h': return editWith(ActiveEditCanvasTool::heal);
+    case u'z': return actionOf(edit ? KeyActionKind::toggleZoom : KeyActionKind::pass);
+    case u'[': return heal(-0.005);
+    case u']': return heal(0.005);
+    default: return actionOf(KeyActionKind::pass);
+    }
+}
+
+}  // namespace
+
+bool KeyboardShortcuts::blocked(const KeyPress& key, const KeyGates& gates) {
+    if (gates.textFocus || gates.openPopup || gates.modalWindow) return true;
+    // AltGr arrives as the group switch, not as Alt, so characters typed with it still count.
+    return (key.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != Qt::NoModifier;
+}
+
+KeyAction KeyboardShortcuts::decide(const KeyPress& key, const KeyContext& context) {
+    bool matched = false;
+    KeyAction action = decideKeyCode(key, context, matched);
+    if (matched) return action;
+    return decideCharacter(key.text, context);
+}
+
+KeyContext KeyboardShortcuts::contextOf(const AppModel& model) {
+    KeyContext context;
+    context.workspace = model.workspace();
+    context.viewMode = model.gridState()->viewMode();
+    context.columnCount = model.gridState()->columnCount();
+    context.canvasTool = model.editState()->canvasTool();
+    context.zoomToFit = model.editState()->zoomToFit();
+    context.hasActive = model.activeID().has_value();
+    return context;
+}
+
+void KeyboardShortcuts::apply(const KeyAction& action, AppModel& model) {
+    switch (action.kind) {
+    case KeyActionKind::pass:
+    case KeyActionKind::consume: return;
+    case KeyActionKind::moveActive: model.moveActive(action.offset, action.extend); return;
+    case KeyActionKind::toggleCanvasTool: model.toggleCanvasTool(action.tool); return;
+    case KeyActionKind::openActive:
+        if (model.activeID()) model.openInEditor(*model.activeID());
+        return;
+    case KeyActionKind::toggleZoom:
+        if (model.editState()->zoomToFit()) {
+            model.zoomToActualSize();
+        } else {
+            model.zoomToFit();
+        }
+        return;
+    case KeyActionKind::setViewMode: model.gridState()->setViewMode(action.viewMode); return;
+    case KeyActionKind::clearCanvasTool: model.editState()->setCanvasTool(ActiveEditCanvasTool::none); return;
+    case KeyActionKind::setWorkspace: model.setWorkspace(action.workspace); return;
+    case KeyActionKind::showLibrary:
+        model.setWorkspace(Workspace::library);
+        model.gridState()->setViewMode(action.viewMode);
+        return;
+    case KeyActionKind::setFlag: model.setFlag(action.flag); return;
+    case KeyActionKind::setRating: model.setRating(action.rating); return;
+    case KeyActionKind::setColorLabel: model.setColorLabel(action.label); return;
+    case KeyActionKind::cycleBeforeAfter: model.cycleBeforeAfter(); return;
+    case KeyActionKind::toggleClipping: model.toggleClippingWarnings(); return;
+    case KeyActionKind::editWithTool:
+        model.setWorkspace(Workspace::edit);
+        model.toggleCanvasTool(action.tool);
+        return;
+    case KeyActionKind::adjustHealRadius: model.adjustHealRadius(action.delta); return;
+    }
+}
+
+bool KeyboardShortcuts::handleKeyDown(const KeyPress& key, const KeyGates& gates, AppModel& model) {
+    if (blocked(key, gates)) return false;
+    const KeyAction action = decide(key, contextOf(model));
+    apply(action, model);
+    return action.handled();
+}
+
+KeyGates KeyboardShortcuts::currentGates() {
+    KeyGates gates;
+    if (const QObject* focus = QGuiApplication::focusObject()) {
+        // Controls' TextField and TextArea derive from these.
+        gates.textFocus = focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit");
+    }
+    gates.openPopup = OpenPopups::count(QGuiApplication::focusWindow()) > 0;
+    gates.modalWindow = QGuiApplication::modalWindow() != nullptr;
+    return gates;
+}
+
+void KeyboardShortcuts::install(AppModel& model) {
+    if (installedMonitor || !QCoreApplication::instance()) return;
+    // Owned by the application, so it lives as long as the event loop it filters.
+    installedMonitor = new KeyMonitor(model, QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(installedMonitor);
+}
+
+bool KeyboardShortcuts::installed() { return installedMonitor != nullptr; }
+
+KeyMonitor::KeyMonitor(AppModel& model, QObject* parent) : QObject(parent), model_(&model) {}
+
+bool KeyMonitor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWindowType()) return false;
+    AppModel* model = model_.data();
+    if (!model) return false;
+    // The model lives on the main thread; a key from anywhere else is a broken invariant.
+    if (QThread::currentThread() != model->thread()) qFatal("single keys handled off the main thread");
+    const auto* keyEvent = static_cast<const QKeyEvent*>(event);
+    const KeyPress key{keyEvent->key(), keyEvent->text(), keyEvent->modifiers()};
+    return KeyboardShortcuts::handleKeyDown(key, KeyboardShortcuts::currentGates(), *model);
+}
+
+}  // namespace quorvel
