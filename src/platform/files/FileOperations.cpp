@@ -302,10 +302,12 @@ std::string numberedName(std::string_view name, int n) {
     return result;
 }
 
-FileResult<std::filesystem::path> copyNoReplace(const std::filesystem::path& source,
-                                                const std::filesystem::path& folder,
-                                                std::string_view name) {
-    if (!isSingleComponent(name)) return errnoCode(EINVAL);
+namespace {
+
+// A finished hidden temporary in `folder` holding a copy of the regular file `source`, with
+// its mode and times; on failure nothing is left behind.
+FileResult<std::filesystem::path> copyToTemporary(const std::filesystem::path& source,
+                                                  const std::filesystem::path& folder, std::string_view name) {
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.valid()) return lastError();
     struct stat st {};
@@ -327,7 +329,18 @@ FileResult<std::filesystem::path> copyNoReplace(const std::filesystem::path& sou
         return ec;
     }
     if (auto finishError = finishTemporary(out, temp)) return finishError;
-    return placeNoReplace(temp, folder, name);
+    return temp;
+}
+
+}  // namespace
+
+FileResult<std::filesystem::path> copyNoReplace(const std::filesystem::path& source,
+                                                const std::filesystem::path& folder,
+                                                std::string_view name) {
+    if (!isSingleComponent(name)) return errnoCode(EINVAL);
+    auto temp = copyToTemporary(source, folder, name);
+    if (!temp) return temp.error();
+    return placeNoReplace(*temp, folder, name);
 }
 
 FileResult<std::filesystem::path> moveNoReplace(const std::filesystem::path& source,
@@ -430,28 +443,9 @@ FileResult<StagedFile> StagedFile::write(const std::filesystem::path& folder, st
 FileResult<StagedFile> StagedFile::copy(const std::filesystem::path& source, const std::filesystem::path& folder,
                                         std::string_view nameHint) {
     if (!isSingleComponent(nameHint)) return errnoCode(EINVAL);
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) return lastError();
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0) return lastError();
-    if (S_ISDIR(st.st_mode)) return errnoCode(EISDIR);
-    if (!S_ISREG(st.st_mode)) return errnoCode(EINVAL);
-
-    Fd out;
-    std::filesystem::path temp;
-    if (auto ec = createTemporary(folder, nameHint, st.st_mode & 07777, out, temp)) return ec;
-    auto ec = copyData(in.get(), out.get());
-    if (!ec) {
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out.get(), times);
-    }
-    if (ec) {
-        out.reset();
-        ::unlink(temp.c_str());
-        return ec;
-    }
-    if (auto finishError = finishTemporary(out, temp)) return finishError;
-    return StagedFile(std::move(temp), folder);
+    auto temp = copyToTemporary(source, folder, nameHint);
+    if (!temp) return temp.error();
+    return StagedFile(std::move(*temp), folder);
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
