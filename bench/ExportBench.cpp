@@ -6,6 +6,7 @@
 // size over its baseline beside the memory gate's budget.
 //
 // Usage: bench_export [runs]   (default 1; the median per mode)
+#include "ChildRun.hpp"
 #include "GeneratedJpegFolder.hpp"
 #include "export/Exporter.hpp"
 #include "platform/concurrency/RunLoopExecutor.hpp"
@@ -85,21 +86,10 @@ struct Sample {
 bool runChild(const std::string& self, const fs::path& originals, const fs::path& out, bool oneAtATime,
               Sample& sample) {
     const std::string output = (out / ".result").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> args{self, "--child", originals.string(), out.string(), oneAtATime ? "one" : "formula"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (!bench::runChildTo({self, "--child", originals.string(), out.string(), oneAtATime ? "one" : "formula"}, output))
+        return false;
     std::ifstream in(output);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && (in >> sample.msPerPhoto >> sample.mib);
+    return static_cast<bool>(in >> sample.msPerPhoto >> sample.mib);
 }
 
 }  // namespace

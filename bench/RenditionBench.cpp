@@ -12,6 +12,7 @@
 // encoders' share shows.
 //
 // Usage: bench_rendition [runs]   (default 3; median and maximum per input and row)
+#include "ChildRun.hpp"
 #include "render/LookRenderer.hpp"
 #include "support/TestImages.hpp"
 
@@ -78,22 +79,10 @@ struct Sample {
 bool runChild(const std::string& self, const std::string& path, const char* extension, bool pipelineOnly,
               Sample& out) {
     const std::string output = path + ".out";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> args{self, "--child", path, extension, pipelineOnly ? "pipeline" : "rendition"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const bool exited = bench::runChildTo({self, "--child", path, extension, pipelineOnly ? "pipeline" : "rendition"}, output);
     std::ifstream in(output);
     int w = 0, h = 0;
-    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && (in >> out.ratio >> out.ms >> out.mib >> w >> h);
+    const bool ok = exited && (in >> out.ratio >> out.ms >> out.mib >> w >> h);
     std::filesystem::remove(output);
     return ok;
 }

@@ -13,6 +13,7 @@
 #include "AppModelFakes.hpp"
 #include "catalog/Catalog.hpp"
 #include "link/RAWHandoffStore.hpp"
+#include "support/HandoffRecipes.hpp"
 #include "support/TempFolder.hpp"
 #include "support/TemporaryHome.hpp"
 
@@ -43,19 +44,10 @@ public:
     void markResolved(const fs::path&, const std::vector<fs::path>&) override {}
 };
 
-Uuid uuid(unsigned n) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", 0xabc00000u + n, n);
-    return *Uuid::parse(text);
-}
+Uuid uuid(unsigned n) { return testing::handoffID(n); }
 
 RAWHandoffRecipe recipeAt(double modifiedAt, double exposure, std::string device = "iPhone") {
-    RAWHandoffRecipe r;
-    r.recipe.look = PhotoLook::honey;
-    r.recipe.exposure = exposure;
-    r.modifiedAt = modifiedAt;
-    r.sourceDeviceName = std::move(device);
-    return r;
+    return testing::handoffRecipeAt(modifiedAt, exposure, std::move(device));
 }
 
 const double kMay10 = day(2025, 5, 10).millisecondsSince1970();

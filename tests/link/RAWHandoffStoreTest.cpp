@@ -23,6 +23,7 @@
 #include "platform/files/FileOperations.hpp"
 #include "platform/files/XdgFolders.hpp"
 #include "support/FileModes.hpp"
+#include "support/HandoffRecipes.hpp"
 #include "support/TempFolder.hpp"
 #include "support/TemporaryHome.hpp"
 
@@ -56,21 +57,10 @@ public:
     }
 };
 
-// Distinct ids in name order of n; their text holds letters, so case matters.
-Uuid uuid(unsigned n) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", 0xabc00000u + n, n);
-    return *Uuid::parse(text);
-}
+Uuid uuid(unsigned n) { return testing::handoffID(n); }
 
-// A recipe told apart by its exposure.
 RAWHandoffRecipe recipeAt(double modifiedAt, double exposure, std::string device = "iPhone") {
-    RAWHandoffRecipe r;
-    r.recipe.look = PhotoLook::honey;
-    r.recipe.exposure = exposure;
-    r.modifiedAt = modifiedAt;
-    r.sourceDeviceName = std::move(device);
-    return r;
+    return testing::handoffRecipeAt(modifiedAt, exposure, std::move(device));
 }
 
 RAWHandoffInfo infoAt(double capturedAt) {
