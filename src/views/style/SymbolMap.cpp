@@ -12,11 +12,12 @@ struct Entry {
 };
 
 // Material Icons code points (the font's ligature names in the comments).
-constexpr std::array<Entry, 42> kEntries{{
+constexpr std::array<Entry, 45> kEntries{{
     {"arrow.down", {0xe5db, 0}},                     // arrow_downward
     {"arrow.left.arrow.right", {0xe8d4, 0}},         // swap_horiz
     {"arrow.triangle.2.circlepath", {0xe627, 0}},    // sync
     {"arrow.up", {0xe5d8, 0}},                       // arrow_upward
+    {"camera", {0xe3af, 0}},                         // photo_camera
     {"camera.metering.spot", {0xe3b4, 0}},           // center_focus_strong
     {"chevron.left", {0xe5cb, 0}},                   // chevron_left
     {"chevron.right", {0xe5cc, 0}},                  // chevron_right
@@ -36,9 +37,11 @@ constexpr std::array<Entry, 42> kEntries{{
     {"lock.shield", {0xe32a, 0}},                    // security
     {"magnifyingglass", {0xe8b6, 0}},                // search
     {"photo", {0xe410, 0}},                          // photo
+    {"photo.on.rectangle.angled", {0xe3b6, 0}},      // collections
     {"photo.stack", {0xe413, 0}},                    // photo_library
     {"rectangle.grid.2x2", {0xe8f0, 0}},             // view_module
     {"rectangle.split.2x1", {0xe3b9, 0}},            // compare
+    {"sdcard", {0xe623, 0}},                         // sd_card
     {"sidebar.right", {0xe949, 0}},                  // vertical_split
     {"slash.circle", {0xe14b, 0}},                   // block
     {"slider.horizontal.3", {0xe429, 0}},            // tune
