@@ -59,7 +59,8 @@ Column {
             padding: 0
             checked: !!cell.entry.include
             text: ""
-            Accessible.name: cell.entry.accessibleName || ""
+            readonly property string accessibleName: cell.entry.accessibleName || ""
+            Accessible.name: accessibleName
             onToggled: cell.logic.session.toggle(cell.entry.id, checked)
         }
     }
@@ -79,7 +80,7 @@ Column {
             objectName: "rawMark"
             visible: !!cell.entry.isRAW
             text: "RAW"
-            font.pixelSize: 8.5
+            font.pixelSize: 9
             font.family: "monospace"
             color: QuorvelPalette.amber
             anchors.verticalCenter: parent.verticalCenter
@@ -89,7 +90,7 @@ Column {
         objectName: "mark"
         visible: text !== ""
         text: cell.entry.mark || ""
-        font.pixelSize: 9.5
+        font.pixelSize: 10
         font.weight: Font.Medium
         color: QuorvelPalette.muted
     }

@@ -44,7 +44,9 @@ Rectangle {
             color: QuorvelPalette.raised
             RowLayout {
                 id: header
-                anchors.fill: parent
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 anchors.leftMargin: 20
                 anchors.rightMargin: 20
                 spacing: 16
@@ -88,7 +90,7 @@ Rectangle {
                             KitLabel {
                                 objectName: "foundText"
                                 text: sheetLogic.foundText
-                                font.pixelSize: 10.5
+                                font.pixelSize: 11
                                 font.family: "monospace"
                                 color: QuorvelPalette.muted
                             }
@@ -100,6 +102,7 @@ Rectangle {
                     objectName: "hideDuplicates"
                     text: "Hide duplicates"
                     font.pixelSize: 11
+                    palette.windowText: QuorvelPalette.paper
                     enabled: sheetLogic.headerEnabled
                     checked: sheetLogic.session ? sheetLogic.session.hideDuplicates : false
                     onToggled: sheetLogic.session.hideDuplicates = checked
@@ -230,7 +233,7 @@ Rectangle {
                                     objectName: "dayCount"
                                     anchors.baseline: parent.children[0].baseline
                                     text: row.countText
-                                    font.pixelSize: 10.5
+                                    font.pixelSize: 11
                                     font.family: "monospace"
                                     color: QuorvelPalette.muted
                                 }
@@ -281,7 +284,9 @@ Rectangle {
                         Hairline { anchors.top: parent.top }
                         ColumnLayout {
                             id: footer
-                            anchors.fill: parent
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.top: parent.top
                             anchors.margins: 18
                             spacing: 12
                             RowLayout {

@@ -251,6 +251,7 @@ TEST(ImportSheetLogic, ImportFlows) {
         for (int i = 0; i < flow.good; ++i) rig.addPhoto("IMG_000" + std::to_string(i) + ".JPG", localNoon(2025, 3, 3 + i));
         for (int i = 0; i < flow.bad; ++i) rig.addText("BAD_000" + std::to_string(i) + ".JPG", localNoon(2025, 3, 4));
         auto logic = rig.open();
+        ASSERT_TRUE(logic);
         const std::size_t photosBefore = rig.model->catalog().photos().size();
         const std::size_t collectionsBefore = rig.model->catalog().collections().size();
         if (flow.before) flow.before(rig, *logic);

@@ -113,6 +113,7 @@ public:
         ImportSheetLogic::seams() = {};
     }
 
+    ViewHarness& harness() { return harness_; }
     const std::filesystem::path& folder() const { return files_.path(); }
     void addPhoto(const std::string& name, std::optional<Date> date = std::nullopt, const Bytes& bytes = jpegBytes()) {
         std::ofstream(files_.path() / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -136,7 +137,7 @@ public:
         for (auto& [name, gate] : gates_) gate->open();
     }
 
-    // Presents the sheet for the folder and waits for its scan.
+    // Presents the sheet for the folder and waits for its scan; null when it never ends.
     std::unique_ptr<ImportSheetLogic> open() {
         model->setImportSource(ImportSource::files({files_.path()}));
         return openForCurrentSource();
@@ -149,8 +150,9 @@ public:
             if (!logic->session()->isScanning()) scanned = true;
         });
         logic->appeared();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return scanned; }, 10000));
+        const bool finished = QTest::qWaitFor([&] { return scanned; }, 10000);
         QObject::disconnect(watch);
+        if (!finished) return nullptr;
         return logic;
     }
     // Presses Import and waits until the sheet asks to close.
