@@ -44,6 +44,23 @@ QString text(QQuickWindow& window, const char* name) {
     return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
 }
 
+// Scrolls the flickable that holds `item` so that the item shows near its top.
+void scrollIntoView(QQuickItem& item) {
+    for (QQuickItem* up = item.parentItem(); up; up = up->parentItem()) {
+        if (!up->inherits("QQuickFlickable")) continue;
+        auto* content = up->property("contentItem").value<QQuickItem*>();
+        if (!content) return;
+        const double y = item.mapToItem(content, QPointF()).y();
+        up->setProperty("contentY", std::max(0.0, y - 40));
+        QTest::qWait(30);
+        return;
+    }
+}
+
+void typeText(QQuickWindow& window, const QString& typed) {
+    for (const QChar c : typed) QTest::keyClick(&window, c.toLatin1());
+}
+
 QQuickItem* child(QQuickItem& root, const char* name) {
     return qobject_cast<QQuickItem*>(findObject(root, QString::fromLatin1(name)));
 }
@@ -159,6 +176,93 @@ private slots:
         held->open();
         QTRY_VERIFY(!rig.model->importSource());
         QCOMPARE(rig.model->catalog().photos().size(), std::size_t(2));
+    }
+
+    void typedNameSurvivesTicking() {
+        SheetRig rig;
+        rig.addPhoto("a.jpg", localNoon(2025, 3, 3));
+        rig.addPhoto("b.jpg", localNoon(2025, 3, 7));
+        QQuickWindow* window = showSheet(rig);
+        QVERIFY(window);
+        ImportSheetLogic* logic = logicOf(*window);
+        QQuickItem* name = findItem(*window, QStringLiteral("projectName"));
+        QVERIFY(name);
+        QCOMPARE(name->property("text").toString(), QString::fromUtf8("3\u20137 Mar 2025"));
+        click(*window, *name);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        typeText(*window, QStringLiteral("Coast"));
+        QTRY_COMPARE(logic->projectName(), QStringLiteral("Coast"));
+        QVERIFY(logic->userEditedName());
+        click(*window, *child(*findItem(*window, QStringLiteral("cell_b.jpg")), "include"));
+        QTRY_COMPARE(text(*window, "summaryText"), QStringLiteral("1 photo"));
+        QCOMPARE(name->property("text").toString(), QStringLiteral("Coast"));
+        // Deleted: stays empty as ticking goes on.
+        click(*window, *name);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QTRY_COMPARE(logic->projectName(), QString());
+        click(*window, *child(*findItem(*window, QStringLiteral("cell_b.jpg")), "include"));
+        QTRY_COMPARE(text(*window, "summaryText"), QStringLiteral("2 photos"));
+        QCOMPARE(name->property("text").toString(), QString());
+    }
+
+    void albumThenNewAlbumBringsTheFieldsBack() {
+        SheetRig rig;
+        rig.addPhoto("a.jpg", localNoon(2025, 3, 3));
+        rig.model->catalog().createCollection("Coast", {}, std::string("Warm light"));
+        QQuickWindow* window = showSheet(rig);
+        QVERIFY(window);
+        ImportSheetLogic* logic = logicOf(*window);
+        click(*window, *findItem(*window, QStringLiteral("projectName")));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        typeText(*window, QStringLiteral("Lisbon"));
+        click(*window, *findItem(*window, QStringLiteral("notes")));
+        typeText(*window, QStringLiteral("Tiles"));
+        QTRY_COMPARE(logic->notes(), QStringLiteral("Tiles"));
+        QQuickItem* destination = findItem(*window, QStringLiteral("destination"));
+        QVERIFY(QMetaObject::invokeMethod(destination, "activated", Q_ARG(int, 1)));
+        QTRY_VERIFY(findItem(*window, QStringLiteral("albumName"))->isVisible());
+        QCOMPARE(text(*window, "albumName"), QStringLiteral("Coast"));
+        QCOMPARE(text(*window, "albumDescription"), QStringLiteral("Warm light"));
+        QVERIFY(!findItem(*window, QStringLiteral("projectName"))->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(destination, "activated", Q_ARG(int, 0)));
+        QTRY_VERIFY(findItem(*window, QStringLiteral("projectName"))->isVisible());
+        QCOMPARE(text(*window, "projectName"), QStringLiteral("Lisbon"));
+        QCOMPARE(text(*window, "notes"), QStringLiteral("Tiles"));
+    }
+
+    void chosenFilmWithoutAutomaticLooks() {
+        SheetRig rig;
+        rig.addPhoto("IMG_0001.JPG", localNoon(2025, 3, 3));
+        rig.addPhoto("IMG_0002.JPG", localNoon(2025, 3, 3));
+        QQuickWindow* window = showSheet(rig);
+        QVERIFY(window);
+        QQuickItem* chooser = findItem(*window, QStringLiteral("lookChooser"));
+        QVERIFY(chooser && !chooser->isEnabled());
+        QCOMPARE(chooser->opacity(), 0.35);
+        QQuickItem* tile = findItem(*window, QStringLiteral("tile_Street Chrome"));
+        QVERIFY(tile);
+        QVERIFY(findItem(*window, QStringLiteral("tile_Natural"))->property("selected").toBool());
+        QQuickItem* automatic = findItem(*window, QStringLiteral("automaticLooks"));
+        scrollIntoView(*automatic);
+        click(*window, *automatic);
+        QTRY_VERIFY(chooser->isEnabled());
+        QTRY_COMPARE(chooser->opacity(), 1.0);
+        QVERIFY(!findItem(*window, QStringLiteral("automaticText"))->isVisible());
+        scrollIntoView(*tile);
+        click(*window, *tile);
+        QTRY_VERIFY(findItem(*window, QStringLiteral("tile_Street Chrome"))->property("selected").toBool());
+        screenshot(*window, QStringLiteral("import-options"));
+        ImportSheetLogic* logic = logicOf(*window);
+        logic->startImport();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.model->importSource(), 20000);
+        const auto& photos = rig.model->catalog().photos();
+        QCOMPARE(photos.size(), std::size_t(2));
+        for (const CatalogPhoto& photo : photos) {
+            QCOMPARE(photo.recipe.look, PhotoLook::streetChrome);
+            QCOMPARE(photo.recipe.strength, 0.8);
+        }
+        QVERIFY(rig.enqueued.empty());
     }
 
     void fiveThousandFilesLoadPreviewsNearTheView() {
