@@ -19,7 +19,8 @@ PhotoCanvasController::PhotoCanvasController(AppModel& model, PhotoCanvasService
       model_(model),
       renderer_(services.renderer ? std::move(services.renderer) : ServiceEditorRenderer::of(model)),
       thermalState_(services.thermalState ? std::move(services.thermalState) : systemThermalState()),
-      taskPool_(services.taskPool ? services.taskPool : model.environment().taskPool) {
+      taskPool_(services.taskPool ? services.taskPool : model.environment().taskPool),
+      liveDragPreviews_(services.liveDragPreviews) {
     EditSessionState* edit = model.editState();
     for (auto signal : {&EditSessionState::interactingChanged, &EditSessionState::zoomScaleChanged,
                         &EditSessionState::beforeAfterModeChanged, &EditSessionState::holdBeforeChanged,
@@ -145,8 +146,8 @@ void PhotoCanvasController::updateKeys() {
         CanvasKeys::renderKey(photo->id, photo->recipe, inputs, width, height, scale),
         [this, &photo](const RenderKey& key, KeyedTaskRun run) { startRender(key, *photo, std::move(run)); },
         // Drafts of one photo during a drag: the render in flight goes on and shows as interim.
-        [](const RenderKey& previous, const RenderKey& next) {
-            return previous.id == next.id && previous.interactive && next.interactive;
+        [live = liveDragPreviews_](const RenderKey& previous, const RenderKey& next) {
+            return live && previous.id == next.id && previous.interactive && next.interactive;
         });
     beforeTask_.setKey(CanvasKeys::beforeKey(photo->id, inputs, width, height, scale),
                        [this, &photo](const BeforeKey& key, KeyedTaskRun run) {

@@ -47,6 +47,9 @@ struct PhotoCanvasServices {
     ThermalStateProvider thermalState;
     // Where before renders run (user-initiated lane); the model's pool, else the shared one.
     TaskPool* taskPool = nullptr;
+    // Drafts during a drag keep the render in flight going (see above); false stops it on
+    // every key change, for comparison in the benchmark.
+    bool liveDragPreviews = true;
 };
 
 class PhotoCanvasController : public QObject {
@@ -149,6 +152,7 @@ private:
     std::shared_ptr<EditorRenderer> renderer_;
     ThermalStateProvider thermalState_;
     TaskPool* taskPool_ = nullptr;
+    bool liveDragPreviews_ = true;
     // Held by every posted job and completion; gone once the controller is.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
