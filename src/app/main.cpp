@@ -28,9 +28,11 @@
 #include "views/shell/QuitSignals.hpp"
 #include "views/shell/QuorvelMacApp.hpp"
 #include "views/shell/SingleInstance.hpp"
+#include "views/sidebar/SidebarViews.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_SidebarPlugin)
 
 namespace {
 
@@ -121,6 +123,7 @@ int main(int argc, char** argv) {
     quorvel::SystemClipboard clipboard;
     quorvel::DesktopServices desktop(app.model(), revealer, clipboard);
     desktop.install(app.engine());
+    quorvel::addSidebarViews();
     if (!app.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
         return 1;
