@@ -12,7 +12,7 @@ struct Entry {
 };
 
 // Material Icons code points (the font's ligature names in the comments).
-constexpr std::array<Entry, 42> kEntries{{
+constexpr std::array<Entry, 57> kEntries{{
     {"arrow.down", {0xe5db, 0}},                     // arrow_downward
     {"arrow.left.arrow.right", {0xe8d4, 0}},         // swap_horiz
     {"arrow.triangle.2.circlepath", {0xe627, 0}},    // sync
@@ -53,6 +53,21 @@ constexpr std::array<Entry, 42> kEntries{{
     {"triangle", {0xe86b, 0}},                       // change_history
     {"triangle.fill", {0xe037, 270}},                // play_arrow, turned to point up
     {"wand.and.stars", {0xe663, 0}},                 // auto_fix_high
+    {"bandage", {0xe3f3, 0}},                    // healing
+    {"camera.aperture", {0xe3af, 0}},            // camera
+    {"chevron.down", {0xe5cf, 0}},               // expand_more
+    {"circle.dashed", {0xe3a2, 0}},              // blur_circular
+    {"circle.lefthalf.filled", {0xe427, 0}},     // tonality
+    {"clock.arrow.circlepath", {0xe8b3, 0}},     // restore
+    {"crop", {0xe3be, 0}},                       // crop
+    {"film", {0xe02c, 0}},                       // movie
+    {"macwindow.badge.plus", {0xe89e, 0}},       // open_in_new
+    {"paintpalette", {0xe40a, 0}},               // palette
+    {"point.topleft.down.to.point.bottomright.curvepath", {0xe6e1, 0}}, // show_chart
+    {"rectangle.portrait.and.arrow.forward", {0xe890, 0}}, // input
+    {"square.stack.3d.up", {0xe53b, 0}},         // layers
+    {"sun.max", {0xe430, 0}},                    // wb_sunny
+    {"thermometer.medium", {0xe891, 0}},         // invert_colors
     {"xmark", {0xe5cd, 0}},                          // close
     {"xmark.circle.fill", {0xe5c9, 0}},              // cancel
 }};
