@@ -19,6 +19,7 @@
 #include "benchmark/Benchmark.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
+#include "views/panels/ToolWindows.hpp"
 #include "views/shell/Clipboard.hpp"
 #include "views/shell/DesktopServices.hpp"
 #include "views/shell/FileRevealer.hpp"
@@ -33,6 +34,8 @@
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_SidebarPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_PanelsPlugin)
 
 namespace {
 
@@ -124,11 +127,13 @@ int main(int argc, char** argv) {
     quorvel::DesktopServices desktop(app.model(), revealer, clipboard);
     desktop.install(app.engine());
     quorvel::addSidebarViews();
+    quorvel::installPanels();
     if (!app.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
         return 1;
     }
     panels->attach(app.engine(), *app.mainWindow());
+    quorvel::installToolWindows(app.engine(), app.toolWindows());
     for (const auto& url : urls) app.openURL(url);
     app.show();
     return QGuiApplication::exec();
