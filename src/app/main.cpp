@@ -29,13 +29,15 @@
 #include "views/shell/QuitSignals.hpp"
 #include "views/shell/QuorvelMacApp.hpp"
 #include "views/shell/SingleInstance.hpp"
+#include "views/shell/ViewSlots.hpp"
 #include "views/sidebar/SidebarViews.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Quorvel_SidebarPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_SidebarPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_PanelsPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_ImportSheetPlugin)
 
 namespace {
 
@@ -120,6 +122,7 @@ int main(int argc, char** argv) {
     hooks.installKeyMonitor = [&running] {
         if (running) quorvel::KeyboardShortcuts::install(running->model());
     };
+    quorvel::ViewSlots::add(QStringLiteral("ImportSheet"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/ImportSheet/ImportSheet.qml")));
     quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)), std::move(hooks));
     running = &app;
     quorvel::DesktopFileRevealer revealer;

@@ -53,6 +53,7 @@ constexpr Entry kEntries[] = {
     {"paintpalette", {0xe40a, 0}},               // palette
     {"photo", {0xe410, 0}},                          // photo
     {"photo.on.rectangle", {0xe3b6, 0}},             // collections
+    {"photo.on.rectangle.angled", {0xe3b6, 0}},      // collections
     {"photo.stack", {0xe413, 0}},                    // photo_library
     {"plus", {0xe145, 0}},                           // add
     {"point.topleft.down.to.point.bottomright.curvepath", {0xe6e1, 0}}, // show_chart
