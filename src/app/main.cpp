@@ -19,6 +19,7 @@
 #include "benchmark/Benchmark.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
+#include "views/exportsheet/ExportServices.hpp"
 #include "views/shell/Clipboard.hpp"
 #include "views/shell/DesktopServices.hpp"
 #include "views/shell/FileRevealer.hpp"
@@ -31,6 +32,7 @@
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_ExportSheetPlugin)
 
 namespace {
 
@@ -121,6 +123,9 @@ int main(int argc, char** argv) {
     quorvel::SystemClipboard clipboard;
     quorvel::DesktopServices desktop(app.model(), revealer, clipboard);
     desktop.install(app.engine());
+    quorvel::ExportServices exportServices(
+        app.model(), [renderService] { return quorvel::ExportRendering::with(renderService()); }, revealer);
+    exportServices.install(app.engine());
     if (!app.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
         return 1;

@@ -12,6 +12,8 @@ Item {
     readonly property var model: Env.model
     readonly property url source: ViewSlots.source(slotName)
     property bool showsPlaceholder: true
+    // Content sets it false while it may not be closed (an export or an import running).
+    property bool dismissible: true
     signal dismissed()
 
     function dismiss() { host.dismissed() }

@@ -12,11 +12,13 @@ struct Entry {
 };
 
 // Material Icons code points (the font's ligature names in the comments).
-constexpr std::array<Entry, 42> kEntries{{
+constexpr std::array<Entry, 48> kEntries{{
     {"arrow.down", {0xe5db, 0}},                     // arrow_downward
+    {"arrow.clockwise", {0xe5d5, 0}},                // refresh
     {"arrow.left.arrow.right", {0xe8d4, 0}},         // swap_horiz
     {"arrow.triangle.2.circlepath", {0xe627, 0}},    // sync
     {"arrow.up", {0xe5d8, 0}},                       // arrow_upward
+    {"camera.aperture", {0xe3af, 0}},                // camera
     {"camera.metering.spot", {0xe3b4, 0}},           // center_focus_strong
     {"chevron.left", {0xe5cb, 0}},                   // chevron_left
     {"chevron.right", {0xe5cc, 0}},                  // chevron_right
@@ -30,6 +32,9 @@ constexpr std::array<Entry, 42> kEntries{{
     {"flag.fill", {0xe153, 0}},                      // flag
     {"folder", {0xe2c7, 0}},                         // folder
     {"info.circle", {0xe88f, 0}},                    // info_outline
+    {"iphone", {0xe325, 0}},                         // phone_iphone
+    {"iphone.and.arrow.forward", {0xe0e7, 0}},       // mobile_screen_share
+    {"iphone.gen3", {0xe32c, 0}},                    // smartphone
     {"keyboard", {0xe312, 0}},                       // keyboard
     {"link", {0xe157, 0}},                           // link
     {"link.badge.plus", {0xe178, 0}},                // add_link
@@ -37,6 +42,7 @@ constexpr std::array<Entry, 42> kEntries{{
     {"magnifyingglass", {0xe8b6, 0}},                // search
     {"photo", {0xe410, 0}},                          // photo
     {"photo.stack", {0xe413, 0}},                    // photo_library
+    {"plus", {0xe145, 0}},                           // add
     {"rectangle.grid.2x2", {0xe8f0, 0}},             // view_module
     {"rectangle.split.2x1", {0xe3b9, 0}},            // compare
     {"sidebar.right", {0xe949, 0}},                  // vertical_split
