@@ -19,6 +19,7 @@
 #include "benchmark/Benchmark.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
+#include "views/exportsheet/ExportServices.hpp"
 #include "views/panels/ToolWindows.hpp"
 #include "views/shell/Clipboard.hpp"
 #include "views/shell/DesktopServices.hpp"
@@ -38,6 +39,7 @@ Q_IMPORT_QML_PLUGIN(Quorvel_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_SidebarPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ImportSheetPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_ExportSheetPlugin)
 
 namespace {
 
@@ -131,6 +133,9 @@ int main(int argc, char** argv) {
     desktop.install(app.engine());
     quorvel::addSidebarViews();
     quorvel::installPanels();
+    quorvel::ExportServices exportServices(
+        app.model(), [renderService] { return quorvel::ExportRendering::with(renderService()); }, revealer);
+    exportServices.install(app.engine());
     if (!app.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
         return 1;

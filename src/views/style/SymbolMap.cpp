@@ -12,6 +12,7 @@ struct Entry {
 
 // Material Icons code points (the font's ligature names in the comments).
 constexpr Entry kEntries[] = {
+    {"arrow.clockwise", {0xe5d5, 0}},                // refresh
     {"arrow.down", {0xe5db, 0}},                     // arrow_downward
     {"arrow.left.arrow.right", {0xe8d4, 0}},         // swap_horiz
     {"arrow.triangle.2.circlepath", {0xe627, 0}},    // sync
@@ -43,6 +44,7 @@ constexpr Entry kEntries[] = {
     {"info.circle", {0xe88f, 0}},                    // info_outline
     {"iphone", {0xe325, 0}},                         // phone_iphone
     {"iphone.and.arrow.forward", {0xe0e7, 0}},       // mobile_screen_share
+    {"iphone.gen3", {0xe32c, 0}},                    // smartphone
     {"iphone.slash", {0xe201, 0}},                   // mobile_off
     {"keyboard", {0xe312, 0}},                       // keyboard
     {"link", {0xe157, 0}},                           // link
