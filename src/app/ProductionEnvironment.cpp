@@ -7,9 +7,12 @@
 #include "catalog/Catalog.hpp"
 #include "import/DeviceWatcher.hpp"
 #include "intelligence/PhotoCullingScorer.hpp"
+#include "intelligence/SmartTripImportRunner.hpp"
 #include "link/ListeningMacSyncServer.hpp"
 #include "link/RAWHandoffStore.hpp"
 #include "platform/concurrency/Clock.hpp"
+#include "platform/concurrency/TaskPool.hpp"
+#include "platform/llm/UnavailableLanguageModel.hpp"
 #include "platform/vision/DlibVisionService.hpp"
 #include "render/LookRenderer.hpp"
 #include "render/RenderService.hpp"
@@ -90,8 +93,10 @@ AppModelEnvironment productionEnvironment(UserDefaults& defaults, MainExecutor& 
     if (renderService) *renderService = [shared] { return shared->service; };
     // The defaults outlive the model and so every service it makes: held without ownership.
     const std::shared_ptr<const UserDefaults> sharedDefaults(std::shared_ptr<void>(), &defaults);
-    environment.makeRender = [shared, sharedDefaults](bool cachesPreviewBases) {
-        std::shared_ptr<const VisionService> vision = std::make_shared<LazyVisionService>();
+    // One detector for rendering and the smart import, so its model is read once.
+    const std::shared_ptr<const VisionService> lazyVision = std::make_shared<LazyVisionService>();
+    environment.makeRender = [shared, sharedDefaults, lazyVision](bool cachesPreviewBases) {
+        std::shared_ptr<const VisionService> vision = lazyVision;
         auto renderer = LookRenderer::makeProduction(vision);
         renderer->cachesPreviewBases = cachesPreviewBases;
         shared->service = std::make_shared<RenderService>(std::move(renderer), std::move(vision), sharedDefaults);
@@ -107,6 +112,18 @@ AppModelEnvironment productionEnvironment(UserDefaults& defaults, MainExecutor& 
         DraftPreview preview =
             service->renderer->draftPreview(service->capturedPhoto(photo), recipe, maximumEdge, false, stop);
         return LanguageModelImage{std::move(preview.rgba), preview.pixelWidth, preview.pixelHeight};
+    };
+    // No on-device language model here: the keyword rule chooses every smart-import preset.
+    environment.makeSmartImport = [shared, lazyVision, &executor]() -> std::unique_ptr<SmartTripImport> {
+        SmartImport::AnalysisServices services{lazyVision, std::make_shared<UnavailableLanguageModel>(),
+                                               makeLibRawDecoder()};
+        return std::make_unique<SmartTripImportRunner>(
+            executor, TaskPool::shared(), SmartTripImportRunner::analysis(std::move(services)),
+            [shared](const CatalogPhoto& photo) {
+                const auto service = shared->service;
+                if (!service) throw std::runtime_error("The renderer is not running.");
+                return service->capturedPhoto(photo);
+            });
     };
     environment.deviceServices = [](MainExecutor& main, TaskPool& pool) {
         return DeviceWatcher::systemServices(main, pool);

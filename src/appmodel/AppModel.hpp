@@ -59,6 +59,8 @@ class DeviceWatcher;
 class MacSyncServer;
 class PresetStore;
 class SmartTripImport;
+class SmartTripImportHost;
+struct TripContext;
 struct ProfessionalPreset;
 struct UserPreset;
 
@@ -463,6 +465,10 @@ public:
     // "Stop Analysis": the waiting photos go and the running analysis is cancelled; the bar
     // stays until the smart import clears its progress.
     Q_INVOKABLE void stopSmartImportAnalysis();
+    // The photos of a trip just imported get their automatic looks in the background
+    // (AppModelSmartImport.cpp); the model is the run's host: its catalog, `applyRecipes`
+    // and `message`.
+    void enqueueSmartImport(const std::vector<Uuid>& ids, const TripContext& trip);
     // ---- AI Cull run and Auto Film (AppModelAICull.cpp, AppModelAutoFilm.cpp) -------------
     // A photo that may become a pick, with the score it is ranked by.
     struct CullCandidate {
@@ -634,6 +640,8 @@ private:
     std::unique_ptr<DeviceWatcher> devices_;
     std::unique_ptr<PresetStore> presets_;
     std::unique_ptr<SmartTripImport> smartImport_;
+    // What the smart import's runs hold weakly; made on the first enqueue, gone before the runner.
+    std::shared_ptr<SmartTripImportHost> smartImportHost_;
     std::unique_ptr<EditSessionState> editState_;
     std::unique_ptr<HistogramState> histogramState_;
     std::unique_ptr<SidebarSummaryStore> sidebarSummary_;
