@@ -71,6 +71,10 @@ public:
     QueuedThumbnails(Catalog& catalog, std::shared_ptr<const RenderService> service)
         : queue_(catalog, std::move(service)) {}
     void enqueue(const std::vector<Uuid>& ids) override { queue_.enqueue(ids); }
+    int pending() const override { return queue_.pending(); }
+    Connection observePending(std::function<void(int)> changed) override {
+        return queue_.pendingDidChange.connect(std::move(changed));
+    }
 
 private:
     ThumbnailQueue queue_;

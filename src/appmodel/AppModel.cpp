@@ -121,6 +121,9 @@ void AppModel::subscribe() {
         if (auto self = weak.lock()) (*self)->thumbnails_->enqueue({id});
     });
     cancellables_.push_back(iPhoneSync_->didChange.connect(forward));
+    cancellables_.push_back(thumbnails_->observePending([weak](int) {
+        if (auto self = weak.lock()) emit (*self)->thumbnailsPendingChanged();
+    }));
     catalog_->setHandoffRecipeChanged([weak](const Uuid& id) {
         if (auto self = weak.lock()) (*self)->scheduleHandoffRecipeWrite(id);
     });
@@ -135,8 +138,10 @@ void AppModel::subscribe() {
     cancellables_.push_back(catalog_->recipesDidChange.connect([weak](const std::unordered_set<Uuid>& ids) {
         if (auto self = weak.lock()) (*self)->recipesChanged(ids);
     }));
-    cancellables_.push_back(catalog_->propertyDidChange.connect([forward](CatalogProperty property) {
+    cancellables_.push_back(catalog_->propertyDidChange.connect([forward, weak](CatalogProperty property) {
         if (property == CatalogProperty::errorMessage || property == CatalogProperty::missingIDs) forward();
+        if (property != CatalogProperty::missingCheckRunning) return;
+        if (auto self = weak.lock()) emit (*self)->missingCheckRunningChanged();
     }));
     cancellables_.push_back(devices_->cardsChanged.connect(forward));
     cancellables_.push_back(devices_->camerasChanged.connect(forward));

@@ -185,6 +185,10 @@ class AppModel : public QObject {
     Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY changed)
     Q_PROPERTY(QString smartImportProgress READ smartImportProgress NOTIFY changed)
     Q_PROPERTY(bool smartImportRunning READ smartImportRunning NOTIFY changed)
+    // The catalog's missing-originals check is under way (the settings window's "Check Now").
+    Q_PROPERTY(bool missingCheckRunning READ missingCheckRunning NOTIFY missingCheckRunningChanged)
+    // The thumbnail queue's photos waiting or rendering (the toolbar's spinner).
+    Q_PROPERTY(int thumbnailsPending READ thumbnailsPending NOTIFY thumbnailsPendingChanged)
 
 public:
     // The user default that switches the renderer's preview-base cache off.
@@ -469,6 +473,8 @@ public:
     // (AppModelSmartImport.cpp); the model is the run's host: its catalog, `applyRecipes`
     // and `message`.
     void enqueueSmartImport(const std::vector<Uuid>& ids, const TripContext& trip);
+    int thumbnailsPending() const { return thumbnails_->pending(); }
+    bool missingCheckRunning() const;
     // ---- AI Cull run and Auto Film (AppModelAICull.cpp, AppModelAutoFilm.cpp) -------------
     // A photo that may become a pick, with the score it is ranked by.
     struct CullCandidate {
@@ -600,6 +606,8 @@ signals:
     void hasActivePhotoChanged();
     void canUndoChanged();
     void canRedoChanged();
+    void thumbnailsPendingChanged();
+    void missingCheckRunningChanged();
 
 private:
     using WeakRef = std::weak_ptr<AppModel* const>;

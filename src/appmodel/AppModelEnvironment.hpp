@@ -15,6 +15,7 @@
 #include "model/PhotoLook.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Uuid.hpp"
+#include "platform/concurrency/Signal.hpp"
 #include "platform/llm/LanguageModel.hpp"
 
 namespace quorvel {
@@ -50,6 +51,14 @@ public:
     virtual ~ThumbnailRequests() = default;
     // Renders these photos' thumbnails again.
     virtual void enqueue(const std::vector<Uuid>& ids) = 0;
+    // Thumbnails waiting or rendering; 0 when idle. A stand-in without a queue has none.
+    virtual int pending() const { return 0; }
+    // Calls `changed` with the new count after pending() changed, on the main executor's
+    // thread, until the connection ends. A stand-in never calls it.
+    virtual Connection observePending(std::function<void(int)> changed) {
+        (void)changed;
+        return {};
+    }
 };
 
 struct AppModelEnvironment {

@@ -1,8 +1,11 @@
 // What the main window's root view reads and calls beyond the published properties.
 #include "appmodel/AppModel.hpp"
+#include "catalog/Catalog.hpp"
 #include "intelligence/SmartTripImport.hpp"
 
 namespace quorvel {
+
+bool AppModel::missingCheckRunning() const { return catalog_->missingCheckRunning(); }
 
 QString AppModel::filterText() const { return QString::fromStdString(filter_.text); }
 

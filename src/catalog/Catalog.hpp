@@ -52,7 +52,16 @@ struct MissingFilesTask;  // defined next to the missing-originals check
 enum class CatalogLoadState { notAttempted, loading, loaded, failed };
 
 // The published properties, named when one of them has been assigned.
-enum class CatalogProperty { photos, collections, smartCollections, lastImport, thumbnailVersions, missingIDs, errorMessage };
+enum class CatalogProperty {
+    photos,
+    collections,
+    smartCollections,
+    lastImport,
+    thumbnailVersions,
+    missingIDs,
+    errorMessage,
+    missingCheckRunning,
+};
 
 // What a catalog needs from the outside world.
 struct CatalogServices {
@@ -97,6 +106,9 @@ public:
     const std::optional<Uuid>& lastImport() const { return lastImport_; }
     const std::unordered_map<Uuid, int>& thumbnailVersions() const { return thumbnailVersions_; }
     const std::unordered_set<Uuid>& missingIDs() const { return missingIDs_; }
+    // True from the start of a missing-originals check until the newest check ends, whether
+    // or not it changed missingIDs; a check cancelled by a newer one leaves it true.
+    bool missingCheckRunning() const { return missingCheckRunning_; }
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
 
     // Setters never compare: every assignment counts, raises a counter and signals (unless
@@ -247,6 +259,9 @@ public:
     int relinkMissingPhotos(const std::string& oldFolderPath, const std::filesystem::path& newFolder);
     void checkMissingOriginals();
     void publishMissingIDs(std::unordered_set<Uuid> ids);
+    // The newest check's result: the missing ids (published when they differ), then the end
+    // of missingCheckRunning.
+    void missingCheckEnded(std::unordered_set<Uuid> ids);
 
 private:
     // ---- Load internals --------------------------------------------------------------
@@ -321,6 +336,7 @@ private:
     std::optional<Uuid> lastImport_;
     std::unordered_map<Uuid, int> thumbnailVersions_;
     std::unordered_set<Uuid> missingIDs_;
+    bool missingCheckRunning_ = false;
     std::optional<std::string> errorMessage_;
     std::filesystem::path libraryURL_;
     std::unordered_map<Uuid, std::size_t> index_;

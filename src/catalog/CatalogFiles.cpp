@@ -95,7 +95,7 @@ void scanMissingOriginals(const std::vector<std::pair<Uuid, std::string>>& entri
         // A newer check cancels this one on the main executor; its result, even when already
         // on its way, must not land after the newer one started.
         if (token.stop_requested()) return;
-        if (auto self = catalog.lock()) (*self)->publishMissingIDs(std::move(missing));
+        if (auto self = catalog.lock()) (*self)->missingCheckEnded(std::move(missing));
     });
 }
 
@@ -277,6 +277,19 @@ void Catalog::checkMissingOriginals() {
         scanMissingOriginals(entries, weak, *executor, token);
     });
     missingFilesTask_ = std::move(task);
+    if (!missingCheckRunning_) {
+        missingCheckRunning_ = true;
+        announce(CatalogProperty::missingCheckRunning);
+    }
+}
+
+void Catalog::missingCheckEnded(std::unordered_set<Uuid> ids) {
+    QUORVEL_CHECK(onMainExecutor());
+    publishMissingIDs(std::move(ids));
+    if (missingCheckRunning_) {
+        missingCheckRunning_ = false;
+        announce(CatalogProperty::missingCheckRunning);
+    }
 }
 
 void Catalog::publishMissingIDs(std::unordered_set<Uuid> ids) {

@@ -383,6 +383,42 @@ private slots:
         QCOMPARE(next.toolOrder()[1], EditTool::films);
         QCOMPARE(next.toolOrder()[2], EditTool::presets);
     }
+
+    // The queue's count reaches the views as thumbnailsPending, with one notice per change and
+    // none once the model is gone; a model without a queue has none pending.
+    void thumbnailsPendingFollowsTheQueue() {
+        struct CountingThumbnails final : ThumbnailRequests {
+            int count = 0;
+            Signal<int> changed;
+            void enqueue(const std::vector<Uuid>& ids) override {
+                count += static_cast<int>(ids.size());
+                changed.send(count);
+            }
+            int pending() const override { return count; }
+            Connection observePending(std::function<void(int)> slot) override { return changed.connect(std::move(slot)); }
+        };
+        ModelHarness h;
+        CountingThumbnails* queue = nullptr;
+        AppModelEnvironment environment = h.environment();
+        environment.makeThumbnails = [&queue](Catalog&, RenderCaches&) {
+            auto made = std::make_unique<CountingThumbnails>();
+            queue = made.get();
+            return made;
+        };
+        auto model = std::make_unique<AppModel>(environment);
+        QCOMPARE(model->thumbnailsPending(), 0);
+        QSignalSpy pending(model.get(), &AppModel::thumbnailsPendingChanged);
+        model->thumbnails().enqueue({Uuid::random(), Uuid::random()});
+        QCOMPARE(pending.count(), 1);
+        QCOMPARE(model->property("thumbnailsPending").toInt(), 2);
+        queue->count = 0;
+        queue->changed.send(0);
+        QCOMPARE(pending.count(), 2);
+        QCOMPARE(model->thumbnailsPending(), 0);
+
+        AppModel& plain = h.make();
+        QCOMPARE(plain.thumbnailsPending(), 0);
+    }
 };
 
 }  // namespace quorvel::testing

@@ -785,4 +785,39 @@ TEST_F(CatalogOperations, OnlyTheLatestMissingCheckPublishes) {
     (void)folderPath;
 }
 
+// "Checking originals on disk…" lasts until the newest check ends, with or without a change.
+TEST_F(CatalogOperations, MissingCheckRunsUntilTheNewestCheckEnds) {
+    add("gone.jpg", 1, (folder / "gone.jpg").string());
+    std::vector<bool> announced;
+    const Connection watch = catalog->propertyDidChange.connect([this, &announced](CatalogProperty property) {
+        if (property == CatalogProperty::missingCheckRunning) announced.push_back(catalog->missingCheckRunning());
+    });
+    const auto finishQueued = [this] { pool.submit(TaskPriority::utility, [] {}).future().wait(); };
+    EXPECT_FALSE(catalog->missingCheckRunning());
+
+    // The first check has finished its scan when a second starts: its result is dropped and
+    // the state stays on until the second one ends.
+    catalog->checkMissingOriginals();
+    EXPECT_TRUE(catalog->missingCheckRunning());
+    finishQueued();
+    std::promise<void> release;
+    pool.submit(TaskPriority::utility, [gate = release.get_future().share()] { gate.wait(); });
+    catalog->checkMissingOriginals();
+    executor.drain();
+    EXPECT_TRUE(catalog->missingCheckRunning()) << "a cancelled check ends nothing";
+    EXPECT_TRUE(catalog->missingIDs().empty());
+    release.set_value();
+    finishQueued();
+    executor.drain();
+    EXPECT_FALSE(catalog->missingCheckRunning());
+    EXPECT_EQ(catalog->missingIDs().size(), 1U);
+
+    // A check that finds the same originals missing still ends.
+    catalog->checkMissingOriginals();
+    finishQueued();
+    executor.drain();
+    EXPECT_FALSE(catalog->missingCheckRunning());
+    EXPECT_EQ(announced, (std::vector<bool>{true, false, true, false}));
+}
+
 }  // namespace

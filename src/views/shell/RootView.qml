@@ -29,43 +29,9 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        ToolBar {
-            objectName: "toolbar"
+        MainToolbar {
             Layout.fillWidth: true
-            background: Rectangle { color: QuorvelPalette.raised; Hairline { anchors.bottom: parent.bottom } }
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 12
-                anchors.rightMargin: 12
-                KitLabel {
-                    objectName: "photoCount"
-                    text: root.model ? root.model.visibleCount + " photos" : ""
-                    color: QuorvelPalette.muted
-                }
-                Item { Layout.fillWidth: true; Layout.preferredHeight: 40 }
-                Loader {
-                    // Only in the library; a fresh field shows the model's text again.
-                    active: !root.view.editWorkspace
-                    Layout.preferredWidth: 260
-                    sourceComponent: TextField {
-                        id: search
-                        objectName: "searchField"
-                        placeholderText: "Search film, camera, lens, keyword"
-                        text: root.model ? root.model.filterText : ""
-                        onTextEdited: root.model.filterText = text
-                        font.family: "Inter"
-                        font.pixelSize: 13
-                        color: QuorvelPalette.paper
-                        placeholderTextColor: QuorvelPalette.muted
-                        selectByMouse: true
-                        background: Rectangle {
-                            color: QuorvelPalette.control
-                            border.color: search.activeFocus ? QuorvelPalette.amber : QuorvelPalette.hairline
-                            radius: 5
-                        }
-                    }
-                }
-            }
+            editWorkspace: root.view.editWorkspace
         }
 
         SplitView {
@@ -164,15 +130,11 @@ Item {
         }
     }
 
-    // The toast, bottom centre.
-    SlotHost {
-        objectName: "toastOverlay"
-        slotName: "Toast"
-        showsPlaceholder: false
-        anchors.horizontalCenter: parent.horizontalCenter
+    // The toast, over the whole window at the bottom centre.
+    Toast {
+        anchors.left: parent.left
+        anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        width: parent.width
         height: 80
     }
 

@@ -1,17 +1,17 @@
 import QtQuick
 import QtQuick.Window
 import Quorvel.Style
+import Quorvel.Shell
 
-// The settings window (File ▸ Settings…, Ctrl+,). The settings view comes into its `content`
-// slot later; until then it shows its title.
+// The settings window (File ▸ Settings…, Ctrl+,): the three tabs of the settings view.
 Window {
     id: settings
     objectName: "settingsWindow"
-    property alias content: slot.sourceComponent
     title: "Settings"
     color: QuorvelPalette.background
-    width: 640
-    height: 480
-    Loader { id: slot; anchors.fill: parent }
-    SectionTitle { visible: !slot.item; anchors.centerIn: parent; title: "Settings"; symbol: "slider.horizontal.3" }
+    width: 580
+    height: 460
+    minimumWidth: 580
+    minimumHeight: 420
+    SettingsView { anchors.fill: parent }
 }

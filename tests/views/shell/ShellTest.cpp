@@ -111,7 +111,10 @@ private slots:
         QCOMPARE(window->title(), QStringLiteral("Quorvel"));
         QCOMPARE(window->minimumSize(), QSize(1024, 680));
         QCOMPARE(window->color(), QColor(15, 14, 12));
-        QTRY_COMPARE(findItem(*window, QStringLiteral("photoCount"))->property("text").toString(), QStringLiteral("3 photos"));
+        // The toolbar counts the library's photos once it has loaded.
+        QTRY_COMPARE(findItem(*window, QStringLiteral("aiCullButton"))->property("help").toString(),
+                     QStringLiteral("Analyze all 3 visible photos on-device: marks top Picks and rejects blurry or "
+                                    "eyes-closed shots"));
         const QImage image = screenshot(*window, QStringLiteral("main-window"));
         QCOMPARE(image.size(), QSize(1440, 900));
     }
