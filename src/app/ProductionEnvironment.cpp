@@ -67,6 +67,7 @@ public:
     QueuedThumbnails(Catalog& catalog, std::shared_ptr<const RenderService> service)
         : queue_(catalog, std::move(service)) {}
     void enqueue(const std::vector<Uuid>& ids) override { queue_.enqueue(ids); }
+    void prioritize(const std::vector<Uuid>& ids) override { queue_.prioritize(ids); }
 
 private:
     ThumbnailQueue queue_;

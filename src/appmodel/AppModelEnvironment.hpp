@@ -46,6 +46,9 @@ public:
     virtual ~ThumbnailRequests() = default;
     // Renders these photos' thumbnails again.
     virtual void enqueue(const std::vector<Uuid>& ids) = 0;
+    // Moves those of these photos that wait in the queue to its served end, the last one
+    // served first; starts nothing. A renderer without a queue ignores it.
+    virtual void prioritize(const std::vector<Uuid>& ids) { (void)ids; }
 };
 
 struct AppModelEnvironment {
