@@ -75,6 +75,7 @@ public:
     Connection observePending(std::function<void(int)> changed) override {
         return queue_.pendingDidChange.connect(std::move(changed));
     }
+    void prioritize(const std::vector<Uuid>& ids) override { queue_.prioritize(ids); }
 
 private:
     ThumbnailQueue queue_;

@@ -40,6 +40,7 @@ Q_IMPORT_QML_PLUGIN(Quorvel_SidebarPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ImportSheetPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ExportSheetPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_LibraryPlugin)
 
 namespace {
 
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
         if (running) quorvel::KeyboardShortcuts::install(running->model());
     };
     quorvel::ViewSlots::add(QStringLiteral("ImportSheet"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/ImportSheet/ImportSheet.qml")));
+    quorvel::ViewSlots::add("LibraryGridView", QUrl("qrc:/qt/qml/Quorvel/Library/LibraryGridView.qml"));
     quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)), std::move(hooks));
     running = &app;
     quorvel::DesktopFileRevealer revealer;

@@ -215,6 +215,9 @@ public:
     PresetStore& presets() const { return *presets_; }
     SmartTripImport& smartImport() const { return *smartImport_; }
     ThumbnailRequests& thumbnails() const { return *thumbnails_; }
+    // The grid's cells that came on screen: their waiting thumbnails render next (the last
+    // id first).
+    void prioritizeThumbnails(const std::vector<Uuid>& ids) { thumbnails_->prioritize(ids); }
     MacSyncServer& iPhoneSync() const { return *iPhoneSync_; }
     EditSessionState* editState() const { return editState_.get(); }
     HistogramState* histogramState() const { return histogramState_.get(); }

@@ -59,6 +59,9 @@ public:
         (void)changed;
         return {};
     }
+    // Moves those of these photos that wait in the queue to its served end, the last one
+    // served first; starts nothing. A renderer without a queue ignores it.
+    virtual void prioritize(const std::vector<Uuid>& ids) { (void)ids; }
 };
 
 struct AppModelEnvironment {

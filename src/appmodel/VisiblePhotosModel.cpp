@@ -84,6 +84,22 @@ std::vector<Uuid> VisiblePhotosModel::ids() const {
     return out;
 }
 
+int VisiblePhotosModel::rowOf(const Uuid& id) const {
+    // The rows follow the visible list, so its map is right unless a sync is still due.
+    const VisibleIDs& visible = model_.visibleIDs();
+    if (const auto it = visible.indexMap.find(id); it != visible.indexMap.end() && it->second < rows_.size() &&
+                                                     rows_[it->second].id == id)
+        return static_cast<int>(it->second);
+    for (std::size_t i = rows_.size(); i > 0; --i)
+        if (rows_[i - 1].id == id) return static_cast<int>(i - 1);
+    return -1;
+}
+
+std::optional<Uuid> VisiblePhotosModel::idAt(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return std::nullopt;
+    return rows_[static_cast<std::size_t>(row)].id;
+}
+
 VisiblePhotosModel::OrderKey VisiblePhotosModel::currentKey() const {
     return {model_.source(), model_.sort(), model_.sortAscending()};
 }

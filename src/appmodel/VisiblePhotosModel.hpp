@@ -45,6 +45,11 @@ public:
 
     // The ids of the rows, in row order.
     std::vector<Uuid> ids() const;
+    // The row of a photo through the visible list's id-to-position map; -1 when no row shows
+    // it. A photo listed twice gives its last row.
+    int rowOf(const Uuid& id) const;
+    // The id of a row; none for a row out of range.
+    std::optional<Uuid> idAt(int row) const;
 
 private:
     struct Row {

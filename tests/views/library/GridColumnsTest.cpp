@@ -46,6 +46,39 @@ TEST(GridColumns, CountAndWidthOverWidthsAndSizes) {
     }
 }
 
+TEST(GridColumns, CellsInsideTheViewport) {
+    struct Case {
+        std::string label;
+        double top;
+        double height;
+        std::int64_t count;
+        std::int64_t first;
+        std::int64_t last;  // first - 1: none
+    };
+    // Four columns, cells 100 tall on a pitch of 120 (20 of row spacing).
+    const std::vector<Case> cases = {
+        {"top rows", 0, 250, 40, 0, 11},
+        {"a row's spacing only is not showing", 100, 130, 40, 4, 7},
+        {"a sliver of a cell counts", 99, 30, 40, 0, 7},
+        {"the bottom edge on a row's start", 0, 240, 40, 0, 7},
+        {"short last row", 1100, 500, 38, 36, 37},
+        {"scrolled past the end", 5000, 300, 38, 0, -1},
+        {"above the first row (top margin)", -18, 100, 40, 0, 3},
+        {"no photos", 0, 300, 0, 0, -1},
+        {"no height yet", 0, 0, 40, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const IndexRange range = visibleIndexRange(c.top, c.height, 4, 100, 120, c.count);
+        if (c.last < c.first) {
+            EXPECT_TRUE(range.empty());
+            continue;
+        }
+        EXPECT_EQ(range.first, c.first);
+        EXPECT_EQ(range.last, c.last);
+    }
+}
+
 TEST(GridColumns, CountWrittenOnlyWhenItChanges) {
     GridViewState state;
     QSignalSpy writes(&state, &GridViewState::columnCountChanged);

@@ -70,15 +70,21 @@ TEST(ThumbnailImage, ShowsThePictureAndReloadsOnANewVersion) {
     const Uuid id = rig.photo(0);
     rig.item.setPhotoID(QString::fromStdString(id.text()));
     ASSERT_TRUE(waitFor([&] { return rig.item.pictureWidth() == 8; }));
-    const int before = rig.model->catalog().thumbnailVersion(id);
     EXPECT_NE(centreColour(rig.item), QuorvelPalette::color("well"));
+    // Rewritten with the same picture up to version 3.
+    for (int version = rig.model->catalog().thumbnailVersion(id); version < 3; ++version) {
+        rig.model->catalog().writeThumbnails({{id, jpeg(8, 6, Qt::blue)}});
+        ASSERT_TRUE(waitFor([&] { return rig.model->catalog().thumbnailVersion(id) == version + 1; }));
+    }
+    const int before = rig.model->catalog().thumbnailVersion(id);
+    ASSERT_EQ(before, 3);
 
     // A rewritten file is shown only once its newer version has loaded; until then the old
     // picture stays.
     rig.model->catalog().writeThumbnails({{id, jpeg(16, 12, Qt::red)}});
     EXPECT_EQ(rig.item.pictureWidth(), 8);
     ASSERT_TRUE(waitFor([&] { return rig.item.pictureWidth() == 16; }));
-    EXPECT_EQ(rig.model->catalog().thumbnailVersion(id), before + 1);
+    EXPECT_EQ(rig.model->catalog().thumbnailVersion(id), 4);
     const QColor shown = centreColour(rig.item);
     EXPECT_GT(shown.red(), 200);
     EXPECT_LT(shown.green(), 60);

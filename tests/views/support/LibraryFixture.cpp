@@ -4,7 +4,6 @@
 #include <QImage>
 
 #include <fstream>
-#include <map>
 #include <stdexcept>
 
 #include "catalog/Catalog.hpp"
@@ -50,9 +49,14 @@ LibraryFixture::LibraryFixture(LibraryFixtureOptions options) : libraryFolder_(f
     if (catalog.loadFailed()) throw std::runtime_error("fixture library: " + catalog.errorMessage().value_or(""));
     if (!photos_.empty()) catalog.addPhotos(photos_, Uuid::random(), true);
     if (options.thumbnails) {
-        std::map<Uuid, std::string> thumbnails;
-        for (std::size_t i = 0; i < photos_.size(); ++i) thumbnails[photos_[i].id] = tinyJpeg(static_cast<int>(i));
-        catalog.writeThumbnails(thumbnails);
+        // Written plainly, not through the catalog's durable writes: a fixture of thousands of
+        // photos would spend minutes in fsync. Thumbnail versions are not stored, so a model
+        // opening the library sees the same as after writeThumbnails.
+        const auto folder = libraryFolder_ / "Thumbnails";
+        std::filesystem::create_directories(folder);
+        for (std::size_t i = 0; i < photos_.size(); ++i) {
+            std::ofstream(folder / (photos_[i].id.text() + ".jpg"), std::ios::binary) << tinyJpeg(static_cast<int>(i));
+        }
     }
     if (!catalog.flush()) throw std::runtime_error("fixture library: not written");
     catalog.closeStore();

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Layouts
+import Quorvel.Style
+import Quorvel.Library
+
+// The library's detail area: from top to bottom the filter bar, the AI Cull banner while a
+// run or its summary is present, the photo area and the status bar, each row under a
+// hairline. The photo area shows the empty state or the view mode's content, swapped without
+// a transition; the bars, the banner, the batch bar, the empty state and the other modes fill
+// their places as they are built.
+Item {
+    id: detail
+    objectName: "libraryGridView"
+
+    Rectangle {
+        anchors.fill: parent
+        color: QuorvelPalette.background
+    }
+
+    LibraryDetail {
+        id: detailState
+        model: Env.model
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            objectName: "filterBarPlace"
+            Layout.fillWidth: true
+        }
+        Hairline { Layout.fillWidth: true }
+        Item {
+            objectName: "bannerPlace"
+            visible: detailState.showsBanner
+            Layout.fillWidth: true
+        }
+        Hairline {
+            visible: detailState.showsBanner
+            Layout.fillWidth: true
+        }
+        Item {
+            id: photoArea
+            objectName: "photoArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+
+            Loader {
+                id: content
+                objectName: "photoAreaContent"
+                anchors.fill: parent
+                sourceComponent: detailState.content === "grid" ? gridContent : otherContent
+            }
+        }
+        Hairline { Layout.fillWidth: true }
+        Item {
+            objectName: "statusBarPlace"
+            Layout.fillWidth: true
+        }
+    }
+
+    Component {
+        id: gridContent
+        PhotoGrid { batchBarShown: detailState.batchBarShown }
+    }
+    // The empty state and the loupe, compare and survey views join here with their own items.
+    Component {
+        id: otherContent
+        Item { objectName: detailState.content + "Content" }
+    }
+}
