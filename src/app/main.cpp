@@ -28,9 +28,12 @@
 #include "views/shell/QuitSignals.hpp"
 #include "views/shell/QuorvelMacApp.hpp"
 #include "views/shell/SingleInstance.hpp"
+#include "views/shell/ViewSlots.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_EditorPlugin)
 
 namespace {
 
@@ -115,6 +118,8 @@ int main(int argc, char** argv) {
     hooks.installKeyMonitor = [&running] {
         if (running) quorvel::KeyboardShortcuts::install(running->model());
     };
+    // The view modules fill the shell's slots before the window loads.
+    quorvel::ViewSlots::add(QStringLiteral("EditView"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/Editor/EditView.qml")));
     quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)), std::move(hooks));
     running = &app;
     quorvel::DesktopFileRevealer revealer;

@@ -12,8 +12,9 @@ struct Entry {
 };
 
 // Material Icons code points (the font's ligature names in the comments).
-constexpr std::array<Entry, 42> kEntries{{
+constexpr std::array<Entry, 44> kEntries{{
     {"arrow.down", {0xe5db, 0}},                     // arrow_downward
+    {"arrow.left.and.right", {0xe8d4, 0}},           // swap_horiz
     {"arrow.left.arrow.right", {0xe8d4, 0}},         // swap_horiz
     {"arrow.triangle.2.circlepath", {0xe627, 0}},    // sync
     {"arrow.up", {0xe5d8, 0}},                       // arrow_upward
@@ -47,6 +48,7 @@ constexpr std::array<Entry, 42> kEntries{{
     {"square.and.arrow.down", {0xe2c4, 0}},          // file_download
     {"square.and.arrow.up", {0xe2c6, 0}},            // file_upload
     {"square.grid.2x2", {0xe42a, 0}},                // view_comfy
+    {"square.grid.3x3", {0xe5c3, 0}},                // apps
     {"star", {0xe83a, 0}},                           // star_border
     {"star.fill", {0xe838, 0}},                      // star
     {"tag", {0xe54e, 0}},                            // local_offer
