@@ -112,9 +112,12 @@ PhotoCanvasCore {
                 y: root.imageRect.y + root.imageRect.height / 2 - 14
                 color: QuorvelPalette.paperBright
                 Symbol { anchors.centerIn: parent; name: "arrow.left.and.right"; size: 12; color: QuorvelPalette.umber }
+                // The kit's cursor stack gives the left-right resize cursor while hovered.
+                HoverCursor { cursorShape: Qt.SizeHorCursor; hovered: handleArea.containsMouse }
                 MouseArea {
+                    id: handleArea
                     anchors.fill: parent
-                    cursorShape: Qt.SizeHorCursor
+                    hoverEnabled: true
                     preventStealing: true
                     // Starts at once; positions read in the stage's space.
                     onPressed: (mouse) => root.st.dragSplit(mapToItem(stageItem, mouse.x, mouse.y).x)
@@ -128,12 +131,6 @@ PhotoCanvasCore {
             anchors.fill: parent
             visible: root.st ? root.st.gestureSurface : false
             enabled: visible
-            TapHandler {
-                onDoubleTapped: {
-                    root.ease()
-                    root.st.doubleClick()
-                }
-            }
             PinchHandler {
                 target: null
                 onScaleChanged: if (active) root.st.pinchChanged(scale)
@@ -142,18 +139,38 @@ PhotoCanvasCore {
                     root.st.pinchEnded()
                 }
             }
-            WheelHandler {
-                acceptedModifiers: Qt.ControlModifier
-                onWheel: (event) => {
-                    root.ease()
-                    root.st.wheelZoom(event.angleDelta.y)
+            // The mouse: a double click, Ctrl+wheel as a whole pinch per event, and a pan drag
+            // that starts after 2 points.
+            MouseArea {
+                objectName: "panArea"
+                anchors.fill: parent
+                property point pressAt
+                property bool panning: false
+                onPressed: (mouse) => {
+                    pressAt = Qt.point(mouse.x, mouse.y)
+                    panning = false
                 }
-            }
-            DragHandler {
-                target: null
-                dragThreshold: 2
-                onTranslationChanged: if (active) root.st.panChanged(translation.x, translation.y)
-                onActiveChanged: if (!active) root.st.panEnded()
+                onPositionChanged: (mouse) => {
+                    const dx = mouse.x - pressAt.x
+                    const dy = mouse.y - pressAt.y
+                    if (!panning && Math.hypot(dx, dy) < 2) return
+                    panning = true
+                    root.st.panChanged(dx, dy)
+                }
+                onReleased: root.st.panEnded()
+                onCanceled: root.st.panEnded()
+                onDoubleClicked: {
+                    root.ease()
+                    root.st.doubleClick()
+                }
+                onWheel: (wheel) => {
+                    if (!(wheel.modifiers & Qt.ControlModifier)) {
+                        wheel.accepted = false
+                        return
+                    }
+                    root.ease()
+                    root.st.wheelZoom(wheel.angleDelta.y)
+                }
             }
         }
 

@@ -4,12 +4,16 @@
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <fstream>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "appmodel/AppModel.hpp"
 #include "appmodel/EditSessionState.hpp"
 #include "appmodel/FilePanels.hpp"
 #include "catalog/Catalog.hpp"
+#include "support/TestImages.hpp"
 #include "views/editor/CanvasTestRig.hpp"
 #include "views/editor/PhotoCanvasController.hpp"
 #include "views/editor/PhotoCanvasItem.hpp"
@@ -119,7 +123,16 @@ private slots:
     }
 
     void gesturesSplitAndTheLookBar() {
-        ViewHarness harness({.photos = 2});
+        ViewHarness harness({.photos = 2, .fields = [](int, CatalogPhoto& photo) {
+                                 photo.pixelWidth = 1200;
+                                 photo.pixelHeight = 900;
+                             }});
+        // A real picture of the photo's pixel size, so 100 % is larger than the canvas.
+        {
+            const Bytes jpeg = makeJpeg(JpegOptions(1200, 900, 90));
+            std::ofstream(harness.fixture().photos()[0].path, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+        }
         AppModelEnvironment environment = harness.environment();
         environment.makeRender = [&harness](bool) { return std::make_unique<TestRenderCaches>(harness.defaults()); };
         auto model = std::make_unique<AppModel>(environment);
@@ -142,6 +155,28 @@ private slots:
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, centre);
         QVERIFY(waitFor([&] { return model->editState()->zoomToFit(); }));
         QTest::qWait(400);  // the drawn rectangle eases back to fit
+
+        // Ctrl+wheel: a notch in leaves fit (1.1 x the fit scale), a notch out returns to it.
+        auto wheel = [&](int delta) {
+            QWheelEvent event(QPointF(centre), QPointF(window->mapToGlobal(centre)), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(window, &event);
+        };
+        wheel(120);
+        QVERIFY(waitFor([&] { return !model->editState()->zoomToFit(); }));
+        wheel(-120);
+        QVERIFY(waitFor([&] { return model->editState()->zoomToFit(); }));
+
+        // A pan drag at 100 %: the offset follows the pointer.
+        model->zoomToActualSize();
+        QTest::qWait(50);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre);
+        for (int step = 1; step <= 10; ++step) QTest::mouseMove(window, centre + QPoint(6 * step, 0), 10);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre + QPoint(60, 0));
+        QVERIFY(waitFor([&] { return model->editState()->panOffset().width() > 20; }));
+        QVERIFY(!canvasItem->canvas()->panDragStart);
+        model->zoomToFit();
+        QTest::qWait(400);
 
         // Split: no gesture surface; the handle drags the line and stops at 5 %.
         model->editState()->setBeforeAfterMode(BeforeAfterMode::split);
