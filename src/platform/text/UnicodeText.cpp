@@ -113,7 +113,12 @@ std::string lowercased(std::string_view text) { return toUtf8(toUnicode(text).to
 
 std::string caseFolded(std::string_view text) { return toUtf8(toUnicode(text).foldCase(U_FOLD_CASE_DEFAULT)); }
 
-std::string trimmedWhitespaceAndNewlines(std::string_view text) {
+namespace {
+
+// The text without the code points `trim` takes at either end; text that is not valid UTF-8
+// stops the trim where it starts.
+template <class Trim>
+std::string trimmedBy(std::string_view text, Trim trim) {
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
     const int32_t n = static_cast<int32_t>(text.size());
     int32_t start = 0;
@@ -121,7 +126,7 @@ std::string trimmedWhitespaceAndNewlines(std::string_view text) {
         int32_t i = start;
         UChar32 c;
         U8_NEXT(p, i, n, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        if (c < 0 || !trim(c)) break;
         start = i;
     }
     int32_t end = n;
@@ -129,10 +134,20 @@ std::string trimmedWhitespaceAndNewlines(std::string_view text) {
         int32_t i = end;
         UChar32 c;
         U8_PREV(p, start, i, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        if (c < 0 || !trim(c)) break;
         end = i;
     }
     return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+}
+
+}  // namespace
+
+std::string trimmedWhitespaceAndNewlines(std::string_view text) {
+    return trimmedBy(text, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
+}
+
+std::string trimmedWhitespace(std::string_view text) {
+    return trimmedBy(text, [](UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR; });
 }
 
 }  // namespace quorvel

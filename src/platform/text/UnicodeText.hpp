@@ -21,5 +21,8 @@ std::string lowercased(std::string_view text);
 std::string caseFolded(std::string_view text);
 // Without leading and trailing Unicode white space and line breaks (U+00A0, U+2028, U+3000 ...).
 std::string trimmedWhitespaceAndNewlines(std::string_view text);
+// Without leading and trailing white space that is not a line break: tab and the Unicode
+// space separators (U+0020, U+00A0, U+3000 ...). Line breaks at either end stay.
+std::string trimmedWhitespace(std::string_view text);
 
 }  // namespace quorvel

@@ -64,3 +64,16 @@ TEST(UnicodeText, TrimsUnicodeWhiteSpaceAndLineBreaksOnly) {
     };
     for (const auto& c : cases) EXPECT_EQ(trimmedWhitespaceAndNewlines(c.text), c.trimmed) << c.text;
 }
+
+TEST(UnicodeText, TrimsWhiteSpaceButKeepsLineBreaks) {
+    struct Case { std::string text, trimmed; };
+    const Case cases[] = {
+        {" \t\u00A0\u3000 a  b \u2002\t", "a  b"},
+        {"\n a \n", "\n a \n"},            // a line break ends the trim at either end
+        {" \r\n x", "\r\n x"},
+        {"\u2028a\u0085", "\u2028a\u0085"},  // line and next-line separators are line breaks
+        {"   ", ""},
+        {" \xff ", "\xff"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(trimmedWhitespace(c.text), c.trimmed) << c.text;
+}
