@@ -46,6 +46,13 @@ QString text(QQuickWindow& window, const char* name) {
 
 bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
 
+// Closes the canvas and lets the placeholder thumbnail's background load end before the model
+// goes: the loader's task reaches the model's thumbnail cache when it finishes.
+void closeCanvas(AppModel& model) {
+    model.setActiveID(std::nullopt);
+    QTest::qWait(300);
+}
+
 }  // namespace
 
 class EditViewSmoke : public QObject {
@@ -120,6 +127,7 @@ private slots:
             fake->releaseAll();
         }
         fake->releaseAll();
+        closeCanvas(*model);
     }
 
     void gesturesSplitAndTheLookBar() {
@@ -201,6 +209,7 @@ private slots:
         QVERIFY(!findItem(*window, QStringLiteral("lookBarPlace"))->isVisible());
         QVERIFY(!findItem(*window, QStringLiteral("lookBarHairline"))->isVisible());
         QVERIFY(findItem(*window, QStringLiteral("cropOverlayPlace"))->property("active").toBool());
+        closeCanvas(*model);
     }
 };
 
