@@ -36,6 +36,7 @@
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_EditorPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_SidebarPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ImportSheetPlugin)
@@ -125,6 +126,8 @@ int main(int argc, char** argv) {
     hooks.installKeyMonitor = [&running] {
         if (running) quorvel::KeyboardShortcuts::install(running->model());
     };
+    // The view modules fill the shell's slots before the window loads.
+    quorvel::ViewSlots::add(QStringLiteral("EditView"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/Editor/EditView.qml")));
     quorvel::ViewSlots::add(QStringLiteral("ImportSheet"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/ImportSheet/ImportSheet.qml")));
     quorvel::ViewSlots::add("LibraryGridView", QUrl("qrc:/qt/qml/Quorvel/Library/LibraryGridView.qml"));
     quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)), std::move(hooks));

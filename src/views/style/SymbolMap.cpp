@@ -14,6 +14,7 @@ struct Entry {
 constexpr Entry kEntries[] = {
     {"arrow.clockwise", {0xe5d5, 0}},                // refresh
     {"arrow.down", {0xe5db, 0}},                     // arrow_downward
+    {"arrow.left.and.right", {0xe8d4, 0}},           // swap_horiz
     {"arrow.left.arrow.right", {0xe8d4, 0}},         // swap_horiz
     {"arrow.triangle.2.circlepath", {0xe627, 0}},    // sync
     {"arrow.up", {0xe5d8, 0}},                       // arrow_upward
@@ -73,6 +74,7 @@ constexpr Entry kEntries[] = {
     {"square.and.arrow.down", {0xe2c4, 0}},          // file_download
     {"square.and.arrow.up", {0xe2c6, 0}},            // file_upload
     {"square.grid.2x2", {0xe42a, 0}},                // view_comfy
+    {"square.grid.3x3", {0xe5c3, 0}},                // apps
     {"square.stack.3d.up", {0xe53b, 0}},         // layers
     {"star", {0xe83a, 0}},                           // star_border
     {"star.fill", {0xe838, 0}},                      // star

@@ -129,12 +129,12 @@ TEST(FlowLayout, PlacesRowByRowInTheBounds) {
 
 // The names the views of the library, editor panels and shell use (their symbol list).
 const std::vector<std::string> kListedSymbols = {
-    "arrow.down", "arrow.left.arrow.right", "arrow.triangle.2.circlepath", "arrow.up", "camera.metering.spot",
+    "arrow.down", "arrow.left.and.right", "arrow.left.arrow.right", "arrow.triangle.2.circlepath", "arrow.up", "camera.metering.spot",
     "chevron.left", "chevron.right", "circle.fill", "clock.arrow.trianglehead.counterclockwise.rotate.90", "cpu",
     "doc.on.doc", "ellipsis.circle", "exclamationmark.triangle.fill", "flag", "flag.fill", "folder", "info.circle",
     "keyboard", "link", "link.badge.plus", "lock.shield", "magnifyingglass", "photo", "photo.stack",
     "rectangle.grid.2x2", "rectangle.split.2x1", "sidebar.right", "slash.circle", "slider.horizontal.3", "sparkles",
-    "square", "square.and.arrow.down", "square.and.arrow.up", "square.grid.2x2", "star", "star.fill", "tag",
+    "square", "square.and.arrow.down", "square.and.arrow.up", "square.grid.2x2", "square.grid.3x3", "star", "star.fill", "tag",
     "triangle", "triangle.fill", "wand.and.stars", "xmark", "xmark.circle.fill"};
 
 // Every symbol name written in the QML sources: `Symbol { name: "…" }` and `symbol: "…"`.
@@ -170,7 +170,7 @@ TEST(SymbolMap, EveryListedAndScannedNameHasAGlyphInTheFont) {
         ASSERT_TRUE(glyph.has_value()) << "no glyph mapped";
         EXPECT_TRUE(font.supportsCharacter(QChar(glyph->codepoint)));
     }
-    EXPECT_EQ(kListedSymbols.size(), 42u);
+    EXPECT_EQ(kListedSymbols.size(), 44u);
     // A glyph the font only holds turned: the filled triangle points up.
     for (const auto& [name, rotation] : {std::pair{"triangle.fill", 270}, std::pair{"triangle", 0}, std::pair{"star", 0}}) {
         SCOPED_TRACE(name);

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Layouts
+import Quorvel.Style
+import Quorvel.Editor
+
+// The develop workspace's centre: the canvas of the active photo, the look bar while it is on,
+// the edit bar and the filmstrip, each behind a hairline; the empty state without a photo.
+// The canvas is one item for as long as a photo is active: a new photo only sets its photoID.
+Rectangle {
+    id: view
+    objectName: "editView"
+    color: QuorvelPalette.well
+
+    EditViewState { id: viewState; model: Env.model }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Loader {
+            objectName: "canvasPlace"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            active: viewState.hasActivePhoto
+            visible: active
+            sourceComponent: PhotoCanvas { photoID: viewState.activePhotoID }
+        }
+        EmptyEditView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !viewState.hasActivePhoto
+            viewLogic: viewState
+        }
+        Hairline { objectName: "lookBarHairline"; Layout.fillWidth: true; visible: viewState.hasActivePhoto && viewState.lookBarShown }
+        // The on-device look bar's place; the AI bar module fills it.
+        Item {
+            objectName: "lookBarPlace"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 44
+            visible: viewState.hasActivePhoto && viewState.lookBarShown
+        }
+        Hairline { Layout.fillWidth: true; visible: viewState.hasActivePhoto }
+        // The edit bar's place ("Edit bar and filmstrip" fills it).
+        Item {
+            objectName: "editBarPlace"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 44
+            visible: viewState.hasActivePhoto
+        }
+        Hairline { Layout.fillWidth: true }
+        Item {
+            objectName: "filmstripPlace"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 96
+        }
+    }
+}

@@ -1,0 +1,74 @@
+#include "views/editor/PreviewImageItem.hpp"
+
+#include <QImage>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
+
+#include "views/editor/PhotoCanvasController.hpp"
+
+namespace quorvel {
+
+PreviewImageItem::PreviewImageItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+
+PhotoCanvasController* PreviewImageItem::canvas() const { return canvas_; }
+
+QObject* PreviewImageItem::canvasObject() const { return canvas_; }
+
+void PreviewImageItem::setCanvasObject(QObject* canvas) { setCanvas(qobject_cast<PhotoCanvasController*>(canvas)); }
+
+void PreviewImageItem::setCanvas(PhotoCanvasController* canvas) {
+    if (canvas == canvas_) return;
+    if (canvas_) disconnect(canvas_, nullptr, this, nullptr);
+    canvas_ = canvas;
+    if (canvas_) {
+        connect(canvas_, &PhotoCanvasController::draftChanged, this, &QQuickItem::update);
+        connect(canvas_, &PhotoCanvasController::beforeDraftChanged, this, &QQuickItem::update);
+    }
+    emit canvasChanged();
+    update();
+}
+
+void PreviewImageItem::setBefore(bool before) {
+    if (before == before_) return;
+    before_ = before;
+    emit beforeChanged();
+    update();
+}
+
+SharedDraft PreviewImageItem::draft() const {
+    if (!canvas_) return nullptr;
+    if (before_) return canvas_->showsBeforeDraft() ? canvas_->beforeDraft() : nullptr;
+    return canvas_->currentDraft();
+}
+
+QSGNode* PreviewImageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    const SharedDraft shown = draft();
+    const bool drawable = shown && shown->pixelWidth > 0 && shown->pixelHeight > 0 &&
+                          shown->rgba.size() >= std::size_t(shown->pixelWidth) * std::size_t(shown->pixelHeight) * 4;
+    if (!drawable || width() <= 0 || height() <= 0) {
+        delete old;
+        textured_.reset();
+        return nullptr;
+    }
+    auto* node = static_cast<QSGImageNode*>(old);
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        textured_.reset();
+    }
+    if (textured_ != shown) {
+        // The image borrows the draft's bytes and holds a reference until it is released.
+        auto* holder = new SharedDraft(shown);
+        const QImage image(shown->rgba.data(), shown->pixelWidth, shown->pixelHeight, shown->pixelWidth * 4,
+                           QImage::Format_RGBA8888,
+                           [](void* held) { delete static_cast<SharedDraft*>(held); }, holder);
+        node->setTexture(window()->createTextureFromImage(image));
+        textured_ = shown;
+    }
+    node->setRect(boundingRect());
+    return node;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,50 @@
+#pragma once
+// Draws one of the canvas's drafts (the current draft, or the before draft) stretched to the
+// item with linear filtering. The texture is made once per draft from a QImage that wraps the
+// draft's shared 8-bit buffer (its cleanup releases the buffer), not once per frame. Draws
+// nothing without a draft.
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+#include "views/editor/EditorRenderer.hpp"
+
+namespace quorvel {
+
+class PhotoCanvasController;
+
+class PreviewImageItem : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    // The PhotoCanvasController whose draft is drawn.
+    Q_PROPERTY(QObject* canvas READ canvasObject WRITE setCanvasObject NOTIFY canvasChanged)
+    // Draws the before draft instead of the current one.
+    Q_PROPERTY(bool before READ before WRITE setBefore NOTIFY beforeChanged)
+
+public:
+    explicit PreviewImageItem(QQuickItem* parent = nullptr);
+
+    PhotoCanvasController* canvas() const;
+    void setCanvas(PhotoCanvasController* canvas);
+    QObject* canvasObject() const;
+    void setCanvasObject(QObject* canvas);
+    bool before() const { return before_; }
+    void setBefore(bool before);
+
+signals:
+    void canvasChanged();
+    void beforeChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
+private:
+    SharedDraft draft() const;
+
+    QPointer<PhotoCanvasController> canvas_;
+    bool before_ = false;
+    // The draft the node's texture was made from (held, so its identity cannot be reused).
+    SharedDraft textured_;
+};
+
+}  // namespace quorvel
