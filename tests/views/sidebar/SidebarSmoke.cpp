@@ -81,9 +81,16 @@ void typeText(QQuickWindow& window, const QString& text) {
     for (const QChar c : text) QTest::keyClick(&window, c.toLatin1());
 }
 
+// The menu's entry at `index`, once the open menu has been laid out and drawn, so a click
+// lands where the entry shows.
 QQuickItem* menuItem(QObject& menu, int index) {
     QQuickItem* item = nullptr;
     QMetaObject::invokeMethod(&menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+    if (!item || !item->window()) return item;
+    QQuickWindow* window = item->window();
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    window->update();
+    frames.wait(2000);
     return item;
 }
 
@@ -335,9 +342,20 @@ private slots:
         Shown shown(10);
         QVERIFY(shown.window && shown.sidebar);
         shown.model->catalog().createSmartCollection("RAW \u00B7 4\u2605+", {});
-        shown.model->catalog().createCollection(std::string(300, 'L') + "<b>markup</b>", {}, std::nullopt);
+        const auto marked =
+            shown.model->catalog().createCollection("<b>markup</b>" + std::string(10'000, 'L'), {}, std::nullopt);
         shown.model->setSource(LibrarySource::picks());
         QTest::qWait(250);
+        // The name is literal and elided, its tooltip too.
+        const QString key = QStringLiteral("collections/") + QString::fromStdString(marked->id.text());
+        QQuickItem* title = findItem(*shown.window, QStringLiteral("title:") + key);
+        QVERIFY(title);
+        QCOMPARE(title->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(title->property("truncated").toBool());
+        QObject* tip = findObject(*shown.window->contentItem(), QStringLiteral("tip:") + key);
+        QVERIFY(tip);
+        QVERIFY(tip->property("text").toString().startsWith(QStringLiteral("<b>markup</b>")));
+        QCOMPARE(qvariant_cast<QQuickItem*>(tip->property("contentItem"))->property("textFormat").toInt(), int(Qt::PlainText));
         const QImage image = screenshot(*shown.window, QStringLiteral("sidebar"));
         QCOMPARE(image.size(), shown.window->size() * shown.window->devicePixelRatio());
     }
