@@ -58,6 +58,7 @@ class ServiceCaches final : public RenderCaches {
 public:
     explicit ServiceCaches(std::shared_ptr<const RenderService> renderService) : service(std::move(renderService)) {}
     void purgeCaches() override { service->renderer->purgeCaches(); }
+    std::shared_ptr<const RenderService> renderService() const override { return service; }
 
     const std::shared_ptr<const RenderService> service;
 };

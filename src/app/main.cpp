@@ -19,6 +19,8 @@
 #include "benchmark/Benchmark.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
+#include "views/exportsheet/ExportServices.hpp"
+#include "views/panels/ToolWindows.hpp"
 #include "views/shell/Clipboard.hpp"
 #include "views/shell/DesktopServices.hpp"
 #include "views/shell/FileRevealer.hpp"
@@ -28,11 +30,16 @@
 #include "views/shell/QuitSignals.hpp"
 #include "views/shell/QuorvelMacApp.hpp"
 #include "views/shell/SingleInstance.hpp"
+#include "views/shell/ViewSlots.hpp"
 #include "views/sidebar/SidebarViews.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_SidebarPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_PanelsPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_ImportSheetPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_ExportSheetPlugin)
 
 namespace {
 
@@ -117,6 +124,7 @@ int main(int argc, char** argv) {
     hooks.installKeyMonitor = [&running] {
         if (running) quorvel::KeyboardShortcuts::install(running->model());
     };
+    quorvel::ViewSlots::add(QStringLiteral("ImportSheet"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/ImportSheet/ImportSheet.qml")));
     quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)), std::move(hooks));
     running = &app;
     quorvel::DesktopFileRevealer revealer;
@@ -124,11 +132,16 @@ int main(int argc, char** argv) {
     quorvel::DesktopServices desktop(app.model(), revealer, clipboard);
     desktop.install(app.engine());
     quorvel::addSidebarViews();
+    quorvel::installPanels();
+    quorvel::ExportServices exportServices(
+        app.model(), [renderService] { return quorvel::ExportRendering::with(renderService()); }, revealer);
+    exportServices.install(app.engine());
     if (!app.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
         return 1;
     }
     panels->attach(app.engine(), *app.mainWindow());
+    quorvel::installToolWindows(app.engine(), app.toolWindows());
     for (const auto& url : urls) app.openURL(url);
     app.show();
     return QGuiApplication::exec();

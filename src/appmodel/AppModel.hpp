@@ -423,6 +423,8 @@ public:
     void didImport(const std::vector<Uuid>& ids);
     // Moves a docked tool among the docked tools (floating ones keep their places); saved.
     void moveTool(EditTool tool, std::int64_t offset);
+    // The default panel order again (saved); the floating tools stay floating.
+    Q_INVOKABLE void resetToolOrder();
     void saveActiveRecipeAsPreset(const std::string& name);
 
     // ---- Commands that show a file panel, and AI Cull ------------------------------------

@@ -26,6 +26,7 @@ class Clock;
 class MacSyncServer;
 class MainExecutor;
 class RAWHandoffStore;
+class RenderService;
 class SmartTripImport;
 class TaskPool;
 class UserDefaults;
@@ -38,6 +39,9 @@ class RenderCaches {
 public:
     virtual ~RenderCaches() = default;
     virtual void purgeCaches() = 0;
+    // The render service behind the caches, for the editor's canvas; null when the model
+    // renders nothing (the stand-in).
+    virtual std::shared_ptr<const RenderService> renderService() const { return nullptr; }
 };
 
 // The grid's thumbnail renderer as the model drives it.

@@ -141,6 +141,8 @@ void AppModel::moveTool(EditTool tool, std::int64_t offset) {
     setToolOrder(std::move(order));
 }
 
+void AppModel::resetToolOrder() { setToolOrder(EditToolList(allEditTools().begin(), allEditTools().end())); }
+
 void AppModel::saveActiveRecipeAsPreset(const std::string& name) {
     if (!activeID_) return;
     if (const CatalogPhoto* photo = findPhoto(*catalog_, *activeID_)) {

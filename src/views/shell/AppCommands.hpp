@@ -1,15 +1,93 @@
 #pragma once
-// The menu bar's commands that are procedures of their own rather than one model call.
+// The menu bar's commands: every item's title, enabled state and key text, worked out from the
+// model's cached counts, and the one action each item runs. The menus and the application-wide
+// Ctrl shortcuts both go through `trigger`, so a disabled item's key does nothing as well.
+//
+//   AppCommands { model: Env.model; rootState: rootView.view }   // in the main window
+//   commands.items["export"].title   // "Export…"
+//   commands.trigger("export")       // raises showExport
+#include <QKeySequence>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace quorvel {
 
 class AppModel;
 
-class AppCommands {
+// What the titles and disabled states depend on; all of it cached by the model or the views.
+struct CommandInputs {
+    int targetCount = 0;
+    int visibleCount = 0;
+    bool hasActivePhoto = false;
+    bool canUndo = false;
+    bool canRedo = false;
+    bool editing = false;
+    bool hasClipboard = false;
+    bool cullRunning = false;
+    bool showInspector = true;
+    bool autoSync = false;
+    bool sidebarVisible = true;
+    bool textFieldFocused = false;
+};
+
+struct CommandState {
+    QString title;
+    bool enabled = true;
+    bool checked = false;  // the Auto Sync toggle only
+    QString shortcut;      // the key text shown beside the title; empty without a key
+    bool operator==(const CommandState&) const = default;
+};
+
+// One application-wide binding: the command and its key sequences (the first one is shown).
+struct CommandShortcut {
+    QString command;
+    std::vector<QKeySequence> sequences;
+};
+
+class AppCommands : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
+    // The root view's state, whose `sidebarVisible` Hide/Show Sidebar flips.
+    Q_PROPERTY(QObject* rootState READ rootState WRITE setRootState NOTIFY rootStateChanged)
+    // id → { title, enabled, checked, shortcut } for every item and submenu.
+    Q_PROPERTY(QVariantMap items READ items NOTIFY itemsChanged)
+    // [{ command, sequences: [portable key texts] }] for the application-wide shortcuts.
+    Q_PROPERTY(QVariantList shortcutBindings READ shortcutBindings CONSTANT)
+
 public:
+    explicit AppCommands(QObject* parent = nullptr);
+    ~AppCommands() override;
+
+    QObject* model() const;
+    void setModel(QObject* model);
+    QObject* rootState() const { return rootState_; }
+    void setRootState(QObject* state);
+    QVariantMap items() const { return items_; }
+    QVariantList shortcutBindings() const;
+
+    // Runs the item's action when the item is enabled now; false when it did nothing.
+    Q_INVOKABLE bool trigger(const QString& command);
+    // The item's key text ("Ctrl+Shift+E"); empty for an item without a key.
+    Q_INVOKABLE static QString shortcutText(const QString& command);
+
+    // Every item's state in one table.
+    static std::map<QString, CommandState> states(const CommandInputs& inputs);
+    static CommandInputs inputsOf(AppModel& model, bool sidebarVisible, bool textFieldFocused);
+    // The application-wide Ctrl shortcuts, in menu order.
+    static const std::vector<CommandShortcut>& shortcuts();
+    // A key the Linux way: "Ctrl+Shift+E", "Ctrl+'", "Ctrl+Backspace".
+    static QString shortcutText(const QKeySequence& sequence);
+
     // The next zoom level below `scale`, or nothing when the image should be fitted instead.
     // A fitted image stays as it is (the caller does nothing). A level counts only when the
     // scale is more than 0.05 above it, so 2.03 goes to 1.5, not to 2.
@@ -18,6 +96,34 @@ public:
     static void zoomOut(AppModel& model);
     // The Rating submenu's titles: "No Rating (0)", "★ (1)" … "★★★★★ (5)".
     static QString ratingTitle(int rating);
+    // An empty-or-not "New Collection" of the targets, shown in the library.
+    static void newCollectionFromSelection(AppModel& model);
+
+signals:
+    void modelChanged();
+    void rootStateChanged();
+    void itemsChanged();
+    void settingsRequested();
+    void quitRequested();
+
+private slots:
+    void refresh();
+
+private:
+    bool sidebarVisible() const;
+    // The text field the Cut, Copy, Paste and Select All items act on: the focused one, kept
+    // while a menu of ours has the focus.
+    QObject* textField() const;
+    void focusMoved(QObject* focus);
+    void run(const QString& command, AppModel& model);
+
+    QPointer<AppModel> model_;
+    QPointer<QObject> rootState_;
+    QPointer<QObject> textField_;
+    std::vector<QMetaObject::Connection> connections_;
+    QMetaObject::Connection rootConnection_;
+    QVariantMap items_;
+    std::map<QString, CommandState> states_;
 };
 
 }  // namespace quorvel

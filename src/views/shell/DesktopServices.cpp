@@ -25,8 +25,13 @@ void DesktopServices::install(QQmlEngine& engine) {
     engine.setProperty(kServicesProperty, QVariant::fromValue(static_cast<QObject*>(this)));
 }
 
+DesktopServices* DesktopServices::of(QQmlEngine* engine) {
+    if (!engine) return nullptr;
+    return qobject_cast<DesktopServices*>(engine->property(kServicesProperty).value<QObject*>());
+}
+
 DesktopServices* DesktopServices::create(QQmlEngine* engine, QJSEngine*) {
-    auto* services = qobject_cast<DesktopServices*>(engine->property(kServicesProperty).value<QObject*>());
+    auto* services = of(engine);
     if (services) QJSEngine::setObjectOwnership(services, QJSEngine::CppOwnership);
     return services;
 }

@@ -30,6 +30,8 @@ public:
     // keeps ownership.
     void install(QQmlEngine& engine);
     static DesktopServices* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+    // The services installed in `engine`; null when none are (or without an engine).
+    static DesktopServices* of(QQmlEngine* engine);
 
     // "Show Original in File Manager" and "Reveal in File Manager": the originals of these
     // photos (ids as text; unknown ids skipped), in one call.

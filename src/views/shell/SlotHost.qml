@@ -12,6 +12,8 @@ Item {
     readonly property var model: Env.model
     readonly property url source: ViewSlots.source(slotName)
     property bool showsPlaceholder: true
+    // Content that declares `dismissible` decides whether its sheet closes on Escape.
+    readonly property bool dismissible: !loader.item || loader.item.dismissible !== false
     signal dismissed()
 
     function dismiss() { host.dismissed() }

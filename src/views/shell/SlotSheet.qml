@@ -14,6 +14,7 @@ Sheet {
     // Read as the content is built (the export sheet's targets).
     property var argumentAtOpen: null
     signal closedByUser()
+    closesOnEscape: content.item ? content.item.dismissible : true
 
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()

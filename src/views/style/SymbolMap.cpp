@@ -1,6 +1,5 @@
 #include "views/style/SymbolMap.hpp"
 
-#include <array>
 #include <utility>
 
 namespace quorvel {
@@ -12,21 +11,27 @@ struct Entry {
 };
 
 // Material Icons code points (the font's ligature names in the comments).
-constexpr std::array<Entry, 59> kEntries{{
+constexpr Entry kEntries[] = {
+    {"arrow.clockwise", {0xe5d5, 0}},                // refresh
     {"arrow.down", {0xe5db, 0}},                     // arrow_downward
     {"arrow.left.arrow.right", {0xe8d4, 0}},         // swap_horiz
     {"arrow.triangle.2.circlepath", {0xe627, 0}},    // sync
     {"arrow.up", {0xe5d8, 0}},                       // arrow_upward
+    {"bandage", {0xe3f3, 0}},                    // healing
     {"camera", {0xe412, 0}},                         // photo_camera
+    {"camera.aperture", {0xe3af, 0}},            // camera
     {"camera.metering.spot", {0xe3b4, 0}},           // center_focus_strong
     {"chevron.down", {0xe5cf, 0}},                   // expand_more
     {"chevron.left", {0xe5cb, 0}},                   // chevron_left
     {"chevron.right", {0xe5cc, 0}},                  // chevron_right
     {"chevron.up", {0xe5ce, 0}},                     // expand_less
+    {"circle.dashed", {0xe3a2, 0}},              // blur_circular
     {"circle.fill", {0xe061, 0}},                    // fiber_manual_record
+    {"circle.lefthalf.filled", {0xe427, 0}},     // tonality
     {"clock.arrow.circlepath", {0xe8b3, 0}},         // restore
     {"clock.arrow.trianglehead.counterclockwise.rotate.90", {0xe889, 0}},  // history
     {"cpu", {0xe322, 0}},                            // memory
+    {"crop", {0xe3be, 0}},                       // crop
     {"doc.on.doc", {0xe14d, 0}},                     // content_copy
     {"eject", {0xe8fb, 0}},                          // eject
     {"ellipsis.circle", {0xe5d3, 0}},                // more_horiz
@@ -39,17 +44,23 @@ constexpr std::array<Entry, 59> kEntries{{
     {"info.circle", {0xe88f, 0}},                    // info_outline
     {"iphone", {0xe325, 0}},                         // phone_iphone
     {"iphone.and.arrow.forward", {0xe0e7, 0}},       // mobile_screen_share
+    {"iphone.gen3", {0xe32c, 0}},                    // smartphone
     {"iphone.slash", {0xe201, 0}},                   // mobile_off
     {"keyboard", {0xe312, 0}},                       // keyboard
     {"link", {0xe157, 0}},                           // link
     {"link.badge.plus", {0xe178, 0}},                // add_link
     {"lock.shield", {0xe32a, 0}},                    // security
+    {"macwindow.badge.plus", {0xe89e, 0}},       // open_in_new
     {"magnifyingglass", {0xe8b6, 0}},                // search
+    {"paintpalette", {0xe40a, 0}},               // palette
     {"photo", {0xe410, 0}},                          // photo
     {"photo.on.rectangle", {0xe3b6, 0}},             // collections
+    {"photo.on.rectangle.angled", {0xe3b6, 0}},      // collections
     {"photo.stack", {0xe413, 0}},                    // photo_library
     {"plus", {0xe145, 0}},                           // add
+    {"point.topleft.down.to.point.bottomright.curvepath", {0xe6e1, 0}}, // show_chart
     {"rectangle.grid.2x2", {0xe8f0, 0}},             // view_module
+    {"rectangle.portrait.and.arrow.forward", {0xe890, 0}}, // input
     {"rectangle.split.2x1", {0xe3b9, 0}},            // compare
     {"rectangle.stack", {0xe3e0, 0}},                // filter_none
     {"sdcard", {0xe623, 0}},                         // sd_card
@@ -62,9 +73,12 @@ constexpr std::array<Entry, 59> kEntries{{
     {"square.and.arrow.down", {0xe2c4, 0}},          // file_download
     {"square.and.arrow.up", {0xe2c6, 0}},            // file_upload
     {"square.grid.2x2", {0xe42a, 0}},                // view_comfy
+    {"square.stack.3d.up", {0xe53b, 0}},         // layers
     {"star", {0xe83a, 0}},                           // star_border
     {"star.fill", {0xe838, 0}},                      // star
+    {"sun.max", {0xe430, 0}},                    // wb_sunny
     {"tag", {0xe54e, 0}},                            // local_offer
+    {"thermometer.medium", {0xe891, 0}},         // invert_colors
     {"tray.full", {0xe156, 0}},                      // inbox
     {"triangle", {0xe86b, 0}},                       // change_history
     {"triangle.fill", {0xe037, 270}},                // play_arrow, turned to point up
@@ -72,7 +86,7 @@ constexpr std::array<Entry, 59> kEntries{{
     {"xmark", {0xe5cd, 0}},                          // close
     {"xmark.circle", {0xe888, 0}},                   // highlight_off
     {"xmark.circle.fill", {0xe5c9, 0}},              // cancel
-}};
+};
 
 }  // namespace
 

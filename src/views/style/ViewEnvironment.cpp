@@ -18,6 +18,10 @@ void installViewEnvironment(QQmlEngine& engine, AppModel* model) {
     engine.addImageProvider(QStringLiteral("printshadow"), new PrintShadowProvider);
 }
 
+AppModel* viewModel(QQmlEngine& engine) {
+    return qobject_cast<AppModel*>(engine.property(kModelProperty).value<QObject*>());
+}
+
 ViewEnvironment::ViewEnvironment(QObject* model, QObject* parent) : QObject(parent), model_(model) {}
 
 ViewEnvironment* ViewEnvironment::create(QQmlEngine* engine, QJSEngine*) {

@@ -14,6 +14,8 @@ class AppModel;
 
 // Gives `engine`'s views the model and the kit's image providers; before loading any QML.
 void installViewEnvironment(QQmlEngine& engine, AppModel* model);
+// The model installed in `engine`, for other modules' per-engine singletons; null when none.
+AppModel* viewModel(QQmlEngine& engine);
 
 class ViewEnvironment : public QObject {
     Q_OBJECT

@@ -80,7 +80,10 @@ QObject* findObject(QObject& root, const QString& objectName) {
             if (QObject* found = findObject(*child, objectName)) return found;
         }
     }
+    // Items are usually their visual parent's children too: visiting them twice per level would
+    // make a search of a deep tree exponential.
     for (QObject* child : root.children()) {
+        if (auto* childItem = qobject_cast<QQuickItem*>(child); childItem && childItem->parentItem() == &root) continue;
         if (QObject* found = findObject(*child, objectName)) return found;
     }
     return nullptr;

@@ -1,0 +1,342 @@
+// The editor canvas's live preview, end to end: PhotoCanvasController under a Qt event loop
+// with the real AppModel, render service and preview scheduler, a 1200 x 800 pt canvas at
+// scale 2 (2560-px drafts at rest, 1280 px while dragging), on a generated 24 MP JPEG and a
+// generated 24 MP DNG.
+//
+// References measured in the same run, per photo:
+// - t_drag: the render of one 1280-px interactive tick of the drag on a warm base;
+// - t_rest: one 2560-px render at rest;
+// - pass: a one-thread memcpy of the 2560-px preview's bytes.
+// Rows (each one drag of one edit, ticks at 60 Hz of wall time):
+// - Exposure / Contrast (contrast rebuilds the adjustment cube every tick): 120 ticks.
+//   drafts_frac = drafts applied per second x t_drag (1 = every tick the renderer could
+//   finish was shown; goal >= 0.7); latency_frac = commit to the committed 2560-px preview
+//   over t_drag + t_rest (goal <= 1); latency_passes = the same latency in memcpy passes.
+//   The ...StopEveryTick rows stop the render in flight on every key change instead.
+// - Crop: 60 crop changes with the crop tool on; renders_started (goal 2) and latency.
+// - Exposure100: the exposure drag at 100 % (full 24 MP renders): rate and latency, no goal.
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "appmodel/AppModel.hpp"
+#include "appmodel/EditSessionState.hpp"
+#include "appmodel/QtMainExecutor.hpp"
+#include "catalog/Catalog.hpp"
+#include "platform/base/Date.hpp"
+#include "platform/concurrency/ManualExecutor.hpp"
+#include "platform/defaults/InMemoryUserDefaults.hpp"
+#include "render/LookRenderer.hpp"
+#include "render/RenderService.hpp"
+#include "support/TestImages.hpp"
+#include "views/editor/EditorRenderer.hpp"
+#include "views/editor/PhotoCanvasController.hpp"
+
+using namespace quorvel;
+namespace fs = std::filesystem;
+
+namespace {
+
+class BenchRenderCaches final : public RenderCaches {
+public:
+    explicit BenchRenderCaches(std::shared_ptr<const RenderService> service) : service_(std::move(service)) {}
+    void purgeCaches() override { service_->renderer->purgeCaches(); }
+    std::shared_ptr<const RenderService> renderService() const override { return service_; }
+
+private:
+    std::shared_ptr<const RenderService> service_;
+};
+
+// Counts the renders the canvas starts.
+class CountingRenderer final : public EditorRenderer {
+public:
+    explicit CountingRenderer(std::shared_ptr<EditorRenderer> inner) : inner_(std::move(inner)) {}
+    CapturedPhoto capturedPhoto(const CatalogPhoto& photo, std::stop_token stop) const override {
+        return inner_->capturedPhoto(photo, stop);
+    }
+    DraftPreview draftPreview(const CapturedPhoto& photo, const LookRecipe& recipe, double edge, bool interactive,
+                              std::stop_token stop) const override {
+        ++started;
+        return inner_->draftPreview(photo, recipe, edge, interactive, stop);
+    }
+    DraftPreview fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                  std::stop_token stop) const override {
+        ++started;
+        return inner_->fullImagePreview(photo, recipe, stop);
+    }
+    mutable std::atomic<int> started{0};
+
+private:
+    std::shared_ptr<EditorRenderer> inner_;
+};
+
+struct Library {
+    fs::path root = fs::temp_directory_path() / ("quorvel-views-editor-bench-" + std::to_string(::getpid()));
+    CatalogPhoto jpeg;
+    CatalogPhoto dng;
+
+    Library() {
+        fs::create_directories(root / "Originals");
+        jpeg = write("IMG_1000.JPG", testing::makeJpeg(testing::JpegOptions(6000, 4000, 90)), CaptureFormat::processed);
+        testing::DngOptions o;
+        o.width = 6000;
+        o.height = 4000;
+        o.patchColumns = 6;
+        o.patchRows = 4;
+        dng = write("RAW_1001.DNG", testing::makeDng(o), CaptureFormat::bayerRAW);
+        ManualExecutor executor;
+        CatalogServices services;
+        services.executor = &executor;
+        Catalog catalog(std::move(services), root / "Library");
+        catalog.load();
+        catalog.addPhotos({jpeg, dng}, Uuid::random(), false);
+        catalog.flush();
+        catalog.closeStore();
+        executor.drain();
+    }
+    ~Library() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    CatalogPhoto write(const std::string& name, const testing::Bytes& bytes, CaptureFormat format) {
+        CatalogPhoto photo;
+        photo.filename = name;
+        photo.path = (root / "Originals" / name).string();
+        std::ofstream(photo.path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        photo.fileSize = std::int64_t(bytes.size());
+        photo.format = format;
+        photo.pixelWidth = 6000;
+        photo.pixelHeight = 4000;
+        photo.importedAt = Date::now();
+        photo.captureDate = photo.importedAt;
+        return photo;
+    }
+};
+
+struct Program {
+    Library library;
+    InMemoryUserDefaults defaults;
+    QtMainExecutor executor;
+    std::shared_ptr<const RenderService> service;
+    std::unique_ptr<AppModel> model;
+
+    Program() {
+        defaults.setString("libraryPath", (library.root / "Library").string());
+        AppModelEnvironment environment;
+        environment.defaults = &defaults;
+        environment.executor = &executor;
+        environment.makeRender = [this](bool) {
+            service = std::make_shared<RenderService>(
+                LookRenderer::makeProduction(nullptr), nullptr,
+                std::shared_ptr<const UserDefaults>(std::shared_ptr<void>(), &defaults));
+            return std::make_unique<BenchRenderCaches>(service);
+        };
+        model = std::make_unique<AppModel>(std::move(environment));
+        model->launch();
+        pump(0.05);
+    }
+
+    static void pump(double seconds) {
+        const double end = monotonicSeconds() + seconds;
+        do {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        } while (monotonicSeconds() < end);
+    }
+    template <class Done>
+    static bool pumpUntil(Done done, double limit = 120) {
+        const double end = monotonicSeconds() + limit;
+        while (!done()) {
+            if (monotonicSeconds() > end) return false;
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+};
+
+// Made on first use and ended in main, before the event loop's application object.
+std::unique_ptr<Program> theProgram;
+Program& program() {
+    if (!theProgram) theProgram = std::make_unique<Program>();
+    return *theProgram;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+enum class Drag { exposure, contrast, crop };
+
+LookRecipe tick(const LookRecipe& base, Drag drag, int i) {
+    LookRecipe recipe = base;
+    switch (drag) {
+    case Drag::exposure: recipe.exposure = 0.01 * (i + 1); break;
+    case Drag::contrast: {
+        LookAdjustments adjustments = recipe.adjustments.value_or(LookAdjustments{});
+        adjustments.contrast = 0.5 * (i + 1);
+        recipe.adjustments = adjustments;
+        break;
+    }
+    case Drag::crop: recipe.crop = CropBox{0.1 + 0.002 * i, 0.1, 0.6, 0.6, 0, 0, false}; break;
+    }
+    return recipe;
+}
+
+struct References {
+    double tDrag = 0;
+    double tRest = 0;
+    double pass = 0;
+};
+
+// t_drag, t_rest and the memcpy pass for one photo and drag, on the program's renderer.
+References references(const CatalogPhoto& photo, Drag drag) {
+    const auto& renderer = *program().service->renderer;
+    const CapturedPhoto captured = program().service->capturedPhoto(photo);
+    const LookRecipe base = photo.recipe;
+    renderer.draftPreview(captured, tick(base, drag, 0), 1280, true);  // warm the base
+    std::vector<double> drags;
+    for (int i = 1; i <= 5; ++i) {
+        const double start = monotonicSeconds();
+        benchmark::DoNotOptimize(renderer.draftPreview(captured, tick(base, drag, i * 7), 1280, true));
+        drags.push_back(monotonicSeconds() - start);
+    }
+    std::vector<double> rests;
+    DraftPreview rest;
+    for (int i = 0; i < 3; ++i) {
+        const double start = monotonicSeconds();
+        rest = renderer.draftPreview(captured, tick(base, drag, 50 + i), 2560, false);
+        rests.push_back(monotonicSeconds() - start);
+    }
+    std::vector<std::uint8_t> copy(rest.rgba.size());
+    std::vector<double> passes;
+    for (int i = 0; i < 20; ++i) {
+        const double start = monotonicSeconds();
+        std::memcpy(copy.data(), rest.rgba.data(), rest.rgba.size());
+        benchmark::ClobberMemory();
+        passes.push_back(monotonicSeconds() - start);
+    }
+    return {median(drags), median(rests), median(passes)};
+}
+
+void dragRow(benchmark::State& state, bool dng, Drag drag, bool live, bool atActualSize, int ticks) {
+    Program& p = program();
+    const CatalogPhoto photo = *p.model->catalog().photo(dng ? p.library.dng.id : p.library.jpeg.id);
+    const References ref = references(photo, drag == Drag::crop ? Drag::exposure : drag);
+    for (auto _ : state) {
+        p.model->select(photo.id);
+        EditSessionState& edit = *p.model->editState();
+        edit.setCanvasTool(drag == Drag::crop ? ActiveEditCanvasTool::crop : ActiveEditCanvasTool::none);
+        if (atActualSize) {
+            p.model->zoomToActualSize();
+        } else {
+            p.model->zoomToFit();
+        }
+        auto renderer = std::make_shared<CountingRenderer>(ServiceEditorRenderer::of(*p.model));
+        PhotoCanvasServices services;
+        services.renderer = renderer;
+        services.thermalState = [] { return ThermalState::nominal; };
+        services.liveDragPreviews = live;
+        auto canvas = std::make_unique<PhotoCanvasController>(*p.model, services);
+        canvas->setPhotoID(photo.id);
+        canvas->setCanvasSize(QSizeF(1200, 800));
+        canvas->setScreenScale(2);
+        canvas->appear();
+        if (!Program::pumpUntil([&] { return canvas->hasDraft() && !canvas->rendering(); })) {
+            state.SkipWithError("no first preview");
+            return;
+        }
+        int drafts = 0;
+        QObject::connect(canvas.get(), &PhotoCanvasController::draftChanged, [&] { ++drafts; });
+        const int startedBefore = renderer->started;
+        const LookRecipe base = p.model->catalog().photo(photo.id)->recipe;
+
+        p.model->beginRecipeEdit();
+        const double dragStart = monotonicSeconds();
+        for (int i = 0; i < ticks; ++i) {
+            p.model->setRecipe(tick(base, drag, i + 1));
+            Program::pumpUntil([&] { return monotonicSeconds() >= dragStart + (i + 1) / 60.0; });
+        }
+        const int draftsInDrag = drafts;
+        const double commitAt = monotonicSeconds();
+        const double dragSeconds = commitAt - dragStart;
+        p.model->commitRecipeEdit();
+        const int draftsBeforeCommit = drafts;
+        const bool settled = Program::pumpUntil([&] {
+            const auto& key = canvas->renderKey();
+            return drafts > draftsBeforeCommit && key && !key->interactive && !canvas->rendering();
+        });
+        const double latency = monotonicSeconds() - commitAt;
+        if (!settled) state.SkipWithError("no committed preview");
+        state.SetIterationTime(dragSeconds + latency);
+
+        const double rate = draftsInDrag / dragSeconds;
+        state.counters["t_drag_ms"] = ref.tDrag * 1e3;
+        state.counters["t_rest_ms"] = ref.tRest * 1e3;
+        state.counters["pass_ms"] = ref.pass * 1e3;
+        state.counters["drafts_per_s"] = rate;
+        state.counters["drafts_frac"] = rate * ref.tDrag;
+        state.counters["latency_ms"] = latency * 1e3;
+        state.counters["latency_frac"] = latency / (ref.tDrag + ref.tRest);
+        state.counters["latency_passes"] = latency / ref.pass;
+        state.counters["renders_started"] = renderer->started - startedBefore;
+        std::printf("%s %s%s%s: %d drafts in %.2f s (%.1f/s, %.2f of 1/t_drag), latency %.0f ms = %.2f (t_drag + "
+                    "t_rest) = %.0f passes; renders started %d; t_drag %.0f ms, t_rest %.0f ms, pass %.2f ms\n",
+                    dng ? "DNG" : "JPEG",
+                    drag == Drag::exposure ? "exposure" : drag == Drag::contrast ? "contrast" : "crop",
+                    atActualSize ? " at 100 %" : "", live ? "" : " (stop every tick)", draftsInDrag, dragSeconds,
+                    rate, rate * ref.tDrag, latency * 1e3, latency / (ref.tDrag + ref.tRest), latency / ref.pass,
+                    renderer->started - startedBefore, ref.tDrag * 1e3, ref.tRest * 1e3, ref.pass * 1e3);
+        std::fflush(stdout);
+
+        canvas.reset();
+        Program::pump(0.5);  // the stopped render in flight ends before the next row
+        p.model->setRecipe(base);
+        p.model->editState()->setCanvasTool(ActiveEditCanvasTool::none);
+        p.model->zoomToFit();
+    }
+}
+
+void registerRows() {
+    for (bool dng : {false, true}) {
+        const std::string format = dng ? "Dng" : "Jpeg";
+        auto add = [&](const std::string& name, Drag drag, bool live, bool actual, int ticks) {
+            benchmark::RegisterBenchmark(("BM_" + format + name).c_str(),
+                                         [=](benchmark::State& s) { dragRow(s, dng, drag, live, actual, ticks); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        };
+        add("ExposureDrag", Drag::exposure, true, false, 120);
+        add("ContrastDrag", Drag::contrast, true, false, 120);
+        add("ExposureDragStopEveryTick", Drag::exposure, false, false, 120);
+        add("ContrastDragStopEveryTick", Drag::contrast, false, false, 120);
+        add("CropDrag", Drag::crop, true, false, 60);
+        add("ExposureDrag100", Drag::exposure, true, true, 120);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    registerRows();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theProgram.reset();
+    return 0;
+}

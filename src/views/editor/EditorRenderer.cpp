@@ -1,0 +1,35 @@
+#include "views/editor/EditorRenderer.hpp"
+
+#include <stdexcept>
+
+#include "appmodel/AppModel.hpp"
+#include "platform/concurrency/TaskPool.hpp"
+#include "render/RenderService.hpp"
+
+namespace quorvel {
+
+ServiceEditorRenderer::ServiceEditorRenderer(std::shared_ptr<const RenderService> service)
+    : service_(std::move(service)) {
+    if (!service_) throw std::invalid_argument("ServiceEditorRenderer needs a render service");
+}
+
+std::shared_ptr<EditorRenderer> ServiceEditorRenderer::of(AppModel& model) {
+    return std::make_shared<ServiceEditorRenderer>(model.render().renderService());
+}
+
+CapturedPhoto ServiceEditorRenderer::capturedPhoto(const CatalogPhoto& photo, std::stop_token stop) const {
+    throwIfCancelled(stop);
+    return service_->capturedPhoto(photo);
+}
+
+DraftPreview ServiceEditorRenderer::draftPreview(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                                 double maximumEdge, bool interactive, std::stop_token stop) const {
+    return service_->renderer->draftPreview(photo, recipe, maximumEdge, interactive, stop);
+}
+
+DraftPreview ServiceEditorRenderer::fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                                     std::stop_token stop) const {
+    return service_->renderer->fullImagePreview(photo, recipe, std::nullopt, stop);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,53 @@
+#pragma once
+// The renders the photo canvas asks for, as one seam: the production form goes through the
+// application model's render service, the tests' form holds each call until the test ends it.
+// Every call blocks its caller and is made off the main thread (from the task pool's
+// user-initiated lane); a stop request asks it to end with TaskCancelled. Errors are thrown
+// with their user-facing sentence as what().
+#include <memory>
+#include <stop_token>
+
+#include "catalog/CatalogPhoto.hpp"
+#include "model/CapturedPhoto.hpp"
+#include "model/LookRecipe.hpp"
+#include "render/RendererEntryPoints.hpp"
+
+namespace quorvel {
+
+class AppModel;
+class RenderService;
+
+// A preview on screen: 8-bit sRGB RGBA, shared and never changed once made.
+using SharedDraft = std::shared_ptr<const DraftPreview>;
+
+class EditorRenderer {
+public:
+    virtual ~EditorRenderer() = default;
+    // The renderer's input for the photo; throws the missing-original failure when its file is gone.
+    virtual CapturedPhoto capturedPhoto(const CatalogPhoto& photo, std::stop_token stop) const = 0;
+    // A draft with long edge `maximumEdge`; `interactive` while a recipe edit is under way.
+    virtual DraftPreview draftPreview(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
+                                      bool interactive, std::stop_token stop) const = 0;
+    // The whole picture at its own pixel size.
+    virtual DraftPreview fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                          std::stop_token stop) const = 0;
+};
+
+// The program's renderer: the render service the model was built with.
+class ServiceEditorRenderer final : public EditorRenderer {
+public:
+    explicit ServiceEditorRenderer(std::shared_ptr<const RenderService> service);
+    // The model's render service; throws std::invalid_argument when the model has none.
+    static std::shared_ptr<EditorRenderer> of(AppModel& model);
+
+    CapturedPhoto capturedPhoto(const CatalogPhoto& photo, std::stop_token stop) const override;
+    DraftPreview draftPreview(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
+                              bool interactive, std::stop_token stop) const override;
+    DraftPreview fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                  std::stop_token stop) const override;
+
+private:
+    std::shared_ptr<const RenderService> service_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,265 @@
+#include "views/editor/PhotoCanvasController.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "appmodel/AppModel.hpp"
+#include "appmodel/EditSessionState.hpp"
+#include "catalog/Catalog.hpp"
+#include "catalog/UneditedRecipe.hpp"
+#include "platform/base/Date.hpp"
+#include "platform/concurrency/MainExecutor.hpp"
+#include "platform/concurrency/TaskPool.hpp"
+
+namespace quorvel {
+
+PhotoCanvasController::PhotoCanvasController(AppModel& model, PhotoCanvasServices services, QObject* parent)
+    : QObject(parent),
+      model_(model),
+      renderer_(services.renderer ? std::move(services.renderer) : ServiceEditorRenderer::of(model)),
+      thermalState_(services.thermalState ? std::move(services.thermalState) : systemThermalState()),
+      taskPool_(services.taskPool ? services.taskPool : model.environment().taskPool),
+      liveDragPreviews_(services.liveDragPreviews) {
+    EditSessionState* edit = model.editState();
+    for (auto signal : {&EditSessionState::interactingChanged, &EditSessionState::zoomScaleChanged,
+                        &EditSessionState::beforeAfterModeChanged, &EditSessionState::holdBeforeChanged,
+                        &EditSessionState::canvasToolChanged}) {
+        connect(edit, signal, this, &PhotoCanvasController::scheduleUpdate);
+    }
+    connect(edit, &EditSessionState::zoomToFitChanged, this, &PhotoCanvasController::zoomToFitChanged);
+    Catalog& catalog = model.catalog();
+    catalogConnections_.push_back(catalog.recipesDidChange.connect([this](const std::unordered_set<Uuid>& ids) {
+        if (photoID_ && ids.count(*photoID_)) scheduleUpdate();
+    }));
+    catalogConnections_.push_back(catalog.structuralDidChange.connect([this] { scheduleUpdate(); }));
+}
+
+PhotoCanvasController::~PhotoCanvasController() {
+    catalogConnections_.clear();
+    disappear();
+    alive_.reset();
+}
+
+QString PhotoCanvasController::photoIDText() const {
+    return photoID_ ? QString::fromStdString(photoID_->text()) : QString();
+}
+
+void PhotoCanvasController::setPhotoIDText(const QString& text) { setPhotoID(Uuid::parse(text.toStdString())); }
+
+void PhotoCanvasController::setPhotoID(std::optional<Uuid> id) {
+    if (id == photoID_) return;
+    photoID_ = id;
+    if (appeared_ && id) activePhotoChanged(*id);
+    emit photoIDChanged();
+    emit beforeDraftChanged();
+    scheduleUpdate();
+}
+
+void PhotoCanvasController::setCanvasSize(QSizeF size) {
+    if (size.width() == canvasSize_.width() && size.height() == canvasSize_.height()) return;
+    canvasSize_ = size;
+    emit canvasSizeChanged();
+    scheduleUpdate();
+}
+
+void PhotoCanvasController::setScreenScale(double scale) {
+    if (scale == screenScale_) return;
+    screenScale_ = scale;
+    emit screenScaleChanged();
+    scheduleUpdate();
+}
+
+double PhotoCanvasController::effectiveScale() const {
+    return std::isfinite(screenScale_) && screenScale_ > 0 ? screenScale_ : CanvasKeys::kDefaultScale;
+}
+
+CanvasEditInputs PhotoCanvasController::editInputs() const {
+    const EditSessionState& edit = *model_.editState();
+    return CanvasEditInputs{edit.interacting(),      edit.zoomToFit(),  edit.zoomScale(),
+                            edit.beforeAfterMode(), edit.holdBefore(), edit.canvasTool()};
+}
+
+QString PhotoCanvasController::failureText() const {
+    return failure_ ? QString::fromStdString(*failure_) : QString();
+}
+
+void PhotoCanvasController::appear() {
+    if (appeared_) return;
+    appeared_ = true;
+    lastSeenPhotoID_ = photoID_;
+    const auto photo = model_.catalog().photo(photoID_);
+    baselineRecipeForThumb_ = photo ? std::optional<LookRecipe>(photo->recipe) : std::nullopt;
+    scheduleUpdate();
+}
+
+void PhotoCanvasController::disappear() {
+    if (!appeared_) return;
+    appeared_ = false;
+    renderTask_.cancel();
+    beforeTask_.cancel();
+    if (scheduler_) scheduler_->cancelAll();
+}
+
+void PhotoCanvasController::activePhotoChanged(const Uuid& id) {
+    if (lastSeenPhotoID_ == id) return;
+    lastSeenPhotoID_ = id;
+    const auto photo = model_.catalog().photo(id);
+    baselineRecipeForThumb_ = photo ? std::optional<LookRecipe>(photo->recipe) : std::nullopt;
+    model_.editState()->setPanOffset(QSizeF(0, 0));
+    panDragStart.reset();
+    if (beforeDraftPhotoID_ != id) setBeforeDraft(nullptr, beforeDraftPhotoID_);
+}
+
+void PhotoCanvasController::zoomToFitChanged() {
+    if (appeared_ && model_.editState()->zoomToFit()) {
+        model_.editState()->setPanOffset(QSizeF(0, 0));
+        panDragStart.reset();
+    }
+    scheduleUpdate();
+}
+
+void PhotoCanvasController::scheduleUpdate() {
+    if (updatePosted_ || !appeared_) return;
+    updatePosted_ = true;
+    model_.executor().post([this, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.lock()) return;
+        updatePosted_ = false;
+        updateKeys();
+    });
+}
+
+void PhotoCanvasController::updateKeys() {
+    if (!appeared_) return;
+    const auto photo = model_.catalog().photo(photoID_);
+    if (!photo) {
+        // No photo to render (none active, or removed): nothing may go on rendering it.
+        renderTask_.cancel();
+        beforeTask_.cancel();
+        return;
+    }
+    const CanvasEditInputs inputs = editInputs();
+    const double width = canvasSize_.width();
+    const double height = canvasSize_.height();
+    const double scale = effectiveScale();
+    renderTask_.setKey(
+        CanvasKeys::renderKey(photo->id, photo->recipe, inputs, width, height, scale),
+        [this, &photo](const RenderKey& key, KeyedTaskRun run) { startRender(key, *photo, std::move(run)); },
+        // Drafts of one photo during a drag: the render in flight goes on and shows as interim.
+        [live = liveDragPreviews_](const RenderKey& previous, const RenderKey& next) {
+            return live && previous.id == next.id && previous.interactive && next.interactive;
+        });
+    beforeTask_.setKey(CanvasKeys::beforeKey(photo->id, inputs, width, height, scale),
+                       [this, &photo](const BeforeKey& key, KeyedTaskRun run) {
+                           startBefore(key, *photo, std::move(run));
+                       });
+}
+
+PhotoCanvasController::Scheduler& PhotoCanvasController::scheduler() {
+    if (!scheduler_) {
+        scheduler_ = Scheduler::make(true, thermalState_, {}, PreviewSchedulerServices{.executor = &model_.executor()});
+    }
+    return *scheduler_;
+}
+
+void PhotoCanvasController::startRender(const RenderKey& key, const CatalogPhoto& photo, KeyedTaskRun run) {
+    setInFlight(inFlight_ + 1);
+    const PreviewRequest request =
+        CanvasKeys::previewRequest(key, RevisionCounter::shared().next(), monotonicSeconds());
+    // The work runs on the task pool with the request as the scheduler hands it over (its
+    // budget may have been lowered for heat) and returns the 8-bit draft, shared.
+    auto work = [renderer = renderer_, photo, recipe = key.recipe, full = key.full,
+                 interactive = key.interactive](const PreviewRequest& effective, std::stop_token stop) {
+        const CapturedPhoto captured = renderer->capturedPhoto(photo, stop);
+        throwIfCancelled(stop);
+        DraftPreview draft = full ? renderer->fullImagePreview(captured, recipe, stop)
+                                  : renderer->draftPreview(captured, recipe, effective.sizeBudget, interactive, stop);
+        return SharedDraft(std::make_shared<const DraftPreview>(std::move(draft)));
+    };
+    const std::stop_token stop = run.stop;
+    scheduler().submit(
+        request, std::move(work),
+        [this, alive = std::weak_ptr<int>(alive_), key, run](PreviewOutcome<SharedDraft> outcome) {
+            if (!alive.lock()) return;
+            renderEnded(key, run, std::move(outcome));
+        },
+        stop);
+}
+
+void PhotoCanvasController::renderEnded(const RenderKey& key, KeyedTaskRun run, PreviewOutcome<SharedDraft> outcome) {
+    renderTask_.end(run.id);
+    if (!run.stop.stop_requested()) {
+        using Kind = PreviewOutcome<SharedDraft>::Kind;
+        switch (outcome.kind) {
+        case Kind::committed:
+            applyDelivery(std::move(outcome.delivery->value), key.full);
+            emit draftCommitted();
+            break;
+        case Kind::interim:
+            applyDelivery(std::move(outcome.delivery->value), key.full);
+            break;
+        case Kind::incomplete:
+            if (outcome.incomplete.kind == PreviewIncomplete::Kind::failed) setFailure(outcome.incomplete.message);
+            break;
+        }
+    }
+    setInFlight(inFlight_ - 1);
+}
+
+void PhotoCanvasController::applyDelivery(SharedDraft draft, bool full) {
+    currentDraft_ = std::move(draft);
+    currentDraftIsFull_ = full;
+    setFailure(std::nullopt);
+    emit draftChanged();
+}
+
+void PhotoCanvasController::startBefore(const BeforeKey& key, const CatalogPhoto& photo, KeyedTaskRun run) {
+    if (key.mode != BeforeAfterMode::split && key.mode != BeforeAfterMode::sideBySide) {
+        beforeTask_.end(run.id);
+        return;
+    }
+    if (beforeDraft_ && beforeDraftPhotoID_ == key.id &&
+        CanvasKeys::beforeDraftCovers(std::max(beforeDraft_->pixelWidth, beforeDraft_->pixelHeight), key.edge)) {
+        beforeTask_.end(run.id);
+        return;
+    }
+    TaskPool& pool = taskPool_ ? *taskPool_ : TaskPool::shared();
+    pool.submit(TaskPriority::userInitiated, [renderer = renderer_, photo, key, run, executor = &model_.executor(),
+                                              this, alive = std::weak_ptr<int>(alive_)] {
+        SharedDraft draft;
+        try {
+            const CapturedPhoto captured = renderer->capturedPhoto(photo, run.stop);
+            throwIfCancelled(run.stop);
+            draft = std::make_shared<const DraftPreview>(
+                renderer->draftPreview(captured, uneditedLookRecipe(), key.edge, false, run.stop));
+        } catch (...) {
+            // A failed before render shows nothing and leaves the failure text alone.
+        }
+        executor->post([this, alive, key, run, draft = std::move(draft)]() mutable {
+            if (!alive.lock()) return;
+            beforeTask_.end(run.id);
+            if (run.stop.stop_requested() || !draft) return;
+            setBeforeDraft(std::move(draft), key.id);
+        });
+    });
+}
+
+void PhotoCanvasController::setFailure(std::optional<std::string> failure) {
+    if (failure == failure_) return;
+    failure_ = std::move(failure);
+    emit failureChanged();
+}
+
+void PhotoCanvasController::setBeforeDraft(SharedDraft draft, std::optional<Uuid> photoID) {
+    beforeDraft_ = std::move(draft);
+    beforeDraftPhotoID_ = beforeDraft_ ? photoID : std::nullopt;
+    emit beforeDraftChanged();
+}
+
+void PhotoCanvasController::setInFlight(int count) {
+    const bool was = rendering();
+    inFlight_ = std::max(count, 0);
+    if (was != rendering()) emit renderingChanged();
+}
+
+}  // namespace quorvel

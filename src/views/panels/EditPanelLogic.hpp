@@ -1,0 +1,98 @@
+#pragma once
+// The develop inspector's decisions: the empty state, the info line, the Auto Sync switch and
+// its label, the Smart Import card, the settings menu (entries, enabled states, actions) and
+// the docked tools. It reads the shown photo from ActivePhoto and the rest from the model's
+// published state; it keeps nothing of its own but the photo the open menu was built for.
+//
+// Menu actions act on the photo shown when the menu opened (menuOpened), and only while that
+// photo is still in the catalog and still the active one: a photo removed or replaced while
+// the menu is open makes every entry do nothing. Main thread only.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+#include "platform/base/Uuid.hpp"
+#include "views/panels/DockedToolsModel.hpp"
+
+namespace quorvel {
+
+class ActivePhoto;
+class AppModel;
+
+class EditPanelLogic : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* model READ modelObject WRITE setModelObject NOTIFY changed)
+    Q_PROPERTY(QObject* activePhoto READ activePhotoObject WRITE setActivePhotoObject NOTIFY changed)
+
+    Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY changed)
+    Q_PROPERTY(QString infoLine READ infoLine NOTIFY changed)
+    Q_PROPERTY(bool showsAutoSync READ showsAutoSync NOTIFY changed)
+    Q_PROPERTY(bool autoSync READ autoSync WRITE setAutoSync NOTIFY changed)
+    Q_PROPERTY(QString autoSyncLabel READ autoSyncLabel NOTIFY changed)
+    Q_PROPERTY(bool hasImportCard READ hasImportCard NOTIFY changed)
+    Q_PROPERTY(QString importCardTitle READ importCardTitle NOTIFY changed)
+    Q_PROPERTY(QString importSummary READ importSummary NOTIFY changed)
+    Q_PROPERTY(bool importHasPeople READ importHasPeople NOTIFY changed)
+    // Entries of the settings menu in order: {text, enabled, destructive}; a divider has text "".
+    Q_PROPERTY(QVariantList menuEntries READ menuEntries NOTIFY menuChanged)
+    // Notifies only when the list of docked tools changes.
+    Q_PROPERTY(QObject* dockedTools READ dockedToolsObject CONSTANT)
+    Q_PROPERTY(bool allUndocked READ allUndocked NOTIFY changed)
+
+public:
+    explicit EditPanelLogic(QObject* parent = nullptr);
+    ~EditPanelLogic() override;
+
+    QObject* modelObject() const;
+    void setModelObject(QObject* model);
+    void setModel(AppModel* model);
+    QObject* activePhotoObject() const;
+    void setActivePhotoObject(QObject* photo);
+    void setActivePhoto(ActivePhoto* photo);
+
+    bool hasPhoto() const;
+    QString infoLine() const;
+    bool showsAutoSync() const;
+    bool autoSync() const;
+    void setAutoSync(bool on);
+    QString autoSyncLabel() const;
+    bool hasImportCard() const;
+    QString importCardTitle() const;
+    QString importSummary() const;
+    bool importHasPeople() const;
+    QVariantList menuEntries() const;
+    // The entry's enabled state now; false for text the menu does not hold.
+    bool isEnabled(const QString& entry) const;
+    DockedToolsModel& dockedTools() { return docked_; }
+    QObject* dockedToolsObject() { return &docked_; }
+    bool allUndocked() const { return docked_.rowCount() == 0; }
+
+    // The menu is about to show: its actions will apply to the photo shown now.
+    Q_INVOKABLE void menuOpened();
+    // A menu entry by its text; nothing when it is disabled or the menu's photo has gone.
+    Q_INVOKABLE void choose(const QString& entry);
+
+signals:
+    void changed();
+    // Only when the menu's entries differ from the last ones announced.
+    void menuChanged();
+
+private:
+    void refresh();
+
+    void announce();
+    QPointer<AppModel> model_;
+    QVariantList lastMenu_;
+    QPointer<ActivePhoto> photo_;
+    std::optional<Uuid> menuPhoto_;
+    DockedToolsModel docked_;
+    QMetaObject::Connection modelConnection_;
+    QMetaObject::Connection photoConnection_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,50 @@
+#include "views/panels/ToolWindows.hpp"
+
+#include <QQmlEngine>
+
+#include "views/shell/ViewSlots.hpp"
+
+namespace quorvel {
+
+namespace {
+
+constexpr const char* kRegistryProperty = "quorvelToolWindows";
+
+QUrl panelsFile(const char* name) {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/Panels/") + QString::fromLatin1(name));
+}
+
+}  // namespace
+
+void installPanels() {
+    ViewSlots::add(QStringLiteral("EditPanel"), panelsFile("EditPanel.qml"));
+}
+
+void installToolWindows(QQmlEngine& engine, QObject* registry) {
+    engine.setProperty(kRegistryProperty, QVariant::fromValue(registry));
+}
+
+ToolWindows::ToolWindows(QQmlEngine* engine, QObject* parent) : QObject(parent), engine_(engine) {}
+
+ToolWindows* ToolWindows::create(QQmlEngine* engine, QJSEngine*) { return new ToolWindows(engine); }
+
+QObject* ToolWindows::registry() const {
+    return engine_ ? engine_->property(kRegistryProperty).value<QObject*>() : nullptr;
+}
+
+QUrl ToolWindows::sectionSource(EditTool) { return panelsFile("UnavailableSection.qml"); }
+
+QUrl ToolWindows::sectionSource(const QString& tool) const {
+    const auto parsed = editToolFromRaw(tool.toStdString());
+    return parsed ? sectionSource(*parsed) : QUrl();
+}
+
+void ToolWindows::open(const QString& tool) {
+    if (QObject* target = registry()) QMetaObject::invokeMethod(target, "openTool", Q_ARG(QString, tool));
+}
+
+void ToolWindows::close(const QString& tool) {
+    if (QObject* target = registry()) QMetaObject::invokeMethod(target, "closeTool", Q_ARG(QString, tool));
+}
+
+}  // namespace quorvel

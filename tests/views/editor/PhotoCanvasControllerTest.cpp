@@ -1,0 +1,270 @@
+// The canvas controller's timeline on the fake renderer: which renders start, which are
+// stopped, and what reaches the screen, as the keys change and the renders end in the
+// test's order.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "catalog/UneditedRecipe.hpp"
+#include "render/PreviewRequest.hpp"
+#include "views/editor/CanvasTestRig.hpp"
+
+namespace quorvel::testing {
+namespace {
+
+using Kind = FakeEditorRenderer::Kind;
+
+const std::string kMissing = "The original of IMG_1000.jpg can't be found. Was its disk or card removed?";
+
+LibraryFixtureOptions photos(int count) {
+    LibraryFixtureOptions options;
+    options.photos = count;
+    return options;
+}
+
+// The revisions stamped between two readings of the shared counter.
+struct RevisionProbe {
+    std::uint64_t start = RevisionCounter::shared().next();
+    std::uint64_t stamped() { return RevisionCounter::shared().next() - start - 1; }
+};
+
+TEST(PhotoCanvasController, ChangesOutsideADragStopTheEarlierRenderAndOnlyTheLastReachesTheScreen) {
+    CanvasRig rig(photos(2));
+    rig.open(0);
+    ASSERT_TRUE(rig.waitForCall(1));
+    EXPECT_EQ(rig.fake->call(0).edge, 2560);
+    EXPECT_FALSE(rig.fake->call(0).interactive);
+    EXPECT_TRUE(rig.canvas->rendering());
+
+    // One setRecipe opens and commits its own edit: one new key, one request.
+    RevisionProbe probe;
+    rig.setExposure(0.5);
+    rig.executor.drain();
+    EXPECT_EQ(probe.stamped(), 1u);
+    ASSERT_TRUE(rig.settle([&] { return rig.fake->stopped(0); }));
+
+    rig.setExposure(0.8);
+    rig.executor.drain();
+    rig.fake->finish(0);  // the first render ends: stopped, applies nothing
+    ASSERT_TRUE(rig.waitForCall(2));
+    EXPECT_FALSE(rig.canvas->hasDraft());
+    EXPECT_TRUE(rig.canvas->rendering()) << "a newer render is still waiting";
+    EXPECT_EQ(rig.fake->call(1).recipe.exposure, 0.8) << "the 0.5 request was replaced while it waited";
+
+    rig.fake->finish(1);
+    ASSERT_TRUE(rig.settle([&] { return rig.canvas->hasDraft(); }));
+    EXPECT_EQ(rig.canvas->draftWidth(), 2560);
+    EXPECT_FALSE(rig.canvas->currentDraftIsFull());
+    EXPECT_TRUE(rig.settle([&] { return !rig.canvas->rendering(); }));
+    EXPECT_EQ(rig.fake->callCount(), 2u);
+}
+
+TEST(PhotoCanvasController, ADragShowsInterimDraftsAndTheCommitRendersUncapped) {
+    CanvasRig rig(photos(1));
+    rig.open(0);
+    ASSERT_TRUE(rig.waitForCall(1));
+    rig.fake->finish(0);
+    ASSERT_TRUE(rig.settle([&] { return rig.canvas->hasDraft() && !rig.canvas->rendering(); }));
+
+    rig.model->beginRecipeEdit();
+    rig.setExposure(0.1);  // tick 1
+    ASSERT_TRUE(rig.waitForCall(2));
+    EXPECT_EQ(rig.fake->call(1).edge, 1280);
+    EXPECT_TRUE(rig.fake->call(1).interactive);
+
+    rig.setExposure(0.2);  // tick 2, while tick 1 renders
+    rig.executor.drain();
+    rig.setExposure(0.3);  // tick 3 replaces tick 2
+    rig.executor.drain();
+    EXPECT_FALSE(rig.fake->stopped(1)) << "the drag keeps the render in flight";
+
+    QSignalSpy drafts(rig.canvas.get(), &PhotoCanvasController::draftChanged);
+    rig.fake->finish(1);
+    ASSERT_TRUE(rig.waitForCall(3));
+    ASSERT_TRUE(rig.settle([&] { return drafts.count() == 1; }));
+    EXPECT_EQ(rig.canvas->draftWidth(), 1280) << "tick 1 shows as interim";
+    EXPECT_TRUE(rig.canvas->rendering());
+    EXPECT_EQ(rig.fake->call(2).recipe.exposure, 0.3) << "tick 2 was superseded";
+
+    // The commit stops tick 3's capped render; the 2560 render commits.
+    rig.model->commitRecipeEdit();
+    ASSERT_TRUE(rig.settle([&] { return rig.fake->stopped(2); }));
+    rig.fake->finish(2);
+    ASSERT_TRUE(rig.waitForCall(4));
+    EXPECT_EQ(drafts.count(), 1) << "the stopped render applies nothing";
+    EXPECT_EQ(rig.fake->call(3).edge, 2560);
+    EXPECT_FALSE(rig.fake->call(3).interactive);
+    EXPECT_EQ(rig.fake->call(3).recipe.exposure, 0.3);
+    rig.fake->finish(3);
+    ASSERT_TRUE(rig.settle([&] { return !rig.canvas->rendering(); }));
+    EXPECT_EQ(rig.canvas->draftWidth(), 2560);
+    EXPECT_EQ(drafts.count(), 2);
+}
+
+TEST(PhotoCanvasController, AFailureShowsUntilTheNextDeliveryAndRenderingHoldsUntilTheLastRenderEnds) {
+    CanvasRig rig(photos(2));
+    rig.open(0);
+    ASSERT_TRUE(rig.waitForCall(1));
+    rig.fake->fail(0, kMissing);
+    ASSERT_TRUE(rig.settle([&] { return rig.canvas->failure().has_value(); }));
+    EXPECT_EQ(rig.canvas->failure(), kMissing);
+    EXPECT_FALSE(rig.canvas->hasDraft());
+    EXPECT_FALSE(rig.canvas->rendering());
+
+    rig.setExposure(0.4);
+    ASSERT_TRUE(rig.waitForCall(2));
+    rig.setExposure(0.6);  // stops the 0.4 render
+    rig.executor.drain();
+    ASSERT_TRUE(rig.settle([&] { return rig.fake->stopped(1); }));
+    rig.fake->finish(1);
+    ASSERT_TRUE(rig.waitForCall(3));
+    EXPECT_EQ(rig.canvas->failure(), kMissing) << "a stopped render neither clears nor sets it";
+    EXPECT_TRUE(rig.canvas->rendering()) << "the newer render is still in flight";
+
+    // A photo change keeps the failure and the draft until a delivery.
+    rig.model->select(rig.photo(1).id);
+    rig.canvas->setPhotoID(rig.photo(1).id);
+    ASSERT_TRUE(rig.settle([&] { return rig.fake->stopped(2); }));
+    EXPECT_EQ(rig.canvas->failure(), kMissing);
+    rig.fake->finish(2);
+    ASSERT_TRUE(rig.waitForCall(4));
+    EXPECT_EQ(rig.fake->call(3).photoID, rig.photo(1).id);
+    EXPECT_EQ(rig.canvas->failure(), kMissing);
+    rig.fake->finish(3);
+    ASSERT_TRUE(rig.settle([&] { return !rig.canvas->rendering(); }));
+    EXPECT_FALSE(rig.canvas->failure());
+    EXPECT_TRUE(rig.canvas->hasDraft());
+}
+
+TEST(PhotoCanvasController, AKeyChangeWhileTheOriginalIsReadAppliesNothingOfTheStoppedRun) {
+    CanvasRig rig(photos(1));
+    rig.fake = std::make_shared<FakeEditorRenderer>(false);
+    rig.canvas = std::make_unique<PhotoCanvasController>(*rig.model, PhotoCanvasServices{.renderer = rig.fake});
+    rig.open(0);
+    ASSERT_TRUE(rig.waitForCall(1));
+    EXPECT_EQ(rig.fake->call(0).kind, Kind::captured);
+    rig.setExposure(0.3);
+    ASSERT_TRUE(rig.settle([&] { return rig.fake->stopped(0); }));
+    rig.fake->finish(0);  // the original arrives after the stop: the run gives up before drafting
+    ASSERT_TRUE(rig.waitForCall(2));
+    EXPECT_EQ(rig.fake->call(1).kind, Kind::captured);
+    rig.fake->finish(1);
+    ASSERT_TRUE(rig.waitForCall(3));
+    EXPECT_EQ(rig.fake->call(2).kind, Kind::draft);
+    EXPECT_EQ(rig.fake->call(2).recipe.exposure, 0.3);
+    rig.fake->finish(2);
+    ASSERT_TRUE(rig.settle([&] { return !rig.canvas->rendering(); }));
+    EXPECT_TRUE(rig.canvas->hasDraft());
+    EXPECT_EQ(rig.fake->callCount(), 3u);
+}
+
+// The index of the last call that drew the unedited recipe (the before render), or -1.
+int lastBeforeCall(const FakeEditorRenderer& fake) {
+    for (int i = static_cast<int>(fake.callCount()) - 1; i >= 0; --i) {
+        if (fake.call(static_cast<std::size_t>(i)).recipe == uneditedLookRecipe()) return i;
+    }
+    return -1;
+}
+
+TEST(PhotoCanvasController, SplitKeepsABeforeDraftThatCoversThreeQuartersAndAPhotoChangeDropsIt) {
+    struct Case {
+        const char* label;
+        int longSide;
+        bool rendersAgain;
+    };
+    for (const Case& c : {Case{"1920 px kept", 1920, false}, Case{"1919 px rendered again", 1919, true}}) {
+        SCOPED_TRACE(c.label);
+        LibraryFixtureOptions options = photos(2);
+        options.fields = [](int, CatalogPhoto& photo) { photo.recipe.exposure = 0.25; };
+        CanvasRig rig(options);
+        rig.model->editState()->setBeforeAfterMode(BeforeAfterMode::split);
+        rig.open(0);
+        ASSERT_TRUE(rig.waitForCall(2));  // the after and the before render
+        const int before = lastBeforeCall(*rig.fake);
+        ASSERT_GE(before, 0);
+        EXPECT_EQ(rig.fake->call(std::size_t(before)).edge, 2560);
+        EXPECT_FALSE(rig.fake->call(std::size_t(before)).interactive);
+        rig.fake->finish(std::size_t(before), c.longSide, c.longSide * 2 / 3);
+        ASSERT_TRUE(rig.settle([&] { return rig.canvas->showsBeforeDraft(); }));
+
+        // Recipe edits never restart the before render.
+        rig.setExposure(0.9);
+        rig.executor.drain();
+        rig.model->editState()->setBeforeAfterMode(BeforeAfterMode::sideBySide);
+        rig.settle([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(lastBeforeCall(*rig.fake) != before, c.rendersAgain);
+
+        // A photo change: the before draft goes, the draft and the failure stay, the pan is reset.
+        rig.fake->releaseAll();
+        rig.settle([] { return false; }, std::chrono::milliseconds(50));
+        const bool hadDraft = rig.canvas->hasDraft();
+        rig.model->editState()->setZoomToFit(false);
+        rig.model->editState()->setZoomScale(2);
+        rig.model->editState()->setPanOffset(QSizeF(30, -12));
+        rig.canvas->panDragStart = QSizeF(30, -12);
+        rig.canvas->setPhotoID(rig.photo(1).id);
+        EXPECT_FALSE(rig.canvas->showsBeforeDraft());
+        EXPECT_FALSE(rig.canvas->beforeDraft());
+        EXPECT_EQ(rig.canvas->hasDraft(), hadDraft);
+        EXPECT_EQ(rig.model->editState()->panOffset(), QSizeF(0, 0));
+        EXPECT_FALSE(rig.canvas->panDragStart);
+        EXPECT_EQ(rig.model->editState()->zoomScale(), 2);
+        EXPECT_FALSE(rig.model->editState()->zoomToFit());
+
+        // No notification when the pan already is zero; turning fit on resets it too.
+        QSignalSpy pans(rig.model->editState(), &EditSessionState::panOffsetChanged);
+        rig.canvas->setPhotoID(rig.photo(0).id);
+        EXPECT_EQ(pans.count(), 0);
+        rig.model->editState()->setPanOffset(QSizeF(5, 5));
+        rig.canvas->panDragStart = QSizeF(5, 5);
+        rig.model->editState()->setZoomToFit(true);
+        EXPECT_EQ(rig.model->editState()->panOffset(), QSizeF(0, 0));
+        EXPECT_FALSE(rig.canvas->panDragStart);
+        rig.fake->releaseAll();
+    }
+}
+
+TEST(PhotoCanvasController, TheCropToolAtTwoHundredPercentDrawsTheWholeFrameAsADraft) {
+    LibraryFixtureOptions options = photos(1);
+    options.fields = [](int, CatalogPhoto& photo) { photo.recipe.crop = CropBox{0.2, 0.2, 0.5, 0.5, 4, 3, false}; };
+    CanvasRig rig(options);
+    rig.model->editState()->setZoomToFit(false);
+    rig.model->editState()->setZoomScale(2);
+    rig.open(0);
+    ASSERT_TRUE(rig.waitForCall(1));
+    EXPECT_EQ(rig.fake->call(0).kind, Kind::full);
+    rig.model->toggleCanvasTool(ActiveEditCanvasTool::crop);
+    rig.executor.drain();
+    ASSERT_TRUE(rig.canvas->renderKey());
+    EXPECT_FALSE(rig.canvas->renderKey()->full);
+    EXPECT_EQ(rig.canvas->renderKey()->recipe.crop, (CropBox{0, 0, 1, 1, 4, 3, false}));
+    rig.fake->finish(0);
+    ASSERT_TRUE(rig.waitForCall(2));
+    EXPECT_EQ(rig.fake->call(1).kind, Kind::draft);
+    rig.fake->finish(1);
+    ASSERT_TRUE(rig.settle([&] { return !rig.canvas->rendering(); }));
+    EXPECT_FALSE(rig.canvas->currentDraftIsFull());
+}
+
+TEST(PhotoCanvasController, DestroyedMidRenderItStopsTheRenderAndAppliesNothing) {
+    CanvasRig rig(photos(1));
+    rig.open(0);
+    ASSERT_TRUE(rig.waitForCall(1));
+    const std::stop_token stop = rig.fake->call(0).stop;
+    rig.canvas.reset();
+    ASSERT_TRUE(rig.settle([&] { return stop.stop_requested(); }));
+    rig.fake->finish(0);
+    rig.settle([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(rig.fake->callCount(), 1u);
+}
+
+TEST(PhotoCanvasController, ACanvasWithoutSizeRendersTheSmallestEdge) {
+    CanvasRig rig(photos(1));
+    rig.open(0, 0, 0, 2);
+    ASSERT_TRUE(rig.waitForCall(1));
+    EXPECT_EQ(rig.fake->call(0).edge, 512);
+    rig.fake->releaseAll();
+}
+
+}  // namespace
+}  // namespace quorvel::testing

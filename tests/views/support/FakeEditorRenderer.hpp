@@ -1,0 +1,135 @@
+#pragma once
+// The canvas's renders held by the test: every call is recorded with its arguments and its
+// stop token and waits (on its pool thread) until the test ends it with a value or an
+// error. Calls still waiting when the fake is released or destroyed end as cancelled.
+// `capturesAtOnce` lets the original's resolution return at once, so a test sees only the
+// renders.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/concurrency/TaskPool.hpp"
+#include "views/editor/EditorRenderer.hpp"
+
+namespace quorvel::testing {
+
+class FakeEditorRenderer final : public EditorRenderer {
+public:
+    enum class Kind { captured, draft, full };
+    struct Call {
+        Kind kind = Kind::draft;
+        Uuid photoID;
+        LookRecipe recipe;
+        double edge = 0;
+        bool interactive = false;
+        std::stop_token stop;
+    };
+
+    explicit FakeEditorRenderer(bool capturesAtOnce = true) : capturesAtOnce_(capturesAtOnce) {}
+    ~FakeEditorRenderer() override { releaseAll(); }
+
+    CapturedPhoto capturedPhoto(const CatalogPhoto& photo, std::stop_token stop) const override {
+        CapturedPhoto captured;
+        captured.id = photo.id;
+        captured.originalExtension = "jpg";
+        if (capturesAtOnce_) return captured;
+        wait(record({Kind::captured, photo.id, {}, 0, false, stop}));
+        return captured;
+    }
+    DraftPreview draftPreview(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
+                              bool interactive, std::stop_token stop) const override {
+        return wait(record({Kind::draft, photo.id, recipe, maximumEdge, interactive, stop}));
+    }
+    DraftPreview fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                  std::stop_token stop) const override {
+        return wait(record({Kind::full, photo.id, recipe, 0, false, stop}));
+    }
+
+    // Waits (up to 10 s) until `count` calls have been made.
+    bool waitForCalls(std::size_t count) const {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_.size() >= count; });
+    }
+    std::size_t callCount() const {
+        std::lock_guard lock(mutex_);
+        return calls_.size();
+    }
+    Call call(std::size_t index) const {
+        std::lock_guard lock(mutex_);
+        return calls_.at(index).call;
+    }
+    bool stopped(std::size_t index) const { return call(index).stop.stop_requested(); }
+    bool ended(std::size_t index) const {
+        std::lock_guard lock(mutex_);
+        return calls_.at(index).ended;
+    }
+
+    // Ends the call with a draft `width` x `height` (by default the asked edge at 3:2, or
+    // 6000 x 4000 for a full render).
+    void finish(std::size_t index, int width = 0, int height = 0) {
+        std::lock_guard lock(mutex_);
+        Entry& entry = calls_.at(index);
+        DraftPreview draft;
+        const bool full = entry.call.kind == Kind::full;
+        draft.pixelWidth = width > 0 ? width : full ? 6000 : static_cast<int>(entry.call.edge);
+        draft.pixelHeight = height > 0 ? height : full ? 4000 : static_cast<int>(entry.call.edge * 2 / 3);
+        // A tiny stand-in picture: the size is what the canvas reads.
+        draft.rgba.assign(16, 200);
+        entry.value = std::move(draft);
+        end(entry);
+    }
+    void fail(std::size_t index, const std::string& message) {
+        std::lock_guard lock(mutex_);
+        Entry& entry = calls_.at(index);
+        entry.error = std::make_exception_ptr(std::runtime_error(message));
+        end(entry);
+    }
+    // Ends every waiting call as cancelled.
+    void releaseAll() {
+        std::lock_guard lock(mutex_);
+        for (Entry& entry : calls_) {
+            if (!entry.ended) {
+                entry.error = std::make_exception_ptr(TaskCancelled());
+                end(entry);
+            }
+        }
+    }
+
+private:
+    struct Entry {
+        Call call;
+        bool ended = false;
+        std::optional<DraftPreview> value;
+        std::exception_ptr error;
+    };
+    std::size_t record(Call call) const {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(Entry{std::move(call)});
+        changed_.notify_all();
+        return calls_.size() - 1;
+    }
+    DraftPreview wait(std::size_t index) const {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return calls_.at(index).ended; });
+        const Entry& entry = calls_.at(index);
+        if (entry.error) std::rethrow_exception(entry.error);
+        return entry.value.value_or(DraftPreview{});
+    }
+    void end(Entry& entry) {
+        entry.ended = true;
+        changed_.notify_all();
+    }
+
+    const bool capturesAtOnce_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    mutable std::deque<Entry> calls_;
+};
+
+}  // namespace quorvel::testing
