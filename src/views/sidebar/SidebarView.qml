@@ -29,7 +29,6 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: false
         add: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 160; easing.type: Easing.OutQuad } }
-        displaced: Transition { NumberAnimation { property: "y"; duration: 160; easing.type: Easing.OutQuad } }
 
         delegate: Item {
             id: row
@@ -92,8 +91,7 @@ Item {
                         Layout.topMargin: 6
                         contentItem: Symbol { name: "plus"; size: 14; color: QuorvelPalette.muted; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                         background: QuorvelHover { cornerRadius: 5 }
-                        ToolTip.visible: hovered
-                        ToolTip.text: row.actionHelp
+                        PlainToolTip { visible: parent.hovered; text: row.actionHelp }
                         Accessible.name: row.actionName
                         onClicked: view.sidebar.runAction(row.index)
                     }
@@ -141,10 +139,8 @@ Item {
                         acceptedButtons: Qt.RightButton
                         onTapped: menu.openFor(row.index, source)
                     }
-                    ToolTip.visible: row.help !== "" && hover.hovered
-                    ToolTip.text: row.help
-                    ToolTip.delay: 600
                     HoverHandler { id: hover }
+                    PlainToolTip { objectName: "tip:" + row.key; visible: row.help !== "" && hover.hovered; text: row.help }
                     Accessible.role: Accessible.ListItem
                     Accessible.name: row.title
                     Accessible.selected: row.selected
@@ -291,14 +287,11 @@ Item {
                             color: QuorvelPalette.amber
                             Layout.leftMargin: 4
                             HoverHandler { id: markHover }
-                            ToolTip.visible: markHover.hovered
-                            ToolTip.text: "Some originals in this folder are offline or moved"
+                            PlainToolTip { visible: markHover.hovered; text: "Some originals in this folder are offline or moved" }
                         }
                     }
                     HoverHandler { id: folderHover }
-                    ToolTip.visible: folderHover.hovered && !markHover.hovered
-                    ToolTip.text: row.help
-                    ToolTip.delay: 600
+                    PlainToolTip { visible: folderHover.hovered && !markHover.hovered; text: row.help }
                     TapHandler { onTapped: view.sidebar.choose(row.index) }
                     TapHandler { acceptedButtons: Qt.RightButton; onTapped: menu.openFor(row.index, folder) }
                     Accessible.role: Accessible.ListItem
@@ -338,9 +331,7 @@ Item {
                         }
                     }
                     HoverHandler { id: deviceHover }
-                    ToolTip.visible: row.help !== "" && deviceHover.hovered
-                    ToolTip.text: row.help
-                    ToolTip.delay: 600
+                    PlainToolTip { visible: row.help !== "" && deviceHover.hovered; text: row.help }
                     TapHandler { enabled: row.available; onTapped: view.sidebar.choose(row.index) }
                     Accessible.role: Accessible.Button
                     Accessible.name: row.title
@@ -350,41 +341,41 @@ Item {
 
             Component {
                 id: cardRow
-                RowLayout {
+                Item {
                     implicitHeight: 28
-                    spacing: 6
-                    Item {
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        QuorvelHover { cornerRadius: 6 }
-                        RowLayout {
-                            anchors.fill: parent
-                            anchors.leftMargin: 8
-                            spacing: 6
-                            Rectangle { implicitWidth: 6; implicitHeight: 6; radius: 3; color: QuorvelPalette.amber }
-                            Symbol { name: row.symbol; size: 15; color: QuorvelPalette.muted }
-                            KitLabel { objectName: "title:" + row.key; text: row.title; Layout.fillWidth: true }
+                    RowLayout {
+                        anchors.fill: parent
+                        spacing: 6
+                        Item {
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            QuorvelHover { cornerRadius: 6 }
+                            RowLayout {
+                                anchors.fill: parent
+                                anchors.leftMargin: 8
+                                spacing: 6
+                                Rectangle { implicitWidth: 6; implicitHeight: 6; radius: 3; color: QuorvelPalette.amber }
+                                Symbol { name: row.symbol; size: 15; color: QuorvelPalette.muted }
+                                KitLabel { objectName: "title:" + row.key; text: row.title; Layout.fillWidth: true }
+                            }
+                            HoverHandler { id: cardHover }
+                            PlainToolTip { visible: cardHover.hovered; text: row.help }
+                            TapHandler { onTapped: view.sidebar.choose(row.index) }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: row.title
                         }
-                        HoverHandler { id: cardHover }
-                        ToolTip.visible: cardHover.hovered
-                        ToolTip.text: row.help
-                        ToolTip.delay: 600
-                        TapHandler { onTapped: view.sidebar.choose(row.index) }
-                        Accessible.role: Accessible.Button
-                        Accessible.name: row.title
-                    }
-                    ToolButton {
-                        objectName: "eject:" + row.key
-                        visible: row.action === "eject"
-                        focusPolicy: Qt.NoFocus
-                        implicitWidth: 22
-                        implicitHeight: 22
-                        contentItem: Symbol { name: "eject"; size: 11; color: QuorvelPalette.muted; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
-                        background: QuorvelHover { cornerRadius: 5 }
-                        ToolTip.visible: hovered
-                        ToolTip.text: row.actionHelp
-                        Accessible.name: row.actionName
-                        onClicked: view.sidebar.runAction(row.index)
+                        ToolButton {
+                            objectName: "eject:" + row.key
+                            visible: row.action === "eject"
+                            focusPolicy: Qt.NoFocus
+                            implicitWidth: 22
+                            implicitHeight: 22
+                            contentItem: Symbol { name: "eject"; size: 11; color: QuorvelPalette.muted; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                            background: QuorvelHover { cornerRadius: 5 }
+                            PlainToolTip { visible: parent.hovered; text: row.actionHelp }
+                            Accessible.name: row.actionName
+                            onClicked: view.sidebar.runAction(row.index)
+                        }
                     }
                 }
             }

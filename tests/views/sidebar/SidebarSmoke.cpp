@@ -9,13 +9,23 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
+#include "import/DeviceWatcher.hpp"
+#include "import/FakeCameraBackend.hpp"
+#include "import/ImportTestSupport.hpp"
+#include "views/shell/Clipboard.hpp"
+#include "views/shell/DesktopServices.hpp"
+#include "views/shell/FileRevealer.hpp"
+#include "views/shell/QuickFilePanels.hpp"
 #include "views/shell/ViewSlots.hpp"
 #include "views/sidebar/SidebarModel.hpp"
 #include "views/sidebar/SidebarViews.hpp"
+#include "support/TempFolder.hpp"
 #include "views/support/ViewHarness.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
@@ -71,11 +81,88 @@ void typeText(QQuickWindow& window, const QString& text) {
     for (const QChar c : text) QTest::keyClick(&window, c.toLatin1());
 }
 
+// The menu's entry at `index`, once the open menu has been laid out and drawn, so a click
+// lands where the entry shows.
 QQuickItem* menuItem(QObject& menu, int index) {
     QQuickItem* item = nullptr;
     QMetaObject::invokeMethod(&menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+    if (!item || !item->window()) return item;
+    QQuickWindow* window = item->window();
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    window->update();
+    frames.wait(2000);
     return item;
 }
+
+namespace fs = std::filesystem;
+
+struct RecordingRevealer : FileRevealer {
+    std::vector<std::vector<fs::path>> calls;
+    void reveal(const std::vector<fs::path>& paths) override { calls.push_back(paths); }
+};
+
+struct NoClipboard : Clipboard {
+    void setText(const QString&) override {}
+};
+
+// The sidebar over a model whose watcher reads fake mounts, sysfs and cameras and ejects
+// through a recorder, whose panels are the real sheet, on photos referenced in place in a
+// folder with spaces, "#" and non-ASCII letters, one of them missing.
+struct DevicesShown {
+    TempFolder places;
+    fs::path folder = places.path() / "Shoot #3 \u00C5r";
+    ViewHarness harness;
+    std::shared_ptr<FakeMountTable> mounts = std::make_shared<FakeMountTable>();
+    std::shared_ptr<FakeVolumeEjector> ejector = std::make_shared<FakeVolumeEjector>();
+    std::shared_ptr<FakeCameraBackend> cameras = std::make_shared<FakeCameraBackend>();
+    std::shared_ptr<QuickFilePanels> panels = std::make_shared<QuickFilePanels>();
+    RecordingRevealer revealer;
+    NoClipboard clipboard;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<DesktopServices> desktop;
+    QQuickWindow* window = nullptr;
+    SidebarModel* sidebar = nullptr;
+    fs::path card;
+
+    DevicesShown()
+        : harness({.photos = 2,
+                   .fields = [dir = folder](int i, CatalogPhoto& p) {
+                       fs::create_directories(dir);
+                       p.filename = "IMG_" + std::to_string(i) + ".jpg";
+                       p.path = (dir / p.filename).string();
+                   },
+                   .originalMissing = [](int i) { return i == 1; }}) {
+        const fs::path sysfs = places.path() / "sys";
+        buildFakeSysfs(sysfs);
+        card = places.path() / "media" / "SD";
+        fs::create_directories(card / "DCIM");
+        mounts->set({{card, "/dev/mmcblk0p1", "vfat"}});
+        AppModelEnvironment env = harness.environment();
+        env.filePanels = panels;
+        env.deviceServices = [this, sysfs](MainExecutor&, TaskPool&) {
+            DeviceWatcherServices services;
+            services.mounts = mounts;
+            services.labels = std::make_shared<FakeVolumeLabels>(
+                std::map<std::string, std::string>{{"/dev/mmcblk0p1", "<img src=x>" + std::string(300, 'c')}});
+            services.sysfsRoot = sysfs;
+            services.ejector = ejector;
+            services.cameraBackend = cameras;
+            return services;
+        };
+        model = std::make_unique<AppModel>(env);
+        model->launch();
+        model->devices().start();
+        desktop = std::make_unique<DesktopServices>(*model, revealer, clipboard);
+        desktop->install(harness.engine(model.get()));
+        window = harness.show(kSidebarView, {260, 1100}, model.get());
+        if (!window) return;
+        panels->attach(harness.engine(model.get()), *window);
+        sidebar = qobject_cast<SidebarModel*>(findObject(*window->contentItem(), QStringLiteral("sidebarModel")));
+    }
+    QQuickItem* row(const QString& key) const { return findItem(*window, QStringLiteral("row:") + key); }
+    QString folderKey() const { return QStringLiteral("folders/") + QString::fromStdString(folder.string()); }
+    QString cardKey() const { return QStringLiteral("cards/") + QString::fromStdString(card.string()); }
+};
 
 }  // namespace
 
@@ -187,13 +274,88 @@ private slots:
         QTRY_VERIFY(shown.model->catalog().smartCollections().empty());
     }
 
+    void deviceRowsAndFolderMenu() {
+        DevicesShown shown;
+        QVERIFY(shown.window && shown.sidebar);
+        QTRY_VERIFY(shown.row(shown.cardKey()));
+        QTRY_VERIFY(!shown.model->catalog().missingIDs().empty());
+        QTRY_VERIFY(shown.row(shown.folderKey()));
+        QCOMPARE(shown.row(shown.folderKey())->property("marked").toBool(), true);
+        auto device = std::make_shared<FakeCameraDevice>("usb:001,009", "Field Camera");
+        shown.cameras->events().added(device);
+        QTRY_VERIFY(shown.row(QStringLiteral("cameras/usb:001,009")));
+        QTRY_VERIFY(!shown.row(QStringLiteral("devices/hint")));
+
+        click(*shown.window, *shown.row(QStringLiteral("devices/iphone")));
+        QVERIFY(shown.model->showHandoff());
+        click(*shown.window, *shown.row(QStringLiteral("devices/sync")));
+        QVERIFY(shown.model->showIPhoneSync());
+        click(*shown.window, *shown.row(shown.cardKey()));
+        QVERIFY(shown.model->importSource() && shown.model->importSource()->kind() == ImportSource::Kind::card);
+        shown.model->setImportSource(std::nullopt);
+        click(*shown.window, *shown.row(QStringLiteral("cameras/usb:001,009")));
+        QVERIFY(shown.model->importSource() && shown.model->importSource()->kind() == ImportSource::Kind::camera);
+        click(*shown.window, *shown.row(QStringLiteral("devices/files")));
+        QTRY_VERIFY(shown.panels->session());
+        shown.panels->session()->cancel();
+        QTRY_VERIFY(!shown.panels->session());
+
+        // The card's markup name is literal text.
+        QQuickItem* cardTitle = findItem(*shown.window, QStringLiteral("title:") + shown.cardKey());
+        QVERIFY(cardTitle);
+        QCOMPARE(cardTitle->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(cardTitle->property("truncated").toBool());
+        QTest::qWait(200);
+        const QImage image = screenshot(*shown.window, QStringLiteral("sidebar-devices"));
+        QCOMPARE(image.size(), shown.window->size() * shown.window->devicePixelRatio());
+
+        click(*shown.window, *findItem(*shown.window, QStringLiteral("eject:") + shown.cardKey()));
+        QTRY_COMPARE(shown.ejector->ejected(), std::vector<fs::path>{shown.card});
+
+        // The folder's menu: reveal hands over exactly its path; relink goes through the panel.
+        QQuickItem* folderRow = shown.row(shown.folderKey());
+        QObject* menu = findObject(*shown.window->contentItem(), QStringLiteral("sidebarMenu"));
+        QTest::mouseClick(shown.window, Qt::RightButton, Qt::NoModifier,
+                          folderRow->mapToScene(QPointF(folderRow->width() / 2, folderRow->height() / 2)).toPoint());
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(menu->property("count").toInt(), 2);
+        click(*shown.window, *menuItem(*menu, 0));
+        QCOMPARE(shown.revealer.calls, (std::vector<std::vector<fs::path>>{{shown.folder}}));
+
+        const fs::path moved = shown.places.path() / "Moved";
+        fs::create_directories(moved);
+        std::ofstream(moved / "IMG_1.jpg") << "x";
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QTest::mouseClick(shown.window, Qt::RightButton, Qt::NoModifier,
+                          folderRow->mapToScene(QPointF(folderRow->width() / 2, folderRow->height() / 2)).toPoint());
+        QTRY_VERIFY(menu->property("opened").toBool());
+        click(*shown.window, *menuItem(*menu, 1));
+        QTRY_VERIFY(shown.panels->session());
+        QVERIFY(shown.panels->session()->openPath(QString::fromStdString(moved.string())));
+        shown.panels->session()->confirm();
+        QTRY_COMPARE(shown.model->message(), std::optional<std::string>("Relinked 1 photo"));
+        QTRY_COMPARE(shown.row(shown.folderKey())->property("marked").toBool(), false);
+        QCOMPARE(shown.sidebar->menu(shown.sidebar->rowOf(shown.folderKey())).size(), std::size_t{1});
+    }
+
     void screenshotOfTheSidebar() {
         Shown shown(10);
         QVERIFY(shown.window && shown.sidebar);
         shown.model->catalog().createSmartCollection("RAW \u00B7 4\u2605+", {});
-        shown.model->catalog().createCollection(std::string(300, 'L') + "<b>markup</b>", {}, std::nullopt);
+        const auto marked =
+            shown.model->catalog().createCollection("<b>markup</b>" + std::string(10'000, 'L'), {}, std::nullopt);
         shown.model->setSource(LibrarySource::picks());
         QTest::qWait(250);
+        // The name is literal and elided, its tooltip too.
+        const QString key = QStringLiteral("collections/") + QString::fromStdString(marked->id.text());
+        QQuickItem* title = findItem(*shown.window, QStringLiteral("title:") + key);
+        QVERIFY(title);
+        QCOMPARE(title->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(title->property("truncated").toBool());
+        QObject* tip = findObject(*shown.window->contentItem(), QStringLiteral("tip:") + key);
+        QVERIFY(tip);
+        QVERIFY(tip->property("text").toString().startsWith(QStringLiteral("<b>markup</b>")));
+        QCOMPARE(qvariant_cast<QQuickItem*>(tip->property("contentItem"))->property("textFormat").toInt(), int(Qt::PlainText));
         const QImage image = screenshot(*shown.window, QStringLiteral("sidebar"));
         QCOMPARE(image.size(), shown.window->size() * shown.window->devicePixelRatio());
     }
