@@ -15,6 +15,13 @@ const LookAdjustments& LookRecipe::resolvedAdjustments() const {
     return adjustments ? *adjustments : LookAdjustments::defaultValue();
 }
 
+void setResolvedAdjustments(LookRecipe& recipe, LookAdjustments adjustments) {
+    if (adjustments == LookAdjustments::defaultValue())
+        recipe.adjustments = std::nullopt;
+    else
+        recipe.adjustments = std::move(adjustments);
+}
+
 FilmTexture LookRecipe::filmTexture() const {
     FilmTexture t = quorvel::filmTexture(look, strength);
     const LookAdjustments& a = resolvedAdjustments();

@@ -67,6 +67,11 @@ struct LookRecipe {
     static LookRecipe decode(std::string_view text);
 };
 
+// The settable side of `resolvedAdjustments()`: stores absent when `adjustments` equals the
+// neutral value (field by field), else the value. Every writer of a whole adjustments value
+// goes through it, so a recipe never stores neutral adjustments.
+void setResolvedAdjustments(LookRecipe& recipe, LookAdjustments adjustments);
+
 }  // namespace quorvel
 
 template <>

@@ -189,10 +189,7 @@ LookRecipe ProfessionalPreset::apply(const LookRecipe& target) const {
         adjustments.masks = targetMasks;
     else
         adjustments.masks = std::nullopt;
-    if (adjustments == LookAdjustments::defaultValue())
-        result.adjustments = std::nullopt;
-    else
-        result.adjustments = adjustments;
+    setResolvedAdjustments(result, std::move(adjustments));
     return result;
 }
 

@@ -132,11 +132,34 @@ LookRecipe applyingGroups(const LookRecipe& target, const SyncGroupSet& groups, 
     forEachLookAdjustmentsField([&](const auto& f) {
         if (groups.contains(f.group)) a.*f.member = copied(b.*f.member);
     });
-    if (a == LookAdjustments::defaultValue())
-        r.adjustments = std::nullopt;
-    else
-        r.adjustments = std::move(a);
+    setResolvedAdjustments(r, std::move(a));
     return r;
+}
+
+bool holdsEdit(SyncGroup group, const LookRecipe& recipe) {
+    switch (group) {
+        case SyncGroup::film:
+            // The unedited look and strength; a strength that is not a number differs.
+            return recipe.look != PhotoLook::natural || recipe.strength != 0;
+        case SyncGroup::format:
+            return recipe.aspect != FrameAspect::native ||
+                   (recipe.crop && !(recipe.crop->clamped() == CropBox::identity()));
+        case SyncGroup::depth:
+            return recipe.aperture.has_value();
+        case SyncGroup::masks: {
+            const auto& masks = recipe.resolvedAdjustments().masks;
+            return masks && !masks->empty();
+        }
+        case SyncGroup::light:
+        case SyncGroup::color:
+        case SyncGroup::hsl:
+        case SyncGroup::curve:
+        case SyncGroup::grade:
+        case SyncGroup::effects:
+        case SyncGroup::detail:
+            return holdsSettings(recipe, recipe.resolvedAdjustments(), group);
+    }
+    return false;
 }
 
 std::string settingsSummary(const LookRecipe& recipe, const SyncGroupSet& groups) {
@@ -162,7 +185,7 @@ std::string settingsSummary(const LookRecipe& recipe, const SyncGroupSet& groups
             case SyncGroup::grade:
             case SyncGroup::effects:
             case SyncGroup::detail:
-                if (holdsSettings(recipe, a, g)) items.emplace_back(title(g));
+                if (holdsEdit(g, recipe)) items.emplace_back(title(g));
                 break;
             case SyncGroup::format:
                 if (!recipe.crop)
@@ -173,10 +196,10 @@ std::string settingsSummary(const LookRecipe& recipe, const SyncGroupSet& groups
                     items.emplace_back("Crop");
                 break;
             case SyncGroup::depth:
-                if (recipe.aperture) items.push_back("f/" + formatLocalized(*recipe.aperture, 1));
+                if (holdsEdit(g, recipe)) items.push_back("f/" + formatLocalized(*recipe.aperture, 1));
                 break;
             case SyncGroup::masks:
-                if (a.masks && !a.masks->empty()) items.push_back("Masks (" + std::to_string(a.masks->size()) + ")");
+                if (holdsEdit(g, recipe)) items.push_back("Masks (" + std::to_string(a.masks->size()) + ")");
                 break;
         }
     }

@@ -49,6 +49,13 @@ const SyncGroupSet& defaultSyncGroups();
 // the neutral value come back absent, also for an empty set of groups.
 LookRecipe applyingGroups(const LookRecipe& target, const SyncGroupSet& groups, const LookRecipe& source);
 
+// Whether `recipe` holds an edit in the group (modified on source): film, a look or strength
+// other than the unedited natural at 0; format, a frame other than native or a crop that is
+// not the full frame once clamped; depth, an aperture; masks, at least one mask; the other
+// groups, any of their fields away from neutral (a value that is not a number counts as an
+// edit; the grade looks at its two amounts only; halation, bloom and denoise count when set).
+bool holdsEdit(SyncGroup group, const LookRecipe& recipe);
+
 // One line telling what `recipe` holds in `groups`, e.g. "HDR 60 · Light · Crop · f/2.8".
 // The aperture is written in the current locale.
 std::string settingsSummary(const LookRecipe& recipe, const SyncGroupSet& groups);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -160,6 +161,73 @@ TEST(SyncGroupTest, NeutralAdjustmentsBecomeAbsent) {
     const LookRecipe cleared = applyingGroups(masked, {SyncGroup::masks}, LookRecipe{});
     ASSERT_TRUE(cleared.adjustments);
     EXPECT_EQ(cleared.adjustments->masks, std::nullopt);
+}
+
+// The unedited recipe as the catalog defines it (src/model cannot use the catalog's constant).
+LookRecipe uneditedForTest() {
+    LookRecipe r;
+    r.look = PhotoLook::natural;
+    r.strength = 0;
+    return r;
+}
+
+TEST(SyncGroupTest, HoldsEditTellsWhichGroupsASourceRecipeHasChanged) {
+    for (SyncGroup g : kAllSyncGroups) EXPECT_FALSE(holdsEdit(g, uneditedForTest())) << rawValue(g);
+
+    struct Case {
+        const char* label;
+        std::function<void(LookRecipe&, LookAdjustments&)> change;
+        SyncGroupSet edited;
+    };
+    const double nan = std::nan("");
+    const std::vector<Case> cases = {
+        {"natural at 0.6", [](LookRecipe& r, LookAdjustments&) { r.strength = 0.6; }, {SyncGroup::film}},
+        {"another look at 0", [](LookRecipe& r, LookAdjustments&) { r.look = PhotoLook::cover; }, {SyncGroup::film}},
+        {"exposure", [](LookRecipe& r, LookAdjustments&) { r.exposure = 0.3; }, {SyncGroup::light}},
+        {"shadows not a number", [&](LookRecipe&, LookAdjustments& a) { a.shadows = nan; }, {SyncGroup::light}},
+        {"tint", [](LookRecipe&, LookAdjustments& a) { a.tint = -4; }, {SyncGroup::color}},
+        {"one band's luminance", [](LookRecipe&, LookAdjustments& a) { a.hsl.luminance[6] = 2; }, {SyncGroup::hsl}},
+        {"a curve knot", [](LookRecipe&, LookAdjustments& a) { a.curves.blue[2] = 0.6; }, {SyncGroup::curve}},
+        {"grade hues and balance only", [](LookRecipe&, LookAdjustments& a) {
+             a.grading.shadowHue = 10;
+             a.grading.balance = 20;
+         }, {}},
+        {"grade amount", [](LookRecipe&, LookAdjustments& a) { a.grading.highlightAmount = 5; }, {SyncGroup::grade}},
+        {"halation set to 0", [](LookRecipe&, LookAdjustments& a) { a.halation = 0; }, {SyncGroup::effects}},
+        {"whites", [](LookRecipe&, LookAdjustments& a) { a.whites = 12; }, {SyncGroup::detail}},
+        {"denoise set", [](LookRecipe&, LookAdjustments& a) { a.denoise = DenoiseSettings{}; }, {SyncGroup::detail}},
+        {"square frame", [](LookRecipe& r, LookAdjustments&) { r.aspect = FrameAspect::square; }, {SyncGroup::format}},
+        {"full-frame crop", [](LookRecipe& r, LookAdjustments&) { r.crop = CropBox{0, 0, 1, 1, 0, 4, false}; }, {}},
+        {"real crop", [](LookRecipe& r, LookAdjustments&) { r.crop = CropBox{0.1, 0, 0.8, 1, 0, 0, false}; },
+         {SyncGroup::format}},
+        {"aperture", [](LookRecipe& r, LookAdjustments&) { r.aperture = 2.8; }, {SyncGroup::depth}},
+        {"an empty mask list", [](LookRecipe&, LookAdjustments& a) { a.masks = std::vector<UserMask>{}; }, {}},
+        {"one mask", [](LookRecipe&, LookAdjustments& a) { a.masks = std::vector<UserMask>{UserMask{}}; },
+         {SyncGroup::masks}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LookRecipe r = uneditedForTest();
+        LookAdjustments a;
+        c.change(r, a);
+        r.adjustments = a;  // stored even when neutral: the test must not depend on absence
+        for (SyncGroup g : kAllSyncGroups) EXPECT_EQ(holdsEdit(g, r), c.edited.contains(g)) << rawValue(g);
+    }
+}
+
+TEST(SyncGroupTest, SetResolvedAdjustmentsStoresNeutralAsAbsent) {
+    LookRecipe r;
+    LookAdjustments a;
+    a.contrast = 10;
+    setResolvedAdjustments(r, a);
+    ASSERT_TRUE(r.adjustments);
+    EXPECT_EQ(r.adjustments->contrast, 10);
+    a.contrast = 0;
+    setResolvedAdjustments(r, a);
+    EXPECT_EQ(r.adjustments, std::nullopt);
+    a.hsl.hue[0] = 1;
+    setResolvedAdjustments(r, a);
+    EXPECT_TRUE(r.adjustments);
 }
 
 TEST(SyncGroupTest, Summary) {

@@ -15,8 +15,9 @@ Item {
     property bool modified: false
     // Short text beside the title; undefined or "" shows nothing.
     property var badge
-    // The section's reset action; undefined offers no Reset.
-    property var reset
+    // Whether the section offers Reset; the click comes as resetRequested.
+    property bool hasReset: false
+    signal resetRequested()
     default property alias content: body.data
     readonly property alias logic: logic
 
@@ -31,7 +32,7 @@ Item {
         floating: section.FloatingTool.active
         modified: section.modified
         badge: section.badge
-        hasReset: typeof section.reset === "function"
+        hasReset: section.hasReset
         model: Env.model
         expansion: PanelExpansion
         onPopOutRequested: (tool) => ToolWindows.open(tool)
@@ -125,7 +126,7 @@ Item {
                     ToolTip.text: logic.resetHelp
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: if (typeof section.reset === "function") section.reset()
+                        onClicked: section.resetRequested()
                     }
                 }
                 Symbol {

@@ -32,7 +32,14 @@ QObject* ToolWindows::registry() const {
     return engine_ ? engine_->property(kRegistryProperty).value<QObject*>() : nullptr;
 }
 
-QUrl ToolWindows::sectionSource(EditTool) { return panelsFile("UnavailableSection.qml"); }
+QUrl ToolWindows::sectionSource(EditTool tool) {
+    switch (tool) {
+        case EditTool::light: return panelsFile("LightSection.qml");
+        case EditTool::color: return panelsFile("ColorSection.qml");
+        case EditTool::hsl: return panelsFile("HSLSection.qml");
+        default: return panelsFile("UnavailableSection.qml");
+    }
+}
 
 QUrl ToolWindows::sectionSource(const QString& tool) const {
     const auto parsed = editToolFromRaw(tool.toStdString());

@@ -1,12 +1,16 @@
 // The develop inspector in the root view, edit workspace, on a fixture library with the real
 // model: the empty state, Alt-clicks on section headers, the header menu's moves and the
 // expand-all broadcast reaching sections out of sight, the hairlines and the all-floating text.
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "appmodel/AppModel.hpp"
+#include "catalog/Catalog.hpp"
+#include "catalog/UneditedRecipe.hpp"
+#include "views/panels/AdjustmentSection.hpp"
 #include "views/panels/PanelSectionLogic.hpp"
 #include "views/panels/ToolWindows.hpp"
 #include "views/support/ViewHarness.hpp"
@@ -38,8 +42,20 @@ struct Root {
         QQuickItem* section = item(QStringLiteral("section-") + QLatin1String(tool));
         return section ? section->property("logic").value<PanelSectionLogic*>() : nullptr;
     }
+    QQuickItem* inside(const char* tool, const char* name) const {
+        QQuickItem* section = item(QStringLiteral("section-") + QLatin1String(tool));
+        return section ? qobject_cast<QQuickItem*>(findObject(*section, QString::fromLatin1(name))) : nullptr;
+    }
+    // The section's content is at its full height: no expansion is under way.
+    bool settled(const char* tool) const {
+        QQuickItem* content = inside(tool, "sectionContent");
+        return content && !content->childItems().isEmpty() &&
+               content->height() == content->childItems().front()->implicitHeight();
+    }
     bool expanded(const char* tool) const { return logic(tool) && logic(tool)->expanded(); }
     void clickHeader(const char* tool, Qt::KeyboardModifiers modifiers) const {
+        // A frame first, so the header's row is laid out as the user would see it.
+        window->grabWindow();
         QQuickItem* header = item(QStringLiteral("sectionHeader-") + QLatin1String(tool));
         QVERIFY(header);
         // The left end of the header: the chevron and the title, away from the buttons.
@@ -71,6 +87,7 @@ private slots:
         QVERIFY(root.window);
         QTRY_VERIFY(root.item(QStringLiteral("section-versions")));
         QVERIFY(root.expanded("films") && root.expanded("light") && !root.expanded("color"));
+        for (const char* tool : {"films", "light"}) QTRY_VERIFY2(root.settled(tool), tool);
         screenshot(*root.window, QStringLiteral("edit-panel"));
 
         root.clickHeader("color", Qt::NoModifier);
@@ -104,6 +121,57 @@ private slots:
         root.logic("depth")->choose(QStringLiteral("Move Down"));
         QCOMPARE(root.model->toolOrder()[12], EditTool::depth);
         QCOMPARE(root.item(QStringLiteral("section-depth")), depth);
+    }
+
+    void aModifiedCollapsedSectionShowsTheDotAndResetEitherWay() {
+        Root root;
+        QTRY_VERIFY(root.item(QStringLiteral("section-color")));
+        LookRecipe recipe = uneditedLookRecipe();
+        recipe.adjustments = LookAdjustments{};
+        recipe.adjustments->temperature = 30;
+        root.model->setRecipe(recipe);
+        QQuickItem* dot = root.inside("color", "modifiedDot");
+        QQuickItem* reset = root.inside("color", "sectionReset");
+        QVERIFY(dot && reset);
+        QTRY_VERIFY(dot->isVisible());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(dot);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Modified"));
+        QVERIFY(reset->isVisible());
+        QVERIFY(!root.inside("light", "modifiedDot")->isVisible());
+
+        root.clickHeader("color", Qt::NoModifier);
+        QTRY_VERIFY(!dot->isVisible());
+        QVERIFY(reset->isVisible());
+        root.window->grabWindow();
+        click(*root.window, *reset);
+        QTRY_VERIFY(!reset->isVisible());
+        QCOMPARE(root.model->recipeBinding().get().adjustments, std::nullopt);
+    }
+
+    void draggingExposureIsOneStepAndCreatesNoItem() {
+        Root root;
+        QTRY_VERIFY(root.inside("light", "slider-Exposure"));
+        root.logic("color")->headerClicked(false);
+        root.logic("hsl")->headerClicked(false);
+        QTRY_VERIFY(root.inside("hsl", "band-Orange"));
+        QTRY_VERIFY(root.inside("hsl", "slider-Orange hue"));
+        QQuickItem* track = qobject_cast<QQuickItem*>(
+            findObject(*root.inside("light", "slider-Exposure"), QStringLiteral("sliderTrackInput")));
+        QVERIFY(track);
+        const auto at = [&](double f) { return track->mapToScene(QPointF(f * track->width(), track->height() / 2)).toPoint(); };
+        const int created = AdjustmentSection::delegatesCreated();
+        const std::size_t steps = root.model->undoStack().size();
+
+        QTest::mousePress(root.window, Qt::LeftButton, Qt::NoModifier, at(0.5));
+        for (int tick = 1; tick <= 10; ++tick) QTest::mouseMove(root.window, at(0.5 + tick * 0.02));
+        QTest::mouseRelease(root.window, Qt::LeftButton, Qt::NoModifier, at(0.7));
+        QCOMPARE(AdjustmentSection::delegatesCreated(), created);
+        QCOMPARE(root.model->undoStack().size(), steps + 1);
+        QVERIFY(root.model->recipeBinding().get().exposure > 0.5);
+        QVERIFY(root.logic("light")->showsReset());
+        for (const char* tool : {"films", "color", "hsl"}) QTRY_VERIFY2(root.settled(tool), tool);
+        screenshot(*root.window, QStringLiteral("panels-light-color-hsl"));
     }
 
     void hairlinesSitBetweenSectionsAndAllFloatingLeavesTheMessage() {

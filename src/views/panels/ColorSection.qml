@@ -1,0 +1,5 @@
+import QtQuick
+import Quorvel.Panels
+
+// Temp, Tint, Vibrance and Saturation.
+AdjustmentSectionView { tool: "color" }

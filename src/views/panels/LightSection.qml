@@ -1,0 +1,5 @@
+import QtQuick
+import Quorvel.Panels
+
+// Exposure, Contrast, Highlights and Shadows.
+AdjustmentSectionView { tool: "light" }
