@@ -20,6 +20,7 @@
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
 #include "views/exportsheet/ExportServices.hpp"
+#include "views/phonesheets/PhoneServices.hpp"
 #include "views/shell/Clipboard.hpp"
 #include "views/shell/DesktopServices.hpp"
 #include "views/shell/FileRevealer.hpp"
@@ -33,6 +34,7 @@
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ExportSheetPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_PhoneSheetsPlugin)
 
 namespace {
 
@@ -126,6 +128,8 @@ int main(int argc, char** argv) {
     quorvel::ExportServices exportServices(
         app.model(), [renderService] { return quorvel::ExportRendering::with(renderService()); }, revealer);
     exportServices.install(app.engine());
+    quorvel::PhoneServices phoneServices(app.model(), clipboard);
+    phoneServices.install(app.engine());
     if (!app.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
         return 1;
