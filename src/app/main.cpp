@@ -21,6 +21,7 @@
 #include "platform/defaults/PersistedUserDefaults.hpp"
 #include "views/exportsheet/ExportServices.hpp"
 #include "views/panels/ToolWindows.hpp"
+#include "views/phonesheets/PhoneServices.hpp"
 #include "views/shell/Clipboard.hpp"
 #include "views/shell/DesktopServices.hpp"
 #include "views/shell/FileRevealer.hpp"
@@ -42,6 +43,7 @@ Q_IMPORT_QML_PLUGIN(Quorvel_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ImportSheetPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ExportSheetPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_PhoneSheetsPlugin)
 
 namespace {
 
@@ -141,6 +143,8 @@ int main(int argc, char** argv) {
     quorvel::ExportServices exportServices(
         app.model(), [renderService] { return quorvel::ExportRendering::with(renderService()); }, revealer);
     exportServices.install(app.engine());
+    quorvel::PhoneServices phoneServices(app.model(), clipboard);
+    phoneServices.install(app.engine());
     if (!app.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
         return 1;

@@ -273,7 +273,11 @@ void ImportSheetLogic::makeRollAndTrip(const Run& run, AppModel& model, const st
     model.setSource(LibrarySource::collection(album->id));
     if (!catalog.flush() || !run.automaticLooks) return;
     const TripContext trip{album->id, album->name, album->tripDescription.value_or(std::string()), album->createdAt};
-    if (seams().enqueueTrip) seams().enqueueTrip(model, ids, trip);
+    if (seams().enqueueTrip) {
+        seams().enqueueTrip(model, ids, trip);
+    } else {
+        model.enqueueSmartImport(ids, trip);
+    }
 }
 
 void ImportSheetLogic::requestThumbnail(const Uuid& candidateID, std::stop_token stop,

@@ -39,8 +39,8 @@ struct ImportSheetSeams {
     // A cell's preview request; default: ImportSession::thumbnail.
     std::function<void(ImportSession&, const ImportCandidate&, std::stop_token, ImportSession::ThumbnailHandler)>
         thumbnail;
-    // The smart trip import's queue: the imported ids with their album's trip. The runner's
-    // enqueue plugs in here; empty: no automatic looks are run.
+    // The smart trip import's queue: the imported ids with their album's trip; default: the
+    // model's smart import.
     std::function<void(AppModel&, const std::vector<Uuid>&, const TripContext&)> enqueueTrip;
 };
 

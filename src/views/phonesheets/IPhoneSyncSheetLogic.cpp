@@ -1,0 +1,64 @@
+#include "views/phonesheets/IPhoneSyncSheetLogic.hpp"
+
+#include <utility>
+
+#include "appmodel/IPhoneSyncState.hpp"
+#include "views/shell/Clipboard.hpp"
+
+namespace quorvel {
+
+IPhoneSyncSheetLogic::IPhoneSyncSheetLogic(IPhoneSyncState& sync, Clipboard& clipboard, std::function<void()> dismiss,
+                                           QObject* parent)
+    : QObject(parent), sync_(sync), clipboard_(clipboard), dismiss_(std::move(dismiss)) {
+    connect(&sync_, &IPhoneSyncState::changed, this, &IPhoneSyncSheetLogic::changed);
+}
+
+bool IPhoneSyncSheetLogic::isOn() const { return sync_.isOn(); }
+QString IPhoneSyncSheetLogic::code() const { return sync_.code(); }
+bool IPhoneSyncSheetLogic::dotListening() const { return sync_.isListening(); }
+
+QString IPhoneSyncSheetLogic::statusText() const {
+    if (const QVariant activity = sync_.activity(); activity.isValid()) return activity.toString();
+    if (sync_.isListening()) {
+        const QVariant device = sync_.lastDevice();
+        return QStringLiteral("Ready for ") + (device.isValid() ? device.toString() : QStringLiteral("your iPhone"));
+    }
+    return QStringLiteral("Starting…");
+}
+
+bool IPhoneSyncSheetLogic::showsCountLine() const { return sync_.isOn() && sync_.receivedThisSession() > 0; }
+
+QString IPhoneSyncSheetLogic::countLine() const {
+    return QString::number(sync_.receivedThisSession()) + QStringLiteral(" received since Quorvel opened.");
+}
+
+bool IPhoneSyncSheetLogic::showsStatusLine() const { return sync_.status().isValid(); }
+QString IPhoneSyncSheetLogic::statusLine() const { return sync_.status().toString(); }
+
+void IPhoneSyncSheetLogic::setEnabled(bool on) {
+    if (on != sync_.isOn()) sync_.setEnabled(on);
+}
+
+void IPhoneSyncSheetLogic::copyCode() {
+    const QString code = sync_.code();
+    if (!code.isEmpty()) clipboard_.setText(code);
+}
+
+void IPhoneSyncSheetLogic::beginNewCode() {
+    if (!sync_.isOn() || confirmNewCode_) return;
+    confirmNewCode_ = true;
+    emit changed();
+}
+
+void IPhoneSyncSheetLogic::answerNewCode(bool makeNew) {
+    if (!confirmNewCode_) return;
+    confirmNewCode_ = false;
+    emit changed();
+    if (makeNew) sync_.makeNewCode();
+}
+
+void IPhoneSyncSheetLogic::done() {
+    if (dismiss_) dismiss_();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,56 @@
+#include "views/phonesheets/PhoneServices.hpp"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QUrl>
+
+#include <functional>
+
+#include "appmodel/AppModel.hpp"
+#include "views/shell/ViewSlots.hpp"
+
+namespace quorvel {
+
+namespace {
+
+constexpr const char* kServicesProperty = "quorvelPhoneServices";
+
+std::function<void()> dismissalOf(QObject* host) {
+    return [host = QPointer<QObject>(host)] {
+        if (host) QMetaObject::invokeMethod(host, "dismiss", Qt::QueuedConnection);
+    };
+}
+
+}  // namespace
+
+PhoneServices::PhoneServices(AppModel& model, Clipboard& clipboard, QObject* parent)
+    : QObject(parent), model_(model), clipboard_(clipboard) {}
+
+void PhoneServices::install(QQmlEngine& engine) {
+    engine.setProperty(kServicesProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    ViewSlots::add(QStringLiteral("IPhoneSyncSheet"),
+                   QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/PhoneSheets/IPhoneSyncSheet.qml")));
+    ViewSlots::add(QStringLiteral("IPhoneHandoffSheet"),
+                   QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/PhoneSheets/IPhoneHandoffSheet.qml")));
+}
+
+PhoneServices* PhoneServices::create(QQmlEngine* engine, QJSEngine*) {
+    auto* services = qobject_cast<PhoneServices*>(engine->property(kServicesProperty).value<QObject*>());
+    if (services) QJSEngine::setObjectOwnership(services, QJSEngine::CppOwnership);
+    return services;
+}
+
+IPhoneSyncSheetLogic* PhoneServices::makeSyncLogic(QObject* host, QObject* owner) {
+    auto* logic = new IPhoneSyncSheetLogic(*model_.iPhoneSyncState(), clipboard_, dismissalOf(host), owner);
+    QJSEngine::setObjectOwnership(logic, QJSEngine::CppOwnership);
+    return logic;
+}
+
+IPhoneHandoffSheetLogic* PhoneServices::makeHandoffLogic(QObject* host, QObject* owner) {
+    auto* logic = new IPhoneHandoffSheetLogic(model_, dismissalOf(host), owner);
+    QJSEngine::setObjectOwnership(logic, QJSEngine::CppOwnership);
+    return logic;
+}
+
+}  // namespace quorvel
