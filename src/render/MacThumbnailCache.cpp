@@ -5,6 +5,7 @@
 #include "platform/imaging/Color.hpp"
 #include "platform/imaging/Image.hpp"
 
+#include <utility>
 
 namespace quorvel {
 
@@ -18,7 +19,19 @@ ThumbnailPicture thumbnailPicture(const Image& image) {
     return picture;
 }
 
-MacThumbnailCache::MacThumbnailCache(MainExecutor& executor) : executor_(executor), gate_(executor) {}
+MacThumbnailCache::MacThumbnailCache(MainExecutor& executor) : executor_(executor), gate_(executor) {
+    lifeline_->cache_ = this;
+}
+
+void MacThumbnailCache::Lifeline::post(std::function<void()> job) {
+    std::lock_guard lock(mutex_);
+    if (cache_ != nullptr) cache_->executor().post(std::move(job));
+}
+
+MacThumbnailCache::~MacThumbnailCache() {
+    std::lock_guard lock(lifeline_->mutex_);
+    lifeline_->cache_ = nullptr;
+}
 
 MacThumbnailCache& MacThumbnailCache::shared(MainExecutor& executor) {
     static MacThumbnailCache* const cache = new MacThumbnailCache(executor);  // lives for the process

@@ -17,7 +17,9 @@
 #include "render/ThumbnailDecodeGate.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -39,7 +41,24 @@ public:
     static constexpr std::size_t kHighResCountLimit = 24;
     static constexpr std::size_t kHighResCostLimit = std::size_t(128) << 20;
 
+    // Lets work that may outlive the cache (a decode on a pool thread) reach it only while
+    // it lives. A cache owned by a model goes with the model, decodes still running or not.
+    class Lifeline {
+    public:
+        // From any thread: posts `job` to the cache's executor if the cache still lives; the
+        // cache's destructor waits for a post under way.
+        void post(std::function<void()> job);
+        // On the cache's own thread, where it is destroyed: the cache, or null once gone.
+        MacThumbnailCache* cache() const { return cache_; }
+
+    private:
+        friend class MacThumbnailCache;
+        std::mutex mutex_;
+        MacThumbnailCache* cache_ = nullptr;
+    };
+
     explicit MacThumbnailCache(MainExecutor& executor);
+    ~MacThumbnailCache();
     MacThumbnailCache(const MacThumbnailCache&) = delete;
     MacThumbnailCache& operator=(const MacThumbnailCache&) = delete;
 
@@ -61,6 +80,7 @@ public:
 
     ThumbnailDecodeGate& gate() { return gate_; }
     MainExecutor& executor() const { return executor_; }
+    const std::shared_ptr<Lifeline>& lifeline() const { return lifeline_; }
 
 private:
     using Tier = LruCache<std::string, ThumbnailPicture>;
@@ -73,6 +93,7 @@ private:
     std::unordered_map<Uuid, int> gridVersions_;
     std::unordered_map<Uuid, int> highResVersions_;
     ThumbnailDecodeGate gate_;
+    std::shared_ptr<Lifeline> lifeline_ = std::make_shared<Lifeline>();
 };
 
 }  // namespace quorvel

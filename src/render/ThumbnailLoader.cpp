@@ -98,23 +98,28 @@ void ThumbnailLoader::startLoad() {
     // steps run without a pause, so one cache lookup serves for the two the view makes.
     std::filesystem::path thumbnail = thumbnailFile();
     std::optional<std::filesystem::path> original = originalFile();
-    MacThumbnailCache& cache = cache_;
-    cache.gate().acquire([load, &cache, thumbnail = std::move(thumbnail), original = std::move(original),
-                          decode = services_.decode, runDetached = services_.runDetached] {
+    cache_.gate().acquire([load, life = cache_.lifeline(), thumbnail = std::move(thumbnail),
+                           original = std::move(original), decode = services_.decode,
+                           runDetached = services_.runDetached] {
+        // Runs on the cache's thread, from its own gate: the cache lives.
+        MacThumbnailCache& cache = *life->cache();
         if (!load->owner) {
             cache.gate().release();
             return;
         }
         // The decode finishes even when the load is cancelled meanwhile; its slot is held
-        // until then, so at most the gate's limit of decodes ever run.
-        runDetached([load, &cache, thumbnail, original, decode] {
+        // until then, so at most the gate's limit of decodes ever run. The cache may go
+        // meanwhile (its model closed): the result then has nowhere to go.
+        runDetached([load, life, thumbnail, original, decode] {
             std::optional<Image> decoded = decode(thumbnail, load->maxPixel);
             if (!decoded && original) decoded = decode(*original, load->maxPixel);
             ThumbnailPicture picture = decoded && !decoded->isEmpty() ? thumbnailPicture(*decoded) : nullptr;
-            cache.executor().post([load, &cache, picture = std::move(picture)] {
-                cache.gate().release();
+            life->post([load, life, picture = std::move(picture)] {
+                MacThumbnailCache* alive = life->cache();
+                if (alive == nullptr) return;
+                alive->gate().release();
                 if (!picture || !load->owner) return;
-                cache.store(load->id, load->version, MacThumbnailCache::usesHighResTier(load->maxPixel), picture);
+                alive->store(load->id, load->version, MacThumbnailCache::usesHighResTier(load->maxPixel), picture);
                 load->owner->show(picture);
             });
         });

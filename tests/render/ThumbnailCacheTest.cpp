@@ -230,5 +230,24 @@ TEST_F(ThumbnailLoaderTest, ACancelledLoadGivesItsSlotBackAndChangesNothing) {
     EXPECT_EQ(decoded.size(), 8u);
 }
 
+TEST_F(ThumbnailLoaderTest, ADecodeThatOutlivesItsCacheDeliversNothing) {
+    // A view's cache belongs to its model; closing the model must not wait for decodes.
+    auto own = std::make_unique<MacThumbnailCache>(executor);
+    const Uuid id = addPhoto();
+    addThumbnailFile(id);
+    auto view = std::make_unique<ThumbnailLoader>(*catalog, *own, ThumbnailLoaderServices{
+        [](const std::filesystem::path&, int edge) -> std::optional<Image> {
+            return Image::filled({0, 0, double(edge), double(edge)}, 3, {kLinearHalf, 0, 0, 1});
+        },
+        [this](std::function<void()> job) { detached.push_back(std::move(job)); }});
+    view->setPhoto(id, 512);
+    executor.drain();
+    ASSERT_EQ(detached.size(), 1u);
+    view.reset();
+    own.reset();
+    runDecodes();  // the decode ends after both are gone
+    EXPECT_EQ(cache.image(id, 0, false), nullptr);
+}
+
 }  // namespace
 }  // namespace quorvel
