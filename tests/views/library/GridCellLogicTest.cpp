@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QSignalSpy>
 
 #include <memory>
 #include <optional>
@@ -12,8 +13,10 @@
 
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
+#include "appmodel/VisiblePhotosModel.hpp"
 #include "catalog/UneditedRecipe.hpp"
 #include "views/library/GridCellLogic.hpp"
+#include "views/library/GridCellModel.hpp"
 #include "views/support/ViewHarness.hpp"
 
 namespace quorvel::testing {
@@ -202,6 +205,52 @@ TEST(GridCellLogic, RatePickAndRejectActions) {
     lib.selectOnly({1});
     togglePickFromCell(*lib.model, Uuid::random());
     EXPECT_EQ(lib.selection(), lib.ids({1}));
+}
+
+// Reads every role of every row, as a grid showing all rows would.
+void readAll(GridCellModel& cells) {
+    for (int row = 0; row < cells.rowCount(); ++row)
+        for (int role : cells.roleNames().keys()) (void)cells.data(cells.index(row, 0), role);
+}
+
+std::set<int> changedRows(const QSignalSpy& spy, int role) {
+    std::set<int> rows;
+    for (const QList<QVariant>& call : spy) {
+        const auto roles = call.at(2).value<QList<int>>();
+        if (!roles.isEmpty() && !roles.contains(role)) continue;
+        for (int row = call.at(0).toModelIndex().row(); row <= call.at(1).toModelIndex().row(); ++row) rows.insert(row);
+    }
+    return rows;
+}
+
+TEST(GridCellModel, ARatingReReadsOneRowAndMissingFlipsExactlyItsRows) {
+    Library lib;
+    VisiblePhotosModel visible(*lib.model);
+    GridCellModel cells(*lib.model, visible);
+    readAll(cells);
+    EXPECT_EQ(cells.recordReads(), 8u);
+    QSignalSpy resets(&cells, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&cells, &QAbstractItemModel::dataChanged);
+
+    lib.model->select(lib.photo(3));
+    lib.model->setRating(4);
+    readAll(cells);
+    EXPECT_EQ(cells.recordReads(), 9u);
+    EXPECT_EQ(changedRows(changes, GridCellModel::RatingRole), std::set<int>{3});
+    EXPECT_EQ(cells.data(cells.index(3, 0), GridCellModel::RatingRole).toInt(), 4);
+    // The selection moved: only the outlines of the rows it left and reached.
+    EXPECT_EQ(cells.data(cells.index(3, 0), GridCellModel::OutlineRole).toDouble(), 2.0);
+    EXPECT_EQ(resets.size(), 0);
+
+    changes.clear();
+    lib.model->catalog().setMissingIDs({lib.photo(1), lib.photo(5)});
+    EXPECT_EQ(changedRows(changes, GridCellModel::MissingRole), (std::set<int>{1, 5}));
+    EXPECT_EQ(cells.data(cells.index(5, 0), GridCellModel::BadgesRole).toStringList(), QStringList{"missing"});
+    changes.clear();
+    lib.model->catalog().setMissingIDs({lib.photo(5)});
+    EXPECT_EQ(changedRows(changes, GridCellModel::MissingRole), std::set<int>{1});
+    EXPECT_FALSE(cells.data(cells.index(1, 0), GridCellModel::MissingRole).toBool());
+    EXPECT_EQ(resets.size(), 0);
 }
 
 }  // namespace
