@@ -111,6 +111,10 @@ private slots:
         QCOMPARE(findItem(*window, "hdrNote")->property("text").toString(),
                  QStringLiteral("HDR gain maps are not written on this system."));
         QCOMPARE(findItem(*window, "fileNamePreview")->property("text").toString(), QStringLiteral("IMG_1000.heic"));
+        // Back to the JPEG built-in for the run.
+        click(*window, *findItem(*window, "presetChip0"));
+        QTRY_VERIFY(!findItem(*window, "hdrSwitch")->isVisible());
+        QCOMPARE(findItem(*window, "fileNamePreview")->property("text").toString(), QStringLiteral("IMG_1000.jpg"));
 
         // Export, then Stop: the sheet asks to be dismissed with the one file written.
         QQuickItem* host = findItem(*window, "exportSlot");
