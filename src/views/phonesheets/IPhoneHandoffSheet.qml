@@ -22,12 +22,8 @@ Item {
         }
     }
     // While importing the sheet does not close from outside; Escape still presses "Done".
-    Binding {
-        target: sheet.slotHost
-        property: "dismissible"
-        value: sheet.logic ? sheet.logic.dismissible : true
-        when: sheet.slotHost !== null && sheet.slotHost.hasOwnProperty("dismissible")
-    }
+    // (the slot host reads it).
+    readonly property bool dismissible: sheet.logic ? sheet.logic.dismissible : true
     Shortcut {
         sequence: "Escape"
         enabled: sheet.logic !== null && !sheet.logic.dismissible
