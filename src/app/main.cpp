@@ -21,7 +21,7 @@
 #include "platform/defaults/PersistedUserDefaults.hpp"
 #include "views/exportsheet/ExportServices.hpp"
 #include "views/panels/ToolWindows.hpp"
-#include "views/phonesheets/PhoneServices.hpp"
+#include "views/linksheets/PhoneServices.hpp"
 #include "views/shell/Clipboard.hpp"
 #include "views/shell/DesktopServices.hpp"
 #include "views/shell/FileRevealer.hpp"
@@ -43,7 +43,7 @@ Q_IMPORT_QML_PLUGIN(Quorvel_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ImportSheetPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ExportSheetPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_LibraryPlugin)
-Q_IMPORT_QML_PLUGIN(Quorvel_PhoneSheetsPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_LinkSheetsPlugin)
 
 namespace {
 

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Quorvel.Style
-import Quorvel.PhoneSheets
+import Quorvel.LinkSheets
 
 // The pairing sheet in the root view's "IPhoneSyncSheet" slot: binds to IPhoneSyncSheetLogic,
 // which decides what shows and every text. Device names and status lines are outside text:

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Quorvel.Style
-import Quorvel.PhoneSheets
+import Quorvel.LinkSheets
 
 // The handoff import sheet in the root view's "IPhoneHandoffSheet" slot: binds to
 // IPhoneHandoffSheetLogic, which keeps the selection and decides every text and gate. File

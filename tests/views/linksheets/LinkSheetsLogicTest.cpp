@@ -12,9 +12,9 @@
 #include "appmodel/IPhoneSyncState.hpp"
 #include "appmodel/QtMainExecutor.hpp"
 #include "model/PhotoLook.hpp"
-#include "views/phonesheets/IPhoneHandoffSheetLogic.hpp"
-#include "views/phonesheets/IPhoneSyncSheetLogic.hpp"
-#include "views/phonesheets/PhoneSheetRigs.hpp"
+#include "views/linksheets/IPhoneHandoffSheetLogic.hpp"
+#include "views/linksheets/IPhoneSyncSheetLogic.hpp"
+#include "views/linksheets/PhoneSheetRigs.hpp"
 
 namespace quorvel::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-#include "views/phonesheets/IPhoneHandoffSheetLogic.hpp"
-#include "views/phonesheets/IPhoneSyncSheetLogic.hpp"
+#include "views/linksheets/IPhoneHandoffSheetLogic.hpp"
+#include "views/linksheets/IPhoneSyncSheetLogic.hpp"
 
 class QQmlEngine;
 class QJSEngine;

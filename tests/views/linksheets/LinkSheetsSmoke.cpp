@@ -11,19 +11,19 @@
 #include <memory>
 #include <string>
 
-#include "views/phonesheets/PhoneServices.hpp"
-#include "views/phonesheets/PhoneSheetRigs.hpp"
+#include "views/linksheets/PhoneServices.hpp"
+#include "views/linksheets/PhoneSheetRigs.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Quorvel_PhoneSheetsPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_LinkSheetsPlugin)
 
 namespace quorvel::testing {
 
 namespace {
 
 QUrl hostFor() {
-    return QUrl::fromLocalFile(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/views/phonesheets/PhoneSheetHost.qml"));
+    return QUrl::fromLocalFile(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/views/linksheets/PhoneSheetHost.qml"));
 }
 
 QString textOf(QQuickWindow& window, const char* name) {
@@ -38,7 +38,7 @@ bool shows(QQuickWindow& window, const char* name) {
 
 }  // namespace
 
-class PhoneSheetsSmoke : public QObject {
+class LinkSheetsSmoke : public QObject {
     Q_OBJECT
 
 private slots:
@@ -167,8 +167,8 @@ int main(int argc, char** argv) {
     quorvel::testing::useTemporaryHome();
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    quorvel::testing::PhoneSheetsSmoke test;
+    quorvel::testing::LinkSheetsSmoke test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "PhoneSheetsSmoke.moc"
+#include "LinkSheetsSmoke.moc"

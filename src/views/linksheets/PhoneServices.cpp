@@ -1,4 +1,4 @@
-#include "views/phonesheets/PhoneServices.hpp"
+#include "views/linksheets/PhoneServices.hpp"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -30,9 +30,9 @@ PhoneServices::PhoneServices(AppModel& model, Clipboard& clipboard, QObject* par
 void PhoneServices::install(QQmlEngine& engine) {
     engine.setProperty(kServicesProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     ViewSlots::add(QStringLiteral("IPhoneSyncSheet"),
-                   QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/PhoneSheets/IPhoneSyncSheet.qml")));
+                   QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/LinkSheets/IPhoneSyncSheet.qml")));
     ViewSlots::add(QStringLiteral("IPhoneHandoffSheet"),
-                   QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/PhoneSheets/IPhoneHandoffSheet.qml")));
+                   QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/LinkSheets/IPhoneHandoffSheet.qml")));
 }
 
 PhoneServices* PhoneServices::create(QQmlEngine* engine, QJSEngine*) {

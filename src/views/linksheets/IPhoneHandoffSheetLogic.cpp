@@ -1,4 +1,4 @@
-#include "views/phonesheets/IPhoneHandoffSheetLogic.hpp"
+#include "views/linksheets/IPhoneHandoffSheetLogic.hpp"
 
 #include <QVariantMap>
 

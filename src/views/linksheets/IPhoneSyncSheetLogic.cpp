@@ -1,4 +1,4 @@
-#include "views/phonesheets/IPhoneSyncSheetLogic.hpp"
+#include "views/linksheets/IPhoneSyncSheetLogic.hpp"
 
 #include <utility>
 
