@@ -18,6 +18,7 @@ QUrl panelsFile(const char* name) {
 
 void installPanels() {
     ViewSlots::add(QStringLiteral("EditPanel"), panelsFile("EditPanel.qml"));
+    ViewSlots::add(QStringLiteral("FloatingToolWindow"), panelsFile("FloatingToolWindow.qml"));
 }
 
 void installToolWindows(QQmlEngine& engine, QObject* registry) {

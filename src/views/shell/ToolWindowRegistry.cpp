@@ -26,6 +26,9 @@ QQuickWindow* ToolWindowRegistry::open(EditTool tool) {
             return nullptr;
         }
         window->setTransientParent(mainWindow_);
+        connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
+            if (!visible) window->deleteLater();
+        });
         slot = window;
     }
     slot->show();
@@ -35,6 +38,14 @@ QQuickWindow* ToolWindowRegistry::open(EditTool tool) {
 
 void ToolWindowRegistry::openTool(const QString& tool) {
     if (const auto parsed = editToolFromRaw(tool.toStdString())) open(*parsed);
+}
+
+void ToolWindowRegistry::close(EditTool tool) {
+    if (QQuickWindow* open = window(tool)) open->close();
+}
+
+void ToolWindowRegistry::closeTool(const QString& tool) {
+    if (const auto parsed = editToolFromRaw(tool.toStdString())) close(*parsed);
 }
 
 QQuickWindow* ToolWindowRegistry::window(EditTool tool) const {

@@ -1,7 +1,8 @@
 #pragma once
 // The floating tool windows: at most one per develop tool, a Qt::Tool window transient for the
 // main window, hosting the tool's panel in its `FloatingToolWindow` slot. Opening a tool that
-// has a window raises that window.
+// has a window raises that window. A window that hides, by close() or by the window manager,
+// is destroyed, so the next opening builds the tool's panel afresh.
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -24,6 +25,9 @@ public:
     QQuickWindow* open(EditTool tool);
     // Takes the tool's raw value ("light"); unknown text does nothing.
     Q_INVOKABLE void openTool(const QString& tool);
+    // Closes the tool's window, if it has one.
+    void close(EditTool tool);
+    Q_INVOKABLE void closeTool(const QString& tool);
     QQuickWindow* window(EditTool tool) const;
     int windowCount() const;
 
