@@ -42,7 +42,7 @@ public:
     QObject* modelObject() const;
     void setModelObject(QObject* model);
     void setModel(AppModel* model);
-    QQuickWindow* window() const { return window_; }
+    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(window_.data()); }
     void setWindow(QQuickWindow* window);
     QString title() const;
 
@@ -55,7 +55,9 @@ private:
 
     std::optional<EditTool> tool_;
     QPointer<AppModel> model_;
-    QPointer<QQuickWindow> window_;
+    // Held as a plain window: it still signals (visibleChanged) from the base destructor,
+    // when it is no longer a QQuickWindow.
+    QPointer<QWindow> window_;
     QMetaObject::Connection visibleConnection_;
     QMetaObject::Connection destroyedConnection_;
     bool inserted_ = false;
