@@ -98,9 +98,10 @@ struct Cull {
         model->startAICull(ids);
         task = model->cullTask();
     }
-    // Runs the main executor until the run has ended.
+    // Runs the main executor until the run has ended; the deadline only guards against a hang
+    // (the real scorer under the sanitizers on a loaded machine takes over a minute).
     void settle() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
         while (std::chrono::steady_clock::now() < deadline) {
             h.executor.drain();
             if (!model->cullTask()) return;
