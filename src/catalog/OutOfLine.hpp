@@ -12,22 +12,22 @@ namespace quorvel {
 template <class T>
 class OutOfLine;
 
-namespace outofline_detail {
+namespace catalog::detail {
 template <class U>
 inline constexpr bool isOptionalLike = false;
 template <class U>
 inline constexpr bool isOptionalLike<std::optional<U>> = true;
 template <class U>
 inline constexpr bool isOptionalLike<OutOfLine<U>> = true;
-}  // namespace outofline_detail
+}  // namespace catalog::detail
 
 template <class T>
 class OutOfLine {
     // A value (or something a value is made from), as std::optional takes one.
     template <class U>
-    static constexpr bool isValue = !outofline_detail::isOptionalLike<std::remove_cvref_t<U>> &&
-                                    !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
-                                    std::is_constructible_v<T, U>;
+    static constexpr bool isValue =
+        !catalog::detail::isOptionalLike<std::remove_cvref_t<U>> &&
+        !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> && std::is_constructible_v<T, U>;
 
 public:
     OutOfLine() = default;
