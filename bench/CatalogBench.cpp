@@ -2,9 +2,12 @@
 // temporary folder. Sizes: QUORVEL_BENCH_PHOTOS (default 100000; 1000000 for the large
 // library). Each row also reports `xScan`: its time over stepping `SELECT payload FROM
 // photos` to the end on the same database in the same run, the floor SQLite itself sets.
+// BM_PayloadParse and BM_PayloadDecode split one thread's decoding of every payload into
+// the JSON parse alone and the whole record decode, the share a faster parser could save.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -208,14 +211,90 @@ void BM_BytesPerPhoto(benchmark::State& state) {
     state.counters["bytesPerPhoto"] = perPhoto;
 }
 
+// Steps every payload of the written library through `use` (one thread).
+template <class Use>
+void forEachPayload(Use use) {
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(writtenLibrary().db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::abort();
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(handle, "SELECT payload FROM photos;", -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        use(std::string_view(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                             static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0))));
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(handle);
+}
+
+void BM_PayloadParse(benchmark::State& state) {
+    timedRows(state, [] {
+        forEachPayload([](std::string_view payload) { benchmark::DoNotOptimize(nlohmann::json::parse(payload)); });
+    });
+}
+
+void BM_PayloadDecode(benchmark::State& state) {
+    timedRows(state, [] {
+        forEachPayload([](std::string_view payload) { benchmark::DoNotOptimize(CatalogPhoto::decode(payload)); });
+    });
+}
+
+std::uintmax_t logBytes(const Library& lib) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(lib.folder / "Catalog.sqlite-wal", ec);
+    return ec ? 0 : size;
+}
+
+// A whole rewrite into an empty database: every row is new. `logMB` is the log the rewrite's
+// transaction left before its checkpoint; `dbMB` the database file after it.
 void BM_ReplaceAll(benchmark::State& state) {
     const CatalogFile& file = syntheticCatalog();
+    const double scan = payloadScanSeconds();
+    double total = 0;
+    int rounds = 0;
+    double logMB = 0;
+    double dbMB = 0;
+    for (auto _ : state) {
+        Library lib;
+        CatalogSQLite store;
+        store.open(lib.db);
+        store.setCheckpointVeto([] { return true; });
+        const auto start = std::chrono::steady_clock::now();
+        store.replaceAll(file);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        ++rounds;
+        logMB = static_cast<double>(logBytes(lib)) / 1e6;
+        store.setCheckpointVeto(nullptr);
+        store.close();
+        dbMB = static_cast<double>(fs::file_size(lib.db)) / 1e6;
+    }
+    state.counters["xScan"] = total / rounds / scan;
+    state.counters["scanMs"] = scan * 1e3;
+    state.counters["logMB"] = logMB;
+    state.counters["dbMB"] = dbMB;
+}
+
+// A whole rewrite (as after a failed save) of the written library with 200 photos changed.
+void BM_RewriteChanged200(benchmark::State& state) {
+    CatalogFile file = syntheticCatalog();
     Library lib;
     CatalogSQLite store;
     store.open(lib.db);
-    timedRows(state, [&] { store.replaceAll(file); });
-    state.counters["photos"] = static_cast<double>(file.photos.size());
-    state.counters["dbMB"] = static_cast<double>(fs::file_size(lib.db) + fs::file_size(lib.folder / "Catalog.sqlite-wal")) / 1e6;
+    store.replaceAll(file);
+    store.setCheckpointVeto([] { return true; });
+    double logMB = 0;
+    timedRows(state, [&] {
+        for (int i = 0; i < 200; ++i) {
+            CatalogPhoto& photo = file.photos[static_cast<std::size_t>(i) * 487 % file.photos.size()];
+            photo.rating = (photo.rating + 1) % 6;
+        }
+        store.replaceAll(file);
+        logMB = std::max(logMB, static_cast<double>(logBytes(lib)) / 1e6);
+    });
+    state.counters["logMB"] = logMB;
+    store.setCheckpointVeto(nullptr);
+    store.close();
+    state.counters["dbMB"] = static_cast<double>(fs::file_size(lib.db)) / 1e6;
 }
 
 void BM_Load(benchmark::State& state) {
@@ -262,7 +341,10 @@ void BM_IncrementalSave200(benchmark::State& state) {
 BENCHMARK(BM_PayloadScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Launch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_BytesPerPhoto)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PayloadParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_PayloadDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_RewriteChanged200)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_IncrementalSave200)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -10,22 +10,22 @@ namespace quorvel {
 
 enum class ActiveEditCanvasTool { none, crop, masks, heal };
 
-namespace detail {
+namespace catalog::detail {
 inline constexpr auto kActiveEditCanvasToolRaw = rawValueTable<ActiveEditCanvasTool>({
     {ActiveEditCanvasTool::none, "none"},
     {ActiveEditCanvasTool::crop, "crop"},
     {ActiveEditCanvasTool::masks, "masks"},
     {ActiveEditCanvasTool::heal, "heal"},
 });
-}  // namespace detail
+}  // namespace catalog::detail
 
 inline constexpr std::string_view rawValue(ActiveEditCanvasTool value) {
-    return detail::kActiveEditCanvasToolRaw.rawValue(value);
+    return catalog::detail::kActiveEditCanvasToolRaw.rawValue(value);
 }
 
 // Exact, case-sensitive match of a raw value; any other text gives nothing.
 inline constexpr std::optional<ActiveEditCanvasTool> activeEditCanvasToolFromRaw(std::string_view text) {
-    return detail::kActiveEditCanvasToolRaw.fromRaw(text);
+    return catalog::detail::kActiveEditCanvasToolRaw.fromRaw(text);
 }
 
 }  // namespace quorvel

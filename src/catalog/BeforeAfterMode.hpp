@@ -10,25 +10,27 @@ namespace quorvel {
 
 enum class BeforeAfterMode { off, toggle, split, sideBySide };
 
-namespace detail {
+namespace catalog::detail {
 inline constexpr auto kBeforeAfterModeRaw = rawValueTable<BeforeAfterMode>({
     {BeforeAfterMode::off, "off"},
     {BeforeAfterMode::toggle, "toggle"},
     {BeforeAfterMode::split, "split"},
     {BeforeAfterMode::sideBySide, "sideBySide"},
 });
-}  // namespace detail
+}  // namespace catalog::detail
 
 inline constexpr std::string_view rawValue(BeforeAfterMode value) {
-    return detail::kBeforeAfterModeRaw.rawValue(value);
+    return catalog::detail::kBeforeAfterModeRaw.rawValue(value);
 }
 
 // Exact, case-sensitive match of a raw value; any other text gives nothing.
 inline constexpr std::optional<BeforeAfterMode> beforeAfterModeFromRaw(std::string_view text) {
-    return detail::kBeforeAfterModeRaw.fromRaw(text);
+    return catalog::detail::kBeforeAfterModeRaw.fromRaw(text);
 }
 
 // Every case in its fixed order.
-constexpr std::span<const BeforeAfterMode> allBeforeAfterModes() { return detail::kBeforeAfterModeRaw.cases(); }
+constexpr std::span<const BeforeAfterMode> allBeforeAfterModes() {
+    return catalog::detail::kBeforeAfterModeRaw.cases();
+}
 
 }  // namespace quorvel

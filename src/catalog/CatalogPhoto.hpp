@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "catalog/ColorLabel.hpp"
-#include "catalog/OutOfLine.hpp"
+#include "platform/base/OutOfLine.hpp"
 #include "catalog/PhotoCullingScore.hpp"
 #include "catalog/PhotoFlag.hpp"
 #include "catalog/PhotoInfo.hpp"

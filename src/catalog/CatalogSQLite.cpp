@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <system_error>
+#include <unordered_map>
 
 #include "catalog/detail/CatalogJsonFields.hpp"
 #include "platform/base/Check.hpp"
@@ -90,6 +91,8 @@ public:
         throw CatalogSQLiteError(Kind::stepFailed, lastError(db_));
     }
     std::int64_t columnInt64(int index) { return sqlite3_column_int64(stmt_, index); }
+    int columnType(int index) { return sqlite3_column_type(stmt_, index); }
+    double columnDouble(int index) { return sqlite3_column_double(stmt_, index); }
     std::string_view columnText(int index) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
         if (!text) return {};
@@ -254,6 +257,32 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
         for (const RowPosition& p : positions) rowids->push_back(p.rowid);
     }
     return records;
+}
+
+// Whether a row of `SELECT rowid, id, sort_order, path, is_managed, filename, file_size,
+// duplicate_key, format, imported_at, import_batch, capture_date, rating, flag, color_label,
+// edited_at, is_edited, payload` holds exactly what writing `photo` at `sortOrder` would
+// store (the id is compared by the caller). Any doubt answers false: the row is rewritten.
+bool storedRowMatches(Statement& row, const CatalogPhoto& photo, std::int64_t sortOrder, std::string_view payload) {
+    const auto integer = [&](int column, std::int64_t value) {
+        return row.columnType(column) == SQLITE_INTEGER && row.columnInt64(column) == value;
+    };
+    const auto text = [&](int column, std::string_view value) {
+        return row.columnType(column) == SQLITE_TEXT && row.columnText(column) == value;
+    };
+    const auto real = [&](int column, double value) {
+        const int type = row.columnType(column);
+        return (type == SQLITE_FLOAT || type == SQLITE_INTEGER) && row.columnDouble(column) == value;
+    };
+    const auto date = [&](int column, const std::optional<Date>& value) {
+        return value ? real(column, value->secondsSince1970()) : row.columnType(column) == SQLITE_NULL;
+    };
+    return integer(2, sortOrder) && text(3, photo.path) && integer(4, photo.isManaged ? 1 : 0) &&
+           text(5, photo.filename) && integer(6, photo.fileSize) && text(7, photo.duplicateKey()) &&
+           text(8, rawValue(photo.format)) && real(9, photo.importedAt.secondsSince1970()) &&
+           text(10, photo.importBatch.text()) && date(11, photo.captureDate) && integer(12, photo.rating) &&
+           text(13, rawValue(photo.flag)) && text(14, rawValue(photo.colorLabel)) && date(15, photo.editedAt) &&
+           integer(16, photo.isEdited() ? 1 : 0) && row.columnType(17) == SQLITE_BLOB && row.columnBlob(17) == payload;
 }
 
 // The searchable texts of one photo, bound to a full-text insert of
@@ -561,21 +590,25 @@ void CatalogSQLite::replaceAll(const CatalogFile& file) { replaceAll(file, {}); 
 
 void CatalogSQLite::replaceAll(const CatalogFile& file, const std::vector<std::int64_t>& photoSortOrders) {
     const bool positions = photoSortOrders.size() != file.photos.size();
+    const auto orderOf = [&](std::size_t i) {
+        return positions ? static_cast<std::int64_t>(i) : photoSortOrders[i];
+    };
     Transaction transaction(*this);
-    transaction.exec("DELETE FROM photos;");
-    if (ftsEnabled_) {
-        // Deleting full-text rows one by one writes a tombstone for every indexed term;
-        // the same table created afresh inside this transaction is empty at no cost.
-        transaction.exec("DROP TABLE photos_fts;");
-        transaction.exec(kCreatePhotosFts);
+    if (!rewriteChangedPhotoRows(transaction, file.photos, orderOf)) {
+        transaction.exec("DELETE FROM photos;");
+        if (ftsEnabled_) {
+            // Deleting full-text rows one by one writes a tombstone for every indexed term;
+            // the same table created afresh inside this transaction is empty at no cost.
+            transaction.exec("DROP TABLE photos_fts;");
+            transaction.exec(kCreatePhotosFts);
+        }
+        if (!file.photos.empty())
+            upsertPhotoRows(transaction, file.photos.size(), [&](std::size_t i) {
+                return std::pair<std::int64_t, const CatalogPhoto*>(orderOf(i), &file.photos[i]);
+            });
     }
     transaction.exec("DELETE FROM collections;");
     transaction.exec("DELETE FROM smart_collections;");
-    if (!file.photos.empty())
-        upsertPhotoRows(transaction, file.photos.size(), [&](std::size_t i) {
-            const std::int64_t order = positions ? static_cast<std::int64_t>(i) : photoSortOrders[i];
-            return std::pair<std::int64_t, const CatalogPhoto*>(order, &file.photos[i]);
-        });
     if (!file.collections.empty()) writeCollections(transaction, file.collections, true);
     if (!file.smartCollections.empty()) writeSmartCollections(transaction, file.smartCollections, true);
     setMeta(transaction, "schema_version", std::to_string(kSchemaVersion));
@@ -589,6 +622,72 @@ void CatalogSQLite::replaceAll(const CatalogFile& file, const std::vector<std::i
     // store closes. Failing here loses nothing: the log stays and SQLite reads through it.
     if (!(checkpointVeto_ && checkpointVeto_()))
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+bool CatalogSQLite::rewriteChangedPhotoRows(Transaction& transaction, const std::vector<CatalogPhoto>& photos,
+                                            const std::function<std::int64_t(std::size_t)>& orderOf) {
+    QUORVEL_CHECK(transaction.isOpenOn(*this));
+    if (!db_) throw CatalogSQLiteError::closedStore();
+    // Only where the result cannot differ from emptying the table and writing every row:
+    // distinct ids, sort orders rising along the list (so row ids never decide the order a
+    // load gives) and a full-text table that mirrors the photos (else it is rebuilt whole).
+    std::unordered_map<Uuid, std::size_t> wanted;
+    wanted.reserve(photos.size());
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        if (i > 0 && orderOf(i) <= orderOf(i - 1)) return false;
+        if (!wanted.emplace(photos[i].id, i).second) return false;
+    }
+    if (ftsEnabled_ && !fullTextMirrorsPhotos()) return false;
+
+    std::vector<char> stored(photos.size(), 0);
+    std::vector<std::int64_t> gone;     // rowids of photos no longer held
+    std::vector<std::size_t> rewritten;  // photos whose row differs in anything, or is new
+    {
+        // Each stored row is compared with what writing the photo would store, payload and
+        // columns in full, so an unchanged row is never written; the comparison costs the
+        // encoding a write needs anyway.
+        std::string payload;
+        Statement rows(db_,
+                       "SELECT rowid, id, sort_order, path, is_managed, filename, file_size, duplicate_key, format, "
+                       "imported_at, import_batch, capture_date, rating, flag, color_label, edited_at, is_edited, "
+                       "payload FROM photos;");
+        while (rows.stepRow()) {
+            const std::int64_t rowid = rows.columnInt64(0);
+            const std::optional<Uuid> id = Uuid::parse(rows.columnText(1));
+            const auto found = id ? wanted.find(*id) : wanted.end();
+            // An id in another spelling than ours is written afresh, so the row takes our form.
+            if (found == wanted.end() || rows.columnText(1) != id->text()) {
+                gone.push_back(rowid);
+                continue;
+            }
+            const std::size_t i = found->second;
+            stored[i] = 1;
+            catalog::detail::dumpInto(photos[i].toJson(), payload);
+            if (!storedRowMatches(rows, photos[i], orderOf(i), payload)) rewritten.push_back(i);
+        }
+    }
+    {
+        Statement photo(db_, "DELETE FROM photos WHERE rowid = ?;");
+        std::optional<Statement> fts;
+        if (ftsEnabled_) fts.emplace(db_, "DELETE FROM photos_fts WHERE rowid = ?;");
+        for (const std::int64_t rowid : gone) {
+            photo.reset();
+            photo.bindInt64(1, rowid);
+            photo.stepDone();
+            if (fts) {
+                fts->reset();
+                fts->bindInt64(1, rowid);
+                fts->stepDone();
+            }
+        }
+    }
+    for (std::size_t i = 0; i < photos.size(); ++i)
+        if (!stored[i]) rewritten.push_back(i);
+    if (!rewritten.empty())
+        upsertPhotoRows(transaction, rewritten.size(), [&](std::size_t k) {
+            return std::pair<std::int64_t, const CatalogPhoto*>(orderOf(rewritten[k]), &photos[rewritten[k]]);
+        });
+    return true;
 }
 
 void CatalogSQLite::setCheckpointVeto(std::function<bool()> veto) {

@@ -137,6 +137,12 @@ private:
     // Photo rows without copying the photos: row(i) gives the i-th (sort order, photo).
     void upsertPhotoRows(Transaction& transaction, std::size_t count,
                          const std::function<std::pair<std::int64_t, const CatalogPhoto*>(std::size_t)>& row);
+    // A whole rewrite that writes only what differs: rows of photos no longer held are
+    // deleted, photos whose row differs in any column (sort order included) and new photos
+    // written, so the log of the transaction grows with the change, not with the library.
+    // False (nothing written) where only writing every row gives the same result.
+    bool rewriteChangedPhotoRows(Transaction& transaction, const std::vector<CatalogPhoto>& photos,
+                                 const std::function<std::int64_t(std::size_t)>& orderOf);
     CatalogFile loadLocked(std::vector<std::int64_t>& photoSortOrders);
     bool fullTextMirrorsPhotos();
     void rebuildFullText(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids);

@@ -10,7 +10,7 @@ namespace quorvel {
 
 enum class ColorLabel { none, red, yellow, green, blue, purple };
 
-namespace detail {
+namespace catalog::detail {
 inline constexpr auto kColorLabelRaw = rawValueTable<ColorLabel>({
     {ColorLabel::none, "none"},
     {ColorLabel::red, "red"},
@@ -19,16 +19,16 @@ inline constexpr auto kColorLabelRaw = rawValueTable<ColorLabel>({
     {ColorLabel::blue, "blue"},
     {ColorLabel::purple, "purple"},
 });
-}  // namespace detail
+}  // namespace catalog::detail
 
-inline constexpr std::string_view rawValue(ColorLabel value) { return detail::kColorLabelRaw.rawValue(value); }
+inline constexpr std::string_view rawValue(ColorLabel value) { return catalog::detail::kColorLabelRaw.rawValue(value); }
 
 // Exact, case-sensitive match of a raw value; any other text gives nothing.
 inline constexpr std::optional<ColorLabel> colorLabelFromRaw(std::string_view text) {
-    return detail::kColorLabelRaw.fromRaw(text);
+    return catalog::detail::kColorLabelRaw.fromRaw(text);
 }
 
 // Every case in its fixed order.
-constexpr std::span<const ColorLabel> allColorLabels() { return detail::kColorLabelRaw.cases(); }
+constexpr std::span<const ColorLabel> allColorLabels() { return catalog::detail::kColorLabelRaw.cases(); }
 
 }  // namespace quorvel

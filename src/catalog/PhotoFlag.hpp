@@ -10,22 +10,22 @@ namespace quorvel {
 
 enum class PhotoFlag { none, pick, reject };
 
-namespace detail {
+namespace catalog::detail {
 inline constexpr auto kPhotoFlagRaw = rawValueTable<PhotoFlag>({
     {PhotoFlag::none, "none"},
     {PhotoFlag::pick, "pick"},
     {PhotoFlag::reject, "reject"},
 });
-}  // namespace detail
+}  // namespace catalog::detail
 
-inline constexpr std::string_view rawValue(PhotoFlag value) { return detail::kPhotoFlagRaw.rawValue(value); }
+inline constexpr std::string_view rawValue(PhotoFlag value) { return catalog::detail::kPhotoFlagRaw.rawValue(value); }
 
 // Exact, case-sensitive match of a raw value; any other text gives nothing.
 inline constexpr std::optional<PhotoFlag> photoFlagFromRaw(std::string_view text) {
-    return detail::kPhotoFlagRaw.fromRaw(text);
+    return catalog::detail::kPhotoFlagRaw.fromRaw(text);
 }
 
 // Every case in its fixed order.
-constexpr std::span<const PhotoFlag> allPhotoFlags() { return detail::kPhotoFlagRaw.cases(); }
+constexpr std::span<const PhotoFlag> allPhotoFlags() { return catalog::detail::kPhotoFlagRaw.cases(); }
 
 }  // namespace quorvel

@@ -10,20 +10,20 @@ namespace quorvel {
 
 enum class CaptureFormat { processed, bayerRAW, proRAW };
 
-namespace detail {
+namespace model::detail {
 inline constexpr auto kCaptureFormatRaw = rawValueTable<CaptureFormat>({
     {CaptureFormat::processed, "processed"},
     {CaptureFormat::bayerRAW, "bayerRAW"},
     {CaptureFormat::proRAW, "proRAW"},
 });
-}  // namespace detail
+}  // namespace model::detail
 
-constexpr std::string_view rawValue(CaptureFormat v) { return detail::kCaptureFormatRaw.rawValue(v); }
+constexpr std::string_view rawValue(CaptureFormat v) { return model::detail::kCaptureFormatRaw.rawValue(v); }
 
 constexpr std::optional<CaptureFormat> captureFormatFromRaw(std::string_view raw) {
-    return detail::kCaptureFormatRaw.fromRaw(raw);
+    return model::detail::kCaptureFormatRaw.fromRaw(raw);
 }
 
-constexpr std::span<const CaptureFormat> allCaptureFormats() { return detail::kCaptureFormatRaw.cases(); }
+constexpr std::span<const CaptureFormat> allCaptureFormats() { return model::detail::kCaptureFormatRaw.cases(); }
 
 }  // namespace quorvel

@@ -17,20 +17,20 @@ namespace quorvel {
 // `manual`: the stored strength counts.
 enum class DenoiseMode { auto_, manual };
 
-namespace detail {
+namespace model::detail {
 inline constexpr auto kDenoiseModeRaw = rawValueTable<DenoiseMode>({
     {DenoiseMode::auto_, "auto"},
     {DenoiseMode::manual, "manual"},
 });
 }
 
-constexpr std::string_view rawValue(DenoiseMode m) { return detail::kDenoiseModeRaw.rawValue(m); }
+constexpr std::string_view rawValue(DenoiseMode m) { return model::detail::kDenoiseModeRaw.rawValue(m); }
 
 constexpr std::optional<DenoiseMode> denoiseModeFromRaw(std::string_view raw) {
-    return detail::kDenoiseModeRaw.fromRaw(raw);
+    return model::detail::kDenoiseModeRaw.fromRaw(raw);
 }
 
-constexpr std::span<const DenoiseMode> allDenoiseModes() { return detail::kDenoiseModeRaw.cases(); }
+constexpr std::span<const DenoiseMode> allDenoiseModes() { return model::detail::kDenoiseModeRaw.cases(); }
 
 struct DenoiseSettings {
     using Mode = DenoiseMode;

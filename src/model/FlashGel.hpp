@@ -10,19 +10,21 @@ namespace quorvel {
 
 enum class FlashGel { cto, magenta, teal, red };
 
-namespace detail {
+namespace model::detail {
 inline constexpr auto kFlashGelRaw = rawValueTable<FlashGel>({
     {FlashGel::cto, "cto"},
     {FlashGel::magenta, "magenta"},
     {FlashGel::teal, "teal"},
     {FlashGel::red, "red"},
 });
-}  // namespace detail
+}  // namespace model::detail
 
-constexpr std::string_view rawValue(FlashGel v) { return detail::kFlashGelRaw.rawValue(v); }
+constexpr std::string_view rawValue(FlashGel v) { return model::detail::kFlashGelRaw.rawValue(v); }
 
-constexpr std::optional<FlashGel> flashGelFromRaw(std::string_view raw) { return detail::kFlashGelRaw.fromRaw(raw); }
+constexpr std::optional<FlashGel> flashGelFromRaw(std::string_view raw) {
+    return model::detail::kFlashGelRaw.fromRaw(raw);
+}
 
-constexpr std::span<const FlashGel> allFlashGels() { return detail::kFlashGelRaw.cases(); }
+constexpr std::span<const FlashGel> allFlashGels() { return model::detail::kFlashGelRaw.cases(); }
 
 }  // namespace quorvel

@@ -10,7 +10,7 @@ namespace quorvel {
 
 enum class FlashMode { off, direct, blend, gel, drag, fill };
 
-namespace detail {
+namespace model::detail {
 inline constexpr auto kFlashModeRaw = rawValueTable<FlashMode>({
     {FlashMode::off, "off"},
     {FlashMode::direct, "direct"},
@@ -19,13 +19,15 @@ inline constexpr auto kFlashModeRaw = rawValueTable<FlashMode>({
     {FlashMode::drag, "drag"},
     {FlashMode::fill, "fill"},
 });
-}  // namespace detail
+}  // namespace model::detail
 
-constexpr std::string_view rawValue(FlashMode v) { return detail::kFlashModeRaw.rawValue(v); }
+constexpr std::string_view rawValue(FlashMode v) { return model::detail::kFlashModeRaw.rawValue(v); }
 
-constexpr std::optional<FlashMode> flashModeFromRaw(std::string_view raw) { return detail::kFlashModeRaw.fromRaw(raw); }
+constexpr std::optional<FlashMode> flashModeFromRaw(std::string_view raw) {
+    return model::detail::kFlashModeRaw.fromRaw(raw);
+}
 
-constexpr std::span<const FlashMode> allFlashModes() { return detail::kFlashModeRaw.cases(); }
+constexpr std::span<const FlashMode> allFlashModes() { return model::detail::kFlashModeRaw.cases(); }
 
 // The modes that merge the flash frame with the photo's ambient (flash-off) frame.
 constexpr bool usesAmbientFrame(FlashMode m) {

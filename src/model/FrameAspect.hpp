@@ -10,7 +10,7 @@ namespace quorvel {
 
 enum class FrameAspect { square, native, wide, r16x9, r185, r239 };
 
-namespace detail {
+namespace model::detail {
 inline constexpr auto kFrameAspectRaw = rawValueTable<FrameAspect>({
     {FrameAspect::square, "1:1"},
     {FrameAspect::native, "3:4"},
@@ -19,14 +19,14 @@ inline constexpr auto kFrameAspectRaw = rawValueTable<FrameAspect>({
     {FrameAspect::r185, "1.85"},
     {FrameAspect::r239, "2.39"},
 });
-}  // namespace detail
+}  // namespace model::detail
 
-constexpr std::string_view rawValue(FrameAspect a) { return detail::kFrameAspectRaw.rawValue(a); }
+constexpr std::string_view rawValue(FrameAspect a) { return model::detail::kFrameAspectRaw.rawValue(a); }
 
 constexpr std::optional<FrameAspect> frameAspectFromRaw(std::string_view raw) {
-    return detail::kFrameAspectRaw.fromRaw(raw);
+    return model::detail::kFrameAspectRaw.fromRaw(raw);
 }
 
-constexpr std::span<const FrameAspect> allFrameAspects() { return detail::kFrameAspectRaw.cases(); }
+constexpr std::span<const FrameAspect> allFrameAspects() { return model::detail::kFrameAspectRaw.cases(); }
 
 }  // namespace quorvel

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/OutOfLine.hpp"
+
 namespace quorvel {
 
 inline void hashCombine(std::size_t& seed, std::size_t value) {
@@ -23,6 +25,13 @@ inline void hashCombineDoubles(std::size_t& seed, const std::vector<double>& val
 
 template <class T>
 void hashCombineOptional(std::size_t& seed, const std::optional<T>& value) {
+    hashCombine(seed, value.has_value() ? 1u : 0u);
+    if (value) hashCombine(seed, std::hash<T>{}(*value));
+}
+
+// The same for a value kept out of line: equal to the hash of the std::optional it reads as.
+template <class T>
+void hashCombineOptional(std::size_t& seed, const OutOfLine<T>& value) {
     hashCombine(seed, value.has_value() ? 1u : 0u);
     if (value) hashCombine(seed, std::hash<T>{}(*value));
 }

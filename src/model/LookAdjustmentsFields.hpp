@@ -40,7 +40,7 @@ struct LookAdjustmentsField {
     std::string_view linkKey;  // key in a film link's "a" object; empty: never carried
 };
 
-namespace detail {
+namespace model::detail {
 
 constexpr auto makeLookAdjustmentsFields() {
     using A = LookAdjustments;
@@ -77,9 +77,9 @@ constexpr auto makeLookAdjustmentsFields() {
     };
 }
 
-}  // namespace detail
+}  // namespace model::detail
 
-inline constexpr auto kLookAdjustmentsFields = detail::makeLookAdjustmentsFields();
+inline constexpr auto kLookAdjustmentsFields = model::detail::makeLookAdjustmentsFields();
 
 // Calls `visit(field)` for every row, in declaration order.
 template <class Visit>

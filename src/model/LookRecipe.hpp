@@ -31,7 +31,9 @@ struct LookRecipe {
     FlashMode flash = FlashMode::off;
     FlashGel gel = FlashGel::cto;
     std::optional<double> aperture;               // portrait aperture of the depth stage
-    std::optional<LookAdjustments> adjustments;   // absent means neutral; never stored neutral
+    // Absent means neutral; never stored neutral. Out of line: most photos of a library are
+    // unedited, and the adjustments would be most of every recipe's size.
+    OutOfLine<LookAdjustments> adjustments;
     std::optional<CropBox> crop;                  // absent means uncropped
     int version = currentVersion;
     std::vector<HealSpot> healSpots;              // applied in list order

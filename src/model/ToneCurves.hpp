@@ -18,7 +18,7 @@ namespace quorvel {
 
 enum class ToneCurveChannel { master, red, green, blue };
 
-namespace detail {
+namespace model::detail {
 inline constexpr auto kToneCurveChannelRaw = rawValueTable<ToneCurveChannel>({
     {ToneCurveChannel::master, "master"},
     {ToneCurveChannel::red, "red"},
@@ -26,18 +26,22 @@ inline constexpr auto kToneCurveChannelRaw = rawValueTable<ToneCurveChannel>({
     {ToneCurveChannel::blue, "blue"},
 });
 inline constexpr std::array<std::string_view, 4> kToneCurveChannelTitle{"RGB", "Red", "Green", "Blue"};
-}  // namespace detail
+}  // namespace model::detail
 
-constexpr std::string_view rawValue(ToneCurveChannel c) { return detail::kToneCurveChannelRaw.rawValue(c); }
+constexpr std::string_view rawValue(ToneCurveChannel c) { return model::detail::kToneCurveChannelRaw.rawValue(c); }
 
 constexpr std::optional<ToneCurveChannel> toneCurveChannelFromRaw(std::string_view raw) {
-    return detail::kToneCurveChannelRaw.fromRaw(raw);
+    return model::detail::kToneCurveChannelRaw.fromRaw(raw);
 }
 
-constexpr std::span<const ToneCurveChannel> allToneCurveChannels() { return detail::kToneCurveChannelRaw.cases(); }
+constexpr std::span<const ToneCurveChannel> allToneCurveChannels() {
+    return model::detail::kToneCurveChannelRaw.cases();
+}
 
 // Curve editor title: "RGB" for the master curve, else the capitalised channel name.
-constexpr std::string_view title(ToneCurveChannel c) { return detail::kToneCurveChannelTitle[static_cast<int>(c)]; }
+constexpr std::string_view title(ToneCurveChannel c) {
+    return model::detail::kToneCurveChannelTitle[static_cast<int>(c)];
+}
 
 // sRGB colour of a channel's curve in the editor.
 struct CurveColor {

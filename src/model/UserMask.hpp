@@ -17,7 +17,7 @@ namespace quorvel {
 // The first four select an area found in the photo; `linearGradient` runs from start to end.
 enum class UserMaskKind { subject, sky, background, people, linearGradient };
 
-namespace detail {
+namespace model::detail {
 inline constexpr auto kUserMaskKindRaw = rawValueTable<UserMaskKind>({
     {UserMaskKind::subject, "subject"},
     {UserMaskKind::sky, "sky"},
@@ -27,18 +27,18 @@ inline constexpr auto kUserMaskKindRaw = rawValueTable<UserMaskKind>({
 });
 inline constexpr std::array<std::string_view, 5> kUserMaskKindLabel{"Subject", "Sky", "Background", "People",
                                                                      "Linear Gradient"};
-}  // namespace detail
+}  // namespace model::detail
 
-constexpr std::string_view rawValue(UserMaskKind k) { return detail::kUserMaskKindRaw.rawValue(k); }
+constexpr std::string_view rawValue(UserMaskKind k) { return model::detail::kUserMaskKindRaw.rawValue(k); }
 
 constexpr std::optional<UserMaskKind> userMaskKindFromRaw(std::string_view raw) {
-    return detail::kUserMaskKindRaw.fromRaw(raw);
+    return model::detail::kUserMaskKindRaw.fromRaw(raw);
 }
 
-constexpr std::span<const UserMaskKind> allUserMaskKinds() { return detail::kUserMaskKindRaw.cases(); }
+constexpr std::span<const UserMaskKind> allUserMaskKinds() { return model::detail::kUserMaskKindRaw.cases(); }
 
 // Mask inspector label.
-constexpr std::string_view label(UserMaskKind k) { return detail::kUserMaskKindLabel[static_cast<int>(k)]; }
+constexpr std::string_view label(UserMaskKind k) { return model::detail::kUserMaskKindLabel[static_cast<int>(k)]; }
 
 struct UserMask {
     using Kind = UserMaskKind;

@@ -143,7 +143,7 @@ struct RawRequest {
     double decodeExposure = 0;
     bool isNatural = false;
     bool previewSized = false;
-    const std::optional<LookAdjustments>* adjustments = nullptr;
+    const OutOfLine<LookAdjustments>* adjustments = nullptr;  // the recipe's own
     // The scale to decode at, given the file's native size; none: full size.
     std::function<double(PixelSize)> scaleFor;
 };

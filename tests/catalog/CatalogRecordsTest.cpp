@@ -95,6 +95,17 @@ TEST(CatalogPhotoRecord, OutOfLineMembersCopyAndCompareAsValues) {
     assigned.syncSHA256 = std::optional<std::string>("cd34");
     EXPECT_EQ(assigned.syncSHA256, std::string("cd34"));
     EXPECT_EQ(CatalogPhoto::decode(assigned.encoded()), assigned);
+
+    // Against a std::optional, as a recipe's adjustments are compared and handed on.
+    LookRecipe recipe;
+    EXPECT_TRUE(recipe.adjustments == std::optional<LookAdjustments>());
+    EXPECT_FALSE(recipe.adjustments == std::optional<LookAdjustments>(LookAdjustments{}));
+    LookAdjustments contrasty;
+    contrasty.contrast = 20;
+    recipe.adjustments = contrasty;
+    const std::optional<LookAdjustments> handedOn = recipe.adjustments;
+    EXPECT_TRUE(recipe.adjustments == handedOn);
+    EXPECT_EQ(std::hash<LookRecipe>{}(recipe), std::hash<LookRecipe>{}(LookRecipe::decode(recipe.encoded())));
 }
 
 TEST(CatalogPhotoJson, DecodingIsStrictAboutPresentValues) {

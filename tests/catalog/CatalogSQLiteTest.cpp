@@ -267,6 +267,40 @@ TEST_F(CatalogSQLiteTest, AWholeRewriteLeavesTheLogEmpty) {
     EXPECT_EQ(store.load().photos.size(), 1500u);
 }
 
+// A whole rewrite that changes a few photos logs those rows, not the library, and a fresh
+// reader sees exactly the new catalog: order, records and one full-text row per photo.
+TEST_F(CatalogSQLiteTest, AWholeRewriteLogsOnlyWhatChanged) {
+    store.open(dbPath);
+    CatalogFile file = testing::sampleCatalog(3000);
+    std::vector<std::int64_t> orders;
+    for (std::size_t i = 0; i < file.photos.size(); ++i) orders.push_back(static_cast<std::int64_t>(i) * 2);
+    store.replaceAll(file, orders);
+    store.setCheckpointVeto([] { return true; });  // keeps the rewrite's frames in the log
+    const auto logBytes = [&] { return fs::file_size(fs::path(dbPath.string() + "-wal")); };
+    ASSERT_EQ(logBytes(), 0u);
+
+    file.photos[10].filename = "Renamed.CR3";
+    file.photos[2000].rating = 5;
+    file.photos.erase(file.photos.begin() + 500);
+    orders.erase(orders.begin() + 500);
+    file.photos.insert(file.photos.begin() + 1500, testing::samplePhoto(9999));
+    orders.insert(orders.begin() + 1500, orders[1499] + 1);  // between its neighbours
+    store.replaceAll(file, orders);
+    EXPECT_LT(logBytes(), fs::file_size(dbPath) / 10);
+
+    CatalogSQLite reader;
+    reader.open(dbPath);
+    std::vector<std::int64_t> loadedOrders;
+    EXPECT_EQ(reader.load(loadedOrders), file);
+    EXPECT_EQ(loadedOrders, orders);
+    RawDb raw(dbPath);
+    EXPECT_EQ(raw.column("SELECT count(*) FROM photos_fts f JOIN photos p ON p.rowid = f.rowid AND p.id = f.id;"),
+              std::vector<std::string>{"3000"});
+    EXPECT_EQ(raw.column("SELECT count(*) FROM photos_fts;"), std::vector<std::string>{"3000"});
+    EXPECT_EQ(raw.column("SELECT id FROM photos_fts WHERE photos_fts MATCH 'Renamed';"),
+              std::vector<std::string>{file.photos[10].id.text()});
+}
+
 TEST_F(CatalogSQLiteTest, EqualSortOrdersLoadInRowOrderAndAnUpsertMovesTheRowBehind) {
     store.open(dbPath);
     const std::vector<CatalogPhoto> photos = {testing::samplePhoto(0), testing::samplePhoto(1), testing::samplePhoto(2)};

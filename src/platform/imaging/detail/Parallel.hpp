@@ -75,7 +75,10 @@ Image mapPixels(const Image& in, F&& f) {
 
 // Marks an arithmetic-heavy block function to be compiled twice, for the baseline and for
 // AVX2, with the build picked once at load time by the CPU (same IEEE results either way).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+// Not under ThreadSanitizer: the load-time picker is instrumented too and runs before the
+// sanitizer's runtime is set up, which crashes every program at start.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__) && \
+    !defined(__SANITIZE_THREAD__)
 #define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define VECTOR_CLONES

@@ -12,22 +12,22 @@ namespace quorvel {
 template <class T>
 class OutOfLine;
 
-namespace outofline_detail {
+namespace base::detail {
 template <class U>
 inline constexpr bool isOptionalLike = false;
 template <class U>
 inline constexpr bool isOptionalLike<std::optional<U>> = true;
 template <class U>
 inline constexpr bool isOptionalLike<OutOfLine<U>> = true;
-}  // namespace outofline_detail
+}  // namespace base::detail
 
 template <class T>
 class OutOfLine {
     // A value (or something a value is made from), as std::optional takes one.
     template <class U>
-    static constexpr bool isValue = !outofline_detail::isOptionalLike<std::remove_cvref_t<U>> &&
-                                    !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
-                                    std::is_constructible_v<T, U>;
+    static constexpr bool isValue =
+        !base::detail::isOptionalLike<std::remove_cvref_t<U>> &&
+        !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> && std::is_constructible_v<T, U>;
 
 public:
     OutOfLine() = default;
@@ -95,12 +95,23 @@ public:
     }
     void reset() { value_.reset(); }
     std::optional<T> toOptional() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
+    // Where a std::optional is asked for (a copy, or the value moved out).
+    operator std::optional<T>() const& { return toOptional(); }
+    operator std::optional<T>() && {
+        if (!value_) return std::nullopt;
+        return std::optional<T>(std::move(*value_));
+    }
 
     friend bool operator==(const OutOfLine& a, const OutOfLine& b) {
         if (!a.value_ || !b.value_) return !a.value_ && !b.value_;
         return *a.value_ == *b.value_;
     }
     friend bool operator==(const OutOfLine& a, std::nullopt_t) { return !a.value_; }
+    // Two empty values are equal, as between two std::optionals.
+    friend bool operator==(const OutOfLine& a, const std::optional<T>& b) {
+        if (!a.value_ || !b) return !a.value_ && !b;
+        return *a.value_ == *b;
+    }
     // Against a value as given ("Copy 1" for a string), so no conversion competes.
     template <class U>
         requires isValue<const U&>
