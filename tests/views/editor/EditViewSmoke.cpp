@@ -22,6 +22,7 @@
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_EditorPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_AIBarPlugin)
 
 namespace quorvel::testing {
 
@@ -204,6 +205,7 @@ private slots:
         // The look bar and its hairline leave with the crop tool.
         model->editState()->setAiMode(true);
         QVERIFY(findItem(*window, QStringLiteral("lookBarPlace"))->isVisible());
+        QTRY_VERIFY(findItem(*window, QStringLiteral("aiBar")));  // the Describe bar fills the place
         QVERIFY(findItem(*window, QStringLiteral("lookBarHairline"))->isVisible());
         model->toggleCanvasTool(ActiveEditCanvasTool::crop);
         QVERIFY(!findItem(*window, QStringLiteral("lookBarPlace"))->isVisible());
