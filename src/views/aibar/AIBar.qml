@@ -93,6 +93,14 @@ Rectangle {
                 // Return applies even while Apply is disabled; the model ignores what it cannot do.
                 onAccepted: barLogic.apply(text)
                 Keys.onEscapePressed: barLogic.close()
+                // Ctrl+K toggles the bar (the canvas HUD's key); text fields here take it for
+                // "delete to the end of the line", so the field hands it on as the toggle.
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_K && event.modifiers === Qt.ControlModifier) {
+                        event.accepted = true
+                        barLogic.close()
+                    }
+                }
             }
 
             Item {

@@ -115,6 +115,17 @@ private slots:
         QTRY_VERIFY(field->hasActiveFocus());
         QCOMPARE(field->property("text").toString(), QString());
 
+        // Ctrl+K in the field toggles the bar off, as the canvas HUD's key does elsewhere.
+        typeText(*window, "ab");
+        QTest::keyClick(window, Qt::Key_Home);
+        QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(!model->editState()->aiMode());
+        QTRY_VERIFY(!item(*window, "aiPrompt"));
+        model->editState()->setAiMode(true);
+        field = item(*window, "aiPrompt");
+        QVERIFY(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+
         // No active photo: Apply and the chips are off, the field stays editable.
         model->setActiveID(std::nullopt);
         typeText(*window, "warm");
