@@ -32,12 +32,18 @@ Rectangle {
             viewLogic: viewState
         }
         Hairline { objectName: "lookBarHairline"; Layout.fillWidth: true; visible: viewState.hasActivePhoto && viewState.lookBarShown }
-        // The on-device look bar's place; the AI bar module fills it.
+        // The on-device look bar (Quorvel.AIBar), made anew each time it is shown.
         Item {
             objectName: "lookBarPlace"
             Layout.fillWidth: true
-            Layout.preferredHeight: 44
+            Layout.preferredHeight: lookBar.item ? lookBar.item.implicitHeight : 44
             visible: viewState.hasActivePhoto && viewState.lookBarShown
+            Loader {
+                id: lookBar
+                anchors.fill: parent
+                active: parent.visible
+                source: "qrc:/qt/qml/Quorvel/AIBar/AIBar.qml"
+            }
         }
         Hairline { Layout.fillWidth: true; visible: viewState.hasActivePhoto }
         // The edit bar's place ("Edit bar and filmstrip" fills it).

@@ -48,7 +48,7 @@ PhotoCanvasCore {
         id: stageItem
         objectName: "canvasStage"
         anchors.fill: parent
-        visible: root.st ? root.st.hasDraft : false
+        visible: root.st ? root.st.hasDraft && !root.st.sideBySideActive : false
 
         Item {
             id: drawn
@@ -198,6 +198,15 @@ PhotoCanvasCore {
         }
     }
 
+    // The side-by-side comparison in the stage's place.
+    CanvasComparison { id: comparison; canvas: root.canvas }
+    CanvasSideBySide {
+        anchors.fill: parent
+        visible: root.st ? root.st.hasDraft && root.st.sideBySideActive : false
+        canvas: root.canvas
+        comparison: comparison
+    }
+
     GlassCapsule {
         objectName: "canvasFailure"
         visible: root.canvas ? root.canvas.failure !== "" : false
@@ -212,5 +221,12 @@ PhotoCanvasCore {
             font.weight: Font.Medium
             color: QuorvelPalette.paper
         }
+    }
+    // Over the content: the status pills and the HUD.
+    CanvasStatusPills { anchors.fill: parent; comparison: comparison }
+    CanvasHUD {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 14
     }
 }

@@ -18,14 +18,17 @@ constexpr Entry kEntries[] = {
     {"arrow.left.arrow.right", {0xe8d4, 0}},         // swap_horiz
     {"arrow.triangle.2.circlepath", {0xe627, 0}},    // sync
     {"arrow.up", {0xe5d8, 0}},                       // arrow_upward
+    {"arrow.uturn.backward", {0xe166, 0}},            // undo
     {"bandage", {0xe3f3, 0}},                    // healing
     {"camera", {0xe412, 0}},                         // photo_camera
     {"camera.aperture", {0xe3af, 0}},            // camera
     {"camera.metering.spot", {0xe3b4, 0}},           // center_focus_strong
+    {"checkmark", {0xe5ca, 0}},                      // check
     {"chevron.down", {0xe5cf, 0}},                   // expand_more
     {"chevron.left", {0xe5cb, 0}},                   // chevron_left
     {"chevron.right", {0xe5cc, 0}},                  // chevron_right
     {"chevron.up", {0xe5ce, 0}},                     // expand_less
+    {"chevron.up.chevron.down", {0xe5d7, 0}},        // unfold_more
     {"circle.dashed", {0xe3a2, 0}},              // blur_circular
     {"circle.fill", {0xe061, 0}},                    // fiber_manual_record
     {"circle.lefthalf.filled", {0xe427, 0}},     // tonality
@@ -60,7 +63,9 @@ constexpr Entry kEntries[] = {
     {"photo.stack", {0xe413, 0}},                    // photo_library
     {"plus", {0xe145, 0}},                           // add
     {"point.topleft.down.to.point.bottomright.curvepath", {0xe6e1, 0}}, // show_chart
+    {"rectangle", {0xe3c3, 0}},                      // crop_landscape
     {"rectangle.grid.2x2", {0xe8f0, 0}},             // view_module
+    {"rectangle.on.rectangle", {0xe3e0, 0}},         // filter_none
     {"rectangle.portrait.and.arrow.forward", {0xe890, 0}}, // input
     {"rectangle.split.2x1", {0xe3b9, 0}},            // compare
     {"rectangle.stack", {0xe3e0, 0}},                // filter_none
@@ -75,6 +80,7 @@ constexpr Entry kEntries[] = {
     {"square.and.arrow.up", {0xe2c6, 0}},            // file_upload
     {"square.grid.2x2", {0xe42a, 0}},                // view_comfy
     {"square.grid.3x3", {0xe5c3, 0}},                // apps
+    {"square.split.2x1", {0xe949, 0}},               // vertical_split
     {"square.stack.3d.up", {0xe53b, 0}},         // layers
     {"star", {0xe83a, 0}},                           // star_border
     {"star.fill", {0xe838, 0}},                      // star

@@ -22,6 +22,7 @@
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_EditorPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_AIBarPlugin)
 
 namespace quorvel::testing {
 
@@ -47,10 +48,12 @@ QString text(QQuickWindow& window, const char* name) {
 bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
 
 // Closes the canvas and lets the placeholder thumbnail's background load end before the model
-// goes: the loader's task reaches the model's thumbnail cache when it finishes.
+// goes: the loader's task reaches the model's thumbnail cache when it finishes. A render the
+// canvas stopped may still be drawing on the pool and then reports to the harness's executor,
+// so the wait covers a slow one too (the sanitizer builds).
 void closeCanvas(AppModel& model) {
     model.setActiveID(std::nullopt);
-    QTest::qWait(300);
+    QTest::qWait(1500);
 }
 
 }  // namespace
@@ -204,11 +207,15 @@ private slots:
         // The look bar and its hairline leave with the crop tool.
         model->editState()->setAiMode(true);
         QVERIFY(findItem(*window, QStringLiteral("lookBarPlace"))->isVisible());
+        QTRY_VERIFY(findItem(*window, QStringLiteral("aiBar")));  // the Describe bar fills the place
         QVERIFY(findItem(*window, QStringLiteral("lookBarHairline"))->isVisible());
         model->toggleCanvasTool(ActiveEditCanvasTool::crop);
         QVERIFY(!findItem(*window, QStringLiteral("lookBarPlace"))->isVisible());
         QVERIFY(!findItem(*window, QStringLiteral("lookBarHairline"))->isVisible());
         QVERIFY(findItem(*window, QStringLiteral("cropOverlayPlace"))->property("active").toBool());
+        // The crop tool's render runs on the pool and reports to the harness's executor, which
+        // goes with the harness: let it end first (slow under the sanitizers).
+        QVERIFY(waitFor([&] { return !canvasItem->canvas()->rendering(); }));
         closeCanvas(*model);
     }
 };

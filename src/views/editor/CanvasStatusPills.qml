@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Quorvel.Style
+import Quorvel.Editor
+
+// The status pills along the top of the canvas, left to right as CanvasComparison lists them,
+// and the render spinner at the right end. Lets the pointer through.
+Item {
+    id: row
+    objectName: "canvasStatusPills"
+    property CanvasComparison comparison
+    enabled: false
+
+    Row {
+        objectName: "canvasPillsRow"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 12
+        spacing: 8
+        Repeater {
+            model: row.comparison ? row.comparison.pills : []
+            delegate: CanvasPill {
+                objectName: "canvasStatusPill" + index
+                text: modelData.text
+                accent: modelData.accent
+            }
+        }
+    }
+
+    GlassCapsule {
+        objectName: "canvasRenderSpinner"
+        visible: row.comparison ? row.comparison.spinner : false
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 12
+        width: 14 + 14
+        height: 14 + 14
+        BusyIndicator {
+            anchors.centerIn: parent
+            width: 14
+            height: 14
+            padding: 0
+            running: parent.visible
+        }
+    }
+}
