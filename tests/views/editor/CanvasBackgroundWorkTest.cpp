@@ -418,6 +418,8 @@ TEST(CanvasBackgroundWork, InterimDeliveriesAreNotAnalysed) {
     ASSERT_TRUE(a.rig.settle([&] { return drafts.count() == 2; }));  // committed, during the drag too
     ASSERT_TRUE(a.rig.settle([&] { return a.held.count() == 2; }));
     a.rig.model->commitRecipeEdit();
+    a.complete(0);
+    a.complete(1);
 }
 
 TEST(CanvasBackgroundWork, DestroyedDuringAnAnalysisStoresNothingAndCancelsTheWaitingRender) {
