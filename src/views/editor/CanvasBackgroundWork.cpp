@@ -1,6 +1,7 @@
 #include "views/editor/CanvasBackgroundWork.hpp"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,20 @@
 #include "views/editor/PhotoCanvasController.hpp"
 
 namespace quorvel {
+
+struct CanvasBackgroundWork::Mailbox {
+    std::mutex mutex;
+    MainExecutor* executor = nullptr;
+
+    void post(MainExecutor::Job job) {
+        std::lock_guard lock(mutex);
+        if (executor) executor->post(std::move(job));
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        executor = nullptr;
+    }
+};
 
 namespace {
 
@@ -26,7 +41,8 @@ ImageHandle handleOf(std::optional<Image> image) {
 CanvasBackgroundWork::CanvasBackgroundWork(PhotoCanvasController& canvas, std::shared_ptr<EditorRenderer> renderer,
                                            TaskPool& pool, CanvasAnalyses analyses)
     : canvas_(canvas), model_(canvas.model()), renderer_(std::move(renderer)), pool_(pool),
-      analyses_(std::move(analyses)) {
+      analyses_(std::move(analyses)), mailbox_(std::make_shared<Mailbox>()) {
+    mailbox_->executor = &model_.executor();
     if (!analyses_.analysis) {
         analyses_.analysis = [](const Image& encoded, Histogram::Clipping clipping, std::stop_token stop) {
             return Histogram::compute(encoded, clipping, stop);
@@ -49,6 +65,7 @@ CanvasBackgroundWork::~CanvasBackgroundWork() {
     QObject::disconnect(committed_);
     QObject::disconnect(clippingChanged_);
     cancelTasks();
+    mailbox_->close();
     alive_.reset();
 }
 
@@ -95,7 +112,7 @@ void CanvasBackgroundWork::startSync(const ThumbnailSyncKey& key, const CatalogP
 }
 
 void CanvasBackgroundWork::renderThumbnail(const CatalogPhoto& photo, KeyedTaskRun run) {
-    pool_.submit(TaskPriority::utility, [renderer = renderer_, photo, run, executor = &model_.executor(), this,
+    pool_.submit(TaskPriority::utility, [renderer = renderer_, photo, run, mailbox = mailbox_, this,
                                          alive = std::weak_ptr<int>(alive_)] {
         std::optional<std::vector<std::uint8_t>> jpeg;
         try {
@@ -105,7 +122,7 @@ void CanvasBackgroundWork::renderThumbnail(const CatalogPhoto& photo, KeyedTaskR
         } catch (...) {
             // A missing original or a failed render: no message; the old thumbnail stays.
         }
-        executor->post([this, alive, photo, run, jpeg = std::move(jpeg)]() mutable {
+        mailbox->post([this, alive, photo, run, jpeg = std::move(jpeg)]() mutable {
             if (!alive.lock()) return;
             thumbnailRendered(photo, run, std::move(jpeg));
         });
@@ -149,7 +166,7 @@ void CanvasBackgroundWork::startAnalysisTasks() {
     const std::stop_token stop = histogramTask_->get_token();
     const std::uint64_t task = ++lastTask_;
     pool_.submit(TaskPriority::userInitiated, [analysis = analyses_.analysis, draft, clipping, stop, task,
-                                               executor = &model_.executor(), this,
+                                               mailbox = mailbox_, this,
                                                alive = std::weak_ptr<int>(alive_)] {
         std::optional<Histogram::Analysis> result;
         try {
@@ -159,7 +176,7 @@ void CanvasBackgroundWork::startAnalysisTasks() {
         } catch (...) {
             // A stopped or failed analysis changes nothing.
         }
-        executor->post([this, alive, stop, task, clipping, result = std::move(result)]() mutable {
+        mailbox->post([this, alive, stop, task, clipping, result = std::move(result)]() mutable {
             if (!alive.lock() || stop.stop_requested() || !result) return;
             HistogramState& state = *model_.histogramState();
             state.setHistogram(std::move(result->histogram));
@@ -184,7 +201,7 @@ void CanvasBackgroundWork::restartClippingTask() {
     const std::stop_token stop = clippingTask_->get_token();
     const std::uint64_t task = ++lastTask_;
     pool_.submit(TaskPriority::userInitiated, [overlay = analyses_.clippingOverlay, draft, clipping, stop, task,
-                                               executor = &model_.executor(), this,
+                                               mailbox = mailbox_, this,
                                                alive = std::weak_ptr<int>(alive_)] {
         std::optional<ImageHandle> result;
         try {
@@ -194,7 +211,7 @@ void CanvasBackgroundWork::restartClippingTask() {
         } catch (...) {
             // A stopped or failed task changes nothing.
         }
-        executor->post([this, alive, stop, task, clipping, result = std::move(result)]() mutable {
+        mailbox->post([this, alive, stop, task, clipping, result = std::move(result)]() mutable {
             if (!alive.lock() || stop.stop_requested() || !result) return;
             if (takesOverlay(task, clipping)) model_.histogramState()->setClippingOverlay(std::move(*result));
         });

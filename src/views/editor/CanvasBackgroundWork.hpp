@@ -103,6 +103,10 @@ private:
     CanvasAnalyses analyses_;
     // Held by every posted job; gone once this object is.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // The pool's way back to the main thread, closed when this object goes: work that ends
+    // later posts nothing, so it never reaches an executor that may be gone by then.
+    struct Mailbox;
+    std::shared_ptr<Mailbox> mailbox_;
 
     std::optional<LookRecipe> baseline_;
     KeyedTask<ThumbnailSyncKey> syncTask_;

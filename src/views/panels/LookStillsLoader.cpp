@@ -1,5 +1,6 @@
 #include "views/panels/LookStillsLoader.hpp"
 
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,20 @@
 
 namespace quorvel {
 
+struct LookStillsLoader::Mailbox {
+    std::mutex mutex;
+    MainExecutor* executor = nullptr;
+
+    void post(MainExecutor::Job job) {
+        std::lock_guard lock(mutex);
+        if (executor) executor->post(std::move(job));
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        executor = nullptr;
+    }
+};
+
 namespace {
 
 LookStillsLoader::LookPreviewsFunction& defaultLookPreviews() {
@@ -20,10 +35,12 @@ LookStillsLoader::LookPreviewsFunction& defaultLookPreviews() {
 
 }  // namespace
 
-LookStillsLoader::LookStillsLoader(QObject* parent) : QObject(parent), lookPreviews_(defaultLookPreviews()) {}
+LookStillsLoader::LookStillsLoader(QObject* parent)
+    : QObject(parent), lookPreviews_(defaultLookPreviews()), mailbox_(std::make_shared<Mailbox>()) {}
 
 LookStillsLoader::~LookStillsLoader() {
     stop();
+    mailbox_->close();
     alive_.reset();
 }
 
@@ -109,12 +126,15 @@ void LookStillsLoader::start(const CatalogPhoto& photo) {
             return service->lookPreviews(p, recipe, looks, receiver, token);
         };
     }
-    MainExecutor* executor = &model_->executor();
+    {
+        std::lock_guard lock(mailbox_->mutex);
+        mailbox_->executor = &model_->executor();
+    }
     TaskPool& pool = model_->environment().taskPool ? *model_->environment().taskPool : TaskPool::shared();
     const std::weak_ptr<int> alive = alive_;
     // Every job that comes back checks that the loader is still there before touching it.
-    auto post = [this, executor, alive, generation, stop](RenderService::LookPreviews previews, bool final) {
-        executor->post([this, alive, generation, stop, previews = std::move(previews), final] {
+    auto post = [this, mailbox = mailbox_, alive, generation, stop](RenderService::LookPreviews previews, bool final) {
+        mailbox->post([this, alive, generation, stop, previews = std::move(previews), final] {
             if (!alive.lock() || !current(generation, stop)) return;
             if (final && previews.empty()) return;
             store(previews, final);

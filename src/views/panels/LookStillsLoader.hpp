@@ -98,6 +98,10 @@ private:
     std::map<PhotoLook, SharedStill> stills_;
     // Held by every posted job; gone once the loader is.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // The pool's way back to the main thread, closed when the loader goes: a render that ends
+    // later posts nothing, so it never reaches an executor that may be gone by then.
+    struct Mailbox;
+    std::shared_ptr<Mailbox> mailbox_;
 };
 
 }  // namespace quorvel
