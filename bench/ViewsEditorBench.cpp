@@ -75,6 +75,10 @@ public:
         ++started;
         return inner_->fullImagePreview(photo, recipe, stop);
     }
+    std::vector<std::uint8_t> thumbnailJPEG(const CapturedPhoto& photo, const LookRecipe& recipe, double edge,
+                                            std::stop_token stop) const override {
+        return inner_->thumbnailJPEG(photo, recipe, edge, stop);
+    }
     mutable std::atomic<int> started{0};
 
 private:

@@ -239,6 +239,9 @@ private:
             } catch (...) {
                 result.template emplace<std::exception_ptr>(std::current_exception());
             }
+            // Nothing is posted once the scheduler is gone: its owner may be gone by then, and
+            // the executor with it.
+            if (!weak.lock()) return;
             executor->post([weak, token, result = std::move(result)]() mutable {
                 if (auto self = weak.lock()) self->finish(token, std::move(result));
             });

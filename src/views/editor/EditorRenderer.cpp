@@ -32,4 +32,9 @@ DraftPreview ServiceEditorRenderer::fullImagePreview(const CapturedPhoto& photo,
     return service_->renderer->fullImagePreview(photo, recipe, std::nullopt, stop);
 }
 
+std::vector<std::uint8_t> ServiceEditorRenderer::thumbnailJPEG(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                                               double maximumEdge, std::stop_token stop) const {
+    return service_->renderer->thumbnailJPEG(photo, recipe, maximumEdge, stop);
+}
+
 }  // namespace quorvel

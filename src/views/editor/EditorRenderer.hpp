@@ -4,8 +4,10 @@
 // Every call blocks its caller and is made off the main thread (from the task pool's
 // user-initiated lane); a stop request asks it to end with TaskCancelled. Errors are thrown
 // with their user-facing sentence as what().
+#include <cstdint>
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 #include "catalog/CatalogPhoto.hpp"
 #include "model/CapturedPhoto.hpp"
@@ -31,6 +33,9 @@ public:
     // The whole picture at its own pixel size.
     virtual DraftPreview fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
                                           std::stop_token stop) const = 0;
+    // The library thumbnail's JPEG bytes, long edge `maximumEdge` (called from the utility lane).
+    virtual std::vector<std::uint8_t> thumbnailJPEG(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                                    double maximumEdge, std::stop_token stop) const = 0;
 };
 
 // The program's renderer: the render service the model was built with.
@@ -45,6 +50,8 @@ public:
                               bool interactive, std::stop_token stop) const override;
     DraftPreview fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
                                   std::stop_token stop) const override;
+    std::vector<std::uint8_t> thumbnailJPEG(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
+                                            std::stop_token stop) const override;
 
 private:
     std::shared_ptr<const RenderService> service_;

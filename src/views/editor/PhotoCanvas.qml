@@ -126,6 +126,18 @@ PhotoCanvasCore {
             }
         }
 
+        // Stretched over the drawn picture; takes no mouse input.
+        PreviewImageItem {
+            objectName: "canvasClipping"
+            x: drawn.x
+            y: drawn.y
+            width: drawn.width
+            height: drawn.height
+            visible: root.st ? root.st.clippingOverlay : false
+            canvas: root.canvas
+            clippingOverlay: true
+        }
+
         Item {
             objectName: "gestureSurface"
             anchors.fill: parent

@@ -33,11 +33,14 @@ PhotoCanvasController::PhotoCanvasController(AppModel& model, PhotoCanvasService
         if (photoID_ && ids.count(*photoID_)) scheduleUpdate();
     }));
     catalogConnections_.push_back(catalog.structuralDidChange.connect([this] { scheduleUpdate(); }));
+    background_ = std::make_unique<CanvasBackgroundWork>(*this, renderer_, taskPool_ ? *taskPool_ : TaskPool::shared(),
+                                                         std::move(services.analyses));
 }
 
 PhotoCanvasController::~PhotoCanvasController() {
     catalogConnections_.clear();
     disappear();
+    background_.reset();
     alive_.reset();
 }
 
@@ -89,7 +92,7 @@ void PhotoCanvasController::appear() {
     appeared_ = true;
     lastSeenPhotoID_ = photoID_;
     const auto photo = model_.catalog().photo(photoID_);
-    baselineRecipeForThumb_ = photo ? std::optional<LookRecipe>(photo->recipe) : std::nullopt;
+    background_->takeUpPhoto(photo ? std::optional<LookRecipe>(photo->recipe) : std::nullopt);
     scheduleUpdate();
 }
 
@@ -98,14 +101,17 @@ void PhotoCanvasController::disappear() {
     appeared_ = false;
     renderTask_.cancel();
     beforeTask_.cancel();
-    if (scheduler_) scheduler_->cancelAll();
+    background_->cancelTasks();
+    // A job of its own, as the view's clean-up is: the waiting request ends as cancelled and
+    // the running job is stopped.
+    if (scheduler_) model_.executor().post([scheduler = scheduler_] { scheduler->cancelAll(); });
 }
 
 void PhotoCanvasController::activePhotoChanged(const Uuid& id) {
     if (lastSeenPhotoID_ == id) return;
     lastSeenPhotoID_ = id;
     const auto photo = model_.catalog().photo(id);
-    baselineRecipeForThumb_ = photo ? std::optional<LookRecipe>(photo->recipe) : std::nullopt;
+    background_->takeUpPhoto(photo ? std::optional<LookRecipe>(photo->recipe) : std::nullopt);
     model_.editState()->setPanOffset(QSizeF(0, 0));
     panDragStart.reset();
     if (beforeDraftPhotoID_ != id) setBeforeDraft(nullptr, beforeDraftPhotoID_);
@@ -136,8 +142,10 @@ void PhotoCanvasController::updateKeys() {
         // No photo to render (none active, or removed): nothing may go on rendering it.
         renderTask_.cancel();
         beforeTask_.cancel();
+        background_->updateThumbnailKey(nullptr);
         return;
     }
+    background_->updateThumbnailKey(&*photo);
     const CanvasEditInputs inputs = editInputs();
     const double width = canvasSize_.width();
     const double height = canvasSize_.height();

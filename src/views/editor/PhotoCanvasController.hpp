@@ -31,6 +31,7 @@
 #include "platform/concurrency/Signal.hpp"
 #include "render/PreviewScheduler.hpp"
 #include "render/ThermalState.hpp"
+#include "views/editor/CanvasBackgroundWork.hpp"
 #include "views/editor/EditorRenderer.hpp"
 #include "views/editor/KeyedTask.hpp"
 #include "views/editor/RenderKeys.hpp"
@@ -50,6 +51,8 @@ struct PhotoCanvasServices {
     // Drafts during a drag keep the render in flight going (see above); false stops it on
     // every key change, for comparison in the benchmark.
     bool liveDragPreviews = true;
+    // The histogram and clipping measurements; the render layer's when empty.
+    CanvasAnalyses analyses;
 };
 
 class PhotoCanvasController : public QObject {
@@ -102,7 +105,9 @@ public:
     const std::optional<std::string>& failure() const { return failure_; }
     QString failureText() const;
     const std::optional<Uuid>& lastSeenPhotoID() const { return lastSeenPhotoID_; }
-    const std::optional<LookRecipe>& baselineRecipeForThumb() const { return baselineRecipeForThumb_; }
+    const std::optional<LookRecipe>& baselineRecipeForThumb() const { return background_->baselineRecipeForThumb(); }
+    // The thumbnail sync, the analyses and the clipping overlay (CanvasBackgroundWork).
+    const CanvasBackgroundWork& backgroundWork() const { return *background_; }
     // The start values of the stage's pan and pinch gestures.
     std::optional<QSizeF> panDragStart;
     std::optional<double> magnifyStartScale;
@@ -172,9 +177,10 @@ private:
     int inFlight_ = 0;
     std::optional<std::string> failure_;
     std::optional<Uuid> lastSeenPhotoID_;
-    std::optional<LookRecipe> baselineRecipeForThumb_;
 
     std::vector<Connection> catalogConnections_;
+    // Last, so it goes first: its tasks read the state above.
+    std::unique_ptr<CanvasBackgroundWork> background_;
 };
 
 }  // namespace quorvel

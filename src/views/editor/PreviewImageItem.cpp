@@ -5,6 +5,7 @@
 #include <QSGImageNode>
 #include <QSGTexture>
 
+#include "appmodel/AppModel.hpp"
 #include "views/editor/PhotoCanvasController.hpp"
 
 namespace quorvel {
@@ -20,10 +21,13 @@ void PreviewImageItem::setCanvasObject(QObject* canvas) { setCanvas(qobject_cast
 void PreviewImageItem::setCanvas(PhotoCanvasController* canvas) {
     if (canvas == canvas_) return;
     if (canvas_) disconnect(canvas_, nullptr, this, nullptr);
+    disconnect(overlayConnection_);
     canvas_ = canvas;
     if (canvas_) {
         connect(canvas_, &PhotoCanvasController::draftChanged, this, &QQuickItem::update);
         connect(canvas_, &PhotoCanvasController::beforeDraftChanged, this, &QQuickItem::update);
+        overlayConnection_ = connect(canvas_->model().histogramState(), &HistogramState::clippingOverlayChanged, this,
+                                     &QQuickItem::update);
     }
     emit canvasChanged();
     update();
@@ -36,6 +40,13 @@ void PreviewImageItem::setBefore(bool before) {
     update();
 }
 
+void PreviewImageItem::setClippingOverlay(bool overlay) {
+    if (overlay == clippingOverlay_) return;
+    clippingOverlay_ = overlay;
+    emit clippingOverlayChanged();
+    update();
+}
+
 SharedDraft PreviewImageItem::draft() const {
     if (!canvas_) return nullptr;
     if (before_) return canvas_->showsBeforeDraft() ? canvas_->beforeDraft() : nullptr;
@@ -43,6 +54,30 @@ SharedDraft PreviewImageItem::draft() const {
 }
 
 QSGNode* PreviewImageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    if (clippingOverlay_) {
+        const ImageHandle overlay = canvas_ ? canvas_->model().histogramState()->clippingOverlay() : nullptr;
+        if (!overlay || overlay->isEmpty() || width() <= 0 || height() <= 0) {
+            delete old;
+            texturedOverlay_.reset();
+            return nullptr;
+        }
+        auto* node = static_cast<QSGImageNode*>(old);
+        if (!node) {
+            node = window()->createImageNode();
+            node->setOwnsTexture(true);
+            node->setFiltering(QSGTexture::Linear);
+            texturedOverlay_.reset();
+        }
+        if (texturedOverlay_ != overlay) {
+            // At most 1024 pixels long: one conversion per overlay, premultiplied as it is made.
+            QImage image(overlay->width(), overlay->height(), QImage::Format_RGBA8888_Premultiplied);
+            overlay->toInterleaved8(image.bits(), static_cast<std::size_t>(image.bytesPerLine()), 4);
+            node->setTexture(window()->createTextureFromImage(image));
+            texturedOverlay_ = overlay;
+        }
+        node->setRect(boundingRect());
+        return node;
+    }
     const SharedDraft shown = draft();
     const bool drawable = shown && shown->pixelWidth > 0 && shown->pixelHeight > 0 &&
                           shown->rgba.size() >= std::size_t(shown->pixelWidth) * std::size_t(shown->pixelHeight) * 4;

@@ -3,10 +3,14 @@
 // item with linear filtering. The texture is made once per draft from a QImage that wraps the
 // draft's shared 8-bit buffer (its cleanup releases the buffer), not once per frame. Draws
 // nothing without a draft.
+//
+// With `clippingOverlay` it draws the model's clipping overlay instead (HistogramState), made
+// into a texture once per overlay image (by identity), stretched over the item.
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include "appmodel/HistogramState.hpp"
 #include "views/editor/EditorRenderer.hpp"
 
 namespace quorvel {
@@ -20,6 +24,8 @@ class PreviewImageItem : public QQuickItem {
     Q_PROPERTY(QObject* canvas READ canvasObject WRITE setCanvasObject NOTIFY canvasChanged)
     // Draws the before draft instead of the current one.
     Q_PROPERTY(bool before READ before WRITE setBefore NOTIFY beforeChanged)
+    // Draws the clipping overlay instead of a draft.
+    Q_PROPERTY(bool clippingOverlay READ clippingOverlay WRITE setClippingOverlay NOTIFY clippingOverlayChanged)
 
 public:
     explicit PreviewImageItem(QQuickItem* parent = nullptr);
@@ -30,10 +36,13 @@ public:
     void setCanvasObject(QObject* canvas);
     bool before() const { return before_; }
     void setBefore(bool before);
+    bool clippingOverlay() const { return clippingOverlay_; }
+    void setClippingOverlay(bool overlay);
 
 signals:
     void canvasChanged();
     void beforeChanged();
+    void clippingOverlayChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
@@ -45,6 +54,9 @@ private:
     bool before_ = false;
     // The draft the node's texture was made from (held, so its identity cannot be reused).
     SharedDraft textured_;
+    bool clippingOverlay_ = false;
+    ImageHandle texturedOverlay_;
+    QMetaObject::Connection overlayConnection_;
 };
 
 }  // namespace quorvel

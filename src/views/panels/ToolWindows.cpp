@@ -38,6 +38,7 @@ QUrl ToolWindows::sectionSource(EditTool tool) {
         case EditTool::light: return panelsFile("LightSection.qml");
         case EditTool::color: return panelsFile("ColorSection.qml");
         case EditTool::hsl: return panelsFile("HSLSection.qml");
+        case EditTool::films: return panelsFile("FilmsSection.qml");
         default: return panelsFile("UnavailableSection.qml");
     }
 }

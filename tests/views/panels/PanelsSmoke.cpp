@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
+
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
 #include "catalog/UneditedRecipe.hpp"
@@ -53,11 +55,23 @@ struct Root {
                content->height() == content->childItems().front()->implicitHeight();
     }
     bool expanded(const char* tool) const { return logic(tool) && logic(tool)->expanded(); }
-    void clickHeader(const char* tool, Qt::KeyboardModifiers modifiers) const {
-        // A frame first, so the header's row is laid out as the user would see it.
+    // Scrolls the inspector so `target` is in the middle of its view, as a user would before
+    // clicking it (the Films grid alone is taller than the window).
+    void reveal(QQuickItem& target) const {
         window->grabWindow();
+        QQuickItem* scroller = item(QStringLiteral("sectionScroller"));
+        if (!scroller) return;
+        const double contentY = scroller->property("contentY").toDouble();
+        const double top = target.mapToItem(scroller, QPointF(0, 0)).y() + contentY;
+        const double most = std::max(0.0, scroller->property("contentHeight").toDouble() - scroller->height());
+        scroller->setProperty("contentY", std::clamp(top - (scroller->height() - target.height()) / 2, 0.0, most));
+        window->grabWindow();
+    }
+    void clickHeader(const char* tool, Qt::KeyboardModifiers modifiers) const {
         QQuickItem* header = item(QStringLiteral("sectionHeader-") + QLatin1String(tool));
         QVERIFY(header);
+        // Then a frame, so the header's row is laid out as the user would see it.
+        reveal(*header);
         // The left end of the header: the chevron and the title, away from the buttons.
         const QPoint at = header->mapToScene(QPointF(30, header->height() / 2)).toPoint();
         QTest::mouseClick(window, Qt::LeftButton, modifiers, at);
@@ -143,7 +157,7 @@ private slots:
         root.clickHeader("color", Qt::NoModifier);
         QTRY_VERIFY(!dot->isVisible());
         QVERIFY(reset->isVisible());
-        root.window->grabWindow();
+        root.reveal(*reset);
         click(*root.window, *reset);
         QTRY_VERIFY(!reset->isVisible());
         QCOMPARE(root.model->recipeBinding().get().adjustments, std::nullopt);
@@ -159,6 +173,7 @@ private slots:
         QQuickItem* track = qobject_cast<QQuickItem*>(
             findObject(*root.inside("light", "slider-Exposure"), QStringLiteral("sliderTrackInput")));
         QVERIFY(track);
+        root.reveal(*track);
         const auto at = [&](double f) { return track->mapToScene(QPointF(f * track->width(), track->height() / 2)).toPoint(); };
         const int created = AdjustmentSection::delegatesCreated();
         const std::size_t steps = root.model->undoStack().size();

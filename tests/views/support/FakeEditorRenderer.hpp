@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/concurrency/TaskPool.hpp"
 #include "views/editor/EditorRenderer.hpp"
@@ -21,7 +22,7 @@ namespace quorvel::testing {
 
 class FakeEditorRenderer final : public EditorRenderer {
 public:
-    enum class Kind { captured, draft, full };
+    enum class Kind { captured, draft, full, thumbnail };
     struct Call {
         Kind kind = Kind::draft;
         Uuid photoID;
@@ -49,6 +50,16 @@ public:
     DraftPreview fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
                                   std::stop_token stop) const override {
         return wait(record({Kind::full, photo.id, recipe, 0, false, stop}));
+    }
+
+    // A thumbnail's "JPEG" is the text "thumbnail <call index>", so a test can tell whose
+    // bytes were written.
+    std::vector<std::uint8_t> thumbnailJPEG(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
+                                            std::stop_token stop) const override {
+        const std::size_t index = record({Kind::thumbnail, photo.id, recipe, maximumEdge, false, stop});
+        wait(index);
+        const std::string text = "thumbnail " + std::to_string(index);
+        return std::vector<std::uint8_t>(text.begin(), text.end());
     }
 
     // Waits (up to 10 s) until `count` calls have been made.
@@ -81,6 +92,13 @@ public:
         draft.pixelHeight = height > 0 ? height : full ? 4000 : static_cast<int>(entry.call.edge * 2 / 3);
         // A tiny stand-in picture: the size is what the canvas reads.
         draft.rgba.assign(16, 200);
+        entry.value = std::move(draft);
+        end(entry);
+    }
+    // Ends the call with the given draft (a real picture, for the tests that measure it).
+    void finishWith(std::size_t index, DraftPreview draft) {
+        std::lock_guard lock(mutex_);
+        Entry& entry = calls_.at(index);
         entry.value = std::move(draft);
         end(entry);
     }
