@@ -188,12 +188,18 @@ PhotoCanvasCore {
 
         // The places the crop, mask and heal overlays fill; each gets the stage's geometry.
         Loader {
+            id: cropPlace
             objectName: "cropOverlayPlace"
             anchors.fill: parent
             active: root.st ? root.st.toolOverlay === "crop" : false
             property rect imageRect: root.imageRect
             property size imageSize: root.st ? root.st.imageSize : Qt.size(0, 0)
             property size originalPixelSize: root.st ? root.st.originalPixelSize : Qt.size(-1, -1)
+            sourceComponent: CropOverlay {
+                imageRect: cropPlace.imageRect
+                imageSize: cropPlace.imageSize
+                originalPixelSize: cropPlace.originalPixelSize
+            }
         }
         Loader {
             objectName: "maskOverlayPlace"

@@ -19,6 +19,7 @@ QUrl panelsFile(const char* name) {
 void installPanels() {
     ViewSlots::add(QStringLiteral("EditPanel"), panelsFile("EditPanel.qml"));
     ViewSlots::add(QStringLiteral("FloatingToolWindow"), panelsFile("FloatingToolWindow.qml"));
+    ViewSlots::add(QStringLiteral("SyncSheet"), panelsFile("SyncSheet.qml"));
 }
 
 void installToolWindows(QQmlEngine& engine, QObject* registry) {

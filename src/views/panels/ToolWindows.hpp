@@ -18,7 +18,8 @@ class QJSEngine;
 
 namespace quorvel {
 
-// Fills the shell's `EditPanel` and `FloatingToolWindow` slots for the whole process.
+// Fills the shell's `EditPanel`, `FloatingToolWindow` and `SyncSheet` slots for the whole
+// process.
 void installPanels();
 // Gives the sections of `engine` the window registry that opens and closes tool windows.
 void installToolWindows(QQmlEngine& engine, QObject* registry);

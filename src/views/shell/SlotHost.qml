@@ -15,6 +15,9 @@ Item {
     // Content that declares `dismissible` decides whether its sheet closes on Escape.
     readonly property bool dismissible: !loader.item || loader.item.dismissible !== false
     signal dismissed()
+    // The content's own size, so a sheet around the host can fit it.
+    implicitWidth: loader.item ? loader.item.implicitWidth : 0
+    implicitHeight: loader.item ? loader.item.implicitHeight : 0
 
     function dismiss() { host.dismissed() }
 
