@@ -5,11 +5,13 @@
 // user-initiated lane); a stop request asks it to end with TaskCancelled. Errors are thrown
 // with their user-facing sentence as what().
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 #include "catalog/CatalogPhoto.hpp"
 #include "model/CapturedPhoto.hpp"
 #include "model/LookRecipe.hpp"
+#include "model/UserMask.hpp"
 #include "render/RendererEntryPoints.hpp"
 
 namespace quorvel {
@@ -31,6 +33,11 @@ public:
     // The whole picture at its own pixel size.
     virtual DraftPreview fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
                                           std::stop_token stop) const = 0;
+    // The mask editor's tint of `mask` at `width` x `height` (premultiplied RGBA, at most 1024
+    // pixels long); none when the mask finds no region. A renderer without one throws.
+    virtual std::optional<Bitmap> maskOverlay(const CapturedPhoto& photo, const UserMask& mask,
+                                              const LookRecipe& recipe, double width, double height,
+                                              std::stop_token stop) const;
 };
 
 // The program's renderer: the render service the model was built with.
@@ -45,6 +52,8 @@ public:
                               bool interactive, std::stop_token stop) const override;
     DraftPreview fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
                                   std::stop_token stop) const override;
+    std::optional<Bitmap> maskOverlay(const CapturedPhoto& photo, const UserMask& mask, const LookRecipe& recipe,
+                                      double width, double height, std::stop_token stop) const override;
 
 private:
     std::shared_ptr<const RenderService> service_;

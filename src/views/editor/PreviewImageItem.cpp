@@ -5,6 +5,7 @@
 #include <QSGImageNode>
 #include <QSGTexture>
 
+#include "views/editor/MaskOverlayLogic.hpp"
 #include "views/editor/PhotoCanvasController.hpp"
 
 namespace quorvel {
@@ -36,7 +37,20 @@ void PreviewImageItem::setBefore(bool before) {
     update();
 }
 
+QObject* PreviewImageItem::maskOverlay() const { return maskOverlay_; }
+
+void PreviewImageItem::setMaskOverlay(QObject* overlay) {
+    auto* logic = qobject_cast<MaskOverlayLogic*>(overlay);
+    if (logic == maskOverlay_) return;
+    if (maskOverlay_) disconnect(maskOverlay_, nullptr, this, nullptr);
+    maskOverlay_ = logic;
+    if (maskOverlay_) connect(maskOverlay_, &MaskOverlayLogic::tintChanged, this, &QQuickItem::update);
+    emit maskOverlayChanged();
+    update();
+}
+
 SharedDraft PreviewImageItem::draft() const {
+    if (maskOverlay_) return maskOverlay_->tint();
     if (!canvas_) return nullptr;
     if (before_) return canvas_->showsBeforeDraft() ? canvas_->beforeDraft() : nullptr;
     return canvas_->currentDraft();
@@ -62,7 +76,7 @@ QSGNode* PreviewImageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         // The image borrows the draft's bytes and holds a reference until it is released.
         auto* holder = new SharedDraft(shown);
         const QImage image(shown->rgba.data(), shown->pixelWidth, shown->pixelHeight, shown->pixelWidth * 4,
-                           QImage::Format_RGBA8888,
+                           maskOverlay_ ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888,
                            [](void* held) { delete static_cast<SharedDraft*>(held); }, holder);
         node->setTexture(window()->createTextureFromImage(image));
         textured_ = shown;

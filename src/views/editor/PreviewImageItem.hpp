@@ -11,6 +11,7 @@
 
 namespace quorvel {
 
+class MaskOverlayLogic;
 class PhotoCanvasController;
 
 class PreviewImageItem : public QQuickItem {
@@ -20,6 +21,8 @@ class PreviewImageItem : public QQuickItem {
     Q_PROPERTY(QObject* canvas READ canvasObject WRITE setCanvasObject NOTIFY canvasChanged)
     // Draws the before draft instead of the current one.
     Q_PROPERTY(bool before READ before WRITE setBefore NOTIFY beforeChanged)
+    // A MaskOverlayLogic whose tint (premultiplied) is drawn instead of a canvas draft.
+    Q_PROPERTY(QObject* maskOverlay READ maskOverlay WRITE setMaskOverlay NOTIFY maskOverlayChanged)
 
 public:
     explicit PreviewImageItem(QQuickItem* parent = nullptr);
@@ -30,10 +33,13 @@ public:
     void setCanvasObject(QObject* canvas);
     bool before() const { return before_; }
     void setBefore(bool before);
+    QObject* maskOverlay() const;
+    void setMaskOverlay(QObject* overlay);
 
 signals:
     void canvasChanged();
     void beforeChanged();
+    void maskOverlayChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
@@ -43,6 +49,7 @@ private:
 
     QPointer<PhotoCanvasController> canvas_;
     bool before_ = false;
+    QPointer<MaskOverlayLogic> maskOverlay_;
     // The draft the node's texture was made from (held, so its identity cannot be reused).
     SharedDraft textured_;
 };
