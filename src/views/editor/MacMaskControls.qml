@@ -12,17 +12,17 @@ Column {
     property var model: Env.model
     // The shown photo's id (UUID text).
     property string photoID
-    readonly property alias logic: logic
+    readonly property alias logic: maskLogic
     objectName: "maskControls"
     width: parent ? parent.width : implicitWidth
     spacing: 8
 
     MaskControlsLogic {
-        id: logic
+        id: maskLogic
         model: panel.model
         photoID: panel.photoID
     }
-    Component.onCompleted: logic.appear()
+    Component.onCompleted: maskLogic.appear()
 
     Item {
         width: parent.width
@@ -52,7 +52,7 @@ Column {
                 id: addMenu
                 objectName: "addMaskMenu"
                 Instantiator {
-                    model: logic.kinds
+                    model: maskLogic.kinds
                     delegate: MenuItem {
                         required property var modelData
                         objectName: "addMask-" + modelData.kind
@@ -62,7 +62,7 @@ Column {
                             symbol: modelData.icon
                             pixelSize: 12
                         }
-                        onTriggered: logic.addMask(modelData.kind)
+                        onTriggered: maskLogic.addMask(modelData.kind)
                     }
                     onObjectAdded: (index, object) => addMenu.insertItem(index, object)
                     onObjectRemoved: (index, object) => addMenu.removeItem(object)
@@ -73,23 +73,23 @@ Column {
         Rectangle {
             id: overlayToggle
             objectName: "maskOverlayToggle"
-            visible: logic.hasMasks
+            visible: maskLogic.hasMasks
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: toggleLabel.implicitWidth + 14
             height: toggleLabel.implicitHeight + 6
             radius: 4
-            color: logic.overlay ? QuorvelPalette.control : "transparent"
-            border.color: logic.overlay ? QuorvelPalette.amber : QuorvelPalette.hairline
+            color: maskLogic.overlay ? QuorvelPalette.control : "transparent"
+            border.color: maskLogic.overlay ? QuorvelPalette.amber : QuorvelPalette.hairline
             border.width: 1
             SymbolLabel {
                 id: toggleLabel
                 anchors.centerIn: parent
                 title: "Overlay"
-                symbol: logic.overlayIcon
+                symbol: maskLogic.overlayIcon
                 pixelSize: 10
                 fontWeight: Font.Medium
-                color: logic.overlay ? QuorvelPalette.amber : QuorvelPalette.paper
+                color: maskLogic.overlay ? QuorvelPalette.amber : QuorvelPalette.paper
             }
             HoverHandler { id: toggleHover }
             ToolTip.visible: toggleHover.hovered
@@ -97,17 +97,17 @@ Column {
             ToolTip.text: "Show or hide the red mask overlay on the photo"
             Accessible.role: Accessible.CheckBox
             Accessible.name: "Overlay"
-            Accessible.checked: logic.overlay
+            Accessible.checked: maskLogic.overlay
             MouseArea {
                 anchors.fill: parent
-                onClicked: logic.overlay = !logic.overlay
+                onClicked: maskLogic.overlay = !maskLogic.overlay
             }
         }
     }
 
     KitLabel {
         objectName: "maskIntro"
-        visible: !logic.hasMasks
+        visible: !maskLogic.hasMasks
         width: parent.width
         wrapMode: Text.WordWrap
         text: "Add a local mask to adjust Subject, Sky, Background, People, or a Linear Gradient."
@@ -118,11 +118,11 @@ Column {
 
     Column {
         objectName: "maskList"
-        visible: logic.hasMasks
+        visible: maskLogic.hasMasks
         width: parent.width
         spacing: 3
         Repeater {
-            model: logic
+            model: maskLogic
             delegate: Rectangle {
                 id: row
                 required property string maskID
@@ -141,7 +141,7 @@ Column {
                                       selected ? QuorvelPalette.amber.b : QuorvelPalette.hairline.b, 0.6)
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: logic.selectMask(row.maskID)
+                    onClicked: maskLogic.selectMask(row.maskID)
                 }
                 QuorvelHover { cornerRadius: 5 }
                 Row {
@@ -197,7 +197,7 @@ Column {
                     Accessible.name: "Delete mask"
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: logic.deleteMask(row.maskID)
+                        onClicked: maskLogic.deleteMask(row.maskID)
                     }
                 }
             }
@@ -205,56 +205,66 @@ Column {
     }
 
     Item {
-        visible: logic.hasSelection
+        visible: maskLogic.hasSelection
         width: parent.width
         height: 5
         Hairline { anchors.verticalCenter: parent.verticalCenter; width: parent.width }
     }
 
     Repeater {
-        model: logic.hasSelection ? logic.sliders : []
+        model: maskLogic.hasSelection ? maskLogic.sliders : []
         delegate: EditSlider {
             required property var modelData
             required property int index
             objectName: "maskSlider-" + modelData.field
             width: panel.width
             title: modelData.title
-            value: logic.values[index]
+            value: maskLogic.values[index]
             from: modelData.lower
             to: modelData.upper
             format: modelData.format
             reset: modelData.reset
             track: modelData.track
             tracksUndo: true
-            onWrite: (v) => logic.write(logic.selectedID, modelData.field, v)
+            onWrite: (v) => maskLogic.write(maskLogic.selectedID, modelData.field, v)
         }
     }
 
     KitLabel {
         objectName: "maskNote"
-        visible: logic.note !== ""
+        visible: maskLogic.note !== ""
         width: parent.width
         wrapMode: Text.WordWrap
-        text: logic.note
+        text: maskLogic.note
         font.pixelSize: 10
         font.weight: Font.Medium
         color: QuorvelPalette.muted
     }
 
     Row {
-        visible: logic.showsGradientButtons
+        visible: maskLogic.showsGradientButtons
         spacing: 6
         Button {
             objectName: "reverseGradient"
+            implicitHeight: 22
+            leftPadding: 10
+            rightPadding: 10
+            topPadding: 2
+            bottomPadding: 2
             text: "Reverse"
             font.pixelSize: 11
-            onClicked: logic.reverseGradient(logic.selectedID)
+            onClicked: maskLogic.reverseGradient(maskLogic.selectedID)
         }
         Button {
             objectName: "resetGradient"
+            implicitHeight: 22
+            leftPadding: 10
+            rightPadding: 10
+            topPadding: 2
+            bottomPadding: 2
             text: "Reset Gradient"
             font.pixelSize: 11
-            onClicked: logic.resetGradient(logic.selectedID)
+            onClicked: maskLogic.resetGradient(maskLogic.selectedID)
         }
     }
 }

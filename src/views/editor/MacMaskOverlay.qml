@@ -24,8 +24,8 @@ Item {
         imageRect: overlay.imageRect
         imageSize: overlay.imageSize
     }
+    // Going away needs no call: the logic's destructor ends a drag and stops the render.
     Component.onCompleted: logic.appear()
-    Component.onDestruction: logic.disappear()
 
     PreviewImageItem {
         objectName: "maskTint"

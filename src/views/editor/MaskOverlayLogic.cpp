@@ -139,7 +139,11 @@ void MaskOverlayLogic::setRenderer(std::shared_ptr<EditorRenderer> renderer, Tas
 
 std::shared_ptr<EditorRenderer> MaskOverlayLogic::renderer() {
     if (!renderer_ && model_) {
-        renderer_ = rendererFactory() ? rendererFactory()(*model_) : ServiceEditorRenderer::of(*model_);
+        try {
+            renderer_ = rendererFactory() ? rendererFactory()(*model_) : ServiceEditorRenderer::of(*model_);
+        } catch (const std::exception&) {
+            // A model without a render service: each run reports the preview unavailable.
+        }
     }
     return renderer_;
 }
