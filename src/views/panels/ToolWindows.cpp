@@ -38,6 +38,9 @@ QUrl ToolWindows::sectionSource(EditTool tool) {
         case EditTool::light: return panelsFile("LightSection.qml");
         case EditTool::color: return panelsFile("ColorSection.qml");
         case EditTool::hsl: return panelsFile("HSLSection.qml");
+        case EditTool::masks: return panelsFile("MasksSection.qml");
+        case EditTool::depth: return panelsFile("DepthSection.qml");
+        case EditTool::crop: return panelsFile("CropSection.qml");
         default: return panelsFile("UnavailableSection.qml");
     }
 }
