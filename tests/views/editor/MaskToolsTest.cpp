@@ -24,7 +24,11 @@
 #include "appmodel/EditSessionState.hpp"
 #include "catalog/Catalog.hpp"
 #include "catalog/UneditedRecipe.hpp"
+#include <fstream>
+
+#include "platform/vision/FakeVisionService.hpp"
 #include "render/LookRenderer.hpp"
+#include "support/TestImages.hpp"
 #include "render/RenderService.hpp"
 #include "views/controls/EditSliderLogic.hpp"
 #include "views/editor/MaskControlsLogic.hpp"
@@ -703,6 +707,28 @@ TEST(MaskOverlay, RealRendererTintLiesWhereTheGradientActs) {
     }
     // And it does fade along the gradient.
     EXPECT_GT(alphaAt(0.7, 0.45), alphaAt(2.3, 1.55) + 40);
+}
+
+// With the real renderer and a vision service that finds no one, a people mask on a generated photo finds no
+// region: no tint, the message that points to a gradient.
+TEST(MaskOverlay, RealRendererPeopleWithoutAFaceFindNoRegion) {
+    OverlayRig rig(0, {600, 400});
+    const Bytes jpeg = makeJpeg(JpegOptions(600, 400, 90));
+    std::ofstream(rig.harness.fixture().photos()[0].path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    // The vision service finds no person in the picture.
+    auto service = std::make_shared<RenderService>(
+        LookRenderer::makeProduction(std::make_shared<FakeVisionService>()), nullptr,
+        std::shared_ptr<const UserDefaults>(std::shared_ptr<void>(), &rig.harness.defaults()));
+    rig.overlay->setRenderer(std::make_shared<ServiceEditorRenderer>(service));
+    UserMask people = mask(UserMaskKind::people);
+    rig.model->setRecipe(MaskList::storing(rig.recipe(0), {people}));
+    rig.state().setSelectedMaskID(people.id);
+    rig.overlay->appear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.overlay->statusMessage().has_value(); }, 120000));
+    EXPECT_EQ(rig.overlay->statusText(), QStringLiteral("No region detected. Try a Linear Gradient."));
+    EXPECT_FALSE(rig.overlay->hasTint());
+    EXPECT_FALSE(rig.overlay->isLoading());
 }
 
 }  // namespace
