@@ -37,4 +37,15 @@ std::vector<std::uint8_t> ServiceEditorRenderer::thumbnailJPEG(const CapturedPho
     return service_->renderer->thumbnailJPEG(photo, recipe, maximumEdge, stop);
 }
 
+std::optional<Bitmap> EditorRenderer::maskOverlay(const CapturedPhoto&, const UserMask&, const LookRecipe&, double,
+                                                  double, std::stop_token) const {
+    throw std::runtime_error("This renderer draws no mask overlay.");
+}
+
+std::optional<Bitmap> ServiceEditorRenderer::maskOverlay(const CapturedPhoto& photo, const UserMask& mask,
+                                                         const LookRecipe& recipe, double width, double height,
+                                                         std::stop_token stop) const {
+    return service_->renderer->maskOverlay(photo, mask, recipe, width, height, stop);
+}
+
 }  // namespace quorvel

@@ -6,12 +6,14 @@
 // with their user-facing sentence as what().
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
 #include "catalog/CatalogPhoto.hpp"
 #include "model/CapturedPhoto.hpp"
 #include "model/LookRecipe.hpp"
+#include "model/UserMask.hpp"
 #include "render/RendererEntryPoints.hpp"
 
 namespace quorvel {
@@ -36,6 +38,11 @@ public:
     // The library thumbnail's JPEG bytes, long edge `maximumEdge` (called from the utility lane).
     virtual std::vector<std::uint8_t> thumbnailJPEG(const CapturedPhoto& photo, const LookRecipe& recipe,
                                                     double maximumEdge, std::stop_token stop) const = 0;
+    // The mask editor's tint of `mask` at `width` x `height` (premultiplied RGBA, at most 1024
+    // pixels long); none when the mask finds no region. A renderer without one throws.
+    virtual std::optional<Bitmap> maskOverlay(const CapturedPhoto& photo, const UserMask& mask,
+                                              const LookRecipe& recipe, double width, double height,
+                                              std::stop_token stop) const;
 };
 
 // The program's renderer: the render service the model was built with.
@@ -52,6 +59,8 @@ public:
                                   std::stop_token stop) const override;
     std::vector<std::uint8_t> thumbnailJPEG(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
                                             std::stop_token stop) const override;
+    std::optional<Bitmap> maskOverlay(const CapturedPhoto& photo, const UserMask& mask, const LookRecipe& recipe,
+                                      double width, double height, std::stop_token stop) const override;
 
 private:
     std::shared_ptr<const RenderService> service_;

@@ -205,6 +205,8 @@ PhotoCanvasCore {
             objectName: "maskOverlayPlace"
             anchors.fill: parent
             active: root.st ? root.st.toolOverlay === "masks" : false
+            source: "MacMaskOverlay.qml"
+            property string photoID: root.photoID
             property rect imageRect: root.imageRect
             property size imageSize: root.st ? root.st.imageSize : Qt.size(0, 0)
         }

@@ -6,6 +6,7 @@
 #include <QSGTexture>
 
 #include "appmodel/AppModel.hpp"
+#include "views/editor/MaskOverlayLogic.hpp"
 #include "views/editor/PhotoCanvasController.hpp"
 
 namespace quorvel {
@@ -43,11 +44,28 @@ void PreviewImageItem::setBefore(bool before) {
 void PreviewImageItem::setClippingOverlay(bool overlay) {
     if (overlay == clippingOverlay_) return;
     clippingOverlay_ = overlay;
+    // The node's texture came from the other source: make the next paint replace it.
+    textured_.reset();
+    texturedOverlay_.reset();
     emit clippingOverlayChanged();
     update();
 }
 
+QObject* PreviewImageItem::maskOverlay() const { return maskOverlay_; }
+
+void PreviewImageItem::setMaskOverlay(QObject* overlay) {
+    auto* logic = qobject_cast<MaskOverlayLogic*>(overlay);
+    if (logic == maskOverlay_) return;
+    if (maskOverlay_) disconnect(maskOverlay_, nullptr, this, nullptr);
+    maskOverlay_ = logic;
+    textured_.reset();
+    if (maskOverlay_) connect(maskOverlay_, &MaskOverlayLogic::tintChanged, this, &QQuickItem::update);
+    emit maskOverlayChanged();
+    update();
+}
+
 SharedDraft PreviewImageItem::draft() const {
+    if (maskOverlay_) return maskOverlay_->tint();
     if (!canvas_) return nullptr;
     if (before_) return canvas_->showsBeforeDraft() ? canvas_->beforeDraft() : nullptr;
     return canvas_->currentDraft();
@@ -97,7 +115,7 @@ QSGNode* PreviewImageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         // The image borrows the draft's bytes and holds a reference until it is released.
         auto* holder = new SharedDraft(shown);
         const QImage image(shown->rgba.data(), shown->pixelWidth, shown->pixelHeight, shown->pixelWidth * 4,
-                           QImage::Format_RGBA8888,
+                           maskOverlay_ ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888,
                            [](void* held) { delete static_cast<SharedDraft*>(held); }, holder);
         node->setTexture(window()->createTextureFromImage(image));
         textured_ = shown;

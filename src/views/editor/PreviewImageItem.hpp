@@ -15,6 +15,7 @@
 
 namespace quorvel {
 
+class MaskOverlayLogic;
 class PhotoCanvasController;
 
 class PreviewImageItem : public QQuickItem {
@@ -26,6 +27,8 @@ class PreviewImageItem : public QQuickItem {
     Q_PROPERTY(bool before READ before WRITE setBefore NOTIFY beforeChanged)
     // Draws the clipping overlay instead of a draft.
     Q_PROPERTY(bool clippingOverlay READ clippingOverlay WRITE setClippingOverlay NOTIFY clippingOverlayChanged)
+    // A MaskOverlayLogic whose tint (premultiplied) is drawn instead of a canvas draft.
+    Q_PROPERTY(QObject* maskOverlay READ maskOverlay WRITE setMaskOverlay NOTIFY maskOverlayChanged)
 
 public:
     explicit PreviewImageItem(QQuickItem* parent = nullptr);
@@ -38,11 +41,14 @@ public:
     void setBefore(bool before);
     bool clippingOverlay() const { return clippingOverlay_; }
     void setClippingOverlay(bool overlay);
+    QObject* maskOverlay() const;
+    void setMaskOverlay(QObject* overlay);
 
 signals:
     void canvasChanged();
     void beforeChanged();
     void clippingOverlayChanged();
+    void maskOverlayChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
@@ -52,6 +58,7 @@ private:
 
     QPointer<PhotoCanvasController> canvas_;
     bool before_ = false;
+    QPointer<MaskOverlayLogic> maskOverlay_;
     // The draft the node's texture was made from (held, so its identity cannot be reused).
     SharedDraft textured_;
     bool clippingOverlay_ = false;

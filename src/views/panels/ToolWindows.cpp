@@ -40,6 +40,9 @@ QUrl ToolWindows::sectionSource(EditTool tool) {
         case EditTool::color: return panelsFile("ColorSection.qml");
         case EditTool::hsl: return panelsFile("HSLSection.qml");
         case EditTool::films: return panelsFile("FilmsSection.qml");
+        case EditTool::masks: return panelsFile("MasksSection.qml");
+        case EditTool::depth: return panelsFile("DepthSection.qml");
+        case EditTool::crop: return panelsFile("CropSection.qml");
         default: return panelsFile("UnavailableSection.qml");
     }
 }
