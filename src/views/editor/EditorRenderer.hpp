@@ -5,7 +5,9 @@
 // user-initiated lane); a stop request asks it to end with TaskCancelled. Errors are thrown
 // with their user-facing sentence as what().
 #include <memory>
+#include <span>
 #include <stop_token>
+#include <vector>
 
 #include "catalog/CatalogPhoto.hpp"
 #include "model/CapturedPhoto.hpp"
@@ -31,6 +33,13 @@ public:
     // The whole picture at its own pixel size.
     virtual DraftPreview fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
                                           std::stop_token stop) const = 0;
+    // The heal spots for one brush stroke (points normalised to the shown picture, origin top
+    // left; `radius` the brush fraction of its shorter side). Throws the heal stage's
+    // no-source error when no patch fits. A renderer without a spot search throws a plain
+    // failure, so a heal never silently finds nothing.
+    virtual std::vector<HealSpot> healSpot(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                           std::span<const ImagePoint> points, double radius,
+                                           std::stop_token stop) const;
 };
 
 // The program's renderer: the render service the model was built with.
@@ -45,6 +54,9 @@ public:
                               bool interactive, std::stop_token stop) const override;
     DraftPreview fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
                                   std::stop_token stop) const override;
+    std::vector<HealSpot> healSpot(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                   std::span<const ImagePoint> points, double radius,
+                                   std::stop_token stop) const override;
 
 private:
     std::shared_ptr<const RenderService> service_;

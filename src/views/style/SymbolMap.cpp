@@ -18,6 +18,7 @@ constexpr Entry kEntries[] = {
     {"arrow.left.arrow.right", {0xe8d4, 0}},         // swap_horiz
     {"arrow.triangle.2.circlepath", {0xe627, 0}},    // sync
     {"arrow.up", {0xe5d8, 0}},                       // arrow_upward
+    {"arrow.uturn.backward", {0xe166, 0}},           // undo
     {"bandage", {0xe3f3, 0}},                    // healing
     {"camera", {0xe412, 0}},                         // photo_camera
     {"camera.aperture", {0xe3af, 0}},            // camera
@@ -81,6 +82,7 @@ constexpr Entry kEntries[] = {
     {"sun.max", {0xe430, 0}},                    // wb_sunny
     {"tag", {0xe54e, 0}},                            // local_offer
     {"thermometer.medium", {0xe891, 0}},         // invert_colors
+    {"trash", {0xe872, 0}},                          // delete
     {"tray.full", {0xe156, 0}},                      // inbox
     {"triangle", {0xe86b, 0}},                       // change_history
     {"triangle.fill", {0xe037, 270}},                // play_arrow, turned to point up
