@@ -38,6 +38,10 @@ QUrl ToolWindows::sectionSource(EditTool tool) {
         case EditTool::light: return panelsFile("LightSection.qml");
         case EditTool::color: return panelsFile("ColorSection.qml");
         case EditTool::hsl: return panelsFile("HSLSection.qml");
+        case EditTool::curve: return panelsFile("CurveSection.qml");
+        case EditTool::grade: return panelsFile("GradeSection.qml");
+        case EditTool::effects: return panelsFile("EffectsSection.qml");
+        case EditTool::detail: return panelsFile("DetailSection.qml");
         default: return panelsFile("UnavailableSection.qml");
     }
 }

@@ -17,6 +17,7 @@
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_EditorPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_PanelsPlugin)
 
@@ -100,6 +101,10 @@ private slots:
         QVERIFY(floating->contentShown());
         QQuickItem* content = findItem(*curve, QStringLiteral("sectionContent"));
         QTRY_VERIFY(content && content->isVisible());
+        // The content has grown to its full height (the curve editor is tall).
+        QTRY_COMPARE(content->height(), content->childItems().front()->implicitHeight());
+        // The window has taken its size (the resize reaches the window a little later).
+        QTRY_VERIFY(curve->contentItem()->width() > 0);
         screenshot(*curve, QStringLiteral("tool-window-curve"));
 
         // The dock button.
