@@ -8,6 +8,11 @@
 
 namespace quorvel {
 
+std::vector<HealSpot> EditorRenderer::healSpot(const CapturedPhoto&, const LookRecipe&, std::span<const ImagePoint>,
+                                               double, std::stop_token) const {
+    throw std::runtime_error("This renderer can't search for heal sources.");
+}
+
 ServiceEditorRenderer::ServiceEditorRenderer(std::shared_ptr<const RenderService> service)
     : service_(std::move(service)) {
     if (!service_) throw std::invalid_argument("ServiceEditorRenderer needs a render service");
@@ -46,6 +51,12 @@ std::optional<Bitmap> ServiceEditorRenderer::maskOverlay(const CapturedPhoto& ph
                                                          const LookRecipe& recipe, double width, double height,
                                                          std::stop_token stop) const {
     return service_->renderer->maskOverlay(photo, mask, recipe, width, height, stop);
+}
+
+std::vector<HealSpot> ServiceEditorRenderer::healSpot(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                                      std::span<const ImagePoint> points, double radius,
+                                                      std::stop_token stop) const {
+    return service_->renderer->healSpot(photo, recipe, points, radius, stop);
 }
 
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -43,6 +44,13 @@ public:
     virtual std::optional<Bitmap> maskOverlay(const CapturedPhoto& photo, const UserMask& mask,
                                               const LookRecipe& recipe, double width, double height,
                                               std::stop_token stop) const;
+    // The heal spots for one brush stroke (points normalised to the shown picture, origin top
+    // left; `radius` the brush fraction of its shorter side). Throws the heal stage's
+    // no-source error when no patch fits. A renderer without a spot search throws a plain
+    // failure, so a heal never silently finds nothing.
+    virtual std::vector<HealSpot> healSpot(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                           std::span<const ImagePoint> points, double radius,
+                                           std::stop_token stop) const;
 };
 
 // The program's renderer: the render service the model was built with.
@@ -61,6 +69,9 @@ public:
                                             std::stop_token stop) const override;
     std::optional<Bitmap> maskOverlay(const CapturedPhoto& photo, const UserMask& mask, const LookRecipe& recipe,
                                       double width, double height, std::stop_token stop) const override;
+    std::vector<HealSpot> healSpot(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                   std::span<const ImagePoint> points, double radius,
+                                   std::stop_token stop) const override;
 
 private:
     std::shared_ptr<const RenderService> service_;

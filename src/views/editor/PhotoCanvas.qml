@@ -211,10 +211,15 @@ PhotoCanvasCore {
             property size imageSize: root.st ? root.st.imageSize : Qt.size(0, 0)
         }
         Loader {
+            id: healPlace
             objectName: "healOverlayPlace"
             anchors.fill: parent
             active: root.st ? root.st.toolOverlay === "heal" : false
             property rect imageRect: root.imageRect
+            sourceComponent: MacHealOverlay {
+                imageRect: healPlace.imageRect
+                photoID: root.photoID
+            }
         }
     }
 

@@ -8,6 +8,7 @@
 #include "catalog/UneditedRecipe.hpp"
 #include "model/SyncGroup.hpp"
 #include "views/panels/ActivePhoto.hpp"
+#include "views/panels/DevelopSectionDescriptors.hpp"
 
 namespace quorvel {
 
@@ -125,6 +126,10 @@ const AdjustmentDescriptor* adjustmentDescriptor(EditTool tool) {
         case EditTool::light: return &kLight;
         case EditTool::color: return &kColor;
         case EditTool::hsl: return &kHSL;
+        case EditTool::curve: return &curveDescriptor();
+        case EditTool::grade: return &gradeDescriptor();
+        case EditTool::effects: return &effectsDescriptor();
+        case EditTool::detail: return &detailDescriptor();
         default: return nullptr;
     }
 }
@@ -154,7 +159,7 @@ const std::vector<BandInfo>& colorBands() {
 
 AdjustmentSection::AdjustmentSection(QObject* parent)
     : QObject(parent),
-      rows_({"title", "value", "lower", "upper", "format", "reset", "track"}),
+      rows_({"title", "value", "lower", "upper", "format", "reset", "track", "enabled"}),
       bands_({"title", "color", "selected", "changed"}) {}
 
 AdjustmentSection::~AdjustmentSection() = default;
@@ -234,8 +239,9 @@ void AdjustmentSection::refresh() {
                      {QStringLiteral("lower"), s.lower},
                      {QStringLiteral("upper"), s.upper},
                      {QStringLiteral("format"), s.format},
-                     {QStringLiteral("reset"), s.reset},
-                     {QStringLiteral("track"), colorList(s.track)}});
+                     {QStringLiteral("reset"), s.resetIn ? s.resetIn(current) : s.reset},
+                     {QStringLiteral("track"), colorList(s.trackIn ? s.trackIn(current) : s.track)},
+                     {QStringLiteral("enabled"), s.enabledIn ? s.enabledIn(current) : true}});
     }
     rows_.update(std::move(rows));
 
@@ -251,6 +257,8 @@ void AdjustmentSection::refresh() {
         }
     }
     bands_.update(std::move(bands));
+
+    emit valuesChanged();
 
     const bool modified = descriptor_ && descriptor_->isModified(current);
     if (modified != modified_) {

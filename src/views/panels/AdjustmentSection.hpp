@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -38,6 +39,12 @@ struct AdjustmentSlider {
     QString format = QStringLiteral("number");
     double reset = 0;
     std::vector<QColor> track;
+    // When set, computed from the shown recipe at every update instead of the fixed values
+    // above: the reset value (a film's own amount), the track (a colour that follows a hue) and
+    // whether the slider takes input.
+    std::function<double(const LookRecipe&)> resetIn;
+    std::function<std::vector<QColor>(const LookRecipe&)> trackIn;
+    std::function<bool(const LookRecipe&)> enabledIn;
 };
 
 struct AdjustmentDescriptor {
@@ -73,12 +80,17 @@ class AdjustmentSection : public QObject {
     Q_PROPERTY(QObject* model READ modelObject WRITE setModelObject NOTIFY toolChanged)
     Q_PROPERTY(QObject* activePhoto READ activePhotoObject WRITE setActivePhotoObject NOTIFY toolChanged)
     Q_PROPERTY(bool modified READ modified NOTIFY modifiedChanged)
-    // Roles: title, value, lower, upper, format, reset, track (a list of colours).
+    // Roles: title, value, lower, upper, format, reset, track (a list of colours), enabled.
     Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
     // The band on show (0 red ... 7 magenta), Orange at creation; kept across photos.
     Q_PROPERTY(int band READ band WRITE setBand NOTIFY bandChanged)
     // Roles: title, color, selected, changed (the band holds an edit).
     Q_PROPERTY(QObject* bands READ bandsObject CONSTANT)
+    // Whole values of the shown recipe's adjustments, for controls bound by value and write:
+    // the tone curves (quorvel::ToneCurves) and the denoise settings (undefined when off, else
+    // {mode, strength}).
+    Q_PROPERTY(QVariant curves READ curves NOTIFY valuesChanged)
+    Q_PROPERTY(QVariant denoise READ denoise NOTIFY valuesChanged)
 
 public:
     explicit AdjustmentSection(QObject* parent = nullptr);
@@ -104,6 +116,12 @@ public:
     // The value the slider at `row` wrote (already quantised and clamped by the slider).
     Q_INVOKABLE void write(int row, double value);
     Q_INVOKABLE void reset();
+    QVariant curves() const;
+    QVariant denoise() const;
+    // Store the value in the shown photo's adjustments (neutral ones as absent), one setRecipe;
+    // nothing without a shown photo. A curves value of another type is ignored.
+    Q_INVOKABLE void writeCurves(const QVariant& curves);
+    Q_INVOKABLE void writeDenoise(const QVariant& denoise);
 
     // Delegates the sections create, counted for the test that a drag creates none.
     Q_INVOKABLE static void noteDelegateCreated();
@@ -113,10 +131,13 @@ signals:
     void toolChanged();
     void modifiedChanged();
     void bandChanged();
+    void valuesChanged();
 
 private:
     void refresh();
     LookRecipe recipe() const;
+    // Changes the shown photo's resolved adjustments and writes the recipe.
+    void writeAdjustments(const std::function<void(LookAdjustments&)>& change);
 
     const AdjustmentDescriptor* descriptor_ = nullptr;
     QPointer<AppModel> model_;

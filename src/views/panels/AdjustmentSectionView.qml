@@ -40,6 +40,9 @@ PanelSection {
             format: model.format
             reset: model.reset
             track: model.track
+            // A slider another setting supersedes keeps its value but takes no input.
+            enabled: model.enabled
+            opacity: model.enabled ? 1 : 0.45
             tracksUndo: true
             onWrite: (v) => adjustments.write(index, v)
             Component.onCompleted: adjustments.noteDelegateCreated()

@@ -43,6 +43,10 @@ QUrl ToolWindows::sectionSource(EditTool tool) {
         case EditTool::masks: return panelsFile("MasksSection.qml");
         case EditTool::depth: return panelsFile("DepthSection.qml");
         case EditTool::crop: return panelsFile("CropSection.qml");
+        case EditTool::curve: return panelsFile("CurveSection.qml");
+        case EditTool::grade: return panelsFile("GradeSection.qml");
+        case EditTool::effects: return panelsFile("EffectsSection.qml");
+        case EditTool::detail: return panelsFile("DetailSection.qml");
         default: return panelsFile("UnavailableSection.qml");
     }
 }

@@ -101,6 +101,10 @@ private slots:
         QVERIFY(floating->contentShown());
         QQuickItem* content = findItem(*curve, QStringLiteral("sectionContent"));
         QTRY_VERIFY(content && content->isVisible());
+        // The content has grown to its full height (the curve editor is tall).
+        QTRY_COMPARE(content->height(), content->childItems().front()->implicitHeight());
+        // The window has taken its size (the resize reaches the window a little later).
+        QTRY_VERIFY(curve->contentItem()->width() > 0);
         screenshot(*curve, QStringLiteral("tool-window-curve"));
 
         // The dock button.

@@ -22,7 +22,7 @@ namespace quorvel::testing {
 
 class FakeEditorRenderer final : public EditorRenderer {
 public:
-    enum class Kind { captured, draft, full, thumbnail };
+    enum class Kind { captured, draft, full, thumbnail, heal };
     struct Call {
         Kind kind = Kind::draft;
         Uuid photoID;
@@ -30,6 +30,9 @@ public:
         double edge = 0;
         bool interactive = false;
         std::stop_token stop;
+        // The spot search's stroke and brush fraction.
+        std::vector<ImagePoint> points = {};
+        double radius = 0;
     };
 
     explicit FakeEditorRenderer(bool capturesAtOnce = true) : capturesAtOnce_(capturesAtOnce) {}
@@ -60,6 +63,16 @@ public:
         wait(index);
         const std::string text = "thumbnail " + std::to_string(index);
         return std::vector<std::uint8_t>(text.begin(), text.end());
+    }
+
+    std::vector<HealSpot> healSpot(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                   std::span<const ImagePoint> points, double radius,
+                                   std::stop_token stop) const override {
+        const std::size_t index =
+            record({Kind::heal, photo.id, recipe, 0, false, stop, {points.begin(), points.end()}, radius});
+        wait(index);
+        std::lock_guard lock(mutex_);
+        return calls_.at(index).spots;
     }
 
     // Waits (up to 10 s) until `count` calls have been made.
@@ -102,6 +115,13 @@ public:
         entry.value = std::move(draft);
         end(entry);
     }
+    // Ends a spot search with these spots.
+    void finishHeal(std::size_t index, std::vector<HealSpot> spots) {
+        std::lock_guard lock(mutex_);
+        Entry& entry = calls_.at(index);
+        entry.spots = std::move(spots);
+        end(entry);
+    }
     void fail(std::size_t index, const std::string& message) {
         std::lock_guard lock(mutex_);
         Entry& entry = calls_.at(index);
@@ -124,6 +144,7 @@ private:
         Call call;
         bool ended = false;
         std::optional<DraftPreview> value;
+        std::vector<HealSpot> spots;
         std::exception_ptr error;
     };
     std::size_t record(Call call) const {
