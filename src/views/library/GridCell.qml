@@ -24,25 +24,23 @@ Item {
     signal dragStarted(string payload)
     signal dragEnded()
 
-    Item {
-        id: square
-        objectName: "cellSquare"
-        width: cell.width
-        height: cell.width
-        opacity: cell.model.printOpacity
-
-        PrintFrame {
+    // The print centred on a square as wide as the column; a rejected photo's print and
+    // outline are dimmed together.
+    PrintFrame {
             id: print
             objectName: "cellPrint"
-            anchors.centerIn: parent
+            x: (cell.width - width) / 2
+            y: (cell.width - height) / 2
             width: cell.printSize.width
             height: cell.printSize.height
             border: 3
+            opacity: cell.model.printOpacity
 
             Item {
                 id: picture
                 anchors.fill: parent
-                clip: true
+                // Only the marks could reach past the picture; a clip costs every frame.
+                clip: marks.active || hoverControls.active
 
                 ThumbnailImage {
                     objectName: "cellThumbnail"
@@ -54,6 +52,7 @@ Item {
 
                 // The badges, the edit chip and the warnings: most cells have none of them.
                 Loader {
+                    id: marks
                     objectName: "marks"
                     anchors.fill: parent
                     active: cell.model.marks
@@ -168,6 +167,7 @@ Item {
                 }
 
                 Loader {
+                    id: hoverControls
                     objectName: "hoverControls"
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
@@ -219,71 +219,76 @@ Item {
             }
         }
 
-        Rectangle {
-            objectName: "cellOutline"
-            visible: cell.model.outline > 0
-            x: print.x - 2
-            y: print.y - 2
-            width: print.width + 4
-            height: print.height + 4
-            color: "transparent"
-            border.color: QuorvelPalette.amber
-            border.width: cell.model.outline
-        }
+
+    Rectangle {
+        objectName: "cellOutline"
+        visible: cell.model.outline > 0
+        x: print.x - 2
+        y: print.y - 2
+        width: print.width + 4
+        height: print.height + 4
+        opacity: cell.model.printOpacity
+        color: "transparent"
+        border.color: QuorvelPalette.amber
+        border.width: cell.model.outline
     }
 
-    Row {
-        id: nameLine
-        y: cell.width + 7
-        height: 16
-        spacing: 5
+    // The name line: the label dot, the look's name and the copy name, the dots at the end.
+    readonly property real nameY: cell.width + 7
+    readonly property real nameHeight: 16
 
-        Rectangle {
-            objectName: "labelDot"
-            anchors.verticalCenter: parent.verticalCenter
-            visible: cell.model.colorLabel > 0
-            width: 6
-            height: 6
+    Rectangle {
+        id: labelDot
+        objectName: "labelDot"
+        y: cell.nameY + (cell.nameHeight - height) / 2
+        visible: cell.model.colorLabel > 0
+        width: 6
+        height: 6
+        radius: 3
+        color: QuorvelPalette.labelColor(cell.model.colorLabel)
+    }
+    Text {
+        id: lookName
+        objectName: "lookName"
+        x: labelDot.visible ? 11 : 0
+        y: cell.nameY
+        height: cell.nameHeight
+        // The room left; the copy chip follows the text as drawn.
+        width: cell.width - x - (copyChip.active ? copyChip.width + 5 : 0) - 4 - dots.width
+        verticalAlignment: Text.AlignVCenter
+        text: cell.model.lookName
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        font.family: "serif"
+        font.italic: true
+        font.pixelSize: 12
+        // Dimmed through the colour: an opacity would cost an extra layer per cell.
+        color: cell.model.selected ? QuorvelPalette.paper
+                                   : Qt.rgba(QuorvelPalette.paper.r, QuorvelPalette.paper.g, QuorvelPalette.paper.b, 0.88)
+    }
+    Loader {
+        id: copyChip
+        objectName: "copyName"
+        x: lookName.x + lookName.contentWidth + 5
+        y: cell.nameY + (cell.nameHeight - height) / 2
+        active: cell.model.copyName !== ""
+        sourceComponent: Rectangle {
+            width: Math.min(copy.implicitWidth + 8, cell.width / 3)
+            height: copy.implicitHeight + 2
             radius: 3
-            color: QuorvelPalette.labelColor(cell.model.colorLabel)
-        }
-        Text {
-            objectName: "lookName"
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, cell.width - x - (copyChip.active ? copyChip.width + 5 : 0) - 4 - dots.width)
-            text: cell.model.lookName
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            font.family: "serif"
-            font.italic: true
-            font.pixelSize: 12
-            color: QuorvelPalette.paper
-            opacity: cell.model.selected ? 1 : 0.88
-        }
-        Loader {
-            id: copyChip
-            objectName: "copyName"
-            anchors.verticalCenter: parent.verticalCenter
-            active: cell.model.copyName !== ""
-            visible: active
-            sourceComponent: Rectangle {
-                width: Math.min(copy.implicitWidth + 8, cell.width / 3)
-                height: copy.implicitHeight + 2
-                radius: 3
-                color: QuorvelPalette.control
-                Text {
-                    id: copy
-                    anchors.centerIn: parent
-                    width: parent.width - 8
-                    text: cell.model.copyName
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font.family: "monospace"
-                    font.pixelSize: 9
-                    color: QuorvelPalette.muted
-                }
+            color: QuorvelPalette.control
+            Text {
+                id: copy
+                anchors.centerIn: parent
+                width: parent.width - 8
+                text: cell.model.copyName
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.family: "monospace"
+                font.pixelSize: 9
+                color: QuorvelPalette.muted
             }
         }
     }
@@ -292,7 +297,7 @@ Item {
         id: dots
         objectName: "dots"
         anchors.right: parent.right
-        y: nameLine.y + (nameLine.height - 14) / 2
+        y: cell.nameY + (cell.nameHeight - 14) / 2
         width: 63
         active: cell.model.rating > 0 || cell.hovered
         sourceComponent: InteractiveStarDots {

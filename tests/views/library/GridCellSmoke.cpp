@@ -169,7 +169,7 @@ private slots:
         QVERIFY(r.part(kPickedRAW, "chipRAW")->isVisible());
         QVERIFY(!r.part(kPickedRAW, "chipSlider")->isVisible());
         QVERIFY(r.part(kRejected, "badge:reject"));
-        QCOMPARE(r.part(kRejected, "cellSquare")->opacity(), 0.38);
+        QCOMPARE(r.part(kRejected, "cellPrint")->opacity(), 0.38);
         QVERIFY(!r.loaded(kRejected, "editChip"));
         QVERIFY(r.part(kEditedRed, "chipSlider")->isVisible());
         QVERIFY(r.part(kEditedRed, "labelDot")->isVisible());
