@@ -15,6 +15,14 @@ double gridCellAspect(int pixelWidth, int pixelHeight) {
     return std::clamp(aspect, 0.62, 1.8);
 }
 
+GridCellPrint gridCellPrint(double side, double aspect) {
+    const double inner = std::max(side - 2 * kGridCellMount, 0.0);
+    if (!(aspect > 0)) aspect = 4.0 / 3.0;
+    const double width = aspect >= 1 ? inner : inner * aspect;
+    const double height = aspect >= 1 ? inner / aspect : inner;
+    return {width + 2 * kGridCellMount, height + 2 * kGridCellMount};
+}
+
 GridCellLogic::GridCellLogic(const CatalogPhoto& photo, GridCellFlags flags) {
     aspect = gridCellAspect(photo.pixelWidth, photo.pixelHeight);
     edited = photo.isEdited();

@@ -40,6 +40,15 @@ struct GridCellLogic {
 // The print's aspect for a recorded pixel size; 4:3 when either side is not recorded.
 double gridCellAspect(int pixelWidth, int pixelHeight);
 
+// The print centred on a cell's square of `side`: the picture of `aspect` fitted inside the
+// square less the 3-point mount on each edge, then the mount around it.
+struct GridCellPrint {
+    double width = 0;
+    double height = 0;
+};
+inline constexpr double kGridCellMount = 3;
+GridCellPrint gridCellPrint(double side, double aspect);
+
 // The plain-text drag payload of a cell: the model's targets as upper-case ids joined by ","
 // when the cell is selected within a selection of more than one, else the photo's own id.
 // Empty for a photo the catalog no longer holds (nothing is dragged).

@@ -53,7 +53,7 @@ GridCellModel::~GridCellModel() = default;
 
 QList<int> GridCellModel::cellRoles() {
     return {AspectRole,   BadgesRole,   WarningsRole, ChipSliderRole, ChipRAWRole, OpacityRole,    LookNameRole, CopyNameRole,
-            FilenameRole, RatingRole,   FlagRole,     ColorLabelRole, MissingRole, KnownRole};
+            FilenameRole, RatingRole,   FlagRole,     ColorLabelRole, MissingRole, KnownRole,    MarksRole};
 }
 
 void GridCellModel::missingChanged() {
@@ -68,7 +68,7 @@ void GridCellModel::missingChanged() {
         const int row = source_.rowOf(id);
         if (row < 0) continue;
         const QModelIndex at = index(row, 0);
-        emit dataChanged(at, at, {MissingRole, BadgesRole});
+        emit dataChanged(at, at, {MissingRole, BadgesRole, MarksRole});
     }
 }
 
@@ -100,6 +100,7 @@ const GridCellModel::Cached& GridCellModel::cached(int row) const {
         entry.rating = photo->rating;
         entry.flag = flagName(photo->flag);
         entry.colorLabel = static_cast<int>(photo->colorLabel);
+        entry.marks = !entry.badges.isEmpty() || entry.chipSlider || entry.chipRAW || !entry.warnings.isEmpty();
     }
     return cache_[id] = std::move(entry);
 }
@@ -128,6 +129,7 @@ QVariant GridCellModel::data(const QModelIndex& index, int role) const {
         case ColorLabelRole: return cell.colorLabel;
         case MissingRole: return cell.missing;
         case KnownRole: return cell.known;
+        case MarksRole: return cell.marks;
         default: return {};
     }
 }
@@ -148,7 +150,8 @@ QHash<int, QByteArray> GridCellModel::roleNames() const {
                   {FlagRole, "flag"},
                   {ColorLabelRole, "colorLabel"},
                   {MissingRole, "missing"},
-                  {KnownRole, "known"}});
+                  {KnownRole, "known"},
+                  {MarksRole, "marks"}});
     return names;
 }
 

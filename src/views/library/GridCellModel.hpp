@@ -43,6 +43,7 @@ public:
         ColorLabelRole, // 0 none, 1 red ... 5 purple
         MissingRole,
         KnownRole,      // false once the catalog no longer holds the photo
+        MarksRole,      // any badge, edit chip or warning: the cell loads its marks only then
     };
 
     GridCellModel(AppModel& model, VisiblePhotosModel& source, QObject* parent = nullptr);
@@ -59,6 +60,7 @@ private:
         std::uint64_t version = 0;
         bool missing = false;
         bool known = false;
+        bool marks = false;
         double aspect = 4.0 / 3.0;
         QStringList badges;
         QStringList warnings;

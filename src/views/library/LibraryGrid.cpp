@@ -6,6 +6,9 @@
 #include "appmodel/AppModel.hpp"
 #include "appmodel/GridViewState.hpp"
 #include "appmodel/VisiblePhotosModel.hpp"
+#include "catalog/Catalog.hpp"
+#include "views/library/GridCellLogic.hpp"
+#include "views/library/GridCellModel.hpp"
 
 namespace quorvel {
 
@@ -15,7 +18,7 @@ LibraryGrid::~LibraryGrid() = default;
 
 QObject* LibraryGrid::model() const { return model_.data(); }
 
-QAbstractItemModel* LibraryGrid::photos() const { return photos_.get(); }
+QAbstractItemModel* LibraryGrid::photos() const { return cells_.get(); }
 
 void LibraryGrid::setModel(QObject* model) {
     auto* appModel = qobject_cast<AppModel*>(model);
@@ -25,11 +28,13 @@ void LibraryGrid::setModel(QObject* model) {
         disconnect(model_->gridState(), nullptr, this, nullptr);
     }
     onScreen_.clear();
+    cells_.reset();
     photos_.reset();
     model_ = appModel;
     if (appModel != nullptr) {
         // Made before the connections below, so its rows follow a change before the grid reads them.
         photos_ = std::make_unique<VisiblePhotosModel>(*appModel);
+        cells_ = std::make_unique<GridCellModel>(*appModel, *photos_);
         shownActive_ = appModel->activeID();
         batchBar_ = appModel->selectedCount() >= 2;
         connect(appModel, &AppModel::changed, this, &LibraryGrid::activeMayHaveChanged);
@@ -46,6 +51,7 @@ void LibraryGrid::setModel(QObject* model) {
         connect(photos_.get(), &QAbstractItemModel::rowsRemoved, this, &LibraryGrid::refreshViewport);
         connect(appModel, &QObject::destroyed, this, [this] {
             onScreen_.clear();
+            cells_.reset();
             photos_.reset();
         });
     }
@@ -115,6 +121,41 @@ int LibraryGrid::rowOf(const QString& id) const {
 void LibraryGrid::select(const QString& id, bool extend, bool toggle) {
     const auto uuid = Uuid::parse(id.toStdString());
     if (model_ && uuid) model_->select(*uuid, extend, toggle);
+}
+
+namespace {
+
+std::optional<Uuid> parseID(const QString& id) { return Uuid::parse(id.toStdString()); }
+
+}  // namespace
+
+void LibraryGrid::openInEditor(const QString& id) {
+    const auto uuid = parseID(id);
+    // A photo removed since the cell was drawn opens nothing.
+    if (model_ && uuid && model_->catalog().photo(*uuid)) model_->openInEditor(*uuid);
+}
+
+void LibraryGrid::rate(const QString& id, int rating) {
+    if (const auto uuid = parseID(id); model_ && uuid) rateFromCell(*model_, *uuid, rating);
+}
+
+void LibraryGrid::togglePick(const QString& id) {
+    if (const auto uuid = parseID(id); model_ && uuid) togglePickFromCell(*model_, *uuid);
+}
+
+void LibraryGrid::toggleReject(const QString& id) {
+    if (const auto uuid = parseID(id); model_ && uuid) toggleRejectFromCell(*model_, *uuid);
+}
+
+QString LibraryGrid::dragPayload(const QString& id, bool selected) const {
+    const auto uuid = parseID(id);
+    if (!model_ || !uuid) return {};
+    return QString::fromStdString(quorvel::dragPayload(*uuid, selected, *model_));
+}
+
+QSizeF LibraryGrid::printSize(double side, double aspect) const {
+    const GridCellPrint print = gridCellPrint(side, aspect);
+    return {print.width, print.height};
 }
 
 }  // namespace quorvel

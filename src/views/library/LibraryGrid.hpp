@@ -1,6 +1,6 @@
 #pragma once
-// The library grid's decisions, for the QML grid to bind: the visible photos as a list model,
-// the column layout for the measured width (the grid state's column count written only when
+// The library grid's decisions, for the QML grid to bind: the visible photos as a list model
+// with each cell's roles (GridCellModel), the column layout for the measured width (the grid state's column count written only when
 // it changes), the cell and row sizes, the bottom padding under the batch bar, the scroll
 // request on each change of the active photo, and the prioritising of thumbnails for the
 // cells that come on screen.
@@ -9,6 +9,7 @@
 #include <QAbstractItemModel>
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -23,13 +24,15 @@
 namespace quorvel {
 
 class AppModel;
+class GridCellModel;
 class VisiblePhotosModel;
 
 class LibraryGrid : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
-    // One row per visible photo (VisiblePhotosModel); null without a model.
+    // One row per visible photo with the cells' roles (GridCellModel over VisiblePhotosModel);
+    // null without a model.
     Q_PROPERTY(QAbstractItemModel* photos READ photos NOTIFY modelChanged)
     // The scroll area's width; set on first layout and on every resize.
     Q_PROPERTY(double areaWidth READ areaWidth WRITE setAreaWidth NOTIFY layoutChanged)
@@ -58,6 +61,7 @@ public:
     void setModel(QObject* model);
     QAbstractItemModel* photos() const;
     VisiblePhotosModel* visiblePhotos() const { return photos_.get(); }
+    GridCellModel* cells() const { return cells_.get(); }
 
     double areaWidth() const { return areaWidth_; }
     void setAreaWidth(double width);
@@ -75,6 +79,16 @@ public:
     Q_INVOKABLE int rowOf(const QString& id) const;
     // A click on a cell.
     Q_INVOKABLE void select(const QString& id, bool extend, bool toggle);
+    // A cell's double click: the photo opens in the editor.
+    Q_INVOKABLE void openInEditor(const QString& id);
+    // A cell's dots and hover buttons (GridCellLogic's actions).
+    Q_INVOKABLE void rate(const QString& id, int rating);
+    Q_INVOKABLE void togglePick(const QString& id);
+    Q_INVOKABLE void toggleReject(const QString& id);
+    // The text a cell's drag carries; empty when nothing may be dragged.
+    Q_INVOKABLE QString dragPayload(const QString& id, bool selected) const;
+    // The print (mount included) of a picture of `aspect` centred on a cell's square of `side`.
+    Q_INVOKABLE QSizeF printSize(double side, double aspect) const;
 
 signals:
     void modelChanged();
@@ -90,6 +104,8 @@ private:
 
     QPointer<AppModel> model_;
     std::unique_ptr<VisiblePhotosModel> photos_;
+    // Over photos_: declared after it, so it goes first.
+    std::unique_ptr<GridCellModel> cells_;
     // The last measured width; before the first layout, a typical one.
     double areaWidth_ = 900;
     GridColumns layout_ = gridColumns(900, 185);

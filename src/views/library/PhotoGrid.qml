@@ -35,6 +35,24 @@ Item {
         scroll.start()
     }
 
+    // One drag source for all cells: a drag carries the plain-text payload a cell computed
+    // when it began; an empty payload (a photo just removed) drags nothing.
+    function startDrag(payload) {
+        if (payload === "") return
+        dragSource.payload = payload
+        dragSource.Drag.active = true
+    }
+    function endDrag() { dragSource.Drag.active = false }
+
+    Item {
+        id: dragSource
+        objectName: "dragSource"
+        property string payload
+        Drag.dragType: Drag.Automatic
+        Drag.supportedActions: Qt.CopyAction
+        Drag.mimeData: ({ "text/plain": dragSource.payload })
+    }
+
     function reportViewport() { logic.setViewport(grid.contentY - grid.originY, grid.height) }
 
     GridView {
@@ -57,7 +75,9 @@ Item {
         delegate: GridCell {
             width: logic.columnWidth
             height: logic.cellHeight
-            onClicked: (id, extend, toggle) => logic.select(id, extend, toggle)
+            gridLogic: logic
+            onDragStarted: payload => area.startDrag(payload)
+            onDragEnded: area.endDrag()
         }
         onContentYChanged: area.reportViewport()
         onHeightChanged: area.reportViewport()

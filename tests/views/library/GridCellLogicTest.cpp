@@ -109,6 +109,29 @@ TEST(GridCellLogic, Dots) {
     EXPECT_EQ(dotAccessibilityName(5), "Rate 5 stars");
 }
 
+TEST(GridCellLogic, PrintOnTheSquare) {
+    // A 100-point square leaves 94 for the picture inside the 3-point mount.
+    struct Case {
+        const char* label;
+        double aspect;
+        double width;
+        double height;
+    };
+    const Case cases[] = {
+        {"4:3", 4.0 / 3.0, 100, 94 * 0.75 + 6},
+        {"square", 1, 100, 100},
+        {"panorama", 1.8, 100, 94 / 1.8 + 6},
+        {"tall", 0.62, 94 * 0.62 + 6, 100},
+        {"no aspect falls back to 4:3", 0, 100, 94 * 0.75 + 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const GridCellPrint print = gridCellPrint(100, c.aspect);
+        EXPECT_NEAR(print.width, c.width, 1e-9);
+        EXPECT_NEAR(print.height, c.height, 1e-9);
+    }
+}
+
 // A launched model over eight photos in capture order; photo 7 starts picked.
 struct Library {
     ViewHarness harness{{.photos = 8, .fields = [](int index, CatalogPhoto& photo) {
@@ -246,10 +269,14 @@ TEST(GridCellModel, ARatingReReadsOneRowAndMissingFlipsExactlyItsRows) {
     lib.model->catalog().setMissingIDs({lib.photo(1), lib.photo(5)});
     EXPECT_EQ(changedRows(changes, GridCellModel::MissingRole), (std::set<int>{1, 5}));
     EXPECT_EQ(cells.data(cells.index(5, 0), GridCellModel::BadgesRole).toStringList(), QStringList{"missing"});
+    // The cell loads its marks for the badge, and drops them when the original is back.
+    EXPECT_EQ(changedRows(changes, GridCellModel::MarksRole), (std::set<int>{1, 5}));
+    EXPECT_TRUE(cells.data(cells.index(1, 0), GridCellModel::MarksRole).toBool());
     changes.clear();
     lib.model->catalog().setMissingIDs({lib.photo(5)});
     EXPECT_EQ(changedRows(changes, GridCellModel::MissingRole), std::set<int>{1});
     EXPECT_FALSE(cells.data(cells.index(1, 0), GridCellModel::MissingRole).toBool());
+    EXPECT_FALSE(cells.data(cells.index(1, 0), GridCellModel::MarksRole).toBool());
     EXPECT_EQ(resets.size(), 0);
 }
 
