@@ -5,6 +5,7 @@
 #include "import/ImportTestSupport.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
 #include "platform/files/FileOperations.hpp"
+#include "support/Latch.hpp"
 #include "support/TestImages.hpp"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::ImportSessionFixture;
+using testing::Latch;
 using testing::readText;
 using testing::writeText;
 
@@ -41,25 +43,6 @@ std::vector<std::string> filesBelow(const fs::path& folder) {
     std::sort(out.begin(), out.end());
     return out;
 }
-
-// A one-way gate that threads wait on.
-class Latch {
-public:
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        cv_.notify_all();
-    }
-    void wait() {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
 
 // Metadata reads that count the files inside them at once. When `settleAt` files are
 // inside, the gate waits a moment more (so a surplus worker would show) and then lets all

@@ -1,6 +1,7 @@
 // One build per key at a time: waiters share the result, a real error reaches every waiter,
 // a cancelled build is started over by waiters that are not stopped themselves.
 #include "platform/concurrency/InFlightBuilds.hpp"
+#include "support/Latch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,10 @@
 namespace quorvel {
 namespace {
 
+using testing::Latch;
+
 struct Cancelled : std::runtime_error {
     Cancelled() : std::runtime_error("cancelled") {}
-};
-
-// Blocks the first build until released, so the others surely arrive while it runs.
-class Gate {
-public:
-    void open() { released_.set_value(); }
-    void wait() { opened_.wait(); }
-
-private:
-    std::promise<void> released_;
-    std::shared_future<void> opened_ = released_.get_future().share();
 };
 
 void waitForRunning(const InFlightBuilds<int, int>& builds, std::size_t n) {
@@ -37,7 +29,7 @@ void waitForWaiters(const InFlightBuilds<int, int>& builds, std::size_t n) {
 
 TEST(InFlightBuilds, WaitersShareTheOneBuild) {
     InFlightBuilds<int, int> builds;
-    Gate gate;
+    Latch gate;
     std::atomic<int> calls{0};
     auto build = [&] {
         ++calls;
@@ -66,7 +58,7 @@ TEST(InFlightBuilds, FindUnderTheLockSkipsTheBuild) {
 
 TEST(InFlightBuilds, ARealErrorReachesEveryWaiter) {
     InFlightBuilds<int, int> builds;
-    Gate gate;
+    Latch gate;
     std::atomic<int> calls{0};
     auto build = [&]() -> int {
         ++calls;
@@ -87,7 +79,7 @@ TEST(InFlightBuilds, ARealErrorReachesEveryWaiter) {
 
 TEST(InFlightBuilds, ACancelledBuildIsStartedOverByAWaiterThatIsNotStopped) {
     InFlightBuilds<int, int> builds;
-    Gate gate;
+    Latch gate;
     std::stop_source builderStop, stoppedWaiterStop;
     std::atomic<int> calls{0};
     auto first = std::async(std::launch::async, [&] {
@@ -119,7 +111,7 @@ TEST(InFlightBuilds, ACancelledBuildIsStartedOverByAWaiterThatIsNotStopped) {
 
 TEST(InFlightBuilds, OtherKeysDoNotWait) {
     InFlightBuilds<int, int> builds;
-    Gate gate;
+    Latch gate;
     auto slow = std::async(std::launch::async, [&] {
         return builds.run(1, {}, [&] {
             gate.wait();

@@ -5,7 +5,6 @@
 #include <QTest>
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +17,7 @@
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
 #include "catalog/PhotoMetadata.hpp"
+#include "support/Latch.hpp"
 #include "support/TempFolder.hpp"
 #include "support/TestImages.hpp"
 #include "views/importsheet/ImportSheetLogic.hpp"
@@ -26,24 +26,6 @@
 namespace quorvel::testing {
 
 // A one-way gate that pool threads wait on.
-class Gate {
-public:
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        cv_.notify_all();
-    }
-    void wait() {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
-
 struct EnqueuedTrip {
     std::vector<Uuid> ids;
     TripContext trip;
@@ -89,7 +71,7 @@ public:
                 return info;
             };
             services.readMetadata = [this](const std::filesystem::path& file, int edge) {
-                std::shared_ptr<Gate> gate;
+                std::shared_ptr<Latch> gate;
                 {
                     std::lock_guard lock(mutex_);
                     if (auto found = gates_.find(file.filename().string()); found != gates_.end()) gate = found->second;
@@ -126,8 +108,8 @@ public:
         std::lock_guard lock(mutex_);
         if (date) dates_[name] = *date;
     }
-    std::shared_ptr<Gate> hold(const std::string& name) {
-        auto gate = std::make_shared<Gate>();
+    std::shared_ptr<Latch> hold(const std::string& name) {
+        auto gate = std::make_shared<Latch>();
         std::lock_guard lock(mutex_);
         gates_[name] = gate;
         return gate;
@@ -173,7 +155,7 @@ private:
     TempFolder files_;
     std::mutex mutex_;
     std::map<std::string, Date> dates_;
-    std::map<std::string, std::shared_ptr<Gate>> gates_;
+    std::map<std::string, std::shared_ptr<Latch>> gates_;
 };
 
 }  // namespace quorvel::testing

@@ -13,7 +13,7 @@
 #include "appmodel/EditSessionState.hpp"
 #include "views/shell/AppCommands.hpp"
 #include "views/shell/KeyboardShortcuts.hpp"
-#include "views/shell/QuorvelMacApp.hpp"
+#include "views/shell/ShownApp.hpp"
 #include "views/support/ViewHarness.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
@@ -33,20 +33,16 @@ class KeyMonitorTest : public QObject {
 private slots:
     void keysReachTheModelOnceAndTextFieldsKeepTheirs() {
         ViewHarness harness{{.photos = 3}};
-        QuorvelMacApp app(std::make_unique<AppModel>(harness.environment()));
-        QVERIFY(app.load());
-        app.show();
-        QQuickWindow* window = app.mainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        AppModel& model = app.model();
+        ShownApp shown(harness.environment());
+        QVERIFY(shown.show(ShownApp::Focus::active));
+        QQuickWindow* window = shown.window;
+        AppModel& model = shown.model();
         KeyMonitor monitor(model);
         qApp->installEventFilter(&monitor);
 
         QTRY_COMPARE(model.visibleCount(), 3);
         const std::vector<Uuid> ids = model.visibleIDs().ids;
         model.select(ids[0]);
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
 
         // One press moves one photo, however many items the event passes through.
         QTest::keyClick(window, Qt::Key_Right);

@@ -13,7 +13,7 @@
 #include "catalog/Catalog.hpp"
 #include "views/shell/AppCommands.hpp"
 #include "views/shell/KeyboardShortcuts.hpp"
-#include "views/shell/QuorvelMacApp.hpp"
+#include "views/shell/ShownApp.hpp"
 #include "views/support/ViewHarness.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
@@ -37,14 +37,10 @@ class MenuBarTest : public QObject {
 private slots:
     void itemsAndKeysReachTheModel() {
         ViewHarness harness{{.photos = 3}};
-        QuorvelMacApp app(std::make_unique<AppModel>(harness.environment()));
-        QVERIFY(app.load());
-        app.show();
-        QQuickWindow* window = app.mainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        AppModel& model = app.model();
+        ShownApp shown(harness.environment());
+        QVERIFY(shown.show(ShownApp::Focus::active));
+        QQuickWindow* window = shown.window;
+        AppModel& model = shown.model();
         AppCommands* commands = commandsOf(*window);
         QVERIFY(commands);
         QTRY_COMPARE(model.visibleCount(), 3);
@@ -111,8 +107,8 @@ private slots:
         // Ctrl+Z from a floating tool window undoes the last rating.
         model.setRating(2);
         QCOMPARE(ratingOf(model, ids[1]), 2);
-        app.toolWindows()->openTool(QStringLiteral("light"));
-        QQuickWindow* tool = app.toolWindows()->window(EditTool::light);
+        shown.app.toolWindows()->openTool(QStringLiteral("light"));
+        QQuickWindow* tool = shown.app.toolWindows()->window(EditTool::light);
         QVERIFY(tool);
         QVERIFY(QTest::qWaitForWindowExposed(tool));
         QTest::keyClick(tool, Qt::Key_Z, Qt::ControlModifier);
@@ -124,14 +120,10 @@ private slots:
     // With the Photo menu open the single keys stand aside; the screenshot shows the menu.
     void openPhotoMenu() {
         ViewHarness harness{{.photos = 3}};
-        QuorvelMacApp app(std::make_unique<AppModel>(harness.environment()));
-        QVERIFY(app.load());
-        app.show();
-        QQuickWindow* window = app.mainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        AppModel& model = app.model();
+        ShownApp shown(harness.environment());
+        QVERIFY(shown.show(ShownApp::Focus::active));
+        QQuickWindow* window = shown.window;
+        AppModel& model = shown.model();
         KeyMonitor monitor(model);
         qApp->installEventFilter(&monitor);
         QTRY_COMPARE(model.visibleCount(), 3);

@@ -15,7 +15,7 @@
 #include "render/ThumbnailQueue.hpp"
 #include "appmodel/EditSessionState.hpp"
 #include "views/shell/MainToolbarState.hpp"
-#include "views/shell/QuorvelMacApp.hpp"
+#include "views/shell/ShownApp.hpp"
 #include "views/support/ViewHarness.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
@@ -75,12 +75,10 @@ private slots:
         environment.makeThumbnails = [&held](Catalog& catalog, RenderCaches&) {
             return std::make_unique<HeldThumbnails>(catalog, held);
         };
-        QuorvelMacApp app(std::make_unique<AppModel>(environment));
-        QVERIFY(app.load());
-        app.show();
-        QQuickWindow* window = app.mainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        AppModel& model = app.model();
+        ShownApp shown(environment);
+        QVERIFY(shown.show());
+        QQuickWindow* window = shown.window;
+        AppModel& model = shown.model();
         QTRY_COMPARE(model.visibleCount(), 3);
 
         // The library: a bordered import button with its title, AI Cull and Sync.
