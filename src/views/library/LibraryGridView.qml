@@ -56,7 +56,13 @@ Item {
                 objectName: "photoAreaContent"
                 anchors.fill: parent
                 sourceComponent: detailState.content === "grid" ? gridContent
-                               : detailState.content === "empty" ? emptyContent : otherContent
+                               : detailState.content === "empty" ? emptyContent
+                               : detailState.content === "loupe" ? loupeContent : otherContent
+            }
+            FloatingBatchBar {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 16
             }
         }
         Hairline { Layout.fillWidth: true }
@@ -76,7 +82,11 @@ Item {
         id: emptyContent
         EmptyLibrary { }
     }
-    // The loupe, compare and survey views join here with their own items.
+    Component {
+        id: loupeContent
+        LoupeLibraryView { }
+    }
+    // The compare and survey views join here with their own items.
     Component {
         id: otherContent
         Item { objectName: detailState.content + "Content" }
