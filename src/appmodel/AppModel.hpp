@@ -184,6 +184,8 @@ class AppModel : public QObject {
     // Whether a stack holds a step; each notifies only when its stack becomes empty or not.
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY canRedoChanged)
+    // The AI Cull banner's Undo: the last finished run's step is the newest undo step.
+    Q_PROPERTY(bool canUndoAICull READ canUndoAICull NOTIFY canUndoAICullChanged)
     // The root view: the search field's text and the smart import's bar.
     Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY changed)
     Q_PROPERTY(QString smartImportProgress READ smartImportProgress NOTIFY changed)
@@ -517,9 +519,11 @@ public:
     static void applyCullResult(CatalogPhoto& photo, const std::unordered_map<Uuid, CullResult>& results);
 
     // The AI Cull banner's Undo: only the step the last finished run recorded, and only while
-    // it is the newest step. A run that records no step clears it.
-    void setAICullUndoStep(std::optional<UndoStepID> id) { aiCullUndoStep_ = id; }
-    Q_INVOKABLE bool canUndoAICull() const;
+    // it is the newest step. The run calls setAICullUndoStep when it records its step, and
+    // with nothing when it records none. undoAICull undoes that step and then clears the
+    // summary; otherwise it does nothing.
+    void setAICullUndoStep(std::optional<UndoStepID> id);
+    bool canUndoAICull() const;
     Q_INVOKABLE void undoAICull();
 
     // Puts the film the scene analysis names into each photo's recipe at the look's default
@@ -613,6 +617,7 @@ signals:
     void hasActivePhotoChanged();
     void canUndoChanged();
     void canRedoChanged();
+    void canUndoAICullChanged();
     void thumbnailsPendingChanged();
     void missingCheckRunningChanged();
 
@@ -640,7 +645,8 @@ private:
     // Moves the newest step of `from`, applied, as its inverse onto `to`.
     void performUndo(std::vector<UndoChange>& from, std::vector<UndoChange>& to);
     UndoChange apply(const UndoChange& change);
-    // Announces canUndo and canRedo when a stack became empty or non-empty.
+    // Announces canUndo and canRedo when a stack became empty or non-empty, and canUndoAICull
+    // when it changed.
     void updateUndoAvailability();
     // Selects the photo alone, makes it active and takes the canvas from the crop tool.
     void activateAlone(const Uuid& id);
@@ -699,6 +705,7 @@ private:
     UndoStepID lastUndoStepID_ = 0;
     bool couldUndo_ = false;
     bool couldRedo_ = false;
+    bool couldUndoAICull_ = false;
     std::optional<std::vector<std::pair<Uuid, LookRecipe>>> pendingUndo_;
     std::optional<CullTask> cullTask_;
 

@@ -212,8 +212,16 @@ bool AppModel::canUndoAICull() const {
     return aiCullUndoStep_ && !undoStack_.empty() && undoStack_.back().id == *aiCullUndoStep_;
 }
 
+void AppModel::setAICullUndoStep(std::optional<UndoStepID> id) {
+    aiCullUndoStep_ = id;
+    updateUndoAvailability();
+}
+
 void AppModel::undoAICull() {
-    if (aiCullUndoStep_ && undoStep(*aiCullUndoStep_)) aiCullUndoStep_.reset();
+    if (!aiCullUndoStep_ || !undoStep(*aiCullUndoStep_)) return;
+    aiCullUndoStep_.reset();
+    updateUndoAvailability();
+    setCullSummary(std::nullopt);
 }
 
 }  // namespace quorvel

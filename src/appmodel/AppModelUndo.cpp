@@ -95,6 +95,8 @@ void AppModel::updateUndoAvailability() {
     const bool redoable = canRedo();
     if (std::exchange(couldUndo_, undoable) != undoable) emit canUndoChanged();
     if (std::exchange(couldRedo_, redoable) != redoable) emit canRedoChanged();
+    const bool cullUndoable = canUndoAICull();
+    if (std::exchange(couldUndoAICull_, cullUndoable) != cullUndoable) emit canUndoAICullChanged();
 }
 
 }  // namespace quorvel

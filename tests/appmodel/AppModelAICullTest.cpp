@@ -294,6 +294,7 @@ TEST(AppModelAICull, BannerUndoOnlyUndoesTheCullsOwnStep) {
     const std::size_t steps = cull.model->undoStack().size();
     cull.model->undoAICull();
     EXPECT_EQ(cull.model->undoStack().size(), steps);
+    EXPECT_TRUE(cull.model->cullSummary());  // nothing undone, so the summary stays
     EXPECT_EQ(cull.flags(), (std::vector<F>{F::none, F::reject, F::pick}));  // sharpness 100 outranks 0.94
 
     // A run that records nothing right after one that did leaves nothing for the banner.
@@ -379,7 +380,12 @@ TEST(AppModelAICull, RealScorerEndToEnd) {
     EXPECT_TRUE(std::holds_alternative<UndoChange::Culling>(cull.model->undoStack().back().values));
 
     ASSERT_TRUE(cull.model->canUndoAICull());
+    ASSERT_TRUE(cull.model->cullSummary());
+    int notified = 0;
+    QObject::connect(cull.model, &AppModel::canUndoAICullChanged, [&notified] { ++notified; });
     cull.model->undoAICull();
+    EXPECT_FALSE(cull.model->cullSummary());  // the banner goes with its run's step
+    EXPECT_EQ(notified, 1);
     EXPECT_EQ(cull.flags(), std::vector<F>(3, F::none));
     EXPECT_FALSE(cull.photo(0).cullingScore.toOptional());
     EXPECT_EQ(cull.photo(1).cullingScore.toOptional(), earlier);

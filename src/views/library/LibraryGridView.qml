@@ -29,12 +29,16 @@ Item {
         Item {
             objectName: "filterBarPlace"
             Layout.fillWidth: true
+            implicitHeight: filterBar.implicitHeight
+            FilterBar { id: filterBar; anchors.fill: parent }
         }
         Hairline { Layout.fillWidth: true }
         Item {
             objectName: "bannerPlace"
             visible: detailState.showsBanner
             Layout.fillWidth: true
+            implicitHeight: banner.implicitHeight
+            AICullBanner { id: banner; anchors.fill: parent }
         }
         Hairline {
             visible: detailState.showsBanner
@@ -51,13 +55,22 @@ Item {
                 id: content
                 objectName: "photoAreaContent"
                 anchors.fill: parent
-                sourceComponent: detailState.content === "grid" ? gridContent : otherContent
+                sourceComponent: detailState.content === "grid" ? gridContent
+                               : detailState.content === "empty" ? emptyContent
+                               : detailState.content === "loupe" ? loupeContent : otherContent
+            }
+            FloatingBatchBar {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 16
             }
         }
         Hairline { Layout.fillWidth: true }
         Item {
             objectName: "statusBarPlace"
             Layout.fillWidth: true
+            implicitHeight: statusBar.implicitHeight
+            StatusBar { id: statusBar; anchors.fill: parent }
         }
     }
 
@@ -65,7 +78,15 @@ Item {
         id: gridContent
         PhotoGrid { batchBarShown: detailState.batchBarShown }
     }
-    // The empty state and the loupe, compare and survey views join here with their own items.
+    Component {
+        id: emptyContent
+        EmptyLibrary { }
+    }
+    Component {
+        id: loupeContent
+        LoupeLibraryView { }
+    }
+    // The compare and survey views join here with their own items.
     Component {
         id: otherContent
         Item { objectName: detailState.content + "Content" }

@@ -217,7 +217,9 @@ private slots:
     void initTestCase() {
         small = std::make_unique<Rig>(60, QSize(900, 700));
         QVERIFY(small->window);
-        large = std::make_unique<Rig>(10'000, QSize(1440, 900));
+        // 900 points of photo area under the filter bar and above the status bar (76 with
+        // their hairlines).
+        large = std::make_unique<Rig>(10'000, QSize(1440, 976));
         QVERIFY(large->window);
     }
 

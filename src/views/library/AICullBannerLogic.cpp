@@ -1,0 +1,142 @@
+#include "views/library/AICullBannerLogic.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace quorvel {
+
+namespace {
+
+std::vector<std::string> detailParts(std::int64_t blurry, std::int64_t blinks) {
+    std::vector<std::string> parts;
+    if (blurry >= 1) parts.push_back(std::to_string(blurry) + " blurry");
+    if (blinks >= 1) parts.push_back(std::to_string(blinks) + " eyes closed");
+    return parts;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& part : parts) {
+        if (!out.empty()) out += " \u00B7 ";
+        out += part;
+    }
+    return out;
+}
+
+const char* formName(AICullBannerForm form) {
+    switch (form) {
+        case AICullBannerForm::none: return "none";
+        case AICullBannerForm::progress: return "progress";
+        case AICullBannerForm::summary: return "summary";
+    }
+    return "none";
+}
+
+}  // namespace
+
+AICullBannerLogic::AICullBannerLogic(QObject* parent) : QObject(parent) { refresh(); }
+
+QObject* AICullBannerLogic::model() const { return model_; }
+
+void AICullBannerLogic::setModel(QObject* model) {
+    auto* appModel = qobject_cast<AppModel*>(model);
+    if (appModel == model_) return;
+    for (const auto& connection : connections_) disconnect(connection);
+    connections_.clear();
+    model_ = appModel;
+    if (appModel) {
+        for (auto signal : {&AppModel::changed, &AppModel::canUndoAICullChanged})
+            connections_.push_back(connect(appModel, signal, this, &AICullBannerLogic::refresh));
+    }
+    emit modelChanged();
+    refresh();
+}
+
+void AICullBannerLogic::refresh() {
+    AICullBannerInputs in;
+    if (model_) {
+        in.progress = model_->cullProgress();
+        in.summary = model_->cullSummary();
+        in.canUndo = model_->canUndoAICull();
+    }
+    AICullBannerTexts texts = textsFor(in);
+    if (texts == texts_ && !map_.isEmpty()) return;
+    texts_ = std::move(texts);
+    const auto s = [](const std::string& text) { return QVariant(QString::fromStdString(text)); };
+    map_ = QVariantMap{
+        {QStringLiteral("form"), QString::fromLatin1(formName(texts_.form))},
+        {QStringLiteral("progressText"), s(texts_.progressText)},
+        {QStringLiteral("progressDetail"), s(texts_.progressDetail)},
+        {QStringLiteral("progressValue"), texts_.progressValue},
+        {QStringLiteral("progressTotal"), texts_.progressTotal},
+        {QStringLiteral("headline"), s(texts_.headline)},
+        {QStringLiteral("detail"), s(texts_.detail)},
+        {QStringLiteral("showPicksTitle"), s(texts_.showPicksTitle)},
+        {QStringLiteral("reviewRejectedTitle"), s(texts_.reviewRejectedTitle)},
+        {QStringLiteral("undoEnabled"), texts_.undoEnabled},
+    };
+    emit textsChanged();
+}
+
+void AICullBannerLogic::cancel() {
+    if (model_) model_->cancelAICull();
+}
+
+void AICullBannerLogic::showCullResult(const LibrarySource& source) {
+    if (!model_) return;
+    model_->setFilter(LibraryFilter{});
+    model_->setSource(source);
+}
+
+void AICullBannerLogic::showPicks() { showCullResult(LibrarySource::picks()); }
+void AICullBannerLogic::reviewRejected() { showCullResult(LibrarySource::rejected()); }
+
+void AICullBannerLogic::undo() {
+    if (model_) model_->undoAICull();
+}
+
+void AICullBannerLogic::dismiss() {
+    if (model_) model_->setCullSummary(std::nullopt);
+}
+
+std::string AICullBannerLogic::progressDetail(std::int64_t blurry, std::int64_t blinks) {
+    return joined(detailParts(blurry, blinks));
+}
+
+std::string AICullBannerLogic::summaryHeadline(const CullSummary& s) {
+    return "AI Cull analyzed " + std::to_string(s.analyzed) + (s.analyzed == 1 ? " photo" : " photos") +
+           " \u00B7 " + std::to_string(s.picks) + (s.picks == 1 ? " Pick" : " Picks") + " \u00B7 " +
+           std::to_string(s.rejected) + " Rejected";
+}
+
+std::string AICullBannerLogic::summaryDetail(const CullSummary& s) {
+    std::vector<std::string> parts = detailParts(s.blurry, s.blinks);
+    if (s.failed >= 1) parts.push_back(std::to_string(s.failed) + " skipped");
+    if (parts.empty())
+        return "Sharpness, eye openness, and Vision aesthetics scored locally. Existing manual flags were preserved.";
+    return joined(parts) + ". Scored on-device; existing manual flags were preserved.";
+}
+
+AICullBannerTexts AICullBannerLogic::textsFor(const AICullBannerInputs& in) {
+    AICullBannerTexts t;
+    if (in.progress) {
+        const CullProgress& p = *in.progress;
+        t.form = AICullBannerForm::progress;
+        t.progressText = "AI Cull analyzing " + std::to_string(p.done) + " of " + std::to_string(p.total) +
+                         " photos on-device\u2026";
+        t.progressDetail = progressDetail(p.blurry, p.blinks);
+        t.progressTotal = p.total < 1 ? 1.0 : static_cast<double>(p.total);
+        t.progressValue = std::clamp(static_cast<double>(p.done), 0.0, t.progressTotal);
+    } else if (in.summary) {
+        const CullSummary& s = *in.summary;
+        t.form = AICullBannerForm::summary;
+        t.headline = summaryHeadline(s);
+        t.detail = summaryDetail(s);
+        if (s.picks >= 1) t.showPicksTitle = "Show Picks (" + std::to_string(s.picks) + ")";
+        if (s.rejected >= 1) t.reviewRejectedTitle = "Review Rejected (" + std::to_string(s.rejected) + ")";
+        t.undoEnabled = in.canUndo;
+    }
+    return t;
+}
+
+}  // namespace quorvel
