@@ -444,6 +444,11 @@ public:
         return {};
     }
     DraftPreview fullImagePreview(const CapturedPhoto&, const LookRecipe&, std::stop_token) const override { return {}; }
+    // The canvas's thumbnail sync is not under test here: it sees a failed render.
+    std::vector<std::uint8_t> thumbnailJPEG(const CapturedPhoto&, const LookRecipe&, double,
+                                            std::stop_token) const override {
+        throw std::runtime_error("This renderer makes no thumbnails.");
+    }
     std::optional<Bitmap> maskOverlay(const CapturedPhoto&, const UserMask& mask, const LookRecipe&, double width,
                                       double height, std::stop_token stop) const override {
         std::unique_lock lock(mutex_);
