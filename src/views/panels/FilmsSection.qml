@@ -11,7 +11,7 @@ import Quorvel.Panels
 PanelSection {
     id: frame
     readonly property alias films: logic
-    readonly property alias stills: loader
+    readonly property alias stills: stillsLoader
 
     modified: logic.modified
     hasReset: true
@@ -23,7 +23,7 @@ PanelSection {
         activePhoto: ActivePhoto
     }
     LookStillsLoader {
-        id: loader
+        id: stillsLoader
         model: Env.model
         activePhoto: ActivePhoto
     }
@@ -78,7 +78,7 @@ PanelSection {
                             LookStillItem {
                                 objectName: "filmStill"
                                 anchors.fill: parent
-                                loader: loader
+                                loader: stillsLoader
                                 look: tile.look
                             }
                             Rectangle {
