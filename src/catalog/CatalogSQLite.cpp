@@ -149,19 +149,33 @@ struct PayloadChunk {
     std::vector<std::size_t> ends;  // end offset of each payload in `bytes`
 };
 
+// A chunk's records, or the decoding error of its first bad row. The error travels as a
+// value and is thrown anew by the collector: an exception object thrown on a worker and
+// rethrown on the reader is freed by whichever thread drops it last, through reference
+// counts ThreadSanitizer cannot follow.
+template <class Record>
+struct DecodedChunk {
+    std::vector<Record> records;
+    std::optional<JsonDecodingError> error;
+};
+
 // Shared so the collector may move the records out of the task's (read-only) result.
 template <class Record>
-std::shared_ptr<std::vector<Record>> decodeChunk(const char* record, const PayloadChunk& chunk) {
-    auto records = std::make_shared<std::vector<Record>>();
-    records->reserve(chunk.ends.size());
+std::shared_ptr<DecodedChunk<Record>> decodeChunk(const char* record, const PayloadChunk& chunk) {
+    auto decoded = std::make_shared<DecodedChunk<Record>>();
+    decoded->records.reserve(chunk.ends.size());
     std::size_t begin = 0;
-    for (const std::size_t end : chunk.ends) {
-        const std::string_view payload = std::string_view(chunk.bytes).substr(begin, end - begin);
-        records->push_back(
-            decodingRecord(record, [&] { return Record::fromJson(catalog::detail::parse(payload)); }));
-        begin = end;
+    try {
+        for (const std::size_t end : chunk.ends) {
+            const std::string_view payload = std::string_view(chunk.bytes).substr(begin, end - begin);
+            decoded->records.push_back(
+                decodingRecord(record, [&] { return Record::fromJson(catalog::detail::parse(payload)); }));
+            begin = end;
+        }
+    } catch (const JsonDecodingError& error) {
+        decoded->error.emplace(error);
     }
-    return records;
+    return decoded;
 }
 
 // Rows per decoding task: large enough that a task outweighs its hand-off, small enough
@@ -198,12 +212,13 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
     if (sortOrders) sortOrders->clear();
     {
         TaskPool& pool = TaskPool::shared();
-        std::deque<TaskHandle<std::shared_ptr<std::vector<Record>>>> pending;
+        std::deque<TaskHandle<std::shared_ptr<DecodedChunk<Record>>>> pending;
         // Collects the oldest chunk; its decoding error, if any, ends the load here.
         const auto collectOldest = [&] {
-            std::vector<Record>& decoded = *pending.front().get();
-            records.insert(records.end(), std::make_move_iterator(decoded.begin()),
-                           std::make_move_iterator(decoded.end()));
+            DecodedChunk<Record>& decoded = *pending.front().get();
+            if (decoded.error) throw JsonDecodingError(*decoded.error);
+            records.insert(records.end(), std::make_move_iterator(decoded.records.begin()),
+                           std::make_move_iterator(decoded.records.end()));
             pending.pop_front();
         };
         const auto submit = [&](PayloadChunk&& chunk) {
@@ -227,7 +242,8 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
         } catch (...) {
             // A row that failed to decode before the failure here is the error reported: the
             // chunks before it are collected in order (one not yet started runs right here).
-            for (const auto& handle : pending) handle.get();
+            for (const auto& handle : pending)
+                if (const auto& decoded = handle.get(); decoded->error) throw JsonDecodingError(*decoded->error);
             throw;
         }
     }
