@@ -444,6 +444,10 @@ public:
         return {};
     }
     DraftPreview fullImagePreview(const CapturedPhoto&, const LookRecipe&, std::stop_token) const override { return {}; }
+    std::vector<std::uint8_t> thumbnailJPEG(const CapturedPhoto&, const LookRecipe&, double,
+                                            std::stop_token) const override {
+        return {};
+    }
     std::optional<Bitmap> maskOverlay(const CapturedPhoto&, const UserMask& mask, const LookRecipe&, double width,
                                       double height, std::stop_token stop) const override {
         std::unique_lock lock(mutex_);

@@ -17,6 +17,7 @@
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_EditorPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_PanelsPlugin)
 
