@@ -41,6 +41,7 @@ QUrl ToolWindows::sectionSource(EditTool tool) {
         case EditTool::hsl: return panelsFile("HSLSection.qml");
         case EditTool::films: return panelsFile("FilmsSection.qml");
         case EditTool::masks: return panelsFile("MasksSection.qml");
+        case EditTool::heal: return panelsFile("HealSection.qml");
         case EditTool::depth: return panelsFile("DepthSection.qml");
         case EditTool::crop: return panelsFile("CropSection.qml");
         case EditTool::curve: return panelsFile("CurveSection.qml");

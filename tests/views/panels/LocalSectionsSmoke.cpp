@@ -1,7 +1,9 @@
-// The Masks, Depth and Crop sections in the inspector of the root view, edit workspace, on a
+// The Masks, Heal, Depth and Crop sections in the inspector of the root view, edit workspace, on a
 // fixture library with the real model: the crop tool toggle, a Straighten drag as one undo
-// step, an aperture picked, the mask panel's intro; the screenshot panels-crop-depth.
+// step, an aperture picked, the mask panel's intro, the heal panel; the screenshot panels-crop-depth.
 #include <QGuiApplication>
+
+#include <algorithm>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -30,10 +32,10 @@ private slots:
         model = harness.makeModel();
         installPanels();
         model->launch();
-        // The three sections first, so they are in sight.
-        EditToolList order{EditTool::crop, EditTool::depth, EditTool::masks};
+        // The four sections first, so they are in sight.
+        EditToolList order{EditTool::crop, EditTool::depth, EditTool::masks, EditTool::heal};
         for (EditTool tool : model->toolOrder()) {
-            if (tool != EditTool::crop && tool != EditTool::depth && tool != EditTool::masks) order.push_back(tool);
+            if (std::find(order.begin(), order.end(), tool) == order.end()) order.push_back(tool);
         }
         model->setToolOrder(order);
         model->setWorkspace(Workspace::edit);
@@ -45,8 +47,8 @@ private slots:
             QQuickItem* s = section(tool);
             return s ? qobject_cast<QQuickItem*>(findObject(*s, QString::fromLatin1(name))) : nullptr;
         };
-        QTRY_VERIFY(section("crop") && section("depth") && section("masks"));
-        for (const char* tool : {"crop", "depth", "masks"}) {
+        QTRY_VERIFY(section("crop") && section("depth") && section("masks") && section("heal"));
+        for (const char* tool : {"crop", "depth", "masks", "heal"}) {
             auto* logic = section(tool)->property("logic").value<PanelSectionLogic*>();
             QVERIFY(logic);
             if (!logic->expanded()) logic->headerClicked(false);
@@ -94,6 +96,9 @@ private slots:
 
         // The mask panel's intro on a photo without masks.
         QVERIFY(inside("masks", "maskIntro")->isVisible());
+        // The heal panel in its section, no spots: no badge.
+        QVERIFY(inside("heal", "healControls"));
+        QVERIFY(!inside("heal", "sectionBadge")->isVisible());
         QTest::qWait(300);
         screenshot(*window, QStringLiteral("panels-crop-depth"));
     }

@@ -18,6 +18,7 @@
 #include "catalog/UneditedRecipe.hpp"
 #include "platform/text/TextLocale.hpp"
 #include "views/controls/EditSliderLogic.hpp"
+#include "views/editor/CropOverlayLogic.hpp"
 #include "views/editor/MaskList.hpp"
 #include "views/panels/ActivePhoto.hpp"
 #include "views/panels/CropEdits.hpp"
@@ -332,6 +333,25 @@ TEST(LocalSections, AspectLockTouchesNeitherRecipeNorUndo) {
     s.crop.setCropToolActive(false);
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(s.model->editState()->canvasTool(), ActiveEditCanvasTool::none);
+}
+
+// With the crop tool on, the crop overlay refits the box to a new lock as one undo step.
+TEST(LocalSections, ALockChangeUnderTheCropToolRefitsAsOneStep) {
+    Sections s;
+    s.open(4);
+    s.crop.setCropToolActive(true);
+    CropOverlayLogic overlay;
+    overlay.setModel(s.model.get());
+    overlay.setImageRect(QRectF(0, 0, 600, 400));
+    overlay.setImageSize(QSizeF(3000, 2000));
+    const LookRecipe before = s.recipe(4);
+    s.crop.setLockIndex(6);
+    EXPECT_EQ(s.steps(), 1u);
+    ASSERT_TRUE(s.recipe(4).crop);
+    EXPECT_NE(s.recipe(4).crop, before.crop);
+    // The fitted box has the 65 : 24 proportion in the photo's pixels.
+    const CropBox fitted = *s.recipe(4).crop;
+    EXPECT_NEAR(fitted.width * 3000 / (fitted.height * 2000), 65.0 / 24.0, 0.01);
 }
 
 TEST(LocalSections, ActionsWithoutAPhotoChangeNothing) {
