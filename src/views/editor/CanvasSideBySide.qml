@@ -65,15 +65,17 @@ Item {
             height: sideBySide.comparison.afterFit.height
             canvas: sideBySide.canvas
         }
-        // The clipping overlay's place over the after fit (drawn by the canvas's overlay item).
-        Item {
-            objectName: "sideBySideClippingPlace"
+        // The clipping overlay stretched over the after fit; takes no mouse input.
+        PreviewImageItem {
+            objectName: "sideBySideClipping"
             visible: sideBySide.comparison.afterClipping
             enabled: false
             x: sideBySide.comparison.afterFit.x
             y: sideBySide.comparison.afterFit.y
             width: sideBySide.comparison.afterFit.width
             height: sideBySide.comparison.afterFit.height
+            canvas: sideBySide.canvas
+            clippingOverlay: true
         }
         CanvasPill { anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 10; text: "After"; accent: true }
     }

@@ -187,6 +187,13 @@ private slots:
             return !canvasItem->canvas()->rendering();
         }));
         QTRY_VERIFY(!shown(*window, "canvasRenderSpinner"));
+        // The after pane carries the clipping overlay while a switch is on and the overlay exists.
+        QVERIFY(!shown(*window, "sideBySideClipping"));
+        model->toggleClippingWarnings();
+        model->histogramState()->setClippingOverlay(std::make_shared<const Image>());
+        QTRY_VERIFY(shown(*window, "sideBySideClipping"));
+        model->toggleClippingWarnings();
+        QTRY_VERIFY(!shown(*window, "sideBySideClipping"));
         screenshot(*window, QStringLiteral("canvas-side-by-side"));
         edit.setCanvasTool(ActiveEditCanvasTool::heal);
         QTRY_VERIFY(!shown(*window, "canvasSideBySide"));

@@ -131,9 +131,12 @@ private slots:
         QCOMPARE(CursorStack::depth(), 0);
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, gripCentre(Handle::move));
 
-        fake->releaseAll();
+        // Renders asked for until the photo goes (the canvas redraws once the tool leaves)
+        // are ended too, so no pool thread is left holding one at exit.
         model->setActiveID(std::nullopt);
         QTest::qWait(300);
+        fake->releaseAll();
+        QTest::qWait(100);
     }
 };
 
