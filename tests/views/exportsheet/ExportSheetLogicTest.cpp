@@ -66,7 +66,9 @@ struct SheetRig {
     explicit SheetRig(LibraryFixtureOptions library) : harness(std::move(library)) { model->launch(); }
     // The launch's check for missing originals reports to the harness's executor: let it end
     // before the harness goes.
-    ~SheetRig() { QTest::qWaitFor([this] { return !model->missingCheckRunning(); }, 10000); }
+    ~SheetRig() {
+        [[maybe_unused]] const bool ended = QTest::qWaitFor([this] { return !model->missingCheckRunning(); }, 10000);
+    }
 
     std::vector<Uuid> fixtureIDs() {
         std::vector<Uuid> ids;
