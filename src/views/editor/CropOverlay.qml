@@ -50,7 +50,7 @@ Item {
             property bool started: false
 
             CropCornerMask { id: cornerMask; handle: grip.index }
-            CropHoverCursor {
+            HoverCursor {
                 hovered: grip.containsMouse || grip.pressed
                 cursorShape: logic.gripCursors[grip.index]
             }

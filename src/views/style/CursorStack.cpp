@@ -22,27 +22,31 @@ void CursorStack::pop() {
 int CursorStack::depth() { return stackDepth; }
 
 HoverCursor::~HoverCursor() {
-    if (pushed_) CursorStack::pop();
+    if (pushed_ >= 0) CursorStack::pop();
 }
 
 void HoverCursor::setCursorShape(int shape) {
     if (shape == cursorShape_) return;
     cursorShape_ = shape;
+    sync();
     emit cursorShapeChanged();
 }
 
 void HoverCursor::setHovered(bool hovered) {
     if (hovered == hovered_) return;
     hovered_ = hovered;
-    // The pop matches the push actually made, even if the shape changed in between.
-    if (hovered && cursorShape_ >= 0 && !pushed_) {
-        CursorStack::push(static_cast<Qt::CursorShape>(cursorShape_));
-        pushed_ = true;
-    } else if (!hovered && pushed_) {
-        CursorStack::pop();
-        pushed_ = false;
-    }
+    sync();
     emit hoveredChanged();
+}
+
+// The stack holds the shape actually pushed, so a shape changed while hovered replaces it
+// and the pop always matches the push.
+void HoverCursor::sync() {
+    const int wanted = hovered_ ? cursorShape_ : -1;
+    if (wanted == pushed_) return;
+    if (pushed_ >= 0) CursorStack::pop();
+    pushed_ = wanted;
+    if (pushed_ >= 0) CursorStack::push(static_cast<Qt::CursorShape>(pushed_));
 }
 
 }  // namespace quorvel

@@ -27,7 +27,7 @@ public:
     int cursorShape() const { return cursorShape_; }
     void setCursorShape(int shape);
     bool hovered() const { return hovered_; }
-    // Repeating the current state does nothing.
+    // Repeating the current state does nothing; a shape changed while hovered is shown at once.
     void setHovered(bool hovered);
 
 signals:
@@ -35,9 +35,11 @@ signals:
     void hoveredChanged();
 
 private:
+    void sync();
+
     int cursorShape_ = -1;
     bool hovered_ = false;
-    bool pushed_ = false;
+    int pushed_ = -1;  // the shape on the stack, -1 for none
 };
 
 }  // namespace quorvel
