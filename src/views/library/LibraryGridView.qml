@@ -57,7 +57,8 @@ Item {
                 anchors.fill: parent
                 sourceComponent: detailState.content === "grid" ? gridContent
                                : detailState.content === "empty" ? emptyContent
-                               : detailState.content === "loupe" ? loupeContent : otherContent
+                               : detailState.content === "loupe" ? loupeContent
+                               : detailState.content === "compare" ? compareContent : otherContent
             }
             FloatingBatchBar {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -86,7 +87,11 @@ Item {
         id: loupeContent
         LoupeLibraryView { }
     }
-    // The compare and survey views join here with their own items.
+    Component {
+        id: compareContent
+        CompareLibraryView { }
+    }
+    // The survey view joins here with its own item.
     Component {
         id: otherContent
         Item { objectName: detailState.content + "Content" }
