@@ -159,8 +159,8 @@ void CompareLogic::tapPane(bool candidate, const QString& photoID, int tapCount)
     if (candidate) act([target = *id](AppModel& model, const std::vector<Uuid>&) { model.select(target); });
 }
 
-QSizeF CompareLogic::printSize(double paneWidth, double paneHeight, double aspect) const {
-    const double scale = syncedZoom_ ? 2 : 1;
+QSizeF CompareLogic::printSize(double paneWidth, double paneHeight, double aspect, bool zoomed) {
+    const double scale = zoomed ? 2 : 1;
     const double boxWidth = std::max((paneWidth - 32) * scale, 120.0);
     const double boxHeight = std::max((paneHeight - 24) * scale, 120.0);
     if (!(aspect > 0) || !std::isfinite(aspect)) return {boxWidth, boxHeight};

@@ -74,7 +74,7 @@ public:
     Q_INVOKABLE void tapPane(bool candidate, const QString& photoID, int tapCount);
     // The print's box in a pane of this size: (W - 32) x (H - 24), at least 120 each way,
     // doubled while zoomed; the picture of `aspect` fitted inside it.
-    Q_INVOKABLE QSizeF printSize(double paneWidth, double paneHeight, double aspect) const;
+    Q_INVOKABLE static QSizeF printSize(double paneWidth, double paneHeight, double aspect, bool zoomed);
 
     // ---- Decisions over the visible list, the active photo and the partner -----------------
     // The active photo when the catalog knows it, else the first visible one (when known).

@@ -43,7 +43,7 @@ Item {
             KitLabel {
                 text: pane.candidate ? "CANDIDATE" : "SELECT"
                 font.family: "monospace"
-                font.pixelSize: 9.5
+                font.pixelSize: 10  // 9.5 rounded: pixel sizes are whole
                 font.letterSpacing: 1.4
                 color: pane.candidate ? QuorvelPalette.muted : QuorvelPalette.amber
             }
@@ -77,7 +77,8 @@ Item {
             Layout.fillHeight: true
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            readonly property size printSize: pane.logic.printSize(width, height, pane.info.aspect ?? 4 / 3)
+            readonly property size printSize: pane.logic.printSize(width, height, pane.info.aspect ?? 4 / 3,
+                                                                            pane.logic.syncedZoom)
             contentWidth: Math.max(width, printSize.width + 24)
             contentHeight: Math.max(height, printSize.height + 24)
 

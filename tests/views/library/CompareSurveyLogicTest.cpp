@@ -220,12 +220,12 @@ TEST(CompareLogic, CaptionsAndPrint) {
 
     // Fit: the box less the margins, the picture fitted inside; zoomed: twice the box.
     EXPECT_EQ(logic.zoomTitle(), QStringLiteral("Fit (Synced)"));
-    EXPECT_EQ(logic.printSize(432, 324, 2.0), QSizeF(400, 200));
-    EXPECT_EQ(logic.printSize(432, 324, 0.5), QSizeF(150, 300));
-    EXPECT_EQ(logic.printSize(100, 100, 1.0), QSizeF(120, 120));
+    EXPECT_EQ(CompareLogic::printSize(432, 324, 2.0, false), QSizeF(400, 200));
+    EXPECT_EQ(CompareLogic::printSize(432, 324, 0.5, false), QSizeF(150, 300));
+    EXPECT_EQ(CompareLogic::printSize(100, 100, 1.0, false), QSizeF(120, 120));
+    EXPECT_EQ(CompareLogic::printSize(432, 324, 2.0, true), QSizeF(800, 400));
     logic.setSyncedZoom(true);
     EXPECT_EQ(logic.zoomTitle(), QStringLiteral("Zoom 2\u00d7 (Synced)"));
-    EXPECT_EQ(logic.printSize(432, 324, 2.0), QSizeF(800, 400));
     EXPECT_DOUBLE_EQ(CompareLogic::printAspect(0, 0), 4.0 / 3.0);
     EXPECT_DOUBLE_EQ(CompareLogic::printAspect(6000, 1000), 6.0);
 }
