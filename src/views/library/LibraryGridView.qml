@@ -58,7 +58,8 @@ Item {
                 sourceComponent: detailState.content === "grid" ? gridContent
                                : detailState.content === "empty" ? emptyContent
                                : detailState.content === "loupe" ? loupeContent
-                               : detailState.content === "compare" ? compareContent : otherContent
+                               : detailState.content === "compare" ? compareContent
+                               : detailState.content === "survey" ? surveyContent : otherContent
             }
             FloatingBatchBar {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -91,7 +92,10 @@ Item {
         id: compareContent
         CompareLibraryView { }
     }
-    // The survey view joins here with its own item.
+    Component {
+        id: surveyContent
+        SurveyLibraryView { }
+    }
     Component {
         id: otherContent
         Item { objectName: detailState.content + "Content" }

@@ -2,7 +2,8 @@
 // A, B, C, D (ratings 3, 2, 1, 0; sharpness 250, 37.9, a score without sharpness, no score):
 // the partner on appearance and after each toolbar action or pane click, the flags and undo
 // steps they leave, the disabled states, a partner that leaves the visible list or the
-// catalog, and the sharpness text.
+// catalog, and the sharpness text. The survey's photos and columns over selections, its rows,
+// the tiles' boxes and actions.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include "appmodel/GridViewState.hpp"
 #include "catalog/Catalog.hpp"
 #include "views/library/CompareLogic.hpp"
+#include "views/library/SurveyLogic.hpp"
 #include "views/support/ViewHarness.hpp"
 
 namespace quorvel::testing {
@@ -228,6 +230,172 @@ TEST(CompareLogic, CaptionsAndPrint) {
     EXPECT_EQ(logic.zoomTitle(), QStringLiteral("Zoom 2\u00d7 (Synced)"));
     EXPECT_DOUBLE_EQ(CompareLogic::printAspect(0, 0), 4.0 / 3.0);
     EXPECT_DOUBLE_EQ(CompareLogic::printAspect(6000, 1000), 6.0);
+}
+
+TEST(SurveyLogic, PhotosColumnsAndPadding) {
+    struct Case {
+        std::string label;
+        int photos;
+        std::vector<int> selected;  // the last one active; empty: launch's first visible
+        // Expected.
+        std::vector<int> surveyed;
+        int columns;
+        double bottomPadding;
+    };
+    const std::vector<Case> cases = {
+        {.label = "nothing selected, 10 visible: the first 6 in 3 columns", .photos = 10,
+         .surveyed = {0, 1, 2, 3, 4, 5}, .columns = 3, .bottomPadding = 32},
+        {.label = "nothing selected, 4 visible: all 4 in 2 columns", .photos = 4, .surveyed = {0, 1, 2, 3},
+         .columns = 2, .bottomPadding = 32},
+        {.label = "one selected: the first 6", .photos = 10, .selected = {7}, .surveyed = {0, 1, 2, 3, 4, 5},
+         .columns = 3, .bottomPadding = 32},
+        {.label = "two selected: those two in 2 columns", .photos = 10, .selected = {8, 3}, .surveyed = {3, 8},
+         .columns = 2, .bottomPadding = 84},
+        {.label = "8 selected: all 8 in visible order in 3 columns", .photos = 10,
+         .selected = {9, 2, 7, 0, 5, 3, 8, 1}, .surveyed = {0, 1, 2, 3, 5, 7, 8, 9}, .columns = 3,
+         .bottomPadding = 84},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Library lib(c.photos);
+        if (!c.selected.empty()) {
+            PhotoIDSet selection;
+            for (int i : c.selected) selection.insert(lib.photo(i));
+            lib.model->setSelection(selection);
+            lib.model->setActiveID(lib.photo(c.selected.back()));
+        }
+        SurveyLogic logic;
+        logic.setModel(lib.model.get());
+        std::vector<Uuid> expected;
+        for (int i : c.surveyed) expected.push_back(lib.photo(i));
+        EXPECT_EQ(SurveyLogic::surveyIDs(lib.model->targetIDs(), lib.model->visibleIDs().ids), expected);
+        EXPECT_EQ(logic.count(), static_cast<int>(c.surveyed.size()));
+        EXPECT_EQ(logic.columns(), c.columns);
+        EXPECT_DOUBLE_EQ(logic.bottomPadding(), c.bottomPadding);
+
+        // The rows hold the surveyed photos in order, `columns` to a row.
+        QAbstractItemModel& rows = *logic.rows();
+        std::vector<Uuid> shown;
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const QVariantList tiles = rows.data(rows.index(row, 0), SurveyRows::TilesRole).toList();
+            EXPECT_LE(tiles.size(), c.columns);
+            for (const QVariant& tile : tiles)
+                shown.push_back(*Uuid::parse(tile.toMap().value("id").toString().toStdString()));
+        }
+        EXPECT_EQ(shown, expected);
+    }
+}
+
+TEST(SurveyLogic, TileBoxesAndActions) {
+    EXPECT_DOUBLE_EQ(SurveyLogic::tileAspect(6000, 2000), 1.8);
+    EXPECT_DOUBLE_EQ(SurveyLogic::tileAspect(0, 0), 4.0 / 3.0);
+    EXPECT_DOUBLE_EQ(SurveyLogic::tileAspect(1000, 3000), 0.65);
+    EXPECT_DOUBLE_EQ(SurveyLogic::tileAspect(3000, 2000), 1.5);
+    // A panorama fills its 1.8 box and is cropped at the sides.
+    EXPECT_EQ(SurveyLogic::fillSize(180, 100, 3.0), QSizeF(300, 100));
+    EXPECT_EQ(SurveyLogic::fillSize(180, 100, 1.0), QSizeF(180, 180));
+    // Two columns in 456 points: 20 + 200 + 16 + 200 + 20; a 2:1 print is 3 + 97 + 3 high.
+    EXPECT_DOUBLE_EQ(SurveyLogic::tileWidth(456, 2), 200);
+    EXPECT_DOUBLE_EQ(SurveyLogic::printHeight(200, 2.0), 103);
+    EXPECT_DOUBLE_EQ(SurveyLogic::tileHeight(200, 2.0), 127);
+
+    enum class Act { pick, reject, rate4, tap, doubleTap };
+    struct Case {
+        std::string label;
+        std::vector<int> selected;
+        int tile;
+        PhotoFlag flag = PhotoFlag::none;  // the tile photo's flag before
+        Act act;
+        // Expected.
+        PhotoFlag flagAfter = PhotoFlag::none;
+        int ratingAfter = -1;  // -1: unchanged
+        bool editor = false;
+    };
+    using F = PhotoFlag;
+    const std::vector<Case> cases = {
+        {.label = "the reject button of an unselected tile among a selection rejects only it",
+         .selected = {0, 1, 2}, .tile = 4, .act = Act::reject, .flagAfter = F::reject},
+        {.label = "the pick button of a picked photo clears it", .selected = {0, 1}, .tile = 1, .flag = F::pick,
+         .act = Act::pick, .flagAfter = F::none},
+        {.label = "the pick button of a rejected photo picks it", .selected = {0, 1}, .tile = 0, .flag = F::reject,
+         .act = Act::pick, .flagAfter = F::pick},
+        {.label = "the reject button of a rejected photo clears it", .selected = {}, .tile = 2, .flag = F::reject,
+         .act = Act::reject, .flagAfter = F::none},
+        {.label = "the dots select the photo, then rate it alone", .selected = {0, 1, 2}, .tile = 1,
+         .act = Act::rate4, .ratingAfter = 4},
+        {.label = "a click selects the photo alone", .selected = {0, 1, 2}, .tile = 5, .act = Act::tap},
+        {.label = "a double click opens it", .selected = {0, 1, 2}, .tile = 4, .act = Act::doubleTap,
+         .editor = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Library lib(6, [&c](int i, CatalogPhoto& photo) {
+            if (i == c.tile) photo.flag = c.flag;
+        });
+        lib.model->gridState()->setShowRejected(true);
+        PhotoIDSet selection;
+        for (int i : c.selected) selection.insert(lib.photo(i));
+        lib.model->setSelection(selection);
+        const std::vector<int> ratings = {3, 2, 1, 0, 0, 0};
+        SurveyLogic logic;
+        logic.setModel(lib.model.get());
+        const QString id = QString::fromStdString(lib.photo(c.tile).text());
+        switch (c.act) {
+            case Act::pick: logic.togglePick(id); break;
+            case Act::reject: logic.toggleReject(id); break;
+            case Act::rate4: logic.rate(id, 4); break;
+            case Act::tap: logic.tap(id, 1); break;
+            case Act::doubleTap:
+                logic.tap(id, 1);
+                logic.tap(id, 2);
+                break;
+        }
+        EXPECT_EQ(lib.model->selection(), PhotoIDSet{lib.photo(c.tile)});
+        EXPECT_EQ(lib.index(lib.model->activeID()), c.tile);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(lib.flag(i), i == c.tile && c.act != Act::tap && c.act != Act::doubleTap && c.act != Act::rate4
+                                       ? c.flagAfter
+                                       : i == c.tile ? c.flag : PhotoFlag::none)
+                << i;
+            const int rating = lib.model->catalog().photo(lib.photo(i))->rating;
+            EXPECT_EQ(rating, i == c.tile && c.ratingAfter >= 0 ? c.ratingAfter : ratings[static_cast<std::size_t>(i)])
+                << i;
+        }
+        EXPECT_EQ(lib.model->workspace() == Workspace::edit, c.editor);
+    }
+}
+
+TEST(SurveyLogic, RowsFollowTheModel) {
+    Library lib(10);
+    SurveyLogic logic;
+    logic.setModel(lib.model.get());
+    QAbstractItemModel& rows = *logic.rows();
+    ASSERT_EQ(rows.rowCount(), 2);
+    const auto tile = [&](int row, int column) {
+        return rows.data(rows.index(row, 0), SurveyRows::TilesRole).toList().at(column).toMap();
+    };
+    EXPECT_TRUE(tile(0, 0).value("active").toBool());
+    EXPECT_EQ(tile(0, 1).value("filename").toString(), QStringLiteral("B.jpg"));
+    EXPECT_DOUBLE_EQ(rows.data(rows.index(0, 0), SurveyRows::TallestRole).toDouble(), 4.0 / 3.0);
+
+    // A rating re-reads the row it is in, without regrouping.
+    int resets = 0;
+    QObject::connect(&rows, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    std::vector<int> changed;
+    QObject::connect(&rows, &QAbstractItemModel::dataChanged,
+                     [&changed](const QModelIndex& from, const QModelIndex&) { changed.push_back(from.row()); });
+    logic.rate(QString::fromStdString(lib.photo(0).text()), 5);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(changed, std::vector<int>{0});
+    EXPECT_EQ(tile(0, 0).value("rating").toInt(), 5);
+
+    // A second selected photo regroups the survey around the selection; a photo the catalog
+    // no longer holds leaves an empty cell.
+    lib.model->select(lib.photo(9), false, true);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(logic.count(), 2);
+    lib.model->catalog().removePhotos({lib.photo(9)}, false);
+    EXPECT_EQ(logic.count(), 6);  // the removed photo left the selection's visible part
 }
 
 }  // namespace

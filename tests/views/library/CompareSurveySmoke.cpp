@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
 #include <memory>
 
 #include "appmodel/AppModel.hpp"
@@ -62,6 +63,38 @@ struct Rig {
     CatalogPhoto record(int i) { return *model->catalog().photo(photo(i)); }
     QString text(const QString& name) const { return item(name)->property("text").toString(); }
     bool enabled(const QString& name) const { return item(name)->isEnabled(); }
+    // The visible items of that name, in tree order.
+    QList<QQuickItem*> all(const QString& name) {
+        QList<QQuickItem*> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            if (at->objectName() == name && at->isVisible()) out.push_back(at);
+            for (QQuickItem* child : at->childItems()) walk(child);
+        };
+        walk(window->contentItem());
+        return out;
+    }
+    // A part of photo i's survey tile.
+    QQuickItem* tilePart(int i, const QString& name) {
+        const QString id = QString::fromStdString(harness.fixture().photos().at(static_cast<std::size_t>(i)).id.text());
+        for (QQuickItem* tile : all(QStringLiteral("surveyTile"))) {
+            if (tile->property("photoID").toString() != id) continue;
+            if (name.isEmpty()) return tile;
+            std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* at) -> QQuickItem* {
+                if (at->objectName() == name) return at;
+                for (QQuickItem* child : at->childItems())
+                    if (QQuickItem* found = find(child)) return found;
+                return nullptr;
+            };
+            return find(tile);
+        }
+        return nullptr;
+    }
+    void pressTile(int i, const QString& name) {
+        QQuickItem* part = tilePart(i, name);
+        QVERIFY2(part, qPrintable(name));
+        click(*window, *part);
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    }
 };
 
 }  // namespace
@@ -144,6 +177,68 @@ private slots:
         QVERIFY(!rig.enabled(QStringLiteral("comparePickRight")));
         QVERIFY(!rig.enabled(QStringLiteral("compareNext")));
         QVERIFY(rig.enabled(QStringLiteral("comparePickLeft")));
+    }
+
+    void survey() {
+        Rig rig(6);
+        QVERIFY(rig.window);
+        rig.model->gridState()->setViewMode(LibraryViewMode::survey);
+        QTRY_VERIFY(rig.shown(QStringLiteral("surveyView")));
+        QTRY_COMPARE(rig.all(QStringLiteral("surveyTile")).size(), 6);
+        // Three columns: the first three tiles share a row, the fourth starts the next.
+        const auto tiles = rig.all(QStringLiteral("surveyTile"));
+        QCOMPARE(tiles.at(0)->parentItem()->parentItem(), tiles.at(2)->parentItem()->parentItem());
+        QVERIFY(tiles.at(3)->mapToScene({0, 0}).y() > tiles.at(0)->mapToScene({0, 0}).y());
+        QVERIFY(rig.tilePart(0, QStringLiteral("surveyOutline"))->isVisible());
+
+        // With one photo selected, the reject disc of another selects it alone and rejects it.
+        rig.pressTile(2, QStringLiteral("surveyReject"));
+        QCOMPARE(rig.record(2).flag, PhotoFlag::reject);
+        QCOMPARE(rig.model->selection(), PhotoIDSet{rig.photo(2)});
+        QCOMPARE(rig.record(0).flag, PhotoFlag::none);
+        // The rejected photo left the visible list, so the survey shows the other five.
+        QTRY_VERIFY(rig.tilePart(2, {}) == nullptr);
+        QTRY_COMPARE(rig.all(QStringLiteral("surveyTile")).size(), 5);
+        rig.pressTile(1, QStringLiteral("surveyPick"));
+        QCOMPARE(rig.record(1).flag, PhotoFlag::pick);
+        rig.pressTile(0, QStringLiteral("dot4"));
+        QCOMPARE(rig.record(0).rating, 4);
+        QVERIFY(rig.model->activeID() == rig.photo(0));
+        rig.pressTile(3, QStringLiteral("surveyPrint"));
+        QVERIFY(rig.model->activeID() == rig.photo(3));
+        QCOMPARE(rig.model->selection(), PhotoIDSet{rig.photo(3)});
+        QTRY_VERIFY(rig.tilePart(3, QStringLiteral("surveyOutline"))->isVisible());
+        QVERIFY(!rig.tilePart(0, QStringLiteral("surveyOutline"))->isVisible());
+
+        for (int i : {0, 1, 3})
+            QTRY_VERIFY(rig.tilePart(i, QStringLiteral("surveyThumbnail"))->property("hasPicture").toBool());
+        screenshot(*rig.window, QStringLiteral("survey"));
+
+        // A double click opens the photo in the editor.
+        QQuickItem* print = rig.tilePart(1, QStringLiteral("surveyPrint"));
+        const QPoint centre = print->mapToScene(QPointF(print->width() / 2, print->height() / 2)).toPoint();
+        QTest::mouseDClick(rig.window, Qt::LeftButton, Qt::NoModifier, centre);
+        QTRY_COMPARE(rig.model->workspace(), Workspace::edit);
+        QVERIFY(rig.model->activeID() == rig.photo(1));
+    }
+
+    void surveyOfHundreds() {
+        Rig rig(300);
+        QVERIFY(rig.window);
+        PhotoIDSet all;
+        for (int i = 0; i < 300; ++i) all.insert(rig.photo(i));
+        rig.model->setSelection(all);
+        rig.model->gridState()->setViewMode(LibraryViewMode::survey);
+        QTRY_VERIFY(rig.shown(QStringLiteral("surveyView")));
+        QQuickItem* list = rig.item(QStringLiteral("surveyList"));
+        QCOMPARE(list->property("count").toInt(), 100);
+        // Only the rows near the view are built.
+        QTRY_VERIFY(!rig.all(QStringLiteral("surveyRow")).isEmpty());
+        QVERIFY(rig.all(QStringLiteral("surveyRow")).size() < 12);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(rig.tilePart(299, {}) != nullptr);
+        QVERIFY(rig.all(QStringLiteral("surveyRow")).size() < 12);
+        QVERIFY(rig.tilePart(0, {}) == nullptr);
     }
 };
 
