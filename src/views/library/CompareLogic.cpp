@@ -7,11 +7,18 @@
 #include "appmodel/CatalogLookup.hpp"
 #include "appmodel/GridViewState.hpp"
 #include "catalog/Catalog.hpp"
+#include "catalog/PhotoFlag.hpp"
 #include "model/PhotoLook.hpp"
 
 namespace quorvel {
 
 namespace {
+
+// "none", "pick" or "reject".
+QString flagText(PhotoFlag flag) {
+    const std::string_view raw = rawValue(flag);
+    return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
+}
 
 std::optional<std::size_t> indexOf(const std::vector<Uuid>& ids, const Uuid& id) {
     const auto it = std::find(ids.begin(), ids.end(), id);
@@ -29,15 +36,6 @@ std::optional<Uuid> neighbour(const Uuid& id, const std::vector<Uuid>& visibleID
     return visibleIDs[*p - 1];
 }
 
-QString flagName(PhotoFlag flag) {
-    switch (flag) {
-        case PhotoFlag::none: return QStringLiteral("none");
-        case PhotoFlag::pick: return QStringLiteral("pick");
-        case PhotoFlag::reject: return QStringLiteral("reject");
-    }
-    return QStringLiteral("none");
-}
-
 QVariantMap pane(const Catalog& catalog, const std::optional<Uuid>& id) {
     const CatalogPhoto* photo = id ? findPhoto(catalog, *id) : nullptr;
     if (!photo) return {};
@@ -45,7 +43,7 @@ QVariantMap pane(const Catalog& catalog, const std::optional<Uuid>& id) {
     return {
         {QStringLiteral("id"), QString::fromStdString(photo->id.text())},
         {QStringLiteral("filename"), QString::fromStdString(photo->filename)},
-        {QStringLiteral("flag"), flagName(photo->flag)},
+        {QStringLiteral("flag"), flagText(photo->flag)},
         {QStringLiteral("rating"), photo->rating},
         {QStringLiteral("aspect"), CompareLogic::printAspect(photo->pixelWidth, photo->pixelHeight)},
         {QStringLiteral("lookName"), QString::fromUtf8(displayName(photo->recipe.look))},

@@ -6,19 +6,17 @@
 #include "appmodel/AppModel.hpp"
 #include "appmodel/CatalogLookup.hpp"
 #include "catalog/Catalog.hpp"
+#include "catalog/PhotoFlag.hpp"
 #include "views/library/LoupeLogic.hpp"
 
 namespace quorvel {
 
 namespace {
 
-QString flagName(PhotoFlag flag) {
-    switch (flag) {
-        case PhotoFlag::none: return QStringLiteral("none");
-        case PhotoFlag::pick: return QStringLiteral("pick");
-        case PhotoFlag::reject: return QStringLiteral("reject");
-    }
-    return QStringLiteral("none");
+// "none", "pick" or "reject".
+QString flagText(PhotoFlag flag) {
+    const std::string_view raw = rawValue(flag);
+    return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
 }
 
 std::optional<Uuid> parseID(const QString& text) { return Uuid::parse(text.toStdString()); }
@@ -71,7 +69,7 @@ QVariantList SurveyRows::tiles(int row) const {
             {QStringLiteral("known"), true},
             {QStringLiteral("filename"), QString::fromStdString(photo->filename)},
             {QStringLiteral("rating"), photo->rating},
-            {QStringLiteral("flag"), flagName(photo->flag)},
+            {QStringLiteral("flag"), flagText(photo->flag)},
             {QStringLiteral("aspect"), SurveyLogic::tileAspect(photo->pixelWidth, photo->pixelHeight)},
             {QStringLiteral("photoAspect"),
              recorded ? static_cast<double>(photo->pixelWidth) / static_cast<double>(photo->pixelHeight) : 4.0 / 3.0},
