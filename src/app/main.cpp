@@ -20,6 +20,7 @@
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
 #include "views/exportsheet/ExportServices.hpp"
+#include "views/library/InfoPanelState.hpp"
 #include "views/panels/ToolWindows.hpp"
 #include "views/linksheets/PhoneServices.hpp"
 #include "views/shell/Clipboard.hpp"
@@ -133,9 +134,11 @@ int main(int argc, char** argv) {
     quorvel::ViewSlots::add(QStringLiteral("EditView"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/Editor/EditView.qml")));
     quorvel::ViewSlots::add(QStringLiteral("ImportSheet"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/ImportSheet/ImportSheet.qml")));
     quorvel::ViewSlots::add("LibraryGridView", QUrl("qrc:/qt/qml/Quorvel/Library/LibraryGridView.qml"));
+    quorvel::ViewSlots::add(QStringLiteral("InfoPanel"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/Library/InfoPanel.qml")));
     quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)), std::move(hooks));
     running = &app;
     quorvel::DesktopFileRevealer revealer;
+    quorvel::InfoPanelState::setFileRevealer([&revealer](const std::filesystem::path& file) { revealer.reveal({file}); });
     quorvel::SystemClipboard clipboard;
     quorvel::DesktopServices desktop(app.model(), revealer, clipboard);
     desktop.install(app.engine());
