@@ -21,6 +21,7 @@
 #include "platform/defaults/PersistedUserDefaults.hpp"
 #include "views/exportsheet/ExportServices.hpp"
 #include "views/library/InfoPanelState.hpp"
+#include "views/library/InfoSectionsState.hpp"
 #include "views/panels/ToolWindows.hpp"
 #include "views/linksheets/PhoneServices.hpp"
 #include "views/shell/Clipboard.hpp"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
     quorvel::SystemClipboard clipboard;
     quorvel::DesktopServices desktop(app.model(), revealer, clipboard);
     desktop.install(app.engine());
+    quorvel::InfoSectionsState::setFilmCardCopier([&desktop] { desktop.copyFilmCardLink(); });
     quorvel::addSidebarViews();
     quorvel::installPanels();
     quorvel::ExportServices exportServices(

@@ -8,7 +8,7 @@ import Quorvel.Library
 // The inspector column of the library: always the active photo, never the selection as a
 // whole. The histogram on top, then one scrolling column with the header (framed thumbnail,
 // name and badge, the virtual-copy line, the metadata rows, the location and its buttons) and
-// the sections below it. Every decision is InfoPanelState's; all texts are plain.
+// the sections below it (InfoSections). Every decision is InfoPanelState's; all texts are plain.
 Item {
     id: panel
     objectName: "infoPanel"
@@ -218,6 +218,8 @@ Item {
                         }
                     }
                 }
+
+                InfoSections { width: parent.width }
             }
         }
     }
