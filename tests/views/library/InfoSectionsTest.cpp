@@ -15,7 +15,9 @@
 
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
+#include "model/PhotoLook.hpp"
 #include "model/PresetStore.hpp"
+#include "model/SyncGroup.hpp"
 #include "views/library/CullingSectionLogic.hpp"
 #include "views/library/DevelopSectionLogic.hpp"
 #include "views/library/InfoSectionsState.hpp"
@@ -98,8 +100,13 @@ struct Library {
                          }}};
     std::unique_ptr<AppModel> model = harness.makeModel();
     InfoSectionsState state;
-    Library() {
+    explicit Library(int userPresets = 0) {
         model->launch();
+        for (int i = 0; i < userPresets; ++i) {
+            LookRecipe recipe = uneditedLookRecipe();
+            recipe.look = i == 0 ? PhotoLook::kiosk : PhotoLook::mint;
+            model->presets().add(i == 0 ? "Warm Street" : "Cold Sea", recipe);
+        }
         state.setModel(model.get());
     }
     Uuid photo(int i) { return harness.fixture().photos().at(static_cast<std::size_t>(i)).id; }
@@ -227,6 +234,56 @@ TEST(InfoSectionsState, VersionsAndDevelopOnTheModel) {
     EXPECT_TRUE(lib.model->showSync());
     lib.state.openInEdit();
     EXPECT_EQ(lib.model->workspace(), Workspace::edit);
+}
+
+TEST(InfoSectionsState, DevelopActionsOnTheTargets) {
+    Library lib(2);
+    lib.select({0, 2}, 0);
+    // "Your Presets" lists both user presets in stored order.
+    QStringList users;
+    QString coldSea;
+    for (const QVariant& item : lib.state.presetItems()) {
+        const QVariantMap entry = item.toMap();
+        if (!entry.value("user").toBool()) continue;
+        users.push_back(entry.value("title").toString());
+        if (entry.value("title").toString() == QStringLiteral("Cold Sea")) coldSea = entry.value("id").toString();
+    }
+    EXPECT_EQ(users, (QStringList{"Warm Street", "Cold Sea"}));
+
+    lib.state.applyPreset(coldSea, true);
+    EXPECT_EQ(lib.record(0).recipe.look, PhotoLook::mint);
+    EXPECT_EQ(lib.record(2).recipe.look, PhotoLook::mint);
+    EXPECT_NE(lib.record(1).recipe.look, PhotoLook::mint);
+
+    const QString film = InfoSectionsState::filmEntries().front().toMap().value("id").toString();
+    lib.state.applyFilm(film);
+    EXPECT_EQ(lib.record(2).recipe.look, currentFilms()[1]);
+    // The automatic look is never applied from here.
+    lib.state.applyFilm(QString::fromStdString(std::string(rawValue(PhotoLook::auto_))));
+    EXPECT_EQ(lib.record(2).recipe.look, currentFilms()[1]);
+
+    // Paste: nothing before a copy; then the copied settings on every target.
+    EXPECT_FALSE(lib.state.pasteEnabled());
+    const std::size_t steps = lib.model->undoStack().size();
+    lib.state.paste();
+    EXPECT_EQ(lib.model->undoStack().size(), steps);
+    lib.select({1}, 1);
+    lib.model->copySettings(defaultSyncGroups());
+    EXPECT_TRUE(lib.state.pasteEnabled());
+    lib.select({0, 2}, 0);
+    lib.state.paste();
+    EXPECT_EQ(lib.record(0).recipe.look, lib.record(1).recipe.look);
+    EXPECT_EQ(lib.record(2).recipe.look, lib.record(1).recipe.look);
+
+    lib.state.applyFilm(film);
+    lib.state.reset();
+    EXPECT_FALSE(lib.record(0).isEdited());
+    EXPECT_FALSE(lib.record(2).isEdited());
+
+    lib.state.copySettings();
+    EXPECT_TRUE(lib.model->showCopySettings());
+    // Without a copier, the Film Card button does nothing.
+    lib.state.copyFilmCard();
 }
 
 }  // namespace
