@@ -20,10 +20,10 @@
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
 #include "views/exportsheet/ExportServices.hpp"
-#include "views/library/InfoPanelState.hpp"
-#include "views/library/InfoSectionsState.hpp"
 #include "views/panels/ToolWindows.hpp"
 #include "views/linksheets/PhoneServices.hpp"
+#include "views/library/InfoPanelState.hpp"
+#include "views/library/InfoSectionsState.hpp"
 #include "views/shell/Clipboard.hpp"
 #include "views/shell/DesktopServices.hpp"
 #include "views/shell/FileRevealer.hpp"
@@ -143,9 +143,9 @@ int main(int argc, char** argv) {
     quorvel::SystemClipboard clipboard;
     quorvel::DesktopServices desktop(app.model(), revealer, clipboard);
     desktop.install(app.engine());
-    quorvel::InfoSectionsState::setFilmCardCopier([&desktop] { desktop.copyFilmCardLink(); });
     quorvel::addSidebarViews();
     quorvel::installPanels();
+    quorvel::InfoSectionsState::setFilmCardCopier([&desktop] { desktop.copyFilmCardLink(); });
     quorvel::ExportServices exportServices(
         app.model(), [renderService] { return quorvel::ExportRendering::with(renderService()); }, revealer);
     exportServices.install(app.engine());
