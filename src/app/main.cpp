@@ -22,6 +22,8 @@
 #include "views/exportsheet/ExportServices.hpp"
 #include "views/panels/ToolWindows.hpp"
 #include "views/linksheets/PhoneServices.hpp"
+#include "views/library/InfoPanelState.hpp"
+#include "views/library/InfoSectionsState.hpp"
 #include "views/shell/Clipboard.hpp"
 #include "views/shell/DesktopServices.hpp"
 #include "views/shell/FileRevealer.hpp"
@@ -133,14 +135,17 @@ int main(int argc, char** argv) {
     quorvel::ViewSlots::add(QStringLiteral("EditView"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/Editor/EditView.qml")));
     quorvel::ViewSlots::add(QStringLiteral("ImportSheet"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/ImportSheet/ImportSheet.qml")));
     quorvel::ViewSlots::add("LibraryGridView", QUrl("qrc:/qt/qml/Quorvel/Library/LibraryGridView.qml"));
+    quorvel::ViewSlots::add(QStringLiteral("InfoPanel"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/Library/InfoPanel.qml")));
     quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)), std::move(hooks));
     running = &app;
     quorvel::DesktopFileRevealer revealer;
+    quorvel::InfoPanelState::setFileRevealer([&revealer](const std::filesystem::path& file) { revealer.reveal({file}); });
     quorvel::SystemClipboard clipboard;
     quorvel::DesktopServices desktop(app.model(), revealer, clipboard);
     desktop.install(app.engine());
     quorvel::addSidebarViews();
     quorvel::installPanels();
+    quorvel::InfoSectionsState::setFilmCardCopier([&desktop] { desktop.copyFilmCardLink(); });
     quorvel::ExportServices exportServices(
         app.model(), [renderService] { return quorvel::ExportRendering::with(renderService()); }, revealer);
     exportServices.install(app.engine());

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/text/TextLocale.hpp"
 #include "views/style/AbbreviatedPath.hpp"
@@ -27,11 +28,22 @@ QString formatBadge(const CatalogPhoto& photo) {
 }  // namespace
 
 QString infoCapturedText(Date date) {
-    const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale(textLocale().c_str())));
-    if (!format) return {};
+    // Making an ICU formatter loads the locale's patterns; the panel asks on every model
+    // change, so one formatter per thread is kept for as long as the locale stays the same.
+    struct Cached {
+        std::string locale;
+        std::unique_ptr<icu::DateFormat> format;
+    };
+    thread_local Cached cached;
+    const std::string locale = textLocale();
+    if (!cached.format || cached.locale != locale) {
+        cached.format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
+                                                                    icu::Locale(locale.c_str())));
+        cached.locale = locale;
+    }
+    if (!cached.format) return {};
     icu::UnicodeString formatted;
-    format->format(date.millisecondsSince1970(), formatted);
+    cached.format->format(date.millisecondsSince1970(), formatted);
     std::string out;
     formatted.toUTF8String(out);
     return text(out);

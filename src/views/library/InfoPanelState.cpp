@@ -4,11 +4,23 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <utility>
 
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
 
 namespace quorvel {
+
+namespace {
+std::function<void(const std::filesystem::path&)>& sharedRevealer() {
+    static std::function<void(const std::filesystem::path&)> reveal;
+    return reveal;
+}
+}  // namespace
+
+void InfoPanelState::setFileRevealer(std::function<void(const std::filesystem::path&)> reveal) {
+    sharedRevealer() = std::move(reveal);
+}
 
 InfoPanelState::InfoPanelState(QObject* parent) : QObject(parent) {}
 
@@ -45,6 +57,10 @@ void InfoPanelState::setModel(QObject* model) {
 }
 
 QString InfoPanelState::photoID() const { return photo_ ? QString::fromStdString(photo_->text()) : QString(); }
+
+QVariant InfoPanelState::histogramVariant() const {
+    return hasHistogram() ? QVariant::fromValue(*loader_->histogram()) : QVariant();
+}
 
 QVariantList InfoPanelState::rows() const {
     QVariantList out;
@@ -92,8 +108,9 @@ void InfoPanelState::refresh() {
 }
 
 void InfoPanelState::reveal() {
-    if (!model_ || !photo_ || !logic_.revealEnabled || !revealFile) return;
-    revealFile(logic_.fullPath.toStdString());
+    if (!model_ || !photo_ || !logic_.revealEnabled) return;
+    const auto& reveal = revealFile ? revealFile : sharedRevealer();
+    if (reveal) reveal(logic_.fullPath.toStdString());
 }
 
 void InfoPanelState::relink() {

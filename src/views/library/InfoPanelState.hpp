@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -47,6 +48,8 @@ class InfoPanelState : public QObject {
     Q_PROPERTY(bool revealEnabled READ revealEnabled NOTIFY changed)
     Q_PROPERTY(bool relinkShown READ relinkShown NOTIFY changed)
     Q_PROPERTY(bool hasHistogram READ hasHistogram NOTIFY histogramChanged)
+    // The histogram for the histogram view; undefined while there is none.
+    Q_PROPERTY(QVariant histogram READ histogramVariant NOTIFY histogramChanged)
 
 public:
     explicit InfoPanelState(QObject* parent = nullptr);
@@ -69,16 +72,22 @@ public:
     bool revealEnabled() const { return logic_.revealEnabled; }
     bool relinkShown() const { return logic_.relinkShown; }
     bool hasHistogram() const { return loader_ && loader_->histogram().has_value(); }
+    QVariant histogramVariant() const;
     const std::optional<Histogram>* histogram() const { return loader_ ? &loader_->histogram() : nullptr; }
 
     // "Reveal in File Manager" (ignored while the original is missing) and "Relink…".
     Q_INVOKABLE void reveal();
     Q_INVOKABLE void relink();
 
-    // Seams: the file manager (the shell's FileRevealer in the app) and the histogram's
-    // services (the task pool and the real reader by default). Set before the model.
+    // Seams: the file manager (by default the one given to setFileRevealer) and the
+    // histogram's services (the task pool and the real reader by default). Set before the
+    // model.
     std::function<void(const std::filesystem::path&)> revealFile;
     std::function<InfoHistogramServices(AppModel&)> makeHistogramServices;
+
+    // The file manager of every panel without its own `revealFile`: the program gives the
+    // shell's FileRevealer at start-up, before any panel is made.
+    static void setFileRevealer(std::function<void(const std::filesystem::path&)> reveal);
 
     int activeThumbVersion() const { return activeThumbVersion_; }
     const InfoHistogramLoader* loader() const { return loader_.get(); }
