@@ -44,7 +44,7 @@ class PresetsVersionsSmoke : public QObject {
         QQuickItem* s = section(tool);
         return s ? qobject_cast<QQuickItem*>(findObject(*s, name)) : nullptr;
     }
-    // An alert of a section and an item of its content.
+    // An object of a section outside its item tree (an alert, a menu item).
     QObject* alert(const char* tool, const char* name) {
         QQuickItem* s = section(tool);
         return s ? findObject(*s, QString::fromLatin1(name)) : nullptr;
@@ -97,6 +97,9 @@ private slots:
         for (const ProfessionalPreset& preset : ProfessionalPreset::all())
             QVERIFY(inside("presets", QStringLiteral("professionalPreset_") + QString::fromStdString(preset.id)));
         QTRY_VERIFY(inside("presets", QStringLiteral("presetsEmpty"))->isVisible());
+        QObject* exportAll = alert("presets", "exportAllPresetsItem");
+        QVERIFY(exportAll);
+        QVERIFY(!exportAll->property("enabled").toBool());
         QTest::qWait(300);
 
         // A built-in row clicked: marked.
@@ -125,6 +128,7 @@ private slots:
         auto* name = qobject_cast<QQuickItem*>(findObject(*userRow, QStringLiteral("presetName")));
         QCOMPARE(name->property("textFormat").toInt(), int(Qt::PlainText));
         QVERIFY(!inside("presets", QStringLiteral("presetsEmpty"))->isVisible());
+        QVERIFY(exportAll->property("enabled").toBool());
 
         // Rename: the alert starts from the current name; the typed one replaces it.
         auto* logic = section("presets")->property("presets").value<PresetsSectionLogic*>();
