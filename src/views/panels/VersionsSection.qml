@@ -30,12 +30,23 @@ PanelSection {
         rightPadding: 8
         topPadding: 2
         bottomPadding: 2
-        contentItem: SymbolLabel {
-            title: small.text
-            symbol: small.symbol
-            pixelSize: small.textSize
-            color: small.enabled ? QuorvelPalette.paper : QuorvelPalette.muted
+        contentItem: Row {
+            spacing: 6
+            Symbol {
+                visible: small.symbol !== ""
+                name: small.symbol
+                size: small.textSize + 2
+                color: small.enabled ? QuorvelPalette.paper : QuorvelPalette.muted
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            KitLabel {
+                text: small.text
+                font.pixelSize: small.textSize
+                color: small.enabled ? QuorvelPalette.paper : QuorvelPalette.muted
+                anchors.verticalCenter: parent.verticalCenter
+            }
         }
+        Accessible.name: text
         background: Rectangle {
             radius: 5
             color: small.down ? QuorvelPalette.raised : QuorvelPalette.control
