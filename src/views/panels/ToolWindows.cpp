@@ -48,6 +48,8 @@ QUrl ToolWindows::sectionSource(EditTool tool) {
         case EditTool::grade: return panelsFile("GradeSection.qml");
         case EditTool::effects: return panelsFile("EffectsSection.qml");
         case EditTool::detail: return panelsFile("DetailSection.qml");
+        case EditTool::presets: return panelsFile("PresetsSection.qml");
+        case EditTool::versions: return panelsFile("VersionsSection.qml");
         default: return panelsFile("UnavailableSection.qml");
     }
 }

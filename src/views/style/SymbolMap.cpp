@@ -68,6 +68,7 @@ constexpr Entry kEntries[] = {
     {"photo.stack", {0xe413, 0}},                    // photo_library
     {"plus", {0xe145, 0}},                           // add
     {"plus.circle", {0xe148, 0}},                     // add_circle_outline
+    {"plus.square.on.square", {0xe02e, 0}},          // library_add
     {"point.topleft.down.to.point.bottomright.curvepath", {0xe6e1, 0}}, // show_chart
     {"rectangle", {0xe3c3, 0}},                      // crop_landscape
     {"rectangle.grid.2x2", {0xe8f0, 0}},             // view_module
@@ -88,6 +89,7 @@ constexpr Entry kEntries[] = {
     {"square.2.layers.3d.bottom.filled", {0xe53b, 0}}, // layers
     {"square.and.arrow.down", {0xe2c4, 0}},          // file_download
     {"square.and.arrow.up", {0xe2c6, 0}},            // file_upload
+    {"square.and.arrow.up.on.square", {0xe0c3, 0}},  // import_export
     {"square.grid.2x2", {0xe42a, 0}},                // view_comfy
     {"square.grid.3x3", {0xe5c3, 0}},                // apps
     {"square.split.2x1", {0xe949, 0}},               // vertical_split
