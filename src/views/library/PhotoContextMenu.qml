@@ -8,33 +8,33 @@ import Quorvel.Library
 // again. Made afresh for each opening by PhotoContextMenuArea. As a kit menu it counts as
 // open for the single-key shortcuts, so a key typed while it shows rates nothing.
 QuorvelMenu {
-    id: menu
+    id: contextMenu
     objectName: "photoContextMenu"
     property string photoID
     readonly property PhotoContextMenuLogic logic: PhotoContextMenuLogic {
         model: Env.model
-        photoID: menu.photoID
+        photoID: contextMenu.photoID
     }
-    function title(slot) { return logic.entries.length > slot ? logic.entries[slot].title : "" }
+    function entryTitle(slot) { return logic.entries.length > slot ? logic.entries[slot].title : "" }
     // Reads the model, then shows the menu at (x, y) of `host`.
     function openAt(host, x, y) {
         logic.open()
         popup(host, x, y)
     }
 
-    ContextMenuButton { objectName: "contextEdit"; logic: menu.logic; slot: 0 }
-    ContextMenuButton { objectName: "contextRelink"; logic: menu.logic; slot: 1 }
+    ContextMenuButton { objectName: "contextEdit"; logic: contextMenu.logic; slot: 0 }
+    ContextMenuButton { objectName: "contextRelink"; logic: contextMenu.logic; slot: 1 }
     ContextMenuDivider {}
     QuorvelMenu {
         id: filmMenu
         objectName: "contextFilmMenu"
-        title: menu.title(3)
+        title: contextMenu.entryTitle(3)
         Instantiator {
-            model: menu.logic.filmEntries
+            model: contextMenu.logic.filmEntries
             delegate: KitMenuItem {
                 required property var modelData
                 text: modelData.title
-                onTriggered: menu.logic.applyFilm(modelData.id)
+                onTriggered: contextMenu.logic.applyFilm(modelData.id)
             }
             onObjectAdded: (index, object) => filmMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => filmMenu.removeItem(object)
@@ -43,38 +43,38 @@ QuorvelMenu {
     QuorvelMenu {
         id: presetMenu
         objectName: "contextPresetMenu"
-        title: menu.title(4)
+        title: contextMenu.entryTitle(4)
         Instantiator {
-            model: menu.logic.presetItems
+            model: contextMenu.logic.presetItems
             delegate: PresetMenuRow {
                 required property var modelData
                 row: modelData
-                onTriggered: menu.logic.applyPreset(modelData.id, modelData.user)
+                onTriggered: contextMenu.logic.applyPreset(modelData.id, modelData.user)
             }
             onObjectAdded: (index, object) => presetMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => presetMenu.removeItem(object)
         }
     }
-    ContextMenuButton { objectName: "contextAutoFilm"; logic: menu.logic; slot: 5 }
-    ContextMenuButton { objectName: "contextAICull"; logic: menu.logic; slot: 6 }
+    ContextMenuButton { objectName: "contextAutoFilm"; logic: contextMenu.logic; slot: 5 }
+    ContextMenuButton { objectName: "contextAICull"; logic: contextMenu.logic; slot: 6 }
     ContextMenuDivider {}
-    ContextMenuButton { objectName: "contextCopySettings"; logic: menu.logic; slot: 8 }
-    ContextMenuButton { objectName: "contextPasteSettings"; logic: menu.logic; slot: 9 }
-    ContextMenuButton { objectName: "contextSyncSettings"; logic: menu.logic; slot: 10 }
-    ContextMenuButton { objectName: "contextVirtualCopy"; logic: menu.logic; slot: 11 }
-    ContextMenuButton { objectName: "contextResetEdits"; logic: menu.logic; slot: 12 }
+    ContextMenuButton { objectName: "contextCopySettings"; logic: contextMenu.logic; slot: 8 }
+    ContextMenuButton { objectName: "contextPasteSettings"; logic: contextMenu.logic; slot: 9 }
+    ContextMenuButton { objectName: "contextSyncSettings"; logic: contextMenu.logic; slot: 10 }
+    ContextMenuButton { objectName: "contextVirtualCopy"; logic: contextMenu.logic; slot: 11 }
+    ContextMenuButton { objectName: "contextResetEdits"; logic: contextMenu.logic; slot: 12 }
     ContextMenuDivider {}
     QuorvelMenu {
         id: ratingMenu
         objectName: "contextRatingMenu"
-        title: menu.title(14)
+        title: contextMenu.entryTitle(14)
         Instantiator {
-            model: menu.logic.ratingEntries
+            model: contextMenu.logic.ratingEntries
             delegate: KitMenuItem {
                 required property string modelData
                 required property int index
                 text: modelData
-                onTriggered: menu.logic.setRating(index)
+                onTriggered: contextMenu.logic.setRating(index)
             }
             onObjectAdded: (index, object) => ratingMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => ratingMenu.removeItem(object)
@@ -83,14 +83,14 @@ QuorvelMenu {
     QuorvelMenu {
         id: flagMenu
         objectName: "contextFlagMenu"
-        title: menu.title(15)
+        title: contextMenu.entryTitle(15)
         Instantiator {
-            model: menu.logic.flagEntries
+            model: contextMenu.logic.flagEntries
             delegate: KitMenuItem {
                 required property string modelData
                 required property int index
                 text: modelData
-                onTriggered: menu.logic.setFlag(index)
+                onTriggered: contextMenu.logic.setFlag(index)
             }
             onObjectAdded: (index, object) => flagMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => flagMenu.removeItem(object)
@@ -99,14 +99,14 @@ QuorvelMenu {
     QuorvelMenu {
         id: labelMenu
         objectName: "contextLabelMenu"
-        title: menu.title(16)
+        title: contextMenu.entryTitle(16)
         Instantiator {
-            model: menu.logic.labelEntries
+            model: contextMenu.logic.labelEntries
             delegate: KitMenuItem {
                 required property string modelData
                 required property int index
                 text: modelData
-                onTriggered: menu.logic.setColorLabel(index)
+                onTriggered: contextMenu.logic.setColorLabel(index)
             }
             onObjectAdded: (index, object) => labelMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => labelMenu.removeItem(object)
@@ -115,13 +115,13 @@ QuorvelMenu {
     QuorvelMenu {
         id: collectionMenu
         objectName: "contextCollectionMenu"
-        title: menu.title(17)
+        title: contextMenu.entryTitle(17)
         Instantiator {
-            model: menu.logic.collectionEntries
+            model: contextMenu.logic.collectionEntries
             delegate: KitMenuItem {
                 required property var modelData
                 text: modelData.title
-                onTriggered: menu.logic.addToCollection(modelData.id)
+                onTriggered: contextMenu.logic.addToCollection(modelData.id)
             }
             onObjectAdded: (index, object) => collectionMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => collectionMenu.removeItem(object)
@@ -130,13 +130,13 @@ QuorvelMenu {
         KitMenuItem {
             objectName: "contextNewCollection"
             text: "New Collection\u2026"
-            onTriggered: menu.logic.newCollection()
+            onTriggered: contextMenu.logic.newCollection()
         }
     }
-    ContextMenuButton { objectName: "contextRemoveFromCollection"; logic: menu.logic; slot: 18 }
+    ContextMenuButton { objectName: "contextRemoveFromCollection"; logic: contextMenu.logic; slot: 18 }
     ContextMenuDivider {}
-    ContextMenuButton { objectName: "contextFilmCardLink"; logic: menu.logic; slot: 20 }
-    ContextMenuButton { objectName: "contextExport"; logic: menu.logic; slot: 21 }
-    ContextMenuButton { objectName: "contextShowOriginal"; logic: menu.logic; slot: 22 }
-    ContextMenuButton { objectName: "contextRemoveFromLibrary"; logic: menu.logic; slot: 23 }
+    ContextMenuButton { objectName: "contextFilmCardLink"; logic: contextMenu.logic; slot: 20 }
+    ContextMenuButton { objectName: "contextExport"; logic: contextMenu.logic; slot: 21 }
+    ContextMenuButton { objectName: "contextShowOriginal"; logic: contextMenu.logic; slot: 22 }
+    ContextMenuButton { objectName: "contextRemoveFromLibrary"; logic: contextMenu.logic; slot: 23 }
 }
