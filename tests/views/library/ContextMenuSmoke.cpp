@@ -1,7 +1,8 @@
 // The photo context menu on the grid's cells against the real model: a secondary click opens
 // it with the targets' count in its titles, Flag ▸ "Pick" flags the selection rather than the
 // clicked photo, Copy Film Card Link reaches the clipboard, and a "3" typed while it shows
-// rates nothing (the same key rates once it has closed). Screenshot `context-menu`.
+// rates nothing (the same key rates once it has closed); the loupe's print carries it too, and
+// the context-menu key opens it on the active photo. Screenshot `context-menu`.
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "appmodel/AppModel.hpp"
+#include "appmodel/GridViewState.hpp"
 #include "catalog/Catalog.hpp"
 #include "appmodel/VisiblePhotosModel.hpp"
 #include "views/library/LibraryGrid.hpp"
@@ -146,6 +148,29 @@ private slots:
         key(*rig.window, Qt::Key_3);
         QTRY_COMPARE(rig.record(2).rating, 3);
         qApp->removeEventFilter(&monitor);
+    }
+
+    // The loupe's print carries the menu too, for the photo it shows; the context-menu key
+    // opens it on the active photo.
+    void loupePrintAndMenuKey() {
+        Rig rig;
+        QVERIFY(rig.window);
+        rig.model->select(rig.id(3));
+        rig.model->gridState()->setViewMode(LibraryViewMode::loupe);
+        QQuickItem* print = nullptr;
+        QTRY_VERIFY((print = findItem(*rig.window, QStringLiteral("loupePrint"))) && print->isVisible());
+        QTest::mouseClick(rig.window, Qt::RightButton, Qt::NoModifier,
+                          print->mapToScene(QPointF(print->width() / 2, print->height() / 2)).toPoint());
+        QObject* menu = findObject(*print, QStringLiteral("photoContextMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(menu->property("photoID").toString(), QString::fromStdString(rig.id(3).text()));
+        QMetaObject::invokeMethod(menu, "close");
+        QTRY_VERIFY(!findObject(*print, QStringLiteral("photoContextMenu")));
+
+        rig.window->requestActivate();
+        key(*rig.window, Qt::Key_Menu);
+        QTRY_VERIFY(findObject(*print, QStringLiteral("photoContextMenu")));
     }
 };
 
