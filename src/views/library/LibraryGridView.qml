@@ -57,7 +57,9 @@ Item {
                 anchors.fill: parent
                 sourceComponent: detailState.content === "grid" ? gridContent
                                : detailState.content === "empty" ? emptyContent
-                               : detailState.content === "loupe" ? loupeContent : otherContent
+                               : detailState.content === "loupe" ? loupeContent
+                               : detailState.content === "compare" ? compareContent
+                               : detailState.content === "survey" ? surveyContent : otherContent
             }
             FloatingBatchBar {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -86,7 +88,14 @@ Item {
         id: loupeContent
         LoupeLibraryView { }
     }
-    // The compare and survey views join here with their own items.
+    Component {
+        id: compareContent
+        CompareLibraryView { }
+    }
+    Component {
+        id: surveyContent
+        SurveyLibraryView { }
+    }
     Component {
         id: otherContent
         Item { objectName: detailState.content + "Content" }
