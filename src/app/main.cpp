@@ -20,6 +20,7 @@
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
 #include "views/exportsheet/ExportServices.hpp"
+#include "views/library/PhotoDesktopActions.hpp"
 #include "views/panels/ToolWindows.hpp"
 #include "views/linksheets/PhoneServices.hpp"
 #include "views/library/InfoPanelState.hpp"
@@ -143,6 +144,13 @@ int main(int argc, char** argv) {
     quorvel::SystemClipboard clipboard;
     quorvel::DesktopServices desktop(app.model(), revealer, clipboard);
     desktop.install(app.engine());
+    // The photo menus of the library reach the same services.
+    quorvel::PhotoDesktopActions photoActions;
+    photoActions.revealOriginal = [&desktop](const quorvel::Uuid& id) {
+        desktop.revealPhotos({QString::fromStdString(id.text())});
+    };
+    photoActions.copyFilmCardLink = [&desktop] { desktop.copyFilmCardLink(); };
+    photoActions.install(app.engine());
     quorvel::addSidebarViews();
     quorvel::installPanels();
     quorvel::InfoSectionsState::setFilmCardCopier([&desktop] { desktop.copyFilmCardLink(); });

@@ -307,6 +307,7 @@ Item {
     }
 
     HoverHandler { id: hover }
+    PhotoContextMenuArea { anchors.fill: parent; photoID: cell.photoID }
     // Shift extends and Ctrl toggles; Alt and Meta are ignored. A second tap of a double click
     // opens the photo, after the first has selected it.
     TapHandler {

@@ -47,6 +47,7 @@ Item {
                     objectName: "loupePrintTap"
                     onDoubleTapped: loupe.logic.edit()
                 }
+                PhotoContextMenuArea { anchors.fill: parent; photoID: loupe.logic.photoID }
             }
 
             LoupeStepButton {

@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Quorvel.Style
+import Quorvel.Library
+
+// The secondary-click menu of one photo: 24 entries in the logic's order, titles, shown and
+// enabled states as read by `openAt`; every choice goes to the logic, which reads the model
+// again. Made afresh for each opening by PhotoContextMenuArea. As a kit menu it counts as
+// open for the single-key shortcuts, so a key typed while it shows rates nothing.
+QuorvelMenu {
+    id: contextMenu
+    objectName: "photoContextMenu"
+    property string photoID
+    readonly property PhotoContextMenuLogic logic: PhotoContextMenuLogic {
+        model: Env.model
+        photoID: contextMenu.photoID
+    }
+    function entryTitle(slot) { return logic.entries.length > slot ? logic.entries[slot].title : "" }
+    // Reads the model, then shows the menu at (x, y) of `host`.
+    function openAt(host, x, y) {
+        logic.open()
+        popup(host, x, y)
+    }
+
+    ContextMenuButton { objectName: "contextEdit"; logic: contextMenu.logic; slot: 0 }
+    ContextMenuButton { objectName: "contextRelink"; logic: contextMenu.logic; slot: 1 }
+    ContextMenuDivider {}
+    QuorvelMenu {
+        id: filmMenu
+        objectName: "contextFilmMenu"
+        title: contextMenu.entryTitle(3)
+        Instantiator {
+            model: contextMenu.logic.filmEntries
+            delegate: KitMenuItem {
+                required property var modelData
+                text: modelData.title
+                onTriggered: contextMenu.logic.applyFilm(modelData.id)
+            }
+            onObjectAdded: (index, object) => filmMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => filmMenu.removeItem(object)
+        }
+    }
+    QuorvelMenu {
+        id: presetMenu
+        objectName: "contextPresetMenu"
+        title: contextMenu.entryTitle(4)
+        Instantiator {
+            model: contextMenu.logic.presetItems
+            delegate: PresetMenuRow {
+                required property var modelData
+                row: modelData
+                onTriggered: contextMenu.logic.applyPreset(modelData.id, modelData.user)
+            }
+            onObjectAdded: (index, object) => presetMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => presetMenu.removeItem(object)
+        }
+    }
+    ContextMenuButton { objectName: "contextAutoFilm"; logic: contextMenu.logic; slot: 5 }
+    ContextMenuButton { objectName: "contextAICull"; logic: contextMenu.logic; slot: 6 }
+    ContextMenuDivider {}
+    ContextMenuButton { objectName: "contextCopySettings"; logic: contextMenu.logic; slot: 8 }
+    ContextMenuButton { objectName: "contextPasteSettings"; logic: contextMenu.logic; slot: 9 }
+    ContextMenuButton { objectName: "contextSyncSettings"; logic: contextMenu.logic; slot: 10 }
+    ContextMenuButton { objectName: "contextVirtualCopy"; logic: contextMenu.logic; slot: 11 }
+    ContextMenuButton { objectName: "contextResetEdits"; logic: contextMenu.logic; slot: 12 }
+    ContextMenuDivider {}
+    QuorvelMenu {
+        id: ratingMenu
+        objectName: "contextRatingMenu"
+        title: contextMenu.entryTitle(14)
+        Instantiator {
+            model: contextMenu.logic.ratingEntries
+            delegate: KitMenuItem {
+                required property string modelData
+                required property int index
+                text: modelData
+                onTriggered: contextMenu.logic.setRating(index)
+            }
+            onObjectAdded: (index, object) => ratingMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => ratingMenu.removeItem(object)
+        }
+    }
+    QuorvelMenu {
+        id: flagMenu
+        objectName: "contextFlagMenu"
+        title: contextMenu.entryTitle(15)
+        Instantiator {
+            model: contextMenu.logic.flagEntries
+            delegate: KitMenuItem {
+                required property string modelData
+                required property int index
+                text: modelData
+                onTriggered: contextMenu.logic.setFlag(index)
+            }
+            onObjectAdded: (index, object) => flagMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => flagMenu.removeItem(object)
+        }
+    }
+    QuorvelMenu {
+        id: labelMenu
+        objectName: "contextLabelMenu"
+        title: contextMenu.entryTitle(16)
+        Instantiator {
+            model: contextMenu.logic.labelEntries
+            delegate: KitMenuItem {
+                required property string modelData
+                required property int index
+                text: modelData
+                onTriggered: contextMenu.logic.setColorLabel(index)
+            }
+            onObjectAdded: (index, object) => labelMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => labelMenu.removeItem(object)
+        }
+    }
+    QuorvelMenu {
+        id: collectionMenu
+        objectName: "contextCollectionMenu"
+        title: contextMenu.entryTitle(17)
+        Instantiator {
+            model: contextMenu.logic.collectionEntries
+            delegate: KitMenuItem {
+                required property var modelData
+                text: modelData.title
+                onTriggered: contextMenu.logic.addToCollection(modelData.id)
+            }
+            onObjectAdded: (index, object) => collectionMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => collectionMenu.removeItem(object)
+        }
+        ContextMenuDivider {}
+        KitMenuItem {
+            objectName: "contextNewCollection"
+            text: "New Collection\u2026"
+            onTriggered: contextMenu.logic.newCollection()
+        }
+    }
+    ContextMenuButton { objectName: "contextRemoveFromCollection"; logic: contextMenu.logic; slot: 18 }
+    ContextMenuDivider {}
+    ContextMenuButton { objectName: "contextFilmCardLink"; logic: contextMenu.logic; slot: 20 }
+    ContextMenuButton { objectName: "contextExport"; logic: contextMenu.logic; slot: 21 }
+    ContextMenuButton { objectName: "contextShowOriginal"; logic: contextMenu.logic; slot: 22 }
+    ContextMenuButton { objectName: "contextRemoveFromLibrary"; logic: contextMenu.logic; slot: 23 }
+}
