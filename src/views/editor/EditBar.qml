@@ -69,7 +69,7 @@ Rectangle {
             font.italic: true
             font.pixelSize: 15
             elide: Text.ElideNone
-            Layout.minimumWidth: implicitWidth
+            Layout.minimumWidth: Math.ceil(implicitWidth)
         }
         KitLabel {
             id: filename
@@ -80,9 +80,11 @@ Rectangle {
             color: QuorvelPalette.muted
             elide: Text.ElideMiddle
             maximumLineCount: 1
+            // Whole points: the layout rounds, and a width a fraction short would elide.
             Layout.fillWidth: true
             Layout.minimumWidth: 0
-            Layout.maximumWidth: implicitWidth
+            Layout.preferredWidth: Math.ceil(implicitWidth)
+            Layout.maximumWidth: Math.ceil(implicitWidth)
             HoverHandler { id: filenameHover }
             EditorHelp { text: logic.filename; visible: filenameHover.hovered && filename.truncated }
         }

@@ -111,10 +111,10 @@ QVariantMap FilmstripLogic::cell(int selectionSize, bool selected, bool active, 
             {QStringLiteral("bottomPadding"), look.bottomPadding}};
 }
 
-void FilmstripLogic::click(const QString& id, int modifiers) {
+void FilmstripLogic::click(const QString& id, Qt::KeyboardModifiers modifiers) {
     const auto uuid = knownPhoto(model_, id);
     if (!uuid) return;
-    const FilmstripClick flags = filmstripClick(Qt::KeyboardModifiers(modifiers));
+    const FilmstripClick flags = filmstripClick(modifiers);
     model_->select(*uuid, flags.extend, flags.toggle);
 }
 

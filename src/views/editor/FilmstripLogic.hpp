@@ -59,8 +59,8 @@ public:
     // thumbnailOpacity, ratingDots, editedMark, labelStrip, bottomPadding.
     Q_INVOKABLE QVariantMap cell(int selectionSize, bool selected, bool active, const QString& flag, int rating,
                                  int colorLabel, bool edited) const;
-    // A click on a cell with the click's own modifiers (a Qt.KeyboardModifiers value).
-    Q_INVOKABLE void click(const QString& id, int modifiers);
+    // A click on a cell with the click's own modifiers.
+    Q_INVOKABLE void click(const QString& id, Qt::KeyboardModifiers modifiers);
     // The selection toggle: adds or removes the photo; the photo becomes active either way.
     Q_INVOKABLE void toggleSync(const QString& id);
     // The row of a photo (upper-case UUID text), -1 when it has none.

@@ -295,7 +295,7 @@ TEST(Filmstrip, ClickRule) {
         if (c.toggleButton)
             strip.toggleSync(rig.text(c.target));
         else
-            strip.click(rig.text(c.target), static_cast<int>(c.modifiers));
+            strip.click(rig.text(c.target), c.modifiers);
         PhotoIDSet expected;
         for (int i : c.selection) expected.insert(rig.id(i));
         EXPECT_EQ(rig.model->selection(), expected);
