@@ -51,14 +51,14 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 38
             visible: viewState.hasActivePhoto
-            EditBar { anchors.fill: parent; visible: parent.visible }
+            EditBar { anchors.fill: parent }
         }
         Hairline { Layout.fillWidth: true }
         Item {
             objectName: "filmstripPlace"
             Layout.fillWidth: true
             Layout.preferredHeight: 92
-            Filmstrip { id: filmstrip; anchors.fill: parent }
+            Filmstrip { anchors.fill: parent }
         }
     }
 }
