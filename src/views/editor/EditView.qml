@@ -46,18 +46,19 @@ Rectangle {
             }
         }
         Hairline { Layout.fillWidth: true; visible: viewState.hasActivePhoto }
-        // The edit bar's place ("Edit bar and filmstrip" fills it).
         Item {
             objectName: "editBarPlace"
             Layout.fillWidth: true
-            Layout.preferredHeight: 44
+            Layout.preferredHeight: 38
             visible: viewState.hasActivePhoto
+            EditBar { anchors.fill: parent }
         }
         Hairline { Layout.fillWidth: true }
         Item {
             objectName: "filmstripPlace"
             Layout.fillWidth: true
-            Layout.preferredHeight: 96
+            Layout.preferredHeight: 92
+            Filmstrip { anchors.fill: parent }
         }
     }
 }

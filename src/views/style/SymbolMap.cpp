@@ -25,11 +25,13 @@ constexpr Entry kEntries[] = {
     {"camera.aperture", {0xe3af, 0}},            // camera
     {"camera.metering.spot", {0xe3b4, 0}},           // center_focus_strong
     {"checkmark", {0xe5ca, 0}},                      // check
+    {"checkmark.circle.fill", {0xe86c, 0}},          // check_circle
     {"chevron.down", {0xe5cf, 0}},                   // expand_more
     {"chevron.left", {0xe5cb, 0}},                   // chevron_left
     {"chevron.right", {0xe5cc, 0}},                  // chevron_right
     {"chevron.up", {0xe5ce, 0}},                     // expand_less
     {"chevron.up.chevron.down", {0xe5d7, 0}},        // unfold_more
+    {"circle", {0xe836, 0}},                         // radio_button_unchecked
     {"circle.dashed", {0xe3a2, 0}},              // blur_circular
     {"circle.fill", {0xe061, 0}},                    // fiber_manual_record
     {"circle.lefthalf.filled", {0xe427, 0}},     // tonality
