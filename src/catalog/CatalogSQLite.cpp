@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "catalog/detail/CatalogJsonFields.hpp"
+#include "catalog/detail/PhotoPayloadReader.hpp"
 #include "platform/base/Check.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 
@@ -159,17 +160,31 @@ struct DecodedChunk {
     std::optional<JsonDecodingError> error;
 };
 
+// Reads one payload with the record's strict decoder.
+template <class Record>
+struct PayloadDecoder {
+    Record operator()(std::string_view payload) { return Record::fromJson(catalog::detail::parse(payload)); }
+};
+
+// Photos, nearly all of a load, take the fast reader (same results, same errors).
+template <>
+struct PayloadDecoder<CatalogPhoto> {
+    catalog::detail::PhotoPayloadReader reader;
+    CatalogPhoto operator()(std::string_view payload) { return reader.read(payload); }
+};
+
 // Shared so the collector may move the records out of the task's (read-only) result.
 template <class Record>
 std::shared_ptr<DecodedChunk<Record>> decodeChunk(const char* record, const PayloadChunk& chunk) {
     auto decoded = std::make_shared<DecodedChunk<Record>>();
+    PayloadDecoder<Record> decode;
     decoded->records.reserve(chunk.ends.size());
     std::size_t begin = 0;
     try {
         for (const std::size_t end : chunk.ends) {
             const std::string_view payload = std::string_view(chunk.bytes).substr(begin, end - begin);
             decoded->records.push_back(
-                decodingRecord(record, [&] { return Record::fromJson(catalog::detail::parse(payload)); }));
+                decodingRecord(record, [&] { return decode(payload); }));
             begin = end;
         }
     } catch (const JsonDecodingError& error) {
