@@ -3,7 +3,8 @@
 // library). Each row also reports `xScan`: its time over stepping `SELECT payload FROM
 // photos` to the end on the same database in the same run, the floor SQLite itself sets.
 // BM_PayloadParse and BM_PayloadDecode split one thread's decoding of every payload into
-// the JSON parse alone and the whole record decode, the share a faster parser could save.
+// the JSON parse alone and the whole record decode, the share a faster parser could save;
+// BM_PayloadDecodeLoadReader decodes them as the load does.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -21,6 +22,7 @@
 
 #include "catalog/Catalog.hpp"
 #include "catalog/CatalogSQLite.hpp"
+#include "catalog/detail/PhotoPayloadReader.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
 
 namespace {
@@ -237,6 +239,14 @@ void BM_PayloadDecode(benchmark::State& state) {
     });
 }
 
+// The same records through the load's own reader (the fast parse, the strict one behind it).
+void BM_PayloadDecodeLoadReader(benchmark::State& state) {
+    catalog::detail::PhotoPayloadReader reader;
+    timedRows(state, [&] {
+        forEachPayload([&](std::string_view payload) { benchmark::DoNotOptimize(reader.read(payload)); });
+    });
+}
+
 std::uintmax_t logBytes(const Library& lib) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(lib.folder / "Catalog.sqlite-wal", ec);
@@ -343,6 +353,7 @@ BENCHMARK(BM_Launch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations
 BENCHMARK(BM_BytesPerPhoto)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PayloadParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PayloadDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_PayloadDecodeLoadReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_RewriteChanged200)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -1,5 +1,7 @@
 #include "catalog/CatalogPhoto.hpp"
 
+#include <algorithm>
+
 #include "catalog/detail/CatalogJsonFields.hpp"
 #include "platform/text/NumberText.hpp"
 #include "platform/text/UnicodeText.hpp"
@@ -9,7 +11,18 @@ namespace quorvel {
 using namespace catalog::detail;
 
 std::string duplicateKey(std::string_view filename, std::int64_t fileSize) {
-    return lowercased(filename) + "#" + std::to_string(fileSize);
+    // ASCII names (nearly all) lower-case byte by byte, exactly as the Unicode rules do for
+    // them: a load builds this key for every photo, and the general path is far slower.
+    std::string key;
+    if (std::all_of(filename.begin(), filename.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        key.reserve(filename.size() + 21);
+        for (const char c : filename) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    } else {
+        key = lowercased(filename);
+    }
+    key += '#';
+    key += std::to_string(fileSize);
+    return key;
 }
 
 std::string CatalogPhoto::duplicateKey() const { return quorvel::duplicateKey(filename, fileSize); }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "catalog/detail/CatalogJsonFields.hpp"
+#include "catalog/detail/PhotoPayloadReader.hpp"
 #include "platform/base/Check.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 
@@ -159,17 +160,31 @@ struct DecodedChunk {
     std::optional<JsonDecodingError> error;
 };
 
+// Reads one payload with the record's strict decoder.
+template <class Record>
+struct PayloadDecoder {
+    Record operator()(std::string_view payload) { return Record::fromJson(catalog::detail::parse(payload)); }
+};
+
+// Photos, nearly all of a load, take the fast reader (same results, same errors).
+template <>
+struct PayloadDecoder<CatalogPhoto> {
+    catalog::detail::PhotoPayloadReader reader;
+    CatalogPhoto operator()(std::string_view payload) { return reader.read(payload); }
+};
+
 // Shared so the collector may move the records out of the task's (read-only) result.
 template <class Record>
 std::shared_ptr<DecodedChunk<Record>> decodeChunk(const char* record, const PayloadChunk& chunk) {
     auto decoded = std::make_shared<DecodedChunk<Record>>();
+    PayloadDecoder<Record> decode;
     decoded->records.reserve(chunk.ends.size());
     std::size_t begin = 0;
     try {
         for (const std::size_t end : chunk.ends) {
             const std::string_view payload = std::string_view(chunk.bytes).substr(begin, end - begin);
             decoded->records.push_back(
-                decodingRecord(record, [&] { return Record::fromJson(catalog::detail::parse(payload)); }));
+                decodingRecord(record, [&] { return decode(payload); }));
             begin = end;
         }
     } catch (const JsonDecodingError& error) {
@@ -549,6 +564,27 @@ bool CatalogSQLite::fullTextMirrorsPhotos() {
     return check.columnInt64(0) == check.columnInt64(1) && check.columnInt64(2) == 0;
 }
 
+bool CatalogSQLite::fullTextMirrorsLoadedPhotos(const std::vector<CatalogPhoto>& photos,
+                                                const std::vector<std::int64_t>& rowids) {
+    // Each side-table row must sit on the rowid of a photo just read and carry its id, one row
+    // per photo. Matched here in memory: the join of the check above seeks the photos table
+    // once per row and reads it whole for the count, several times the cost of the load's scan.
+    // A row it would pass with a null id fails here, which only rebuilds the table.
+    std::vector<std::pair<std::int64_t, std::size_t>> byRowid(photos.size());
+    for (std::size_t i = 0; i < photos.size(); ++i) byRowid[i] = {rowids[i], i};
+    if (!std::is_sorted(byRowid.begin(), byRowid.end())) std::sort(byRowid.begin(), byRowid.end());
+    Statement rows(db_, "SELECT rowid, id FROM photos_fts;");
+    std::size_t count = 0;
+    while (rows.stepRow()) {
+        if (++count > photos.size()) return false;
+        const std::int64_t rowid = rows.columnInt64(0);
+        const auto at = std::lower_bound(byRowid.begin(), byRowid.end(), std::pair<std::int64_t, std::size_t>(rowid, 0));
+        if (at == byRowid.end() || at->first != rowid) return false;
+        if (rows.columnText(1) != photos[at->second].id.text()) return false;
+    }
+    return count == photos.size();
+}
+
 void CatalogSQLite::rebuildFullText(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids) {
     exec("DROP TABLE photos_fts;");
     exec(kCreatePhotosFts);
@@ -591,7 +627,7 @@ CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders
     // A side table written before its rows shared the photos' rowids, or by another writer,
     // keeps rows the writers can no longer find: rebuilt here from the photos just read. (Rows
     // with an empty payload are skipped by the load and get no full-text row.)
-    if (ftsEnabled_ && !fullTextMirrorsPhotos()) rebuildFullText(file.photos, rowids);
+    if (ftsEnabled_ && !fullTextMirrorsLoadedPhotos(file.photos, rowids)) rebuildFullText(file.photos, rowids);
     file.collections =
         loadPayloads<PhotoCollection>(db_, "PhotoCollection", "SELECT payload, sort_order, rowid FROM collections;",
                                       "SELECT count(*) FROM collections;");
