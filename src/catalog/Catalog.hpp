@@ -262,6 +262,9 @@ public:
     // The newest check's result: the missing ids (published when they differ), then the end
     // of missingCheckRunning.
     void missingCheckEnded(std::unordered_set<Uuid> ids);
+    // Test seam: called on the check's own thread after its last cancellation test, just
+    // before it reports; read when a check starts.
+    std::function<void()> missingCheckWillReport;
 
 private:
     // ---- Load internals --------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "catalog/Catalog.hpp"
 #include "platform/base/Check.hpp"
+#include "platform/concurrency/ExecutorMailbox.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
 #include "platform/concurrency/TaskPool.hpp"
@@ -20,12 +21,17 @@ namespace quorvel {
 
 namespace fs = std::filesystem;
 
-// The running missing-originals check. Dropping it cancels the check, so a catalog that goes
-// away leaves no scan behind.
+// The running missing-originals check. Dropping it cancels the check and closes its way back
+// to the main executor, so a catalog that goes away leaves no scan behind that could post to
+// an executor gone with it.
 struct MissingFilesTask {
     TaskHandle<void> handle;
+    std::shared_ptr<ExecutorMailbox> mailbox;
     void cancel() const { handle.cancel(); }
-    ~MissingFilesTask() { cancel(); }
+    ~MissingFilesTask() {
+        cancel();
+        if (mailbox) mailbox->close();
+    }
 };
 
 namespace {
@@ -84,14 +90,16 @@ std::string formatted(const char* format, int a, int b = 0, int c = 0) {
 }
 
 void scanMissingOriginals(const std::vector<std::pair<Uuid, std::string>>& entries, Catalog::WeakRef catalog,
-                          MainExecutor& executor, const std::stop_token& token) {
+                          ExecutorMailbox& mailbox, const std::function<void()>& willReport,
+                          const std::stop_token& token) {
     std::unordered_set<Uuid> missing;
     for (const auto& [id, path] : entries) {
         if (token.stop_requested()) return;
         if (!reachable(path)) missing.insert(id);
     }
     if (token.stop_requested()) return;
-    executor.post([catalog = std::move(catalog), token, missing = std::move(missing)]() mutable {
+    if (willReport) willReport();
+    mailbox.post([catalog = std::move(catalog), token, missing = std::move(missing)]() mutable {
         // A newer check cancels this one on the main executor; its result, even when already
         // on its way, must not land after the newer one started.
         if (token.stop_requested()) return;
@@ -272,9 +280,11 @@ void Catalog::checkMissingOriginals() {
 
     TaskPool& pool = services_.taskPool ? *services_.taskPool : TaskPool::shared();
     auto task = std::make_shared<MissingFilesTask>();
+    task->mailbox = std::make_shared<ExecutorMailbox>(*services_.executor);
     task->handle = pool.submit(TaskPriority::utility, [entries = std::move(entries), weak = weakSelf(),
-                                                       executor = services_.executor](std::stop_token token) {
-        scanMissingOriginals(entries, weak, *executor, token);
+                                                       mailbox = task->mailbox, willReport = missingCheckWillReport](
+                                                          std::stop_token token) {
+        scanMissingOriginals(entries, weak, *mailbox, willReport, token);
     });
     missingFilesTask_ = std::move(task);
     if (!missingCheckRunning_) {

@@ -162,7 +162,8 @@ public:
     using DraftPreview = quorvel::DraftPreview;
     using ExportFormat = quorvel::ExportFormat;
     using Bitmap = quorvel::Bitmap;
-    // The renderer the program runs: portrait steps and local masks on `vision`.
+    // The renderer the program runs: portrait steps and local masks on `vision`; without one
+    // (null) they find nobody, as a detector that sees no one would.
     static std::shared_ptr<LookRenderer> makeProduction(std::shared_ptr<const VisionService> vision,
                                                         std::shared_ptr<RawDecoder> rawDecoder = nullptr);
     // A draft preview at `maximumEdge` on the editing context (one budget tick), with the

@@ -49,6 +49,15 @@ std::vector<std::uint8_t> encoded(F&& encode) {
     }
 }
 
+// Stands in for a missing vision service: it finds no face, no person and no foreground, so
+// the portrait steps and automatic masks do what they do for a picture without anyone in it.
+class NoVisionService final : public VisionService {
+public:
+    std::vector<VisionFace> faces(const Image&) const override { return {}; }
+    std::optional<Image> personMask(const Image&, MaskQuality) const override { return std::nullopt; }
+    std::optional<Image> foregroundMask(const Image&) const override { return std::nullopt; }
+};
+
 // The upright pixel size of the original from its header; nothing when it cannot be read
 // (the pipeline then reports the failure itself).
 std::optional<PixelSize> uprightSize(const CapturedPhoto& photo) {
@@ -81,6 +90,7 @@ std::optional<MetadataDictionaries> exportProperties(const MetadataDictionaries*
 
 std::shared_ptr<LookRenderer> LookRenderer::makeProduction(std::shared_ptr<const VisionService> vision,
                                                            std::shared_ptr<RawDecoder> rawDecoder) {
+    if (!vision) vision = std::make_shared<NoVisionService>();
     auto renderer = std::make_shared<LookRenderer>(std::move(rawDecoder));
     renderer->portraitStages = std::make_shared<VisionPortraitStages>(vision);
     renderer->localMasks = std::make_shared<UserMaskStage>(std::move(vision));

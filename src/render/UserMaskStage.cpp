@@ -2,6 +2,7 @@
 
 #include "model/HashCombine.hpp"
 #include "model/LookAdjustments.hpp"
+#include "platform/base/Check.hpp"
 #include "platform/codecs/ImageProperties.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "platform/imaging/Blends.hpp"
@@ -34,7 +35,9 @@ std::size_t UserMaskStage::KeyHash::operator()(const Key& key) const {
     return seed;
 }
 
-UserMaskStage::UserMaskStage(std::shared_ptr<const VisionService> vision) : vision_(std::move(vision)) {}
+UserMaskStage::UserMaskStage(std::shared_ptr<const VisionService> vision) : vision_(std::move(vision)) {
+    QUORVEL_CHECK(vision_ != nullptr);
+}
 
 UserMaskStage::Key UserMaskStage::key(const Uuid& photo, FrameAspect aspect, const std::optional<CropBox>& crop,
                                       UserMaskKind kind) {

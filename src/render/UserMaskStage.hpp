@@ -52,6 +52,7 @@ public:
     static constexpr std::size_t kCachedMasks = 24;
     static constexpr double kSourceLongSide = 1024;
 
+    // `vision` is never null (LookRenderer::makeProduction stands in a blind one).
     explicit UserMaskStage(std::shared_ptr<const VisionService> vision);
 
     // For each mask in order: skipped when its four values are 0; a cancelled `stop` throws

@@ -1,5 +1,6 @@
 #include "render/VisionPortraitStages.hpp"
 
+#include "platform/base/Check.hpp"
 #include "platform/imaging/Blends.hpp"
 #include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
@@ -22,7 +23,9 @@ double longSide(const Rect& e) { return std::max(e.width, e.height); }
 }  // namespace
 
 VisionPortraitStages::VisionPortraitStages(std::shared_ptr<const VisionService> vision)
-    : vision_(std::move(vision)), meter_([](const Image& mask) { return LookRenderer::areaAverage(mask); }) {}
+    : vision_(std::move(vision)), meter_([](const Image& mask) { return LookRenderer::areaAverage(mask); }) {
+    QUORVEL_CHECK(vision_ != nullptr);
+}
 
 std::optional<Image> VisionPortraitStages::studio(const Image& image, PhotoLook look, double strength,
                                                   bool accurate) const {

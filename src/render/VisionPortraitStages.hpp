@@ -14,6 +14,7 @@ namespace quorvel {
 
 class VisionPortraitStages final : public PortraitStages {
 public:
+    // `vision` is never null (LookRenderer::makeProduction stands in a blind one).
     explicit VisionPortraitStages(std::shared_ptr<const VisionService> vision);
 
     std::optional<Image> studio(const Image& image, PhotoLook look, double strength, bool accurate) const override;

@@ -1,6 +1,7 @@
 // Phone and handoff recipes, removal, snapshots, virtual copies, collections and the library's
 // own files. GLib reads HOME and the XDG variables once, so this process points them at a
 // temporary home before anything can reach the Trash.
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <limits>
@@ -818,6 +819,38 @@ TEST_F(CatalogOperations, MissingCheckRunsUntilTheNewestCheckEnds) {
     executor.drain();
     EXPECT_FALSE(catalog->missingCheckRunning());
     EXPECT_EQ(announced, (std::vector<bool>{true, false, true, false}));
+}
+
+// A catalog that goes while its check is about to report: the report goes nowhere, since the
+// executor may have gone with the catalog.
+TEST_F(CatalogOperations, ACatalogGoneDuringItsMissingCheckLeavesNothingToPost) {
+    // Stands for an executor destroyed after its catalog: posts reaching it are counted.
+    struct RetiredExecutor final : MainExecutor {
+        ManualExecutor inner;
+        std::atomic<bool> gone{false};
+        std::atomic<int> postsWhenGone{0};
+        void post(Job job) override {
+            if (gone) ++postsWhenGone;
+            else inner.post(std::move(job));
+        }
+        TimerHandle postAfter(double seconds, Job job) override { return inner.postAfter(seconds, std::move(job)); }
+        bool isCurrent() const override { return inner.isCurrent(); }
+    } main;
+    std::promise<void> reached;
+    std::promise<void> release;
+    auto gone = std::make_unique<Catalog>(CatalogServices{&main, nullptr, nullptr, &pool}, folder / "Gone",
+                                          [](const std::string&, const fs::path&) {});
+    gone->missingCheckWillReport = [&reached, gate = release.get_future().share()] {
+        reached.set_value();
+        gate.wait();
+    };
+    gone->checkMissingOriginals();
+    reached.get_future().wait();
+    gone.reset();
+    main.gone = true;
+    release.set_value();
+    pool.submit(TaskPriority::utility, [] {}).future().wait();
+    EXPECT_EQ(main.postsWhenGone.load(), 0);
 }
 
 }  // namespace

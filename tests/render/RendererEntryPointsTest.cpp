@@ -324,5 +324,39 @@ TEST(RendererEntryPoints, ProductionRendererRunsItsStagesOnTheVisionService) {
     EXPECT_NE(dynamic_cast<const UserMaskStage*>(renderer->localMasks.get()), nullptr);
 }
 
+// Without a vision service the automatic masks and portrait steps find nobody: the render
+// equals one on a detector that sees no one, for a people mask, a subject mask, a studio
+// look and an aperture.
+TEST(RendererEntryPoints, ProductionRendererWithoutVisionFindsNobody) {
+    const auto blind = LookRenderer::makeProduction(nullptr);
+    const auto empty = LookRenderer::makeProduction(std::make_shared<FakeVisionService>());
+    const CapturedPhoto photo = jpegPhoto(96, 64);
+    struct Row {
+        const char* label;
+        UserMaskKind mask;
+        PhotoLook look;
+        std::optional<double> aperture;
+    };
+    for (const Row& row : {Row{"people", UserMaskKind::people, PhotoLook::cover, std::nullopt},
+                           Row{"subject", UserMaskKind::subject, PhotoLook::cover, std::nullopt},
+                           Row{"studio look", UserMaskKind::background, PhotoLook::studioGrey, std::nullopt},
+                           Row{"aperture", UserMaskKind::people, PhotoLook::lowKey, 2.0}}) {
+        SCOPED_TRACE(row.label);
+        UserMask m;
+        m.kind = row.mask;
+        m.exposure = 1;
+        LookAdjustments adjustments;
+        adjustments.masks = std::vector<UserMask>{m};
+        LookRecipe recipe;
+        recipe.look = row.look;
+        recipe.aperture = row.aperture;
+        recipe.adjustments = adjustments;
+        const DraftPreview withoutVision = blind->draftPreview(photo, recipe, 96, false);
+        const DraftPreview nobodyFound = empty->draftPreview(photo, recipe, 96, false);
+        ASSERT_EQ(withoutVision.pixelWidth, 96);
+        EXPECT_EQ(withoutVision.rgba, nobodyFound.rgba);
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

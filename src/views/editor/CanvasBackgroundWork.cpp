@@ -1,7 +1,6 @@
 #include "views/editor/CanvasBackgroundWork.hpp"
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -9,24 +8,11 @@
 #include "appmodel/EditSessionState.hpp"
 #include "appmodel/HistogramState.hpp"
 #include "catalog/Catalog.hpp"
+#include "platform/concurrency/ExecutorMailbox.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "views/editor/PhotoCanvasController.hpp"
 
 namespace quorvel {
-
-struct CanvasBackgroundWork::Mailbox {
-    std::mutex mutex;
-    MainExecutor* executor = nullptr;
-
-    void post(MainExecutor::Job job) {
-        std::lock_guard lock(mutex);
-        if (executor) executor->post(std::move(job));
-    }
-    void close() {
-        std::lock_guard lock(mutex);
-        executor = nullptr;
-    }
-};
 
 namespace {
 
@@ -41,8 +27,7 @@ ImageHandle handleOf(std::optional<Image> image) {
 CanvasBackgroundWork::CanvasBackgroundWork(PhotoCanvasController& canvas, std::shared_ptr<EditorRenderer> renderer,
                                            TaskPool& pool, CanvasAnalyses analyses)
     : canvas_(canvas), model_(canvas.model()), renderer_(std::move(renderer)), pool_(pool),
-      analyses_(std::move(analyses)), mailbox_(std::make_shared<Mailbox>()) {
-    mailbox_->executor = &model_.executor();
+      analyses_(std::move(analyses)), mailbox_(std::make_shared<ExecutorMailbox>(model_.executor())) {
     if (!analyses_.analysis) {
         analyses_.analysis = [](const Image& encoded, Histogram::Clipping clipping, std::stop_token stop) {
             return Histogram::compute(encoded, clipping, stop);

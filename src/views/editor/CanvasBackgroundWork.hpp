@@ -42,6 +42,7 @@
 namespace quorvel {
 
 class AppModel;
+class ExecutorMailbox;
 class PhotoCanvasController;
 class TaskPool;
 
@@ -105,8 +106,7 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // The pool's way back to the main thread, closed when this object goes: work that ends
     // later posts nothing, so it never reaches an executor that may be gone by then.
-    struct Mailbox;
-    std::shared_ptr<Mailbox> mailbox_;
+    std::shared_ptr<ExecutorMailbox> mailbox_;
 
     std::optional<LookRecipe> baseline_;
     KeyedTask<ThumbnailSyncKey> syncTask_;

@@ -9,6 +9,7 @@
 #include "catalog/Catalog.hpp"
 #include "catalog/UneditedRecipe.hpp"
 #include "platform/base/Date.hpp"
+#include "platform/concurrency/ExecutorMailbox.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 
@@ -20,7 +21,8 @@ PhotoCanvasController::PhotoCanvasController(AppModel& model, PhotoCanvasService
       renderer_(services.renderer ? std::move(services.renderer) : ServiceEditorRenderer::of(model)),
       thermalState_(services.thermalState ? std::move(services.thermalState) : systemThermalState()),
       taskPool_(services.taskPool ? services.taskPool : model.environment().taskPool),
-      liveDragPreviews_(services.liveDragPreviews) {
+      liveDragPreviews_(services.liveDragPreviews),
+      mailbox_(std::make_shared<ExecutorMailbox>(model.executor())) {
     EditSessionState* edit = model.editState();
     for (auto signal : {&EditSessionState::interactingChanged, &EditSessionState::zoomScaleChanged,
                         &EditSessionState::beforeAfterModeChanged, &EditSessionState::holdBeforeChanged,
@@ -41,6 +43,7 @@ PhotoCanvasController::~PhotoCanvasController() {
     catalogConnections_.clear();
     disappear();
     background_.reset();
+    mailbox_->close();
     alive_.reset();
 }
 
@@ -232,8 +235,8 @@ void PhotoCanvasController::startBefore(const BeforeKey& key, const CatalogPhoto
         return;
     }
     TaskPool& pool = taskPool_ ? *taskPool_ : TaskPool::shared();
-    pool.submit(TaskPriority::userInitiated, [renderer = renderer_, photo, key, run, executor = &model_.executor(),
-                                              this, alive = std::weak_ptr<int>(alive_)] {
+    pool.submit(TaskPriority::userInitiated, [renderer = renderer_, photo, key, run, mailbox = mailbox_, this,
+                                              alive = std::weak_ptr<int>(alive_)] {
         SharedDraft draft;
         try {
             const CapturedPhoto captured = renderer->capturedPhoto(photo, run.stop);
@@ -243,7 +246,7 @@ void PhotoCanvasController::startBefore(const BeforeKey& key, const CatalogPhoto
         } catch (...) {
             // A failed before render shows nothing and leaves the failure text alone.
         }
-        executor->post([this, alive, key, run, draft = std::move(draft)]() mutable {
+        mailbox->post([this, alive, key, run, draft = std::move(draft)]() mutable {
             if (!alive.lock()) return;
             beforeTask_.end(run.id);
             if (run.stop.stop_requested() || !draft) return;

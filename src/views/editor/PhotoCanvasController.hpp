@@ -39,6 +39,7 @@
 namespace quorvel {
 
 class AppModel;
+class ExecutorMailbox;
 class TaskPool;
 
 struct PhotoCanvasServices {
@@ -160,6 +161,8 @@ private:
     bool liveDragPreviews_ = true;
     // Held by every posted job and completion; gone once the controller is.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // The before render's way back to the executor; closed when the controller goes.
+    std::shared_ptr<ExecutorMailbox> mailbox_;
 
     std::optional<Uuid> photoID_;
     QSizeF canvasSize_;

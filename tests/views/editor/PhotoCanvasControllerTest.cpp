@@ -266,5 +266,31 @@ TEST(PhotoCanvasController, ACanvasWithoutSizeRendersTheSmallestEdge) {
     rig.fake->releaseAll();
 }
 
+// The before render ends after the controller went: nothing is posted back, so nothing can
+// reach an executor that may have gone with the controller.
+TEST(PhotoCanvasController, ABeforeRenderEndingAfterTheControllerWentPostsNothing) {
+    LibraryFixtureOptions options = photos(1);
+    options.fields = [](int, CatalogPhoto& photo) { photo.recipe.exposure = 0.25; };
+    CanvasRig rig(options);
+    ASSERT_TRUE(rig.settle([&] { return !rig.model->missingCheckRunning(); }));
+    auto pool = std::make_unique<TaskPool>(4);
+    PhotoCanvasServices services;
+    services.renderer = rig.fake;
+    services.thermalState = [] { return ThermalState::nominal; };
+    services.taskPool = pool.get();
+    rig.canvas = std::make_unique<PhotoCanvasController>(*rig.model, std::move(services));
+    rig.model->editState()->setBeforeAfterMode(BeforeAfterMode::split);
+    rig.open(0);
+    ASSERT_TRUE(rig.waitForCall(2));  // the after and the before render, both held
+    ASSERT_GE(lastBeforeCall(*rig.fake), 0);
+
+    rig.canvas.reset();
+    rig.executor.drain();
+    const std::size_t pending = rig.executor.pendingCount();
+    rig.fake->releaseAll();
+    pool.reset();  // waits for both renders' tasks
+    EXPECT_EQ(rig.executor.pendingCount(), pending);
+}
+
 }  // namespace
 }  // namespace quorvel::testing
