@@ -17,8 +17,6 @@ Item {
     required property real tileWidth
     readonly property string photoID: info.id
     readonly property real printHeight: info.known ? logic.printHeight(tileWidth, info.aspect) : 0
-    // A secondary click on the tile; the photo context menu attaches here.
-    signal secondaryClicked(point position)
 
     visible: info.known
     width: tileWidth
@@ -124,8 +122,5 @@ Item {
         id: tap
         onTapped: tile.logic.tap(tile.photoID, tap.tapCount)
     }
-    TapHandler {
-        acceptedButtons: Qt.RightButton
-        onTapped: eventPoint => tile.secondaryClicked(eventPoint.position)
-    }
+    PhotoContextMenuArea { anchors.fill: parent; photoID: tile.photoID }
 }

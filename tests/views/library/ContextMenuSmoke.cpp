@@ -2,13 +2,15 @@
 // it with the targets' count in its titles, Flag ▸ "Pick" flags the selection rather than the
 // clicked photo, Copy Film Card Link reaches the clipboard, and a "3" typed while it shows
 // rates nothing (the same key rates once it has closed); the loupe's print carries it too, and
-// the context-menu key opens it on the active photo. Screenshot `context-menu`.
+// the context-menu key opens it on the active photo, and so do the survey's tiles. Screenshot
+// `context-menu`.
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
 #include <memory>
 
 #include "appmodel/AppModel.hpp"
@@ -171,6 +173,32 @@ private slots:
         rig.window->requestActivate();
         key(*rig.window, Qt::Key_Menu);
         QTRY_VERIFY(findObject(*print, QStringLiteral("photoContextMenu")));
+    }
+
+    // Each survey tile carries the menu for its own photo.
+    void surveyTile() {
+        Rig rig;
+        QVERIFY(rig.window);
+        rig.model->gridState()->setViewMode(LibraryViewMode::survey);
+        QQuickItem* tile = nullptr;
+        const QString wanted = QString::fromStdString(rig.id(2).text());
+        QTRY_VERIFY((tile = [&]() -> QQuickItem* {
+            std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* at) -> QQuickItem* {
+                if (at->objectName() == QStringLiteral("surveyTile") && at->isVisible() &&
+                    at->property("photoID").toString() == wanted)
+                    return at;
+                for (QQuickItem* child : at->childItems())
+                    if (QQuickItem* found = walk(child)) return found;
+                return nullptr;
+            };
+            return walk(rig.window->contentItem());
+        }()));
+        QTest::mouseClick(rig.window, Qt::RightButton, Qt::NoModifier,
+                          tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 3)).toPoint());
+        QObject* menu = findObject(*tile, QStringLiteral("photoContextMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(menu->property("photoID").toString(), wanted);
     }
 };
 
