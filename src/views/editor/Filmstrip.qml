@@ -13,9 +13,6 @@ Rectangle {
     implicitHeight: 92
     color: QuorvelPalette.black
 
-    // A cell's secondary click; the context menu opens for this photo at this point (in the strip).
-    signal contextMenuRequested(string photoID, point at)
-
     FilmstripLogic {
         id: logic
         objectName: "filmstripLogic"
@@ -46,7 +43,6 @@ Rectangle {
         delegate: FilmstripCell {
             y: (list.height - height) / 2
             stripLogic: logic
-            onContextMenuRequested: (photoID, at) => strip.contextMenuRequested(photoID, mapToItem(strip, at))
         }
 
         NumberAnimation {

@@ -1,13 +1,14 @@
 import QtQuick
 import Quorvel.Style
 import Quorvel.Controls
+import Quorvel.Library
 import Quorvel.Editor
 
 // One photo of the filmstrip: its thumbnail (dimmed when rejected), the pick badge and the
 // reject badge or selection toggle on top, the rating dots and edited mark at the bottom, the
 // label strip on the bottom edge, and the border of the active or a selected photo 2 points
 // outside. What it shows comes from the cell model's roles through FilmstripCellLogic; clicks
-// go through the strip's logic.
+// go through the strip's logic; a secondary click opens the photo's context menu.
 Item {
     id: cell
     objectName: "filmstripCell"
@@ -20,9 +21,6 @@ Item {
                                                              model.flag, model.rating, model.colorLabel,
                                                              model.chipSlider)
                                            : ({})
-    // A secondary click asks for the photo's context menu at this point (in the cell).
-    signal contextMenuRequested(string photoID, point at)
-
     width: 86
     height: 56
     // A photo the catalog no longer holds keeps its place until the list drops it, empty.
@@ -198,9 +196,6 @@ Item {
             if (cell.stripLogic) cell.stripLogic.click(cell.photoID, tap.point.modifiers)
         }
     }
-    TapHandler {
-        id: secondaryTap
-        acceptedButtons: Qt.RightButton
-        onTapped: cell.contextMenuRequested(cell.photoID, secondaryTap.point.position)
-    }
+    // The library's photo menu, as the grid cell carries it.
+    PhotoContextMenuArea { anchors.fill: parent; photoID: cell.photoID }
 }

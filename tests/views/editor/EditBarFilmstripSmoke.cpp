@@ -1,11 +1,10 @@
 // The edit bar and the filmstrip in QML on fixture libraries with the real model, catalog and
 // thumbnails: star, Pick and Reject clicks; the literal file name; filmstrip clicks with
-// modifiers, the selection toggle and the reject mark; the secondary click; scrolling to a
+// modifiers, the selection toggle and the reject mark; the photo context menu; scrolling to a
 // photo made active from the model; the lazy strip over 10,000 photos; the screenshot
 // edit-bar-filmstrip.
 #include <QGuiApplication>
 #include <QQuickStyle>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -16,6 +15,7 @@
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Quorvel_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_EditorPlugin)
 
 namespace quorvel::testing {
@@ -207,15 +207,18 @@ private slots:
         QCOMPARE(border->property("kind").toString(), QStringLiteral("active"));
         QCOMPARE(border->x(), -2.0);
 
-        // A secondary click asks for the photo's context menu and changes nothing.
-        QQuickItem* strip = findItem(*window, QStringLiteral("filmstrip"));
-        QSignalSpy menu(strip, SIGNAL(contextMenuRequested(QString, QPointF)));
+        // A secondary click opens the photo's context menu, as on the grid, and selects nothing.
         QQuickItem* third = cellOf(*window, photos[3].id);
         QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier,
                           third->mapToScene(QPointF(third->width() / 2, third->height() / 2)).toPoint());
-        QCOMPARE(menu.count(), 1);
-        QCOMPARE(menu.first().at(0).toString(), idText(photos[3].id));
+        QObject* menu = findObject(*third, QStringLiteral("photoContextMenu"));
+        QVERIFY(menu);
+        QVERIFY(QTest::qWaitFor([menu] { return menu->property("opened").toBool(); }));
+        QCOMPARE(menu->property("photoID").toString(), idText(photos[3].id));
         QCOMPARE(model->activeID(), photos[1].id);
+        QCOMPARE(model->selection(), PhotoIDSet{photos[1].id});
+        QMetaObject::invokeMethod(menu, "close");
+        QVERIFY(QTest::qWaitFor([&] { return !findObject(*third, QStringLiteral("photoContextMenu")); }));
 
         screenshot(*window, QStringLiteral("edit-bar-filmstrip"));
     }
