@@ -7,11 +7,9 @@ namespace quorvel {
 using model::detail::json;
 using model::detail::ordered_json;
 
-ordered_json ColorGrading::toJson() const {
-    ordered_json j = ordered_json::object();
-    for (const auto& f : kColorGradingFields)
-        j[std::string(f.key)] = model::detail::encodable(this->*f.member, "ColorGrading", f.key);
-    return j;
+void ColorGrading::writeJson(ordered_json& j) const {
+    makeJsonObject(j);
+    for (const auto& f : kColorGradingFields) model::detail::setEncodable(j, f.key, this->*f.member, "ColorGrading");
 }
 
 ColorGrading ColorGrading::fromJson(const json& j) {

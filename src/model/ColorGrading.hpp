@@ -22,7 +22,14 @@ struct ColorGrading {
     bool operator==(const ColorGrading&) const = default;
 
     // All five keys in order. Throws JsonEncodingError for a non-finite value.
-    nlohmann::ordered_json toJson() const;
+    void writeJson(nlohmann::ordered_json& out) const;
+    // The same as a whole document (where the JSON library's full header is included).
+    template <class J = nlohmann::ordered_json>
+    J toJson() const {
+        J j;
+        writeJson(j);
+        return j;
+    }
     // Tolerant: a damaged field takes its default, values clamp to their ranges.
     // Throws JsonDecodingError only when the value is not an object.
     static ColorGrading fromJson(const nlohmann::json& j);

@@ -40,16 +40,15 @@ double CropBox::coverScale(double width, double height, double angle) {
     return std::max((width * s + height * c) / height, (width * c + height * s) / width);
 }
 
-ordered_json CropBox::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["x"] = model::detail::encodable(x, "CropBox", "x");
-    j["y"] = model::detail::encodable(y, "CropBox", "y");
-    j["width"] = model::detail::encodable(width, "CropBox", "width");
-    j["height"] = model::detail::encodable(height, "CropBox", "height");
-    j["angle"] = model::detail::encodable(angle, "CropBox", "angle");
-    j["quarterTurns"] = quarterTurns;
-    j["flipped"] = flipped;
-    return j;
+void CropBox::writeJson(ordered_json& j) const {
+    makeJsonObject(j);
+    model::detail::setEncodable(j, "x", x, "CropBox");
+    model::detail::setEncodable(j, "y", y, "CropBox");
+    model::detail::setEncodable(j, "width", width, "CropBox");
+    model::detail::setEncodable(j, "height", height, "CropBox");
+    model::detail::setEncodable(j, "angle", angle, "CropBox");
+    setJsonInteger(j, "quarterTurns", quarterTurns);
+    setJsonBool(j, "flipped", flipped);
 }
 
 CropBox CropBox::fromJson(const json& j) {
@@ -69,7 +68,8 @@ CropBox CropBox::fromJson(const json& j) {
         // Only the two lowest bits survive normalisation, so reduce before narrowing.
         if (auto i = model::detail::integerValue(*q)) c.quarterTurns = static_cast<int>(*i & 3);
     }
-    if (const json* f = model::detail::member(j, "flipped"); f && f->is_boolean()) c.flipped = f->get<bool>();
+    if (const json* f = model::detail::member(j, "flipped"))
+        if (auto b = jsonBool(*f)) c.flipped = *b;
     return c.clamped();
 }
 

@@ -35,7 +35,14 @@ struct CropBox {
     bool operator==(const CropBox&) const = default;
 
     // All seven keys in order. Throws JsonEncodingError for a non-finite value.
-    nlohmann::ordered_json toJson() const;
+    void writeJson(nlohmann::ordered_json& out) const;
+    // The same as a whole document (where the JSON library's full header is included).
+    template <class J = nlohmann::ordered_json>
+    J toJson() const {
+        J j;
+        writeJson(j);
+        return j;
+    }
     // Tolerant: a damaged field takes its identity value, then the box is normalised.
     // Throws JsonDecodingError only when the value is not an object.
     static CropBox fromJson(const nlohmann::json& j);

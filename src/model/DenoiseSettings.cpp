@@ -9,19 +9,19 @@ namespace quorvel {
 using model::detail::json;
 using model::detail::ordered_json;
 
-ordered_json DenoiseSettings::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["mode"] = std::string(rawValue(mode));
-    j["strength"] = model::detail::encodable(strength, "DenoiseSettings", "strength");
-    return j;
+void DenoiseSettings::writeJson(ordered_json& j) const {
+    makeJsonObject(j);
+    setJsonString(j, "mode", rawValue(mode));
+    model::detail::setEncodable(j, "strength", strength, "DenoiseSettings");
 }
 
 DenoiseSettings DenoiseSettings::fromJson(const json& j) {
     model::detail::requireObject(j, "DenoiseSettings");
     DenoiseSettings d;
     const json* mode = model::detail::member(j, "mode");
-    if (!mode || !mode->is_string()) model::detail::failDecoding("DenoiseSettings", "\"mode\" is missing.");
-    auto m = denoiseModeFromRaw(mode->get_ref<const std::string&>());
+    const std::optional<std::string> modeText = mode ? jsonString(*mode) : std::nullopt;
+    if (!modeText) model::detail::failDecoding("DenoiseSettings", "\"mode\" is missing.");
+    auto m = denoiseModeFromRaw(*modeText);
     if (!m) model::detail::failDecoding("DenoiseSettings", "\"mode\" is not \"auto\" or \"manual\".");
     d.mode = *m;
     if (const json* s = model::detail::member(j, "strength")) {

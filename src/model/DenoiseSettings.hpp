@@ -41,7 +41,14 @@ struct DenoiseSettings {
     bool operator==(const DenoiseSettings&) const = default;
 
     // Keys mode, strength. Throws JsonEncodingError for a non-finite strength.
-    nlohmann::ordered_json toJson() const;
+    void writeJson(nlohmann::ordered_json& out) const;
+    // The same as a whole document (where the JSON library's full header is included).
+    template <class J = nlohmann::ordered_json>
+    J toJson() const {
+        J j;
+        writeJson(j);
+        return j;
+    }
     // `mode` is required; a missing, null or non-finite strength gives 50, others clamp to
     // 0...100. Throws JsonDecodingError for a bad mode or a non-numeric strength.
     static DenoiseSettings fromJson(const nlohmann::json& j);

@@ -20,22 +20,21 @@ bool changesNothing(const HSLAdjustments& a) {
     return true;
 }
 
-ordered_json HSLAdjustments::toJson() const {
-    ordered_json j = ordered_json::object();
+void HSLAdjustments::writeJson(ordered_json& j) const {
+    makeJsonObject(j);
     for (const auto& f : kHSLAdjustmentsFields)
-        j[std::string(f.key)] = model::detail::encodableList(this->*f.member, "HSLAdjustments", f.key);
-    return j;
+        model::detail::setEncodableList(j, f.key, this->*f.member, "HSLAdjustments");
 }
 
 namespace {
 
 std::vector<double> decodeBands(const json& obj, std::string_view key) {
     const json* v = model::detail::member(obj, key);
-    if (!v || !v->is_array() || v->size() != 8) return HSLAdjustments::zeroBands();
+    if (!v || !isJsonArray(*v) || jsonArraySize(*v) != 8) return HSLAdjustments::zeroBands();
     std::vector<double> out;
     out.reserve(8);
-    for (const auto& e : *v) {
-        auto d = model::detail::numberValue(e);
+    for (std::size_t i = 0; i < 8; ++i) {
+        auto d = model::detail::numberValue(jsonElement(*v, i));
         if (!d || !std::isfinite(*d)) return HSLAdjustments::zeroBands();
         out.push_back(kHSLBandRange.clamp(*d));
     }

@@ -25,7 +25,14 @@ struct HSLAdjustments {
     bool operator==(const HSLAdjustments&) const = default;
 
     // All three keys in order. Throws JsonEncodingError for a non-finite value.
-    nlohmann::ordered_json toJson() const;
+    void writeJson(nlohmann::ordered_json& out) const;
+    // The same as a whole document (where the JSON library's full header is included).
+    template <class J = nlohmann::ordered_json>
+    J toJson() const {
+        J j;
+        writeJson(j);
+        return j;
+    }
     // Tolerant: a damaged list becomes eight zeros, values clamp to -100...100.
     // Throws JsonDecodingError only when the value is not an object.
     static HSLAdjustments fromJson(const nlohmann::json& j);

@@ -19,22 +19,22 @@ bool HealSpot::isValid() const {
     return std::hypot(sourceOffsetX, sourceOffsetY) > 0;
 }
 
-ordered_json HealSpot::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["centerX"] = model::detail::encodable(centerX, "HealSpot", "centerX");
-    j["centerY"] = model::detail::encodable(centerY, "HealSpot", "centerY");
-    j["radius"] = model::detail::encodable(radius, "HealSpot", "radius");
-    j["sourceOffsetX"] = model::detail::encodable(sourceOffsetX, "HealSpot", "sourceOffsetX");
-    j["sourceOffsetY"] = model::detail::encodable(sourceOffsetY, "HealSpot", "sourceOffsetY");
-    return j;
+void HealSpot::writeJson(ordered_json& j) const {
+    makeJsonObject(j);
+    model::detail::setEncodable(j, "centerX", centerX, "HealSpot");
+    model::detail::setEncodable(j, "centerY", centerY, "HealSpot");
+    model::detail::setEncodable(j, "radius", radius, "HealSpot");
+    model::detail::setEncodable(j, "sourceOffsetX", sourceOffsetX, "HealSpot");
+    model::detail::setEncodable(j, "sourceOffsetY", sourceOffsetY, "HealSpot");
 }
 
 HealSpot HealSpot::fromJson(const json& j) {
     model::detail::requireObject(j, "HealSpot");
     auto read = [&](const char* key) {
-        auto it = j.find(key);
-        if (it == j.end()) model::detail::failDecoding("HealSpot", std::string("\"") + key + "\" is missing.");
-        auto v = model::detail::numberValue(*it);
+        // A null value is present, so it is "not a number" rather than missing.
+        const json* value = jsonMemberOrNull(j, key);
+        if (!value) model::detail::failDecoding("HealSpot", std::string("\"") + key + "\" is missing.");
+        auto v = model::detail::numberValue(*value);
         if (!v) model::detail::failDecoding("HealSpot", std::string("\"") + key + "\" is not a number.");
         // NaN and infinity never reach a recipe.
         if (!std::isfinite(*v)) model::detail::failDecoding("HealSpot", std::string("\"") + key + "\" is not finite.");

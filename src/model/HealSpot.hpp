@@ -23,7 +23,14 @@ struct HealSpot {
     bool operator==(const HealSpot&) const = default;
 
     // All five keys in order. Throws JsonEncodingError for a non-finite value.
-    nlohmann::ordered_json toJson() const;
+    void writeJson(nlohmann::ordered_json& out) const;
+    // The same as a whole document (where the JSON library's full header is included).
+    template <class J = nlohmann::ordered_json>
+    J toJson() const {
+        J j;
+        writeJson(j);
+        return j;
+    }
     // All five keys are required numbers, taken as they are (validity is the users' test).
     // Throws JsonDecodingError for a missing, non-numeric or non-finite value.
     static HealSpot fromJson(const nlohmann::json& j);

@@ -59,9 +59,7 @@ const T& cubePart(const T& v, CubeShare) {
 
 // ---- JSON: one writer and one reader per field type -----------------------------------
 
-void writeField(ordered_json& j, std::string_view key, double v) {
-    j[std::string(key)] = model::detail::encodable(v, kRecord, key);
-}
+void writeField(ordered_json& j, std::string_view key, double v) { model::detail::setEncodable(j, key, v, kRecord); }
 
 void writeField(ordered_json& j, std::string_view key, const std::optional<double>& v) {
     if (v) writeField(j, key, *v);
@@ -69,7 +67,7 @@ void writeField(ordered_json& j, std::string_view key, const std::optional<doubl
 
 template <class Record>
 void writeField(ordered_json& j, std::string_view key, const Record& r) {
-    j[std::string(key)] = r.toJson();
+    r.writeJson(setJsonMember(j, key));
 }
 
 template <class Record>
@@ -80,9 +78,9 @@ void writeField(ordered_json& j, std::string_view key, const std::optional<Recor
 // A present empty list is written as an empty array.
 void writeField(ordered_json& j, std::string_view key, const std::optional<std::vector<UserMask>>& masks) {
     if (!masks) return;
-    ordered_json list = ordered_json::array();
-    for (const auto& m : *masks) list.push_back(m.toJson());
-    j[std::string(key)] = std::move(list);
+    ordered_json& list = setJsonMember(j, key);
+    makeJsonArray(list);
+    for (const auto& m : *masks) m.writeJson(appendJsonElement(list));
 }
 
 // Reads an optional part; a damaged value gives nothing instead of failing the adjustments.
@@ -119,10 +117,11 @@ void readField(const json& j, std::string_view key, ValueRange, std::optional<Re
 // One damaged mask drops the whole list; an empty list is stored as absent.
 void readField(const json& j, std::string_view key, ValueRange, std::optional<std::vector<UserMask>>& out) {
     const json* list = model::detail::member(j, key);
-    if (!list || !list->is_array()) return;
+    if (!list || !isJsonArray(*list)) return;
     std::vector<UserMask> masks;
     try {
-        for (const auto& m : *list) masks.push_back(UserMask::fromJson(m));
+        for (std::size_t i = 0, n = jsonArraySize(*list); i < n; ++i)
+            masks.push_back(UserMask::fromJson(jsonElement(*list, i)));
     } catch (const JsonDecodingError&) {
         masks.clear();
     }
@@ -152,10 +151,9 @@ LookAdjustments::CubeKey LookAdjustments::cubeKey() const {
     return k;
 }
 
-ordered_json LookAdjustments::toJson() const {
-    ordered_json j = ordered_json::object();
+void LookAdjustments::writeJson(ordered_json& j) const {
+    makeJsonObject(j);
     forEachLookAdjustmentsField([&](const auto& f) { writeField(j, f.key, this->*f.member); });
-    return j;
 }
 
 LookAdjustments LookAdjustments::fromJson(const json& j) {

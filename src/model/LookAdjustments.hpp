@@ -75,7 +75,14 @@ struct LookAdjustments {
 
     // Sliders, curves, hsl, grading always; denoise, halation, bloom, masks when present.
     // Throws JsonEncodingError for a non-finite number anywhere inside.
-    nlohmann::ordered_json toJson() const;
+    void writeJson(nlohmann::ordered_json& out) const;
+    // The same as a whole document (where the JSON library's full header is included).
+    template <class J = nlohmann::ordered_json>
+    J toJson() const {
+        J j;
+        writeJson(j);
+        return j;
+    }
     // Tolerant: every damaged field takes its neutral value and numbers clamp to their
     // ranges; an empty or damaged mask list becomes absent. Throws JsonDecodingError only
     // when the value is not an object.

@@ -36,22 +36,21 @@ std::optional<std::string> LookRecipe::unsupportedVersionMessage() const {
     return "Look recipe version " + std::to_string(version) + " is not supported.";
 }
 
-ordered_json LookRecipe::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["look"] = std::string(rawValue(look));
-    j["strength"] = model::detail::encodable(strength, "LookRecipe", "strength");
-    j["exposure"] = model::detail::encodable(exposure, "LookRecipe", "exposure");
-    j["aspect"] = std::string(rawValue(aspect));
-    j["flash"] = std::string(rawValue(flash));
-    j["gel"] = std::string(rawValue(gel));
-    if (aperture) j["aperture"] = model::detail::encodable(*aperture, "LookRecipe", "aperture");
-    if (adjustments) j["adjustments"] = adjustments->toJson();
-    if (crop) j["crop"] = crop->toJson();
-    j["version"] = version;
-    ordered_json spots = ordered_json::array();
-    for (const auto& s : healSpots) spots.push_back(s.toJson());
-    j["healSpots"] = std::move(spots);
-    return j;
+void LookRecipe::writeJson(ordered_json& j) const {
+    makeJsonObject(j);
+    setJsonString(j, "look", rawValue(look));
+    model::detail::setEncodable(j, "strength", strength, "LookRecipe");
+    model::detail::setEncodable(j, "exposure", exposure, "LookRecipe");
+    setJsonString(j, "aspect", rawValue(aspect));
+    setJsonString(j, "flash", rawValue(flash));
+    setJsonString(j, "gel", rawValue(gel));
+    if (aperture) model::detail::setEncodable(j, "aperture", *aperture, "LookRecipe");
+    if (adjustments) adjustments->writeJson(setJsonMember(j, "adjustments"));
+    if (crop) crop->writeJson(setJsonMember(j, "crop"));
+    setJsonInteger(j, "version", version);
+    ordered_json& spots = setJsonMember(j, "healSpots");
+    makeJsonArray(spots);
+    for (const auto& s : healSpots) s.writeJson(appendJsonElement(spots));
 }
 
 namespace {
@@ -61,9 +60,10 @@ constexpr const char* kRecord = "LookRecipe";
 std::string quoted(const char* key) { return std::string("\"") + key + "\""; }
 
 double requiredNumber(const json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end()) model::detail::failDecoding(kRecord, quoted(key) + " is missing.");
-    auto v = model::detail::numberValue(*it);
+    // A null value is present, so it is "not a number" rather than missing.
+    const json* value = jsonMemberOrNull(j, key);
+    if (!value) model::detail::failDecoding(kRecord, quoted(key) + " is missing.");
+    auto v = model::detail::numberValue(*value);
     if (!v) model::detail::failDecoding(kRecord, quoted(key) + " is not a number.");
     if (!std::isfinite(*v)) model::detail::failDecoding(kRecord, quoted(key) + " is not finite.");
     return *v;
@@ -74,8 +74,9 @@ template <class E, class FromRaw>
 E optionalEnum(const json& j, const char* key, E fallback, FromRaw fromRaw) {
     const json* v = model::detail::member(j, key);
     if (!v) return fallback;
-    if (!v->is_string()) model::detail::failDecoding(kRecord, quoted(key) + " is not a string.");
-    auto e = fromRaw(v->get_ref<const std::string&>());
+    const std::optional<std::string> text = jsonString(*v);
+    if (!text) model::detail::failDecoding(kRecord, quoted(key) + " is not a string.");
+    auto e = fromRaw(*text);
     if (!e) model::detail::failDecoding(kRecord, quoted(key) + " names no known value.");
     return *e;
 }
@@ -86,10 +87,11 @@ LookRecipe LookRecipe::fromJson(const json& j) {
     model::detail::requireObject(j, kRecord);
     LookRecipe r;
 
-    auto lookIt = j.find("look");
-    if (lookIt == j.end()) model::detail::failDecoding(kRecord, "\"look\" is missing.");
-    if (!lookIt->is_string()) model::detail::failDecoding(kRecord, "\"look\" is not a string.");
-    auto look = photoLookFromRaw(lookIt->get_ref<const std::string&>());
+    const json* lookValue = jsonMemberOrNull(j, "look");
+    if (!lookValue) model::detail::failDecoding(kRecord, "\"look\" is missing.");
+    const std::optional<std::string> lookText = jsonString(*lookValue);
+    if (!lookText) model::detail::failDecoding(kRecord, "\"look\" is not a string.");
+    auto look = photoLookFromRaw(*lookText);
     if (!look) model::detail::failDecoding(kRecord, "\"look\" names no known film look.");
     r.look = *look;
     r.strength = requiredNumber(j, "strength");
@@ -115,9 +117,10 @@ LookRecipe LookRecipe::fromJson(const json& j) {
     }
 
     if (const json* v = model::detail::member(j, "healSpots")) {
-        if (!v->is_array()) model::detail::failDecoding(kRecord, "\"healSpots\" is not a list.");
-        r.healSpots.reserve(v->size());
-        for (const auto& s : *v) r.healSpots.push_back(HealSpot::fromJson(s));
+        if (!isJsonArray(*v)) model::detail::failDecoding(kRecord, "\"healSpots\" is not a list.");
+        const std::size_t n = jsonArraySize(*v);
+        r.healSpots.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) r.healSpots.push_back(HealSpot::fromJson(jsonElement(*v, i)));
     }
 
     if (const json* v = model::detail::member(j, "crop")) {
@@ -138,13 +141,16 @@ LookRecipe LookRecipe::fromJson(const json& j) {
     return r;
 }
 
-std::string LookRecipe::encoded() const { return toJson().dump(); }
+std::string LookRecipe::encoded() const {
+    return encodingRecord(kRecord, [&] { return encodeJsonBuiltBy([&](ordered_json& j) { writeJson(j); }); });
+}
 
 LookRecipe LookRecipe::decode(std::string_view text) {
     // Text that is not JSON, a number beyond a double, or nesting past the limit.
-    std::optional<json> j = tryParseJson<json>(text);
-    if (!j) model::detail::failDecoding(kRecord, "the text is not JSON.");
-    return fromJson(*j);
+    LookRecipe r;
+    if (!readJsonText(text, [&](const json& j) { r = fromJson(j); }))
+        model::detail::failDecoding(kRecord, "the text is not JSON.");
+    return r;
 }
 
 }  // namespace quorvel

@@ -57,7 +57,14 @@ struct LookRecipe {
     // Keys in fixed order: look, strength, exposure, aspect, flash, gel, then aperture,
     // adjustments, crop when present, then version and healSpots (always).
     // Throws JsonEncodingError for a non-finite number anywhere inside.
-    nlohmann::ordered_json toJson() const;
+    void writeJson(nlohmann::ordered_json& out) const;
+    // The same as a whole document (where the JSON library's full header is included).
+    template <class J = nlohmann::ordered_json>
+    J toJson() const {
+        J j;
+        writeJson(j);
+        return j;
+    }
     // Required: look, strength, exposure, and well-formed aspect/flash/gel/aperture/version
     // and heal spots; damaged adjustments or crop decode as absent. Versions 1, 2 and a
     // missing version become 3. Throws JsonDecodingError.

@@ -3,10 +3,11 @@
 #include <cmath>
 #include <unordered_set>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/json/JsonDecoding.hpp"
 #include "platform/json/JsonEncoding.hpp"
+#include "platform/json/JsonValues.hpp"
 
 #include "model/LookRecipe.hpp"
 #include "platform/defaults/UnreadableValues.hpp"
@@ -22,19 +23,19 @@ PhotoLook storedLook(PhotoLook look) { return look == PhotoLook::auto_ ? PhotoLo
 PresetStore::PresetStore(UserDefaults& defaults) : defaults_(defaults) {
     const auto data = defaults_.getData(kDefaultsKey);
     if (!data) return;
-    const std::optional<nlohmann::json> parsed =
-        tryParseJson<nlohmann::json>(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
-    const nlohmann::json document = parsed.value_or(nlohmann::json());
     std::vector<UserPreset> loaded;
-    bool ok = parsed && document.is_array();
-    if (ok) {
-        try {
-            for (const auto& element : document)
-                loaded.push_back(UserPreset::fromJson(element, JsonDateForm::secondsSince2001));
-        } catch (const JsonDecodingError&) {
-            ok = false;
-        }
-    }
+    bool ok = false;
+    readJsonText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()),
+                 [&](const nlohmann::json& document) {
+                     if (!isJsonArray(document)) return;
+                     try {
+                         for (std::size_t i = 0, n = jsonArraySize(document); i < n; ++i)
+                             loaded.push_back(
+                                 UserPreset::fromJson(jsonElement(document, i), JsonDateForm::secondsSince2001));
+                         ok = true;
+                     } catch (const JsonDecodingError&) {
+                     }
+                 });
     if (ok)
         presets_ = std::move(loaded);
     else
@@ -122,9 +123,10 @@ void PresetStore::rename(const Uuid& id, std::string_view name) {
 void PresetStore::save() {
     std::string text;
     try {
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const UserPreset& p : presets_) list.push_back(p.toJson(JsonDateForm::secondsSince2001));
-        text = encodeJson(list);
+        text = encodeJsonBuiltBy([&](Json& list) {
+            makeJsonArray(list);
+            for (const UserPreset& p : presets_) p.writeJson(appendJsonElement(list), JsonDateForm::secondsSince2001);
+        });
     } catch (const JsonEncodingError&) {
         return;  // nothing is written; the stored value stays as it was
     }

@@ -3,20 +3,22 @@
 #include <cmath>
 #include <optional>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/json/JsonDecoding.hpp"
 #include "platform/json/JsonEncoding.hpp"
+#include "platform/json/JsonValues.hpp"
 
 namespace quorvel::PresetTransfer {
 namespace {
 
 std::optional<std::vector<UserPreset>> decodeArray(const nlohmann::json& j, JsonDateForm dates) {
-    if (!j.is_array()) return std::nullopt;
+    if (!isJsonArray(j)) return std::nullopt;
+    const std::size_t n = jsonArraySize(j);
     std::vector<UserPreset> presets;
-    presets.reserve(j.size());
+    presets.reserve(n);
     try {
-        for (const auto& element : j) presets.push_back(UserPreset::fromJson(element, dates));
+        for (std::size_t i = 0; i < n; ++i) presets.push_back(UserPreset::fromJson(jsonElement(j, i), dates));
     } catch (const JsonDecodingError&) {
         return std::nullopt;
     }
@@ -26,18 +28,18 @@ std::optional<std::vector<UserPreset>> decodeArray(const nlohmann::json& j, Json
 // The wrapped form: all four members required, "version" an integer whose value is not
 // looked at, "format" exactly ours.
 std::optional<std::vector<UserPreset>> decodeFile(const nlohmann::json& j) {
-    if (!j.is_object()) return std::nullopt;
-    const auto format = j.find("format");
-    const auto version = j.find("version");
-    const auto exportedAt = j.find("exportedAt");
-    const auto presets = j.find("presets");
-    if (format == j.end() || version == j.end() || exportedAt == j.end() || presets == j.end()) return std::nullopt;
-    if (!format->is_string() || format->get_ref<const std::string&>() != kFormat) return std::nullopt;
-    const bool integral = version->is_number_integer() ||
-                          (version->is_number_float() && std::isfinite(version->get<double>()) &&
-                           std::trunc(version->get<double>()) == version->get<double>());
-    if (!integral) return std::nullopt;
-    if (!exportedAt->is_string() || !Date::fromISO8601(exportedAt->get_ref<const std::string&>())) return std::nullopt;
+    if (!isJsonObject(j)) return std::nullopt;
+    const nlohmann::json* format = jsonMemberOrNull(j, "format");
+    const nlohmann::json* version = jsonMemberOrNull(j, "version");
+    const nlohmann::json* exportedAt = jsonMemberOrNull(j, "exportedAt");
+    const nlohmann::json* presets = jsonMemberOrNull(j, "presets");
+    if (!format || !version || !exportedAt || !presets) return std::nullopt;
+    if (jsonString(*format) != kFormat) return std::nullopt;
+    // Every integer reads as a finite whole double, so one test covers both number kinds.
+    const std::optional<double> v = jsonNumber(*version);
+    if (!v || !std::isfinite(*v) || std::trunc(*v) != *v) return std::nullopt;
+    const std::optional<std::string> exported = jsonString(*exportedAt);
+    if (!exported || !Date::fromISO8601(*exported)) return std::nullopt;
     return decodeArray(*presets, JsonDateForm::iso8601);
 }
 
@@ -56,15 +58,21 @@ std::string_view TransferError::sentence(Kind kind) {
 std::string exportData(std::span<const UserPreset> presets) { return exportData(presets, Date::now()); }
 
 std::string exportData(std::span<const UserPreset> presets, Date exportedAt) {
-    Json list = Json::array();
-    for (const UserPreset& p : presets) list.push_back(p.toJson(JsonDateForm::iso8601));
-    Json file = Json::object();
-    file["format"] = std::string(kFormat);
-    file["version"] = kVersion;
-    file["exportedAt"] = encodeDate(exportedAt, JsonDateForm::iso8601);
-    file["presets"] = std::move(list);
-    return encodingRecord("PresetTransfer",
-                          [&] { return encodeJson(file, JsonWriteOptions{.pretty = true, .sortedKeys = true}); });
+    // The keys are written sorted, so the order they are set in does not show; the presets
+    // are written first so a damaged preset is reported before a date out of range.
+    auto build = [&](Json& file) {
+        makeJsonObject(file);
+        Json& list = setJsonMember(file, "presets");
+        makeJsonArray(list);
+        for (const UserPreset& p : presets) p.writeJson(appendJsonElement(list), JsonDateForm::iso8601);
+        const std::string exported = encodeISO8601(exportedAt);
+        setJsonString(file, "format", kFormat);
+        setJsonInteger(file, "version", kVersion);
+        setJsonString(file, "exportedAt", exported);
+    };
+    return encodingRecord("PresetTransfer", [&] {
+        return encodeJsonBuiltBy(build, JsonWriteOptions{.pretty = true, .sortedKeys = true});
+    });
 }
 
 std::string fileName(std::span<const UserPreset> presets) {
@@ -76,13 +84,13 @@ std::string fileName(std::span<const UserPreset> presets) {
 
 std::vector<UserPreset> importPresets(std::string_view bytes) {
     // Parse errors are kept out of the exception path: the text is outside input.
-    const std::optional<nlohmann::json> parsed = tryParseJson<nlohmann::json>(bytes);
-    if (!parsed) throw TransferError(TransferError::Kind::notAPresetFile);
-    const nlohmann::json& document = *parsed;
-    std::optional<std::vector<UserPreset>> presets = decodeFile(document);
-    if (!presets) presets = decodeArray(document, JsonDateForm::iso8601);
-    if (!presets) presets = decodeArray(document, JsonDateForm::secondsSince2001);
-    if (!presets) throw TransferError(TransferError::Kind::notAPresetFile);
+    std::optional<std::vector<UserPreset>> presets;
+    const bool parsed = readJsonText(bytes, [&](const nlohmann::json& document) {
+        presets = decodeFile(document);
+        if (!presets) presets = decodeArray(document, JsonDateForm::iso8601);
+        if (!presets) presets = decodeArray(document, JsonDateForm::secondsSince2001);
+    });
+    if (!parsed || !presets) throw TransferError(TransferError::Kind::notAPresetFile);
     if (presets->empty()) throw TransferError(TransferError::Kind::empty);
     for (UserPreset& p : *presets) p.id = Uuid::random();
     return std::move(*presets);

@@ -14,12 +14,11 @@ namespace {
 constexpr const char* kRecord = "RAWHandoffRecipe";
 }
 
-ordered_json RAWHandoffRecipe::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["recipe"] = recipe.toJson();
-    j["modifiedAt"] = model::detail::encodable(modifiedAt, kRecord, "modifiedAt");
-    j["sourceDeviceName"] = sourceDeviceName;
-    return j;
+void RAWHandoffRecipe::writeJson(ordered_json& j) const {
+    makeJsonObject(j);
+    recipe.writeJson(setJsonMember(j, "recipe"));
+    model::detail::setEncodable(j, "modifiedAt", modifiedAt, kRecord);
+    setJsonString(j, "sourceDeviceName", sourceDeviceName);
 }
 
 RAWHandoffRecipe RAWHandoffRecipe::fromJson(const json& j) {
@@ -33,20 +32,22 @@ RAWHandoffRecipe RAWHandoffRecipe::fromJson(const json& j) {
     if (!ms || !std::isfinite(*ms)) model::detail::failDecoding(kRecord, "\"modifiedAt\" is missing or not a finite number.");
     r.modifiedAt = *ms;
     const json* device = model::detail::member(j, "sourceDeviceName");
-    if (!device || !device->is_string()) model::detail::failDecoding(kRecord, "\"sourceDeviceName\" is missing or not text.");
-    r.sourceDeviceName = device->get<std::string>();
+    std::optional<std::string> deviceName = device ? jsonString(*device) : std::nullopt;
+    if (!deviceName) model::detail::failDecoding(kRecord, "\"sourceDeviceName\" is missing or not text.");
+    r.sourceDeviceName = std::move(*deviceName);
     return r;
 }
 
 std::string RAWHandoffRecipe::encoded() const {
     // A device name that is not UTF-8 is refused, never written changed.
-    return encodingRecord(kRecord, [&] { return encodeJson(toJson()); });
+    return encodingRecord(kRecord, [&] { return encodeJsonBuiltBy([&](ordered_json& j) { writeJson(j); }); });
 }
 
 RAWHandoffRecipe RAWHandoffRecipe::decode(std::string_view text) {
-    std::optional<json> j = tryParseJson<json>(text);
-    if (!j) model::detail::failDecoding(kRecord, "the text is not JSON.");
-    return fromJson(*j);
+    RAWHandoffRecipe r;
+    if (!readJsonText(text, [&](const json& j) { r = fromJson(j); }))
+        model::detail::failDecoding(kRecord, "the text is not JSON.");
+    return r;
 }
 
 }  // namespace quorvel

@@ -27,7 +27,14 @@ struct RAWHandoffRecipe {
 
     // Keys recipe, modifiedAt, sourceDeviceName. Throws JsonEncodingError for a non-finite
     // number.
-    nlohmann::ordered_json toJson() const;
+    void writeJson(nlohmann::ordered_json& out) const;
+    // The same as a whole document (where the JSON library's full header is included).
+    template <class J = nlohmann::ordered_json>
+    J toJson() const {
+        J j;
+        writeJson(j);
+        return j;
+    }
     // All three keys are required. Throws JsonDecodingError.
     static RAWHandoffRecipe fromJson(const nlohmann::json& j);
 

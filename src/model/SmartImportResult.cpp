@@ -18,18 +18,18 @@ const json& required(const json& j, const char* key) {
 
 std::string requiredText(const json& j, const char* key) {
     const json& v = required(j, key);
-    if (!v.is_string()) model::detail::failDecoding(kRecord, std::string("\"") + key + "\" is not text.");
-    return v.get<std::string>();
+    std::optional<std::string> text = jsonString(v);
+    if (!text) model::detail::failDecoding(kRecord, std::string("\"") + key + "\" is not text.");
+    return std::move(*text);
 }
 }  // namespace
 
-ordered_json SmartImportResult::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["recipe"] = recipe.toJson();
-    j["presetID"] = presetID;
-    j["summary"] = summary;
-    j["hasPeople"] = hasPeople;
-    return j;
+void SmartImportResult::writeJson(ordered_json& j) const {
+    makeJsonObject(j);
+    recipe.writeJson(setJsonMember(j, "recipe"));
+    setJsonString(j, "presetID", presetID);
+    setJsonString(j, "summary", summary);
+    setJsonBool(j, "hasPeople", hasPeople);
 }
 
 SmartImportResult SmartImportResult::fromJson(const json& j) {
@@ -39,8 +39,9 @@ SmartImportResult SmartImportResult::fromJson(const json& j) {
     r.presetID = requiredText(j, "presetID");
     r.summary = requiredText(j, "summary");
     const json& people = required(j, "hasPeople");
-    if (!people.is_boolean()) model::detail::failDecoding(kRecord, "\"hasPeople\" is not a boolean.");
-    r.hasPeople = people.get<bool>();
+    const std::optional<bool> hasPeople = jsonBool(people);
+    if (!hasPeople) model::detail::failDecoding(kRecord, "\"hasPeople\" is not a boolean.");
+    r.hasPeople = *hasPeople;
     return r;
 }
 

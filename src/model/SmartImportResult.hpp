@@ -17,7 +17,14 @@ struct SmartImportResult {
     bool operator==(const SmartImportResult&) const = default;
 
     // Keys recipe, presetID, summary, hasPeople, always. Throws JsonEncodingError.
-    nlohmann::ordered_json toJson() const;
+    void writeJson(nlohmann::ordered_json& out) const;
+    // The same as a whole document (where the JSON library's full header is included).
+    template <class J = nlohmann::ordered_json>
+    J toJson() const {
+        J j;
+        writeJson(j);
+        return j;
+    }
     // All four keys are required. Throws JsonDecodingError.
     static SmartImportResult fromJson(const nlohmann::json& j);
 };

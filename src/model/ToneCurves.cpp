@@ -75,22 +75,20 @@ double ToneCurves::Spline::value(double x) const {
     return model::detail::clampTo(v, 0, 1);
 }
 
-ordered_json ToneCurves::toJson() const {
-    ordered_json j = ordered_json::object();
-    for (const auto& f : kToneCurvesFields)
-        j[std::string(f.key)] = model::detail::encodableList(this->*f.member, "ToneCurves", f.key);
-    return j;
+void ToneCurves::writeJson(ordered_json& j) const {
+    makeJsonObject(j);
+    for (const auto& f : kToneCurvesFields) model::detail::setEncodableList(j, f.key, this->*f.member, "ToneCurves");
 }
 
 namespace {
 
 std::vector<double> decodeChannel(const json& obj, std::string_view key) {
     const json* v = model::detail::member(obj, key);
-    if (!v || !v->is_array() || v->size() != 5) return ToneCurves::identityCurve();
+    if (!v || !isJsonArray(*v) || jsonArraySize(*v) != 5) return ToneCurves::identityCurve();
     std::vector<double> out;
     out.reserve(5);
-    for (const auto& e : *v) {
-        auto d = model::detail::numberValue(e);
+    for (std::size_t i = 0; i < 5; ++i) {
+        auto d = model::detail::numberValue(jsonElement(*v, i));
         if (!d || !std::isfinite(*d)) return ToneCurves::identityCurve();
         out.push_back(kToneCurveHeightRange.clamp(*d));
     }

@@ -92,7 +92,14 @@ struct ToneCurves {
     bool operator==(const ToneCurves&) const = default;
 
     // All four keys in order. Throws JsonEncodingError for a non-finite height.
-    nlohmann::ordered_json toJson() const;
+    void writeJson(nlohmann::ordered_json& out) const;
+    // The same as a whole document (where the JSON library's full header is included).
+    template <class J = nlohmann::ordered_json>
+    J toJson() const {
+        J j;
+        writeJson(j);
+        return j;
+    }
     // Tolerant: each damaged channel becomes the identity curve, heights clamp to 0...1.
     // Throws JsonDecodingError only when the value is not an object.
     static ToneCurves fromJson(const nlohmann::json& j);

@@ -9,11 +9,10 @@ namespace quorvel {
 using model::detail::json;
 using model::detail::ordered_json;
 
-ordered_json UserMask::Point::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["x"] = model::detail::encodable(x, "UserMask.Point", "x");
-    j["y"] = model::detail::encodable(y, "UserMask.Point", "y");
-    return j;
+void UserMask::Point::writeJson(ordered_json& j) const {
+    makeJsonObject(j);
+    model::detail::setEncodable(j, "x", x, "UserMask.Point");
+    model::detail::setEncodable(j, "y", y, "UserMask.Point");
 }
 
 UserMask::Point UserMask::Point::fromJson(const json& j) {
@@ -30,29 +29,30 @@ UserMask::Point UserMask::Point::fromJson(const json& j) {
     return p;
 }
 
-ordered_json UserMask::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["id"] = id.text();
-    j["kind"] = std::string(rawValue(kind));
-    j["exposure"] = model::detail::encodable(exposure, "UserMask", "exposure");
-    j["temperature"] = model::detail::encodable(temperature, "UserMask", "temperature");
-    j["saturation"] = model::detail::encodable(saturation, "UserMask", "saturation");
-    j["clarity"] = model::detail::encodable(clarity, "UserMask", "clarity");
-    j["start"] = start.toJson();
-    j["end"] = end.toJson();
-    return j;
+void UserMask::writeJson(ordered_json& j) const {
+    makeJsonObject(j);
+    setJsonString(j, "id", id.text());
+    setJsonString(j, "kind", rawValue(kind));
+    model::detail::setEncodable(j, "exposure", exposure, "UserMask");
+    model::detail::setEncodable(j, "temperature", temperature, "UserMask");
+    model::detail::setEncodable(j, "saturation", saturation, "UserMask");
+    model::detail::setEncodable(j, "clarity", clarity, "UserMask");
+    start.writeJson(setJsonMember(j, "start"));
+    end.writeJson(setJsonMember(j, "end"));
 }
 
 UserMask UserMask::fromJson(const json& j) {
     model::detail::requireObject(j, "UserMask");
     UserMask m;
     if (const json* id = model::detail::member(j, "id")) {
-        auto parsed = id->is_string() ? Uuid::parse(id->get_ref<const std::string&>()) : std::nullopt;
+        const std::optional<std::string> text = jsonString(*id);
+        auto parsed = text ? Uuid::parse(*text) : std::nullopt;
         if (!parsed) model::detail::failDecoding("UserMask", "\"id\" is not a UUID.");
         m.id = *parsed;
     }
     const json* kind = model::detail::member(j, "kind");
-    auto k = kind && kind->is_string() ? userMaskKindFromRaw(kind->get_ref<const std::string&>()) : std::nullopt;
+    const std::optional<std::string> kindText = kind ? jsonString(*kind) : std::nullopt;
+    auto k = kindText ? userMaskKindFromRaw(*kindText) : std::nullopt;
     if (!k) model::detail::failDecoding("UserMask", "\"kind\" is missing or unknown.");
     m.kind = *k;
     auto number = [&](const char* key, double limit) {

@@ -50,7 +50,14 @@ struct UserMask {
 
         bool operator==(const Point&) const = default;
 
-        nlohmann::ordered_json toJson() const;
+        void writeJson(nlohmann::ordered_json& out) const;
+        // The same as a whole document (where the JSON library's full header is included).
+        template <class J = nlohmann::ordered_json>
+        J toJson() const {
+            J j;
+            writeJson(j);
+            return j;
+        }
         // `x` and `y` required numbers; non-finite becomes 0.5, values clamp to 0...1.
         static Point fromJson(const nlohmann::json& j);
     };
@@ -70,7 +77,14 @@ struct UserMask {
     bool operator==(const UserMask&) const = default;
 
     // All keys in order, the id upper-case. Throws JsonEncodingError for a non-finite value.
-    nlohmann::ordered_json toJson() const;
+    void writeJson(nlohmann::ordered_json& out) const;
+    // The same as a whole document (where the JSON library's full header is included).
+    template <class J = nlohmann::ordered_json>
+    J toJson() const {
+        J j;
+        writeJson(j);
+        return j;
+    }
     // `kind` is required; a missing id gets a fresh one, numbers clamp to their ranges.
     // Throws JsonDecodingError for a damaged id, kind, number or point.
     static UserMask fromJson(const nlohmann::json& j);

@@ -2,11 +2,12 @@
 
 #include <cmath>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "model/LookRecipe.hpp"
 #include "platform/json/JsonDecoding.hpp"
 #include "platform/json/JsonEncoding.hpp"
+#include "platform/json/JsonValues.hpp"
 
 namespace quorvel {
 namespace {
@@ -18,23 +19,22 @@ constexpr const char* kRecord = "UserPreset";
 }
 
 const nlohmann::json& required(const nlohmann::json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) fail(std::string("missing \"") + key + "\".");
-    return *it;
+    const nlohmann::json* v = member(j, key);
+    if (!v) fail(std::string("missing \"") + key + "\".");
+    return *v;
 }
 
-const std::string& requiredString(const nlohmann::json& j, const char* key) {
-    const auto& v = required(j, key);
-    if (!v.is_string()) fail(std::string("\"") + key + "\" is not a string.");
-    return v.get_ref<const std::string&>();
+std::string requiredString(const nlohmann::json& j, const char* key) {
+    std::optional<std::string> text = jsonString(required(j, key));
+    if (!text) fail(std::string("\"") + key + "\" is not a string.");
+    return std::move(*text);
 }
 
 double requiredNumber(const nlohmann::json& j, const char* key) {
-    const auto& v = required(j, key);
-    if (!v.is_number()) fail(std::string("\"") + key + "\" is not a number.");
-    const double d = v.get<double>();
-    if (!std::isfinite(d)) fail(std::string("\"") + key + "\" is not a finite number.");
-    return d;
+    const std::optional<double> d = jsonNumber(required(j, key));
+    if (!d) fail(std::string("\"") + key + "\" is not a number.");
+    if (!std::isfinite(*d)) fail(std::string("\"") + key + "\" is not a finite number.");
+    return *d;
 }
 
 double encodableNumber(double v, const char* field) {
@@ -58,43 +58,43 @@ UserPreset UserPreset::make(std::string name, const LookRecipe& recipe) {
     return p;
 }
 
-nlohmann::ordered_json UserPreset::toJson(JsonDateForm dates) const {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    j["id"] = id.text();
-    j["name"] = name;
-    j["look"] = std::string(rawValue(look));
-    j["strength"] = encodableNumber(strength, "strength");
-    j["exposure"] = encodableNumber(exposure, "exposure");
-    if (adjustments) j["adjustments"] = adjustments->toJson();
+void UserPreset::writeJson(nlohmann::ordered_json& j, JsonDateForm dates) const {
+    makeJsonObject(j);
+    setJsonString(j, "id", id.text());
+    setJsonString(j, "name", name);
+    setJsonString(j, "look", rawValue(look));
+    setJsonNumber(j, "strength", encodableNumber(strength, "strength"));
+    setJsonNumber(j, "exposure", encodableNumber(exposure, "exposure"));
+    if (adjustments) adjustments->writeJson(setJsonMember(j, "adjustments"));
     if (!std::isfinite(createdAt.secondsSinceReferenceDate))
         throw JsonEncodingError(JsonEncodingError::Kind::nonFiniteNumber, "/createdAt",
                                 "\"createdAt\" is not a finite number.", kRecord);
-    j["createdAt"] = encodingRecord(kRecord, [&] { return encodeDate(createdAt, dates); });
-    return j;
+    encodingRecord(kRecord, [&] { setJsonDate(j, "createdAt", createdAt, dates); });
 }
 
 UserPreset UserPreset::fromJson(const nlohmann::json& j, JsonDateForm dates) {
-    if (!j.is_object()) fail("the value is not an object.");
+    if (!isJsonObject(j)) fail("the value is not an object.");
     UserPreset p;
     const auto id = Uuid::parse(requiredString(j, "id"));
     if (!id) fail("\"id\" is not a UUID.");
     p.id = *id;
     p.name = requiredString(j, "name");
-    const std::string& lookName = requiredString(j, "look");
+    const std::string lookName = requiredString(j, "look");
     const auto look = photoLookFromRaw(lookName);
     if (!look) fail("unknown look \"" + lookName + "\".");
     p.look = *look;
     p.strength = requiredNumber(j, "strength");
     p.exposure = requiredNumber(j, "exposure");
-    if (auto it = j.find("adjustments"); it != j.end() && !it->is_null()) {
+    if (const nlohmann::json* a = member(j, "adjustments")) {
         // Only a value of the wrong JSON type fails the preset; its members read tolerantly.
-        if (!it->is_object()) fail("\"adjustments\" is not an object.");
-        p.adjustments = LookAdjustments::fromJson(*it);
+        if (!isJsonObject(*a)) fail("\"adjustments\" is not an object.");
+        p.adjustments = LookAdjustments::fromJson(*a);
     }
     const auto& created = required(j, "createdAt");
     if (dates == JsonDateForm::iso8601) {
-        if (!created.is_string()) fail("\"createdAt\" is not a date text.");
-        const auto date = Date::fromISO8601(created.get_ref<const std::string&>());
+        const std::optional<std::string> text = jsonString(created);
+        if (!text) fail("\"createdAt\" is not a date text.");
+        const auto date = Date::fromISO8601(*text);
         if (!date) fail("\"createdAt\" is not an ISO-8601 date.");
         p.createdAt = *date;
     } else {

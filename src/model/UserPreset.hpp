@@ -33,7 +33,14 @@ struct UserPreset {
     // Keys in declaration order; "adjustments" left out when absent; the date in `dates`
     // (seconds since 2001 in the user default, ISO-8601 in the preset file).
     // Throws JsonEncodingError for a non-finite number.
-    nlohmann::ordered_json toJson(JsonDateForm dates) const;
+    void writeJson(nlohmann::ordered_json& out, JsonDateForm dates) const;
+    // The same as a whole document (where the JSON library's full header is included).
+    template <class J = nlohmann::ordered_json>
+    J toJson(JsonDateForm dates) const {
+        J j;
+        writeJson(j, dates);
+        return j;
+    }
     // Strict: a missing or mistyped required member, an unknown look, or "adjustments" of
     // the wrong JSON type throws JsonDecodingError. Adjustments themselves read tolerantly.
     static UserPreset fromJson(const nlohmann::json& j, JsonDateForm dates);

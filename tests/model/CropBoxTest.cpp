@@ -4,14 +4,14 @@
 #include <limits>
 #include <numbers>
 
-#include <nlohmann/json.hpp>
-
 #include "model/CropBox.hpp"
+#include "support/JsonText.hpp"
 
 namespace quorvel {
 namespace {
 
-using nlohmann::json;
+using test::fromJsonText;
+using test::toJsonText;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -46,17 +46,17 @@ TEST(CropBoxTest, NormalisationKeepsTheRectangleInsideThePhoto) {
 }
 
 TEST(CropBoxTest, DecodingIsTolerantAndNormalises) {
-    EXPECT_EQ(CropBox::fromJson(json::object()), CropBox::identity());
-    const auto partly = CropBox::fromJson(json::parse(
-        R"({"x":0.4,"y":0.25,"width":"half","height":0.5,"angle":-50,"quarterTurns":5,"flipped":true})"));
+    EXPECT_EQ(fromJsonText<CropBox>("{}"), CropBox::identity());
+    const auto partly = fromJsonText<CropBox>(
+        R"({"x":0.4,"y":0.25,"width":"half","height":0.5,"angle":-50,"quarterTurns":5,"flipped":true})");
     EXPECT_EQ(partly, (CropBox{0, 0.25, 1, 0.5, -45, 1, true}));
-    EXPECT_EQ(CropBox::fromJson(json::parse(R"({"x":0.8,"width":0.5})")).x, 0.5);
-    EXPECT_EQ(CropBox::fromJson(json::parse(R"({"quarterTurns":1.5,"flipped":"yes"})")), CropBox::identity());
-    EXPECT_ANY_THROW(CropBox::fromJson(json::parse("7")));
+    EXPECT_EQ(fromJsonText<CropBox>(R"({"x":0.8,"width":0.5})").x, 0.5);
+    EXPECT_EQ(fromJsonText<CropBox>(R"({"quarterTurns":1.5,"flipped":"yes"})"), CropBox::identity());
+    EXPECT_ANY_THROW(fromJsonText<CropBox>("7"));
 
     const CropBox box{0.125, 0.25, 0.5, 0.5, 3.5, 2, true};
-    EXPECT_EQ(CropBox::fromJson(json::parse(box.toJson().dump())), box);
-    EXPECT_EQ(box.toJson().dump(),
+    EXPECT_EQ(fromJsonText<CropBox>(toJsonText(box)), box);
+    EXPECT_EQ(toJsonText(box),
               R"({"x":0.125,"y":0.25,"width":0.5,"height":0.5,"angle":3.5,"quarterTurns":2,"flipped":true})");
 }
 

@@ -3,16 +3,15 @@
 #include <cmath>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "model/ColorGrading.hpp"
 #include "model/HSLAdjustments.hpp"
 #include "model/ToneCurves.hpp"
+#include "support/JsonText.hpp"
 
 namespace quorvel {
 namespace {
 
-using nlohmann::json;
+using test::fromJsonText;
 using Spline = ToneCurves::Spline;
 
 // Samples the curve finely and checks it stays in 0...1 and never decreases.
@@ -72,25 +71,24 @@ TEST(ToneCurvesTest, TangentsFollowTheMonotoneMethod) {
 }
 
 TEST(ToneCurvesTest, ChannelsAreRepairedOneByOne) {
-    const auto c = ToneCurves::fromJson(json::parse(
-        R"({"master":[0,0.3,0.6,0.8,1.4],"red":[0,0.5,1],"green":[0,0.2,"x",0.8,1]})"));
+    const auto c = fromJsonText<ToneCurves>(
+        R"({"master":[0,0.3,0.6,0.8,1.4],"red":[0,0.5,1],"green":[0,0.2,"x",0.8,1]})");
     EXPECT_EQ(c.master, (std::vector<double>{0, 0.3, 0.6, 0.8, 1}));
     EXPECT_EQ(c.red, ToneCurves::identityCurve());
     EXPECT_EQ(c.green, ToneCurves::identityCurve());
     EXPECT_EQ(c.blue, ToneCurves::identityCurve());
     EXPECT_EQ(c.curve(ToneCurveChannel::master), c.master);
-    EXPECT_ANY_THROW(ToneCurves::fromJson(json::parse("[0,1]")));
+    EXPECT_ANY_THROW(fromJsonText<ToneCurves>("[0,1]"));
 }
 
 TEST(ToneCurvesTest, HSLAndGradingClampAndFallBack) {
-    const auto hsl = HSLAdjustments::fromJson(
-        json::parse(R"({"hue":[1,2,3,4,5,6,7],"saturation":[180,0,0,0,0,0,0,-5]})"));
+    const auto hsl = fromJsonText<HSLAdjustments>(R"({"hue":[1,2,3,4,5,6,7],"saturation":[180,0,0,0,0,0,0,-5]})");
     EXPECT_EQ(hsl.hue, HSLAdjustments::zeroBands());
     EXPECT_EQ(hsl.saturation, (std::vector<double>{100, 0, 0, 0, 0, 0, 0, -5}));
     EXPECT_EQ(hsl.luminance, HSLAdjustments::zeroBands());
 
-    const auto g = ColorGrading::fromJson(
-        json::parse(R"({"shadowHue":400,"shadowAmount":"lots","highlightAmount":-20,"balance":150})"));
+    const auto g = fromJsonText<ColorGrading>(
+        R"({"shadowHue":400,"shadowAmount":"lots","highlightAmount":-20,"balance":150})");
     EXPECT_EQ(g, (ColorGrading{360, 0, 40, 0, 100}));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// Private JSON reading and writing helpers of the develop records (sources only).
+// Private JSON reading and writing helpers of the develop records (sources only). They see
+// only the JSON library's forward declarations; the documents are built and inspected
+// through platform/json/JsonValues.hpp.
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -7,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/json/JsonDecoding.hpp"
 #include "platform/json/JsonEncoding.hpp"
+#include "platform/json/JsonValues.hpp"
 
 namespace quorvel::model::detail {
 
@@ -25,10 +28,16 @@ inline double encodable(double v, const char* record, std::string_view field) {
     return v;
 }
 
-inline ordered_json encodableList(const std::vector<double>& values, const char* record, std::string_view field) {
-    ordered_json a = ordered_json::array();
-    for (double v : values) a.push_back(encodable(v, record, field));
-    return a;
+// The number under `field`, refused when not finite.
+inline void setEncodable(ordered_json& j, std::string_view field, double v, const char* record) {
+    setJsonNumber(j, field, encodable(v, record, field));
+}
+
+// The list under `field`, refused when any element is not finite.
+inline void setEncodableList(ordered_json& j, std::string_view field, const std::vector<double>& values,
+                             const char* record) {
+    for (double v : values) encodable(v, record, field);
+    setJsonNumbers(j, field, values);
 }
 
 [[noreturn]] inline void failDecoding(const char* record, const std::string& why) {
@@ -36,22 +45,19 @@ inline ordered_json encodableList(const std::vector<double>& values, const char*
 }
 
 inline void requireObject(const json& j, const char* record) {
-    if (!j.is_object())
+    if (!isJsonObject(j))
         throw JsonDecodingError(JsonDecodingError::Kind::notAnObject, "", "the value is not an object.", record);
 }
 
 // Null for a missing key or an explicit null.
 using quorvel::member;
 
-inline std::optional<double> numberValue(const json& v) {
-    if (!v.is_number()) return std::nullopt;
-    return v.get<double>();
-}
+inline std::optional<double> numberValue(const json& v) { return jsonNumber(v); }
 
 // An integer, also when written with a zero fraction (3.0); nothing for anything else or
 // a number outside the 64-bit range.
 inline std::optional<std::int64_t> integerValue(const json& v) {
-    if (!v.is_number()) return std::nullopt;
+    if (!jsonNumber(v)) return std::nullopt;
     return decodeOrNothing([&] { return decodeInt(v); });
 }
 
