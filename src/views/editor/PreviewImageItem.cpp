@@ -8,6 +8,7 @@
 #include "appmodel/AppModel.hpp"
 #include "views/editor/MaskOverlayLogic.hpp"
 #include "views/editor/PhotoCanvasController.hpp"
+#include "views/style/TexturedImageNode.hpp"
 
 namespace quorvel {
 
@@ -73,55 +74,23 @@ SharedDraft PreviewImageItem::draft() const {
 
 QSGNode* PreviewImageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (clippingOverlay_) {
-        const ImageHandle overlay = canvas_ ? canvas_->model().histogramState()->clippingOverlay() : nullptr;
-        if (!overlay || overlay->isEmpty() || width() <= 0 || height() <= 0) {
-            delete old;
-            texturedOverlay_.reset();
-            return nullptr;
-        }
-        auto* node = static_cast<QSGImageNode*>(old);
-        if (!node) {
-            node = window()->createImageNode();
-            node->setOwnsTexture(true);
-            node->setFiltering(QSGTexture::Linear);
-            texturedOverlay_.reset();
-        }
-        if (texturedOverlay_ != overlay) {
+        ImageHandle overlay = canvas_ ? canvas_->model().histogramState()->clippingOverlay() : nullptr;
+        if (overlay && overlay->isEmpty()) overlay.reset();
+        return texturedImageNode(*this, old, texturedOverlay_, overlay, [&overlay] {
             // At most 1024 pixels long: one conversion per overlay, premultiplied as it is made.
             QImage image(overlay->width(), overlay->height(), QImage::Format_RGBA8888_Premultiplied);
             overlay->toInterleaved8(image.bits(), static_cast<std::size_t>(image.bytesPerLine()), 4);
-            node->setTexture(window()->createTextureFromImage(image));
-            texturedOverlay_ = overlay;
-        }
-        node->setRect(boundingRect());
-        return node;
+            return image;
+        });
     }
-    const SharedDraft shown = draft();
+    SharedDraft shown = draft();
     const bool drawable = shown && shown->pixelWidth > 0 && shown->pixelHeight > 0 &&
                           shown->rgba.size() >= std::size_t(shown->pixelWidth) * std::size_t(shown->pixelHeight) * 4;
-    if (!drawable || width() <= 0 || height() <= 0) {
-        delete old;
-        textured_.reset();
-        return nullptr;
-    }
-    auto* node = static_cast<QSGImageNode*>(old);
-    if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
-        textured_.reset();
-    }
-    if (textured_ != shown) {
-        // The image borrows the draft's bytes and holds a reference until it is released.
-        auto* holder = new SharedDraft(shown);
-        const QImage image(shown->rgba.data(), shown->pixelWidth, shown->pixelHeight, shown->pixelWidth * 4,
-                           maskOverlay_ ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888,
-                           [](void* held) { delete static_cast<SharedDraft*>(held); }, holder);
-        node->setTexture(window()->createTextureFromImage(image));
-        textured_ = shown;
-    }
-    node->setRect(boundingRect());
-    return node;
+    if (!drawable) shown.reset();
+    return texturedImageNode(*this, old, textured_, shown, [this, &shown] {
+        return sharedPixelsImage(shown, shown->rgba.data(), shown->pixelWidth, shown->pixelHeight,
+                                 maskOverlay_ ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888);
+    });
 }
 
 }  // namespace quorvel

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "views/style/TexturedImageNode.hpp"
+
 namespace quorvel {
 
 LookStillItem::LookStillItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
@@ -43,35 +45,20 @@ void LookStillItem::stillsChanged() {
 }
 
 QSGNode* LookStillItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    const SharedStill shown = shown_;
+    SharedStill shown = shown_;
     const bool drawable = shown && shown->width > 0 && shown->height > 0 &&
                           shown->rgba.size() >= std::size_t(shown->width) * std::size_t(shown->height) * 4;
-    if (!drawable || width() <= 0 || height() <= 0) {
-        delete old;
-        textured_.reset();
-        return nullptr;
-    }
-    auto* node = static_cast<QSGImageNode*>(old);
-    if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
-        textured_.reset();
-    }
-    if (textured_ != shown) {
-        auto* holder = new SharedStill(shown);
-        const QImage image(shown->rgba.data(), shown->width, shown->height, shown->width * 4,
-                           QImage::Format_RGBA8888_Premultiplied,
-                           [](void* held) { delete static_cast<SharedStill*>(held); }, holder);
-        node->setTexture(window()->createTextureFromImage(image));
-        textured_ = shown;
-    }
+    if (!drawable) shown.reset();
+    QSGImageNode* node = texturedImageNode(*this, old, textured_, shown, [&shown] {
+        return sharedPixelsImage(shown, shown->rgba.data(), shown->width, shown->height,
+                                 QImage::Format_RGBA8888_Premultiplied);
+    });
+    if (!node) return nullptr;
     // Scaled to fill: the largest middle part of the still with the item's shape.
     const double stillW = shown->width, stillH = shown->height;
     const double scale = std::max(width() / stillW, height() / stillH);
     const double sourceW = width() / scale, sourceH = height() / scale;
     node->setSourceRect(QRectF((stillW - sourceW) / 2, (stillH - sourceH) / 2, sourceW, sourceH));
-    node->setRect(boundingRect());
     return node;
 }
 
