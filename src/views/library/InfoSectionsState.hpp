@@ -45,8 +45,8 @@ class InfoSectionsState : public QObject {
     Q_PROPERTY(QString summary READ summary NOTIFY changed)
     Q_PROPERTY(bool pasteEnabled READ pasteEnabled NOTIFY changed)
     Q_PROPERTY(bool syncEnabled READ syncEnabled NOTIFY changed)
-    // The automatic film choice waits for the scene analysis; the button stays disabled.
-    Q_PROPERTY(bool autoFilmEnabled READ autoFilmEnabled CONSTANT)
+    // Enabled whenever the develop block shows; the choice itself runs in the model.
+    Q_PROPERTY(bool autoFilmEnabled READ autoFilmEnabled NOTIFY changed)
     // {id, title} per film, the automatic look left out.
     Q_PROPERTY(QVariantList filmEntries READ filmEntries CONSTANT)
     // {kind: "header", title}, {kind: "entry", id, title, user, enabled}, {kind: "separator"}.
@@ -73,7 +73,7 @@ public:
     QString summary() const { return develop_ ? develop_->summary : QString(); }
     bool pasteEnabled() const { return develop_ && develop_->pasteEnabled; }
     bool syncEnabled() const { return develop_ && develop_->syncEnabled; }
-    bool autoFilmEnabled() const { return false; }
+    bool autoFilmEnabled() const { return develop_.has_value(); }
     static QVariantList filmEntries();
     QVariantList presetItems() const { return presetItems_; }
 

@@ -198,7 +198,7 @@ private slots:
                  QStringLiteral("Ratings, flags, and color labels apply to all 3 selected photos."));
         QVERIFY(rig.item("syncSettings")->isEnabled());
         QVERIFY(!rig.item("pasteSettings")->isEnabled());
-        QVERIFY(!rig.item("autoFilm")->isEnabled());
+        QVERIFY(rig.item("autoFilm")->isEnabled());
 
         // " Beach " on three photos, one already holding it: one "Beach" each, at the end.
         rig.type(QStringLiteral(" Beach "));
