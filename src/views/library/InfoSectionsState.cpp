@@ -141,21 +141,7 @@ void InfoSectionsState::applyFilm(const QString& look) {
 }
 
 void InfoSectionsState::applyPreset(const QString& id, bool user) {
-    if (!model_ || !photo_) return;
-    if (!user) {
-        if (const ProfessionalPreset* preset = ProfessionalPreset::preset(id.toStdString()))
-            model_->applyProfessionalPreset(*preset, model_->targetIDs());
-        return;
-    }
-    const auto uuid = Uuid::parse(id.toStdString());
-    if (!uuid) return;
-    for (const UserPreset& preset : model_->presets().presets()) {
-        if (preset.id != *uuid) continue;
-        const UserPreset chosen = preset;
-        model_->updateRecipes(model_->targetIDs(),
-                              [&chosen](const LookRecipe& recipe) { return recipeApplying(recipe, chosen); });
-        return;
-    }
+    if (model_ && photo_) applyPresetEntry(*model_, id.toStdString(), user, model_->targetIDs());
 }
 
 void InfoSectionsState::autoFilm() {

@@ -180,22 +180,7 @@ void PhotoContextMenuLogic::applyFilm(const QString& look) {
 }
 
 void PhotoContextMenuLogic::applyPreset(const QString& id, bool user) {
-    if (!model_) return;
-    const std::vector<Uuid> targets = model_->targetIDs();
-    if (targets.empty()) return;
-    if (!user) {
-        if (const ProfessionalPreset* preset = ProfessionalPreset::preset(id.toStdString()))
-            model_->applyProfessionalPreset(*preset, targets);
-        return;
-    }
-    const auto uuid = Uuid::parse(id.toStdString());
-    if (!uuid) return;
-    for (const UserPreset& preset : model_->presets().presets()) {
-        if (preset.id != *uuid) continue;
-        const UserPreset chosen = preset;
-        model_->updateRecipes(targets, [&chosen](const LookRecipe& recipe) { return recipeApplying(recipe, chosen); });
-        return;
-    }
+    if (model_) applyPresetEntry(*model_, id.toStdString(), user, model_->targetIDs());
 }
 
 void PhotoContextMenuLogic::setRating(int rating) {

@@ -1,5 +1,7 @@
 #include "views/library/PhotoMenus.hpp"
 
+#include "appmodel/AppModel.hpp"
+#include "model/PresetStore.hpp"
 #include "model/ProfessionalPreset.hpp"
 
 namespace quorvel {
@@ -26,6 +28,22 @@ std::vector<PhotoMenuSection> presetMenuSections(const std::vector<UserPreset>& 
     }
     sections.push_back(std::move(user));
     return sections;
+}
+
+void applyPresetEntry(AppModel& model, const std::string& id, bool user, const std::vector<Uuid>& targets) {
+    if (targets.empty()) return;
+    if (!user) {
+        if (const ProfessionalPreset* preset = ProfessionalPreset::preset(id)) model.applyProfessionalPreset(*preset, targets);
+        return;
+    }
+    const auto uuid = Uuid::parse(id);
+    if (!uuid) return;
+    for (const UserPreset& preset : model.presets().presets()) {
+        if (preset.id != *uuid) continue;
+        const UserPreset chosen = preset;
+        model.updateRecipes(targets, [&chosen](const LookRecipe& recipe) { return recipeApplying(recipe, chosen); });
+        return;
+    }
 }
 
 }  // namespace quorvel

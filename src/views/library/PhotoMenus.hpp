@@ -8,8 +8,11 @@
 
 #include "model/PhotoLook.hpp"
 #include "model/UserPreset.hpp"
+#include "platform/base/Uuid.hpp"
 
 namespace quorvel {
+
+class AppModel;
 
 struct PhotoMenuEntry {
     std::string id;  // a look's raw value, a built-in preset's id, a user preset's UUID text
@@ -33,5 +36,8 @@ std::vector<PhotoMenuEntry> filmMenuEntries();
 // "Quorvel Collection" with the built-in presets in list order, then "Your Presets" with the
 // user's presets in list order (empty: as `empty` says).
 std::vector<PhotoMenuSection> presetMenuSections(const std::vector<UserPreset>& presets, EmptyUserPresets empty);
+// Applies a chosen Preset entry to `targets`: a built-in preset by its id, a user preset by its
+// UUID text. An id that names no preset (one deleted while the menu showed) changes nothing.
+void applyPresetEntry(AppModel& model, const std::string& id, bool user, const std::vector<Uuid>& targets);
 
 }  // namespace quorvel

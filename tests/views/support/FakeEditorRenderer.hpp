@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -155,8 +156,12 @@ private:
     }
     DraftPreview wait(std::size_t index) const {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return calls_.at(index).ended; });
+        // A held call gives up once its task is cancelled, as the real renderer does; otherwise a
+        // call that starts after the test released everything would hold a pool thread for good.
+        const std::stop_token stop = calls_.at(index).call.stop;
+        changed_.wait(lock, stop, [&] { return calls_.at(index).ended; });
         const Entry& entry = calls_.at(index);
+        if (!entry.ended) throw TaskCancelled();
         if (entry.error) std::rethrow_exception(entry.error);
         return entry.value.value_or(DraftPreview{});
     }
@@ -167,7 +172,7 @@ private:
 
     const bool capturesAtOnce_;
     mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
+    mutable std::condition_variable_any changed_;
     mutable std::deque<Entry> calls_;
 };
 
