@@ -12,25 +12,6 @@
 
 namespace quorvel {
 
-namespace {
-
-QVariantList menuItems(const std::vector<PhotoMenuSection>& sections) {
-    QVariantList out;
-    for (const PhotoMenuSection& section : sections) {
-        if (!out.isEmpty()) out.push_back(QVariantMap{{"kind", "separator"}});
-        out.push_back(QVariantMap{{"kind", "header"}, {"title", QString::fromStdString(section.header)}});
-        for (const PhotoMenuEntry& entry : section.entries)
-            out.push_back(QVariantMap{{"kind", "entry"},
-                                      {"id", QString::fromStdString(entry.id)},
-                                      {"title", QString::fromStdString(entry.title)},
-                                      {"user", section.kind == PhotoMenuSection::Kind::user},
-                                      {"enabled", entry.enabled}});
-    }
-    return out;
-}
-
-}  // namespace
-
 BatchBarLogic::BatchBarLogic(QObject* parent) : QObject(parent) { refresh(); }
 
 QObject* BatchBarLogic::model() const { return model_; }
@@ -53,7 +34,7 @@ void BatchBarLogic::refresh() {
     const std::size_t selected = model_ ? model_->selection().size() : 0;
     const bool shown = selected >= 2;
     const QString count = QString::fromStdString(countText(selected));
-    const QVariantList items = menuItems(presetMenuSections(
+    const QVariantList items = presetMenuItems(presetMenuSections(
         model_ ? model_->presets().presets() : std::vector<UserPreset>{}, EmptyUserPresets::leftOut));
     if (shown != shown_) {
         shown_ = shown;

@@ -20,21 +20,6 @@ std::function<void()>& sharedFilmCardCopier() {
     return copy;
 }
 
-QVariantList menuItems(const std::vector<PhotoMenuSection>& sections) {
-    QVariantList out;
-    for (const PhotoMenuSection& section : sections) {
-        if (!out.isEmpty()) out.push_back(QVariantMap{{"kind", "separator"}});
-        out.push_back(QVariantMap{{"kind", "header"}, {"title", QString::fromStdString(section.header)}});
-        for (const PhotoMenuEntry& entry : section.entries)
-            out.push_back(QVariantMap{{"kind", "entry"},
-                                      {"id", QString::fromStdString(entry.id)},
-                                      {"title", QString::fromStdString(entry.title)},
-                                      {"user", section.kind == PhotoMenuSection::Kind::user},
-                                      {"enabled", entry.enabled}});
-    }
-    return out;
-}
-
 }  // namespace
 
 void InfoSectionsState::setFilmCardCopier(std::function<void()> copy) { sharedFilmCardCopier() = std::move(copy); }
@@ -70,7 +55,7 @@ void InfoSectionsState::refresh() {
     if (model_) {
         const std::optional<Uuid> active = model_->activeID();
         photo_ = active ? model_->catalog().photo(*active) : std::nullopt;
-        presetItems_ = menuItems(presetMenuSections(model_->presets().presets(), EmptyUserPresets::shownInert));
+        presetItems_ = presetMenuItems(presetMenuSections(model_->presets().presets(), EmptyUserPresets::shownInert));
     }
     if (photo_) {
         const int targets = static_cast<int>(model_->targetIDs().size());

@@ -1,5 +1,7 @@
 #include "views/library/PhotoMenus.hpp"
 
+#include <QVariantMap>
+
 #include "appmodel/AppModel.hpp"
 #include "model/PresetStore.hpp"
 #include "model/ProfessionalPreset.hpp"
@@ -28,6 +30,21 @@ std::vector<PhotoMenuSection> presetMenuSections(const std::vector<UserPreset>& 
     }
     sections.push_back(std::move(user));
     return sections;
+}
+
+QVariantList presetMenuItems(const std::vector<PhotoMenuSection>& sections) {
+    QVariantList out;
+    for (const PhotoMenuSection& section : sections) {
+        if (!out.isEmpty()) out.push_back(QVariantMap{{"kind", "separator"}});
+        out.push_back(QVariantMap{{"kind", "header"}, {"title", QString::fromStdString(section.header)}});
+        for (const PhotoMenuEntry& entry : section.entries)
+            out.push_back(QVariantMap{{"kind", "entry"},
+                                      {"id", QString::fromStdString(entry.id)},
+                                      {"title", QString::fromStdString(entry.title)},
+                                      {"user", section.kind == PhotoMenuSection::Kind::user},
+                                      {"enabled", entry.enabled}});
+    }
+    return out;
 }
 
 void applyPresetEntry(AppModel& model, const std::string& id, bool user, const std::vector<Uuid>& targets) {

@@ -3,6 +3,7 @@
 // batch bar, the photo context menu and the info panel. The one difference between them is
 // the empty "Your Presets" section: the batch bar leaves it out, the others keep it with the
 // inert entry "No user presets yet".
+#include <QVariantList>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ std::vector<PhotoMenuEntry> filmMenuEntries();
 // "Quorvel Collection" with the built-in presets in list order, then "Your Presets" with the
 // user's presets in list order (empty: as `empty` says).
 std::vector<PhotoMenuSection> presetMenuSections(const std::vector<UserPreset>& presets, EmptyUserPresets empty);
+// The sections as the QML menus take them: {kind: "header", title}, {kind: "entry", id, title,
+// user, enabled}, with {kind: "separator"} between sections.
+QVariantList presetMenuItems(const std::vector<PhotoMenuSection>& sections);
 // Applies a chosen Preset entry to `targets`: a built-in preset by its id, a user preset by its
 // UUID text. An id that names no preset (one deleted while the menu showed) changes nothing.
 void applyPresetEntry(AppModel& model, const std::string& id, bool user, const std::vector<Uuid>& targets);
