@@ -1,11 +1,15 @@
 #include "catalog/CatalogSQLite.hpp"
 
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 
@@ -193,6 +197,53 @@ std::shared_ptr<DecodedChunk<Record>> decodeChunk(const char* record, const Payl
     return decoded;
 }
 
+// Backs fresh storage with memory pages ahead of use, on the pool. The records of a large
+// load are moved into one new list on the reader thread, the thread the load waits for, and
+// there every first touch of a page was a fault: a fifth of its time. The kernel fills the
+// pages without touching their contents, so this runs beside the moves; a kernel without
+// the call leaves the faults where they were. Waited for before the storage can go.
+class PagesAhead {
+public:
+    PagesAhead(TaskPool& pool, const void* storage, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+        constexpr std::size_t kWorthIt = std::size_t(16) << 20;
+        constexpr std::size_t kSlice = std::size_t(32) << 20;
+        if (bytes < kWorthIt) return;
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        if (page == 0 || page > kSlice) return;
+        const auto start = reinterpret_cast<std::uintptr_t>(storage);
+        // Whole pages inside the storage only: the ones at its edges may hold other blocks.
+        const std::uintptr_t end = (start + bytes) / page * page;
+        for (std::uintptr_t begin = (start + page - 1) / page * page; begin < end; begin += kSlice) {
+            const std::size_t length = std::min<std::uintptr_t>(kSlice, end - begin);
+            slices_.push_back(pool.submit(TaskPriority::userInitiated, [begin, length] {
+                (void)madvise(reinterpret_cast<void*>(begin), length, MADV_POPULATE_WRITE);
+            }));
+        }
+#else
+        (void)pool;
+        (void)storage;
+        (void)bytes;
+#endif
+    }
+    ~PagesAhead() {
+        for (const auto& slice : slices_) {
+            // A slice not yet started is dropped, not run: nothing depends on it.
+            slice.cancel();
+            try {
+                slice.wait();
+            } catch (...) {
+                // Cancelled before it ran; the pages fault on first use as before.
+            }
+        }
+    }
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+
+private:
+    std::vector<TaskHandle<void>> slices_;
+};
+
 // Rows per decoding task: large enough that a task outweighs its hand-off, small enough
 // that every worker gets several while the reader keeps stepping.
 constexpr std::size_t kRowsPerChunk = 2048;
@@ -208,10 +259,14 @@ constexpr std::size_t kChunksInFlight = 64;
 // With `sortOrders`, each record's sort order is collected in step with the records. A
 // payload that cannot be read fails with the JSON decoding error naming `record`, also when
 // it is no JSON at all.
+// `whileWaiting`, when given, is other reading for the same connection: the reader runs one
+// slice of it whenever the chunk it must collect next is still decoding, until it answers
+// false (nothing left).
 template <class Record>
 std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* query, const char* countQuery,
                                  std::vector<std::int64_t>* sortOrders = nullptr,
-                                 std::vector<std::int64_t>* rowids = nullptr) {
+                                 std::vector<std::int64_t>* rowids = nullptr,
+                                 std::function<bool()> whileWaiting = nullptr) {
     if (!db) throw CatalogSQLiteError::closedStore();
     std::vector<Record> records;
     std::vector<RowPosition> positions;
@@ -227,9 +282,12 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
     if (sortOrders) sortOrders->clear();
     {
         TaskPool& pool = TaskPool::shared();
+        const PagesAhead pages(pool, records.data(), records.capacity() * sizeof(Record));
         std::deque<TaskHandle<std::shared_ptr<DecodedChunk<Record>>>> pending;
         // Collects the oldest chunk; its decoding error, if any, ends the load here.
         const auto collectOldest = [&] {
+            while (whileWaiting && !pending.front().isDone())
+                if (!whileWaiting()) whileWaiting = nullptr;
             DecodedChunk<Record>& decoded = *pending.front().get();
             if (decoded.error) throw JsonDecodingError(*decoded.error);
             records.insert(records.end(), std::make_move_iterator(decoded.records.begin()),
@@ -331,6 +389,57 @@ void bindFullTextRow(Statement& insert, std::int64_t rowid, const std::string& i
     insert.bindText(6, photo.info.lens.value_or(std::string()));
     insert.bindText(7, displayName(photo.recipe.look));
 }
+
+// The side table's (rowid, id) rows, read a slice at a time so that a load can read them
+// while its payloads decode, then matched against the photos in memory: the join of
+// fullTextMirrorsPhotos seeks the photos table once per row and reads it whole for the count,
+// several times the cost of the load's scan.
+class FullTextRows {
+public:
+    explicit FullTextRows(sqlite3* db) : rows_(db, "SELECT rowid, id FROM photos_fts;") {}
+
+    // Reads up to `count` more rows; false once all are read, or once one row has shown
+    // that the table cannot mirror any list of photos.
+    bool readSome(std::size_t count) {
+        for (; count > 0 && !done_; --count) {
+            if (!rows_.stepRow()) {
+                done_ = true;
+                break;
+            }
+            // Only the upper-case text the writers store can equal a photo's id; any other
+            // spelling fails the match, as a text comparison would.
+            const std::string_view text = rows_.columnText(1);
+            const bool lowerCase = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+            const std::optional<Uuid> id = lowerCase ? std::nullopt : Uuid::parse(text);
+            if (!id) {
+                unmatchable_ = done_ = true;
+                break;
+            }
+            read_.emplace_back(rows_.columnInt64(0), *id);
+        }
+        return !done_;
+    }
+
+    // Whether each row sits on the rowid of one of `photos` (`rowids` in step with them) and
+    // carries its id, one row per photo. Reads whatever is left first.
+    bool mirror(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids) {
+        while (readSome(4096)) {
+        }
+        if (unmatchable_ || read_.size() != photos.size()) return false;
+        std::vector<std::pair<std::int64_t, Uuid>> expected(photos.size());
+        for (std::size_t i = 0; i < photos.size(); ++i) expected[i] = {rowids[i], photos[i].id};
+        // Both come in rowid order unless sort orders and rowids disagree.
+        if (!std::is_sorted(expected.begin(), expected.end())) std::sort(expected.begin(), expected.end());
+        if (!std::is_sorted(read_.begin(), read_.end())) std::sort(read_.begin(), read_.end());
+        return read_ == expected;
+    }
+
+private:
+    Statement rows_;
+    std::vector<std::pair<std::int64_t, Uuid>> read_;
+    bool done_ = false;
+    bool unmatchable_ = false;
+};
 
 template <class Record>
 void writeList(sqlite3* db, const std::vector<Record>& items, const char* insertSql) {
@@ -564,27 +673,6 @@ bool CatalogSQLite::fullTextMirrorsPhotos() {
     return check.columnInt64(0) == check.columnInt64(1) && check.columnInt64(2) == 0;
 }
 
-bool CatalogSQLite::fullTextMirrorsLoadedPhotos(const std::vector<CatalogPhoto>& photos,
-                                                const std::vector<std::int64_t>& rowids) {
-    // Each side-table row must sit on the rowid of a photo just read and carry its id, one row
-    // per photo. Matched here in memory: the join of the check above seeks the photos table
-    // once per row and reads it whole for the count, several times the cost of the load's scan.
-    // A row it would pass with a null id fails here, which only rebuilds the table.
-    std::vector<std::pair<std::int64_t, std::size_t>> byRowid(photos.size());
-    for (std::size_t i = 0; i < photos.size(); ++i) byRowid[i] = {rowids[i], i};
-    if (!std::is_sorted(byRowid.begin(), byRowid.end())) std::sort(byRowid.begin(), byRowid.end());
-    Statement rows(db_, "SELECT rowid, id FROM photos_fts;");
-    std::size_t count = 0;
-    while (rows.stepRow()) {
-        if (++count > photos.size()) return false;
-        const std::int64_t rowid = rows.columnInt64(0);
-        const auto at = std::lower_bound(byRowid.begin(), byRowid.end(), std::pair<std::int64_t, std::size_t>(rowid, 0));
-        if (at == byRowid.end() || at->first != rowid) return false;
-        if (rows.columnText(1) != photos[at->second].id.text()) return false;
-    }
-    return count == photos.size();
-}
-
 void CatalogSQLite::rebuildFullText(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids) {
     exec("DROP TABLE photos_fts;");
     exec(kCreatePhotosFts);
@@ -621,13 +709,19 @@ CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders
 
     CatalogFile file;
     std::vector<std::int64_t> rowids;
-    file.photos = loadPayloads<CatalogPhoto>(db_, "CatalogPhoto",
-                                             "SELECT payload, sort_order, rowid FROM photos;",
-                                             "SELECT count(*) FROM photos;", &photoSortOrders, &rowids);
+    // The side table is read while the payloads decode; its check waits for their ids.
+    std::optional<FullTextRows> fullText;
+    if (ftsEnabled_) fullText.emplace(db_);
+    file.photos = loadPayloads<CatalogPhoto>(
+        db_, "CatalogPhoto", "SELECT payload, sort_order, rowid FROM photos;", "SELECT count(*) FROM photos;",
+        &photoSortOrders, &rowids, fullText ? std::function<bool()>([&] { return fullText->readSome(512); }) : nullptr);
     // A side table written before its rows shared the photos' rowids, or by another writer,
     // keeps rows the writers can no longer find: rebuilt here from the photos just read. (Rows
     // with an empty payload are skipped by the load and get no full-text row.)
-    if (ftsEnabled_ && !fullTextMirrorsLoadedPhotos(file.photos, rowids)) rebuildFullText(file.photos, rowids);
+    if (fullText && !fullText->mirror(file.photos, rowids)) {
+        fullText.reset();  // its statement ends before the table is dropped
+        rebuildFullText(file.photos, rowids);
+    }
     file.collections =
         loadPayloads<PhotoCollection>(db_, "PhotoCollection", "SELECT payload, sort_order, rowid FROM collections;",
                                       "SELECT count(*) FROM collections;");
