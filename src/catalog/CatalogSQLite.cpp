@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "catalog/detail/CatalogJsonFields.hpp"
@@ -253,20 +256,23 @@ constexpr std::size_t kChunksInFlight = 64;
 // Records of one table in (sort_order, rowid) order. The rows are read in storage order
 // and put in order here: sorting the payloads inside SQLite would copy every one of them
 // through its sorter, which spills to temporary files once a library outgrows the cache.
-// The reader only copies payload bytes; chunks of rows are decoded on the task pool and
-// collected in row order, so the first bad row (in storage order) is the one reported, as
-// when decoding one row after the other.
+// Three kinds of thread share the work: a reading thread only steps the rows and copies
+// payload bytes, chunks of rows are decoded on the task pool, and the calling thread
+// collects the chunks in row order and moves their records into the list (for a large
+// library the moves alone cost more than the reading). Collecting in order keeps the first
+// bad row (in storage order) the one reported, as when decoding one row after the other;
+// a failure to read rows is reported after any bad row read before it.
 // With `sortOrders`, each record's sort order is collected in step with the records. A
 // payload that cannot be read fails with the JSON decoding error naming `record`, also when
 // it is no JSON at all.
-// `whileWaiting`, when given, is other reading for the same connection: the reader runs one
-// slice of it whenever the chunk it must collect next is still decoding, until it answers
-// false (nothing left).
+// `afterRows`, when given, is other reading for the same connection, run in slices on the
+// reading thread once the rows are read, while the last chunks are collected; each call
+// answers whether more is left.
 template <class Record>
 std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* query, const char* countQuery,
                                  std::vector<std::int64_t>* sortOrders = nullptr,
                                  std::vector<std::int64_t>* rowids = nullptr,
-                                 std::function<bool()> whileWaiting = nullptr) {
+                                 const std::function<bool()>& afterRows = nullptr) {
     if (!db) throw CatalogSQLiteError::closedStore();
     std::vector<Record> records;
     std::vector<RowPosition> positions;
@@ -283,42 +289,92 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
     {
         TaskPool& pool = TaskPool::shared();
         const PagesAhead pages(pool, records.data(), records.capacity() * sizeof(Record));
-        std::deque<TaskHandle<std::shared_ptr<DecodedChunk<Record>>>> pending;
-        // Collects the oldest chunk; its decoding error, if any, ends the load here.
-        const auto collectOldest = [&] {
-            while (whileWaiting && !pending.front().isDone())
-                if (!whileWaiting()) whileWaiting = nullptr;
-            DecodedChunk<Record>& decoded = *pending.front().get();
+        using Handle = TaskHandle<std::shared_ptr<DecodedChunk<Record>>>;
+        // Shared by the reading thread and this one, under `mutex`.
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Handle> pending;  // submitted chunks in row order, not yet collected
+        bool readingDone = false;
+        bool stopReading = false;
+        // A failure of the reading thread travels as a value, as decoding errors do, and is
+        // thrown anew here (see DecodedChunk).
+        std::optional<std::pair<CatalogSQLiteError::Kind, std::string>> readError;
+        std::exception_ptr otherReadError;
+
+        const auto read = [&] {
+            const auto stopped = [&] {
+                std::lock_guard guard(mutex);
+                return stopReading;
+            };
+            // False once the collector has stopped; waits while enough chunks are in flight.
+            const auto submit = [&](PayloadChunk&& chunk) {
+                Handle handle = pool.submit(TaskPriority::userInitiated,
+                                            [record, c = std::move(chunk)] { return decodeChunk<Record>(record, c); });
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stopReading || pending.size() < kChunksInFlight; });
+                if (stopReading) return false;
+                pending.push_back(std::move(handle));
+                changed.notify_all();
+                return true;
+            };
+            try {
+                Statement stmt(db, query);
+                PayloadChunk chunk;
+                bool going = true;
+                while (going && stmt.stepRow()) {
+                    const std::string_view payload = stmt.columnBlob(0);
+                    if (payload.empty()) continue;
+                    chunk.bytes.append(payload);
+                    chunk.ends.push_back(chunk.bytes.size());
+                    positions.push_back(RowPosition{stmt.columnInt64(1), stmt.columnInt64(2)});
+                    if (chunk.ends.size() == kRowsPerChunk) going = submit(std::exchange(chunk, PayloadChunk{}));
+                }
+                if (going && !chunk.ends.empty()) going = submit(std::move(chunk));
+                while (going && afterRows && afterRows()) going = !stopped();
+            } catch (const CatalogSQLiteError& error) {
+                readError.emplace(error.kind(), error.message());
+            } catch (...) {
+                otherReadError = std::current_exception();
+            }
+            std::lock_guard guard(mutex);
+            readingDone = true;
+            changed.notify_all();
+        };
+
+        std::jthread reader(read);
+        // Declared after the thread, so on every way out the reader is told to stop before
+        // it is joined: it may be waiting for room among the chunks in flight.
+        struct StopReader {
+            std::mutex& mutex;
+            std::condition_variable& changed;
+            bool& stopReading;
+            ~StopReader() {
+                std::lock_guard guard(mutex);
+                stopReading = true;
+                changed.notify_all();
+            }
+        } stopReader{mutex, changed, stopReading};
+
+        for (;;) {
+            Handle oldest;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return readingDone || !pending.empty(); });
+                if (pending.empty()) break;
+                oldest = pending.front();
+            }
+            // A chunk nobody has started yet is decoded right here.
+            DecodedChunk<Record>& decoded = *oldest.get();
             if (decoded.error) throw JsonDecodingError(*decoded.error);
             records.insert(records.end(), std::make_move_iterator(decoded.records.begin()),
                            std::make_move_iterator(decoded.records.end()));
+            std::lock_guard guard(mutex);
             pending.pop_front();
-        };
-        const auto submit = [&](PayloadChunk&& chunk) {
-            pending.push_back(pool.submit(TaskPriority::userInitiated,
-                                          [record, c = std::move(chunk)] { return decodeChunk<Record>(record, c); }));
-            if (pending.size() > kChunksInFlight) collectOldest();
-        };
-        try {
-            Statement stmt(db, query);
-            PayloadChunk chunk;
-            while (stmt.stepRow()) {
-                const std::string_view payload = stmt.columnBlob(0);
-                if (payload.empty()) continue;
-                chunk.bytes.append(payload);
-                chunk.ends.push_back(chunk.bytes.size());
-                positions.push_back(RowPosition{stmt.columnInt64(1), stmt.columnInt64(2)});
-                if (chunk.ends.size() == kRowsPerChunk) submit(std::exchange(chunk, PayloadChunk{}));
-            }
-            if (!chunk.ends.empty()) submit(std::move(chunk));
-            while (!pending.empty()) collectOldest();
-        } catch (...) {
-            // A row that failed to decode before the failure here is the error reported: the
-            // chunks before it are collected in order (one not yet started runs right here).
-            for (const auto& handle : pending)
-                if (const auto& decoded = handle.get(); decoded->error) throw JsonDecodingError(*decoded->error);
-            throw;
+            changed.notify_all();
         }
+        reader.join();
+        if (readError) throw CatalogSQLiteError(readError->first, std::move(readError->second));
+        if (otherReadError) std::rethrow_exception(otherReadError);
     }
     if (!std::is_sorted(positions.begin(), positions.end())) {
         std::vector<std::size_t> order(records.size());
@@ -709,12 +765,12 @@ CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders
 
     CatalogFile file;
     std::vector<std::int64_t> rowids;
-    // The side table is read while the payloads decode; its check waits for their ids.
+    // The side table is read while the last payloads decode; its check waits for their ids.
     std::optional<FullTextRows> fullText;
     if (ftsEnabled_) fullText.emplace(db_);
     file.photos = loadPayloads<CatalogPhoto>(
         db_, "CatalogPhoto", "SELECT payload, sort_order, rowid FROM photos;", "SELECT count(*) FROM photos;",
-        &photoSortOrders, &rowids, fullText ? std::function<bool()>([&] { return fullText->readSome(512); }) : nullptr);
+        &photoSortOrders, &rowids, fullText ? std::function<bool()>([&] { return fullText->readSome(4096); }) : nullptr);
     // A side table written before its rows shared the photos' rowids, or by another writer,
     // keeps rows the writers can no longer find: rebuilt here from the photos just read. (Rows
     // with an empty payload are skipped by the load and get no full-text row.)
