@@ -158,7 +158,7 @@ const std::vector<BandInfo>& colorBands() {
 }
 
 AdjustmentSection::AdjustmentSection(QObject* parent)
-    : QObject(parent),
+    : PanelLogic(parent),
       rows_({"title", "value", "lower", "upper", "format", "reset", "track", "enabled"}),
       bands_({"title", "color", "selected", "changed"}) {}
 
@@ -179,27 +179,10 @@ void AdjustmentSection::setToolText(const QString& tool) {
     refresh();
 }
 
-QObject* AdjustmentSection::modelObject() const { return model_.data(); }
-
-void AdjustmentSection::setModelObject(QObject* model) { setModel(qobject_cast<AppModel*>(model)); }
-
-void AdjustmentSection::setModel(AppModel* model) {
-    if (model_ == model) return;
-    model_ = model;
+void AdjustmentSection::inputReplaced(Input input) {
     emit toolChanged();
-}
-
-QObject* AdjustmentSection::activePhotoObject() const { return photo_.data(); }
-
-void AdjustmentSection::setActivePhotoObject(QObject* photo) { setActivePhoto(qobject_cast<ActivePhoto*>(photo)); }
-
-void AdjustmentSection::setActivePhoto(ActivePhoto* photo) {
-    if (photo_ == photo) return;
-    disconnect(photoConnection_);
-    photo_ = photo;
-    if (photo) photoConnection_ = connect(photo, &ActivePhoto::photoChanged, this, &AdjustmentSection::refresh);
-    emit toolChanged();
-    refresh();
+    // The rows read only the photo.
+    if (input == Input::activePhoto) refresh();
 }
 
 void AdjustmentSection::setBand(int band) {
@@ -210,19 +193,18 @@ void AdjustmentSection::setBand(int band) {
     refresh();
 }
 
-LookRecipe AdjustmentSection::recipe() const { return photo_ ? photo_->recipe() : uneditedLookRecipe(); }
-
 void AdjustmentSection::write(int row, double value) {
-    if (!model_ || !photo_ || !photo_->present() || row < 0 || row >= static_cast<int>(sliders_.size())) return;
-    LookRecipe recipe = photo_->recipe();
+    if (!model() || !activePhoto() || !activePhoto()->present() || row < 0 || row >= static_cast<int>(sliders_.size()))
+        return;
+    LookRecipe recipe = activePhoto()->recipe();
     LookAdjustments adjustments = recipe.resolvedAdjustments();
     sliders_[static_cast<std::size_t>(row)].set(recipe, adjustments, value);
     setResolvedAdjustments(recipe, std::move(adjustments));
-    model_->setRecipe(recipe);
+    model()->setRecipe(recipe);
 }
 
 void AdjustmentSection::reset() {
-    if (model_ && descriptor_) resetSection(*model_, descriptor_->reset);
+    if (model() && descriptor_) resetSection(*model(), descriptor_->reset);
 }
 
 void AdjustmentSection::noteDelegateCreated() { ++createdDelegates; }

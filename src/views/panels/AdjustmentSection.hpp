@@ -10,7 +10,6 @@
 //   AdjustmentSection { tool: "light"; model: Env.model; activePhoto: ActivePhoto }
 #include <QColor>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -21,11 +20,11 @@
 
 #include "appmodel/EditTool.hpp"
 #include "model/LookRecipe.hpp"
+#include "views/panels/PanelLogic.hpp"
 #include "views/panels/RowsModel.hpp"
 
 namespace quorvel {
 
-class ActivePhoto;
 class AppModel;
 
 // One slider of a section, for the band on show (HSL; other sections ignore it).
@@ -73,7 +72,7 @@ struct BandInfo {
 };
 const std::vector<BandInfo>& colorBands();
 
-class AdjustmentSection : public QObject {
+class AdjustmentSection : public PanelLogic {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString tool READ toolText WRITE setToolText NOTIFY toolChanged)
@@ -98,12 +97,6 @@ public:
 
     QString toolText() const;
     void setToolText(const QString& tool);
-    QObject* modelObject() const;
-    void setModelObject(QObject* model);
-    void setModel(AppModel* model);
-    QObject* activePhotoObject() const;
-    void setActivePhotoObject(QObject* photo);
-    void setActivePhoto(ActivePhoto* photo);
 
     bool modified() const { return modified_; }
     RowsModel& rows() { return rows_; }
@@ -134,15 +127,13 @@ signals:
     void valuesChanged();
 
 private:
+    void shownPhotoChanged() override { refresh(); }
+    void inputReplaced(Input input) override;
     void refresh();
-    LookRecipe recipe() const;
     // Changes the shown photo's resolved adjustments and writes the recipe.
     void writeAdjustments(const std::function<void(LookAdjustments&)>& change);
 
     const AdjustmentDescriptor* descriptor_ = nullptr;
-    QPointer<AppModel> model_;
-    QPointer<ActivePhoto> photo_;
-    QMetaObject::Connection photoConnection_;
     std::vector<AdjustmentSlider> sliders_;
     bool modified_ = false;
     int band_ = 1;

@@ -16,12 +16,12 @@ QVariant AdjustmentSection::denoise() const {
 }
 
 void AdjustmentSection::writeAdjustments(const std::function<void(LookAdjustments&)>& change) {
-    if (!model_ || !photo_ || !photo_->present()) return;
-    LookRecipe recipe = photo_->recipe();
+    if (!model() || !activePhoto() || !activePhoto()->present()) return;
+    LookRecipe recipe = activePhoto()->recipe();
     LookAdjustments adjustments = recipe.resolvedAdjustments();
     change(adjustments);
     setResolvedAdjustments(recipe, std::move(adjustments));
-    model_->setRecipe(recipe);
+    model()->setRecipe(recipe);
 }
 
 void AdjustmentSection::writeCurves(const QVariant& curves) {

@@ -22,75 +22,57 @@ const QString kResetAll = QStringLiteral("Reset All Edits");
 
 }  // namespace
 
-EditPanelLogic::EditPanelLogic(QObject* parent) : QObject(parent) {}
+EditPanelLogic::EditPanelLogic(QObject* parent) : PanelLogic(parent) {}
 
 EditPanelLogic::~EditPanelLogic() = default;
 
-QObject* EditPanelLogic::modelObject() const { return model_.data(); }
-
-void EditPanelLogic::setModelObject(QObject* model) { setModel(qobject_cast<AppModel*>(model)); }
-
-void EditPanelLogic::setModel(AppModel* model) {
-    if (model_ == model) return;
-    disconnect(modelConnection_);
-    model_ = model;
-    if (model) modelConnection_ = connect(model, &AppModel::changed, this, &EditPanelLogic::refresh);
-    refresh();
+std::vector<QMetaObject::Connection> EditPanelLogic::watchModel(AppModel& model) {
+    return {connect(&model, &AppModel::changed, this, &EditPanelLogic::refresh)};
 }
 
-QObject* EditPanelLogic::activePhotoObject() const { return photo_.data(); }
-
-void EditPanelLogic::setActivePhotoObject(QObject* photo) { setActivePhoto(qobject_cast<ActivePhoto*>(photo)); }
-
-void EditPanelLogic::setActivePhoto(ActivePhoto* photo) {
-    if (photo_ == photo) return;
-    disconnect(photoConnection_);
-    photo_ = photo;
-    if (photo) photoConnection_ = connect(photo, &ActivePhoto::photoChanged, this, &EditPanelLogic::announce);
-    refresh();
-}
-
-bool EditPanelLogic::hasPhoto() const { return photo_ && photo_->present(); }
+bool EditPanelLogic::hasPhoto() const { return activePhoto() && activePhoto()->present(); }
 
 QString EditPanelLogic::infoLine() const {
     if (!hasPhoto()) return {};
-    const CatalogPhoto& photo = *photo_->photo();
+    const CatalogPhoto& photo = *activePhoto()->photo();
     const std::string summary = photo.info.exposureSummary();
     return QString::fromStdString(summary.empty() ? photo.filename : summary);
 }
 
-bool EditPanelLogic::showsAutoSync() const { return model_ && model_->targetCount() >= 2; }
+bool EditPanelLogic::showsAutoSync() const { return model() && model()->targetCount() >= 2; }
 
-bool EditPanelLogic::autoSync() const { return model_ && model_->autoSync(); }
+bool EditPanelLogic::autoSync() const { return model() && model()->autoSync(); }
 
 void EditPanelLogic::setAutoSync(bool on) {
-    if (model_ && model_->autoSync() != on) model_->setAutoSync(on);
+    if (model() && model()->autoSync() != on) model()->setAutoSync(on);
 }
 
 QString EditPanelLogic::autoSyncLabel() const {
-    const QString count = QString::number(model_ ? model_->targetCount() : 0);
+    const QString count = QString::number(model() ? model()->targetCount() : 0);
     return (autoSync() ? QStringLiteral("Auto Sync on · ") : QStringLiteral("Auto Sync to ")) + count +
            QStringLiteral(" selected");
 }
 
-bool EditPanelLogic::hasImportCard() const { return hasPhoto() && photo_->photo()->importAnalysis.has_value(); }
+bool EditPanelLogic::hasImportCard() const { return hasPhoto() && activePhoto()->photo()->importAnalysis.has_value(); }
 
 QString EditPanelLogic::importCardTitle() const {
     if (!hasImportCard()) return {};
-    const std::string& id = photo_->photo()->importAnalysis->presetID;
+    const std::string& id = activePhoto()->photo()->importAnalysis->presetID;
     const ProfessionalPreset* preset = ProfessionalPreset::preset(id);
     return QStringLiteral("Smart Import · ") + QString::fromStdString(preset ? preset->name : id);
 }
 
 QString EditPanelLogic::importSummary() const {
-    return hasImportCard() ? QString::fromStdString(photo_->photo()->importAnalysis->summary) : QString();
+    return hasImportCard() ? QString::fromStdString(activePhoto()->photo()->importAnalysis->summary) : QString();
 }
 
-bool EditPanelLogic::importHasPeople() const { return hasImportCard() && photo_->photo()->importAnalysis->hasPeople; }
+bool EditPanelLogic::importHasPeople() const {
+    return hasImportCard() && activePhoto()->photo()->importAnalysis->hasPeople;
+}
 
 bool EditPanelLogic::isEnabled(const QString& entry) const {
-    if (entry == kPaste) return model_ && model_->clipboard().has_value();
-    if (entry == kSync) return model_ && model_->targetCount() >= 2;
+    if (entry == kPaste) return model() && model()->clipboard().has_value();
+    if (entry == kSync) return model() && model()->targetCount() >= 2;
     return entry == kCopy || entry == kAutoFilm || entry == kVirtualCopy || entry == kResetAll;
 }
 
@@ -106,45 +88,37 @@ QVariantList EditPanelLogic::menuEntries() const {
 
 void EditPanelLogic::menuOpened() {
     menuPhoto_.reset();
-    if (hasPhoto()) menuPhoto_ = photo_->photo()->id;
+    if (hasPhoto()) menuPhoto_ = activePhoto()->photo()->id;
 }
 
 void EditPanelLogic::choose(const QString& entry) {
-    if (!model_ || !menuPhoto_ || !isEnabled(entry)) return;
+    if (!model() || !menuPhoto_ || !isEnabled(entry)) return;
     // The menu's photo must still be the one shown.
     const Uuid id = *menuPhoto_;
-    if (model_->activeID() != id || !model_->catalog().photo(id)) return;
+    if (model()->activeID() != id || !model()->catalog().photo(id)) return;
     if (entry == kCopy) {
-        model_->setShowCopySettings(true);
+        model()->setShowCopySettings(true);
     } else if (entry == kPaste) {
-        if (const auto& clipboard = model_->clipboard()) model_->pasteSettings(*clipboard, model_->targetIDs());
+        if (const auto& clipboard = model()->clipboard()) model()->pasteSettings(*clipboard, model()->targetIDs());
     } else if (entry == kSync) {
-        model_->setShowSync(true);
+        model()->setShowSync(true);
     } else if (entry == kAutoFilm) {
-        model_->autoChooseFilms(std::vector<Uuid>{id});
+        model()->autoChooseFilms(std::vector<Uuid>{id});
     } else if (entry == kVirtualCopy) {
-        model_->createVirtualCopy();
+        model()->createVirtualCopy();
     } else if (entry == kResetAll) {
-        model_->resetRecipes({id});
+        model()->resetRecipes({id});
     }
 }
 
 void EditPanelLogic::refresh() {
     EditToolList docked;
-    if (model_) {
-        for (EditTool tool : model_->toolOrder())
-            if (!model_->undocked().contains(tool)) docked.push_back(tool);
+    if (model()) {
+        for (EditTool tool : model()->toolOrder())
+            if (!model()->undocked().contains(tool)) docked.push_back(tool);
     }
     docked_.update(docked);
     announce();
-}
-
-void EditPanelLogic::announce() {
-    emit changed();
-    auto menu = menuEntries();
-    if (menu == lastMenu_) return;
-    lastMenu_ = std::move(menu);
-    emit menuChanged();
 }
 
 }  // namespace quorvel

@@ -8,7 +8,6 @@
 // photo is still in the catalog and still the active one: a photo removed or replaced while
 // the menu is open makes every entry do nothing. Main thread only.
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -17,13 +16,11 @@
 
 #include "platform/base/Uuid.hpp"
 #include "views/panels/DockedToolsModel.hpp"
+#include "views/panels/PanelLogic.hpp"
 
 namespace quorvel {
 
-class ActivePhoto;
-class AppModel;
-
-class EditPanelLogic : public QObject {
+class EditPanelLogic : public PanelLogic {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* model READ modelObject WRITE setModelObject NOTIFY changed)
@@ -47,13 +44,6 @@ class EditPanelLogic : public QObject {
 public:
     explicit EditPanelLogic(QObject* parent = nullptr);
     ~EditPanelLogic() override;
-
-    QObject* modelObject() const;
-    void setModelObject(QObject* model);
-    void setModel(AppModel* model);
-    QObject* activePhotoObject() const;
-    void setActivePhotoObject(QObject* photo);
-    void setActivePhoto(ActivePhoto* photo);
 
     bool hasPhoto() const;
     QString infoLine() const;
@@ -83,16 +73,15 @@ signals:
     void menuChanged();
 
 private:
+    std::vector<QMetaObject::Connection> watchModel(AppModel& model) override;
+    void shownPhotoChanged() override { announce(); }
+    void inputReplaced(Input) override { refresh(); }
     void refresh();
+    void announce() { announceWithMenu(*this, lastMenu_); }
 
-    void announce();
-    QPointer<AppModel> model_;
     QVariantList lastMenu_;
-    QPointer<ActivePhoto> photo_;
     std::optional<Uuid> menuPhoto_;
     DockedToolsModel docked_;
-    QMetaObject::Connection modelConnection_;
-    QMetaObject::Connection photoConnection_;
 };
 
 }  // namespace quorvel

@@ -26,39 +26,20 @@ std::vector<PhotoLook> filmsListedLooks(PhotoLook photoLook) {
 }
 
 FilmsSectionLogic::FilmsSectionLogic(QObject* parent)
-    : QObject(parent), tiles_({"look", "name", "tagline", "current"}) {
+    : PanelLogic(parent), tiles_({"look", "name", "tagline", "current"}) {
     refresh();
 }
 
 FilmsSectionLogic::~FilmsSectionLogic() = default;
 
-QObject* FilmsSectionLogic::modelObject() const { return model_; }
-
-void FilmsSectionLogic::setModelObject(QObject* model) { setModel(qobject_cast<AppModel*>(model)); }
-
-void FilmsSectionLogic::setModel(AppModel* model) {
-    if (model == model_) return;
-    model_ = model;
-    refresh();
-    emit changed();
-}
-
-QObject* FilmsSectionLogic::activePhotoObject() const { return photo_; }
-
-void FilmsSectionLogic::setActivePhotoObject(QObject* photo) { setActivePhoto(qobject_cast<ActivePhoto*>(photo)); }
-
-void FilmsSectionLogic::setActivePhoto(ActivePhoto* photo) {
-    if (photo == photo_) return;
-    disconnect(photoConnection_);
-    photo_ = photo;
-    if (photo) photoConnection_ = connect(photo, &ActivePhoto::photoChanged, this, &FilmsSectionLogic::refresh);
+void FilmsSectionLogic::inputReplaced(Input) {
     refresh();
     emit changed();
 }
 
 double FilmsSectionLogic::strengthReset() const { return defaultStrength(look_) * 100; }
 
-bool FilmsSectionLogic::canAutoChoose() const { return model_ && present_; }
+bool FilmsSectionLogic::canAutoChoose() const { return model() && present_; }
 
 int FilmsSectionLogic::gridColumns(double width) {
     if (!(width > 0)) return 1;
@@ -71,8 +52,9 @@ double FilmsSectionLogic::gridCellWidth(double width) {
 }
 
 void FilmsSectionLogic::refresh() {
-    const bool present = photo_ && photo_->present();
-    const LookRecipe recipe = photo_ ? photo_->recipe() : LookRecipe();
+    const ActivePhoto* photo = activePhoto();
+    const bool present = photo && photo->present();
+    const LookRecipe recipe = photo ? photo->recipe() : LookRecipe();
     const PhotoLook look = present ? recipe.look : PhotoLook::natural;
     const double strength = recipe.strength * 100;
     std::vector<PhotoLook> listed = filmsListedLooks(look);
@@ -97,22 +79,22 @@ void FilmsSectionLogic::refresh() {
 
 void FilmsSectionLogic::choose(const QString& look) {
     const auto parsed = photoLookFromRaw(look.toStdString());
-    if (!model_ || !parsed || !present_) return;
-    model_->applyLook(*parsed);
+    if (!model() || !parsed || !present_) return;
+    model()->applyLook(*parsed);
 }
 
 void FilmsSectionLogic::writeStrength(double percent) {
-    if (!model_ || !present_) return;
-    LookRecipe recipe = model_->recipeBinding().get();
+    if (!model() || !present_) return;
+    LookRecipe recipe = model()->recipeBinding().get();
     recipe.strength = percent / 100;
-    model_->recipeBinding().set(recipe);
+    model()->recipeBinding().set(recipe);
 }
 
 void FilmsSectionLogic::reset() { choose(text(rawValue(PhotoLook::natural))); }
 
 void FilmsSectionLogic::autoChoose() {
     if (!canAutoChoose()) return;
-    model_->autoChooseFilms(std::vector<Uuid>{photo_->photo()->id});
+    model()->autoChooseFilms(std::vector<Uuid>{activePhoto()->photo()->id});
 }
 
 }  // namespace quorvel

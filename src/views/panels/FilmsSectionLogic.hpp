@@ -14,24 +14,21 @@
 //
 //   FilmsSectionLogic { model: Env.model; activePhoto: ActivePhoto }
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
 #include "model/PhotoLook.hpp"
+#include "views/panels/PanelLogic.hpp"
 #include "views/panels/RowsModel.hpp"
 
 namespace quorvel {
 
-class ActivePhoto;
-class AppModel;
-
 // The looks the section lists for a photo whose recipe names `photoLook`.
 std::vector<PhotoLook> filmsListedLooks(PhotoLook photoLook);
 
-class FilmsSectionLogic : public QObject {
+class FilmsSectionLogic : public PanelLogic {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* model READ modelObject WRITE setModelObject NOTIFY changed)
@@ -49,13 +46,6 @@ class FilmsSectionLogic : public QObject {
 public:
     explicit FilmsSectionLogic(QObject* parent = nullptr);
     ~FilmsSectionLogic() override;
-
-    QObject* modelObject() const;
-    void setModelObject(QObject* model);
-    void setModel(AppModel* model);
-    QObject* activePhotoObject() const;
-    void setActivePhotoObject(QObject* photo);
-    void setActivePhoto(ActivePhoto* photo);
 
     RowsModel& tiles() { return tiles_; }
     QObject* tilesObject() { return &tiles_; }
@@ -83,11 +73,10 @@ signals:
     void changed();
 
 private:
+    void shownPhotoChanged() override { refresh(); }
+    void inputReplaced(Input) override;
     void refresh();
 
-    QPointer<AppModel> model_;
-    QPointer<ActivePhoto> photo_;
-    QMetaObject::Connection photoConnection_;
     bool present_ = false;
     PhotoLook look_ = PhotoLook::natural;
     double strength_ = 0;

@@ -1,30 +1,15 @@
 #include "views/panels/LookStillsLoader.hpp"
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "appmodel/AppModel.hpp"
-#include "platform/concurrency/MainExecutor.hpp"
+#include "platform/concurrency/ExecutorMailbox.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "views/panels/ActivePhoto.hpp"
 #include "views/panels/FilmsSectionLogic.hpp"
 
 namespace quorvel {
-
-struct LookStillsLoader::Mailbox {
-    std::mutex mutex;
-    MainExecutor* executor = nullptr;
-
-    void post(MainExecutor::Job job) {
-        std::lock_guard lock(mutex);
-        if (executor) executor->post(std::move(job));
-    }
-    void close() {
-        std::lock_guard lock(mutex);
-        executor = nullptr;
-    }
-};
 
 namespace {
 
@@ -35,12 +20,10 @@ LookStillsLoader::LookPreviewsFunction& defaultLookPreviews() {
 
 }  // namespace
 
-LookStillsLoader::LookStillsLoader(QObject* parent)
-    : QObject(parent), lookPreviews_(defaultLookPreviews()), mailbox_(std::make_shared<Mailbox>()) {}
+LookStillsLoader::LookStillsLoader(QObject* parent) : PanelLogic(parent), lookPreviews_(defaultLookPreviews()) {}
 
 LookStillsLoader::~LookStillsLoader() {
     stop();
-    mailbox_->close();
     alive_.reset();
 }
 
@@ -50,28 +33,9 @@ void LookStillsLoader::setDefaultLookPreviews(LookPreviewsFunction function) {
 
 void LookStillsLoader::setLookPreviews(LookPreviewsFunction function) { lookPreviews_ = std::move(function); }
 
-QObject* LookStillsLoader::modelObject() const { return model_; }
-
-void LookStillsLoader::setModelObject(QObject* model) { setModel(qobject_cast<AppModel*>(model)); }
-
-void LookStillsLoader::setModel(AppModel* model) {
-    if (model == model_) return;
-    model_ = model;
+void LookStillsLoader::inputReplaced(Input) {
     emit inputsChanged();
-    photoChanged();
-}
-
-QObject* LookStillsLoader::activePhotoObject() const { return photo_; }
-
-void LookStillsLoader::setActivePhotoObject(QObject* photo) { setActivePhoto(qobject_cast<ActivePhoto*>(photo)); }
-
-void LookStillsLoader::setActivePhoto(ActivePhoto* photo) {
-    if (photo == photo_) return;
-    disconnect(photoConnection_);
-    photo_ = photo;
-    if (photo) photoConnection_ = connect(photo, &ActivePhoto::photoChanged, this, &LookStillsLoader::photoChanged);
-    emit inputsChanged();
-    photoChanged();
+    shownPhotoChanged();
 }
 
 SharedStill LookStillsLoader::still(PhotoLook look) const {
@@ -79,8 +43,8 @@ SharedStill LookStillsLoader::still(PhotoLook look) const {
     return found == stills_.end() ? nullptr : found->second;
 }
 
-void LookStillsLoader::photoChanged() {
-    const auto& photo = photo_ && model_ ? photo_->photo() : std::nullopt;
+void LookStillsLoader::shownPhotoChanged() {
+    const auto& photo = activePhoto() && model() ? activePhoto()->photo() : std::nullopt;
     const std::optional<Uuid> id = photo ? std::optional<Uuid>(photo->id) : std::nullopt;
     if (id == photoID_) return;  // the same photo, edited or not: no new run
     photoID_ = id;
@@ -94,13 +58,16 @@ void LookStillsLoader::photoChanged() {
 }
 
 void LookStillsLoader::stop() {
-    if (run_) run_->request_stop();
+    if (!run_) return;
+    run_->stop.request_stop();
+    // What the stopped run still posts would not be stored: it is dropped on the way.
+    run_->mailbox->close();
     run_.reset();
 }
 
 bool LookStillsLoader::current(std::uint64_t generation, const std::stop_token& stop) const {
-    return generation == generation_ && !stop.stop_requested() && model_ && photoID_ &&
-           model_->activeID() == photoID_;
+    return generation == generation_ && !stop.stop_requested() && model() && photoID_ &&
+           model()->activeID() == photoID_;
 }
 
 void LookStillsLoader::store(const RenderService::LookPreviews& previews, bool replace) {
@@ -111,29 +78,26 @@ void LookStillsLoader::store(const RenderService::LookPreviews& previews, bool r
 
 void LookStillsLoader::start(const CatalogPhoto& photo) {
     const std::uint64_t generation = ++generation_;
-    run_.emplace();
-    const std::stop_token stop = run_->get_token();
+    run_.emplace(Run{{}, std::make_shared<ExecutorMailbox>(model()->executor())});
+    const std::stop_token stop = run_->stop.get_token();
     if (!stills_.empty()) {
         stills_.clear();
         emit stillsChanged();
     }
     LookPreviewsFunction function = lookPreviews_;
     if (!function) {
-        const std::shared_ptr<const RenderService> service = model_->render().renderService();
+        const std::shared_ptr<const RenderService> service = model()->render().renderService();
         if (!service) return;  // a model that renders nothing: plain boxes
         function = [service](const CatalogPhoto& p, const LookRecipe& recipe, std::span<const PhotoLook> looks,
                              const RenderService::BatchReceiver& receiver, std::stop_token token) {
             return service->lookPreviews(p, recipe, looks, receiver, token);
         };
     }
-    {
-        std::lock_guard lock(mailbox_->mutex);
-        mailbox_->executor = &model_->executor();
-    }
-    TaskPool& pool = model_->environment().taskPool ? *model_->environment().taskPool : TaskPool::shared();
+    TaskPool& pool = model()->environment().taskPool ? *model()->environment().taskPool : TaskPool::shared();
     const std::weak_ptr<int> alive = alive_;
     // Every job that comes back checks that the loader is still there before touching it.
-    auto post = [this, mailbox = mailbox_, alive, generation, stop](RenderService::LookPreviews previews, bool final) {
+    auto post = [this, mailbox = run_->mailbox, alive, generation, stop](RenderService::LookPreviews previews,
+                                                                         bool final) {
         mailbox->post([this, alive, generation, stop, previews = std::move(previews), final] {
             if (!alive.lock() || !current(generation, stop)) return;
             if (final && previews.empty()) return;

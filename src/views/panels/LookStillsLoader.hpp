@@ -15,7 +15,6 @@
 //
 //   LookStillsLoader { id: stills; model: Env.model; activePhoto: ActivePhoto }
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -30,16 +29,16 @@
 #include "model/PhotoLook.hpp"
 #include "platform/base/Uuid.hpp"
 #include "render/RenderService.hpp"
+#include "views/panels/PanelLogic.hpp"
 
 namespace quorvel {
 
-class ActivePhoto;
-class AppModel;
+class ExecutorMailbox;
 
 // A still: 8-bit RGBA, premultiplied, top row first; shared and never changed.
 using SharedStill = std::shared_ptr<const Bitmap>;
 
-class LookStillsLoader : public QObject {
+class LookStillsLoader : public PanelLogic {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* model READ modelObject WRITE setModelObject NOTIFY inputsChanged)
@@ -57,12 +56,6 @@ public:
     // Stops the run; nothing is stored afterwards.
     ~LookStillsLoader() override;
 
-    QObject* modelObject() const;
-    void setModelObject(QObject* model);
-    void setModel(AppModel* model);
-    QObject* activePhotoObject() const;
-    void setActivePhotoObject(QObject* photo);
-    void setActivePhoto(ActivePhoto* photo);
     // Replaces the render service's look previews (tests script them). Set before the inputs.
     void setLookPreviews(LookPreviewsFunction function);
     // The function every loader made from now on starts with (the panels' tests); empty: the
@@ -81,27 +74,28 @@ signals:
     void stillsChanged();
 
 private:
-    void photoChanged();
+    void shownPhotoChanged() override;
+    void inputReplaced(Input) override;
     void start(const CatalogPhoto& photo);
     void stop();
     // The run `generation` may store now.
     bool current(std::uint64_t generation, const std::stop_token& stop) const;
     void store(const RenderService::LookPreviews& previews, bool replace);
 
-    QPointer<AppModel> model_;
-    QPointer<ActivePhoto> photo_;
-    QMetaObject::Connection photoConnection_;
     LookPreviewsFunction lookPreviews_;
     std::optional<Uuid> photoID_;
     std::uint64_t generation_ = 0;
-    std::optional<std::stop_source> run_;
+    // The run under way: its stop token, and its way back to the main thread, closed when the
+    // run is stopped or the loader goes, so a render that ends later posts nothing and never
+    // reaches an executor that may be gone by then.
+    struct Run {
+        std::stop_source stop;
+        std::shared_ptr<ExecutorMailbox> mailbox;
+    };
+    std::optional<Run> run_;
     std::map<PhotoLook, SharedStill> stills_;
     // Held by every posted job; gone once the loader is.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    // The pool's way back to the main thread, closed when the loader goes: a render that ends
-    // later posts nothing, so it never reaches an executor that may be gone by then.
-    struct Mailbox;
-    std::shared_ptr<Mailbox> mailbox_;
 };
 
 }  // namespace quorvel

@@ -20,7 +20,7 @@ const QString kDock = QStringLiteral("Dock in Panel");
 
 }  // namespace
 
-PanelSectionLogic::PanelSectionLogic(QObject* parent) : QObject(parent) {
+PanelSectionLogic::PanelSectionLogic(QObject* parent) : PanelLogic(parent) {
     connect(&PanelsBroadcast::shared(), &PanelsBroadcast::setAllPanelsExpanded, this,
             &PanelSectionLogic::broadcastReceived);
 }
@@ -63,16 +63,6 @@ void PanelSectionLogic::setBadge(const QVariant& badge) {
 void PanelSectionLogic::setHasReset(bool hasReset) {
     if (hasReset_ == hasReset) return;
     hasReset_ = hasReset;
-    announce();
-}
-
-QObject* PanelSectionLogic::modelObject() const { return model_.data(); }
-
-void PanelSectionLogic::setModelObject(QObject* model) { setModel(qobject_cast<AppModel*>(model)); }
-
-void PanelSectionLogic::setModel(AppModel* model) {
-    if (model_ == model) return;
-    model_ = model;
     announce();
 }
 
@@ -151,25 +141,17 @@ void PanelSectionLogic::choose(const QString& entry) {
     } else if (entry == kPopOut) {
         emit popOutRequested(toolText());
     } else if (entry == kMoveUp || entry == kMoveDown) {
-        if (model_) model_->moveTool(*tool_, entry == kMoveUp ? -1 : 1);
+        if (model()) model()->moveTool(*tool_, entry == kMoveUp ? -1 : 1);
     } else if (entry == kExpandAll || entry == kCollapseAll) {
         PanelsBroadcast::shared().post(entry == kExpandAll);
     } else if (entry == kResetOrder) {
-        if (model_) model_->resetToolOrder();
+        if (model()) model()->resetToolOrder();
     }
 }
 
 void PanelSectionLogic::broadcastReceived(bool expand) {
     if (floating_ || !tool_ || !expansion_) return;
     expansion_->setExpanded(*tool_, expand);
-}
-
-void PanelSectionLogic::announce() {
-    emit changed();
-    auto menu = menuEntries();
-    if (menu == lastMenu_) return;
-    lastMenu_ = std::move(menu);
-    emit menuChanged();
 }
 
 }  // namespace quorvel

@@ -16,13 +16,13 @@
 #include <optional>
 
 #include "appmodel/EditTool.hpp"
+#include "views/panels/PanelLogic.hpp"
 
 namespace quorvel {
 
-class AppModel;
 class PanelExpansion;
 
-class PanelSectionLogic : public QObject {
+class PanelSectionLogic : public PanelLogic {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString tool READ toolText WRITE setToolText NOTIFY changed)
@@ -66,9 +66,6 @@ public:
     void setBadge(const QVariant& badge);
     bool hasReset() const { return hasReset_; }
     void setHasReset(bool hasReset);
-    QObject* modelObject() const;
-    void setModelObject(QObject* model);
-    void setModel(AppModel* model);
     QObject* expansionObject() const;
     void setExpansionObject(QObject* expansion);
     void setExpansion(PanelExpansion* expansion);
@@ -111,8 +108,8 @@ private:
     bool modified_ = false;
     QVariant badge_;
     bool hasReset_ = false;
-    void announce();
-    QPointer<AppModel> model_;
+    void inputReplaced(Input) override { announce(); }
+    void announce() { announceWithMenu(*this, lastMenu_); }
     QStringList lastMenu_;
     QPointer<PanelExpansion> expansion_;
     QMetaObject::Connection expansionConnection_;

@@ -34,7 +34,7 @@ QString applyToSelectedTitle(int count) {
 }
 
 PresetsSectionLogic::PresetsSectionLogic(QObject* parent)
-    : QObject(parent),
+    : PanelLogic(parent),
       builtInRows_({"id", "name", "subtitle", "applied"}),
       userRows_({"id", "name", "lookLabel", "applied"}) {
     refresh();
@@ -42,36 +42,15 @@ PresetsSectionLogic::PresetsSectionLogic(QObject* parent)
 
 PresetsSectionLogic::~PresetsSectionLogic() = default;
 
-QObject* PresetsSectionLogic::modelObject() const { return model_; }
-
-void PresetsSectionLogic::setModelObject(QObject* model) { setModel(qobject_cast<AppModel*>(model)); }
-
-void PresetsSectionLogic::setModel(AppModel* model) {
-    if (model == model_) return;
-    model_ = model;
-    watch();
+std::vector<QMetaObject::Connection> PresetsSectionLogic::watchModel(AppModel& model) {
+    return {connect(&model, &AppModel::targetCountChanged, this, &PresetsSectionLogic::applyTitleChanged)};
 }
 
-QObject* PresetsSectionLogic::activePhotoObject() const { return photo_; }
-
-void PresetsSectionLogic::setActivePhotoObject(QObject* photo) { setActivePhoto(qobject_cast<ActivePhoto*>(photo)); }
-
-void PresetsSectionLogic::setActivePhoto(ActivePhoto* photo) {
-    if (photo == photo_) return;
-    photo_ = photo;
-    watch();
-}
-
-void PresetsSectionLogic::watch() {
-    disconnect(photoConnection_);
-    disconnect(targetConnection_);
-    presetsConnection_.disconnect();
-    if (photo_) photoConnection_ = connect(photo_, &ActivePhoto::photoChanged, this, &PresetsSectionLogic::refresh);
-    if (model_) {
-        targetConnection_ =
-            connect(model_, &AppModel::targetCountChanged, this, &PresetsSectionLogic::applyTitleChanged);
+void PresetsSectionLogic::inputReplaced(Input input) {
+    if (input == Input::model) {
+        presetsConnection_.disconnect();
         // The store's own signal: the list changes without any photo changing.
-        presetsConnection_ = model_->presets().didChange.connect([this] { refresh(); });
+        if (model()) presetsConnection_ = model()->presets().didChange.connect([this] { refresh(); });
     }
     refresh();
     emit modelChanged();
@@ -79,8 +58,9 @@ void PresetsSectionLogic::watch() {
 }
 
 void PresetsSectionLogic::refresh() {
-    const bool present = photo_ && photo_->present();
-    const std::optional<LookRecipe> recipe = present ? std::optional<LookRecipe>(photo_->recipe()) : std::nullopt;
+    const bool present = activePhoto() && activePhoto()->present();
+    const std::optional<LookRecipe> recipe =
+        present ? std::optional<LookRecipe>(activePhoto()->recipe()) : std::nullopt;
 
     QList<QVariantMap> builtIn;
     for (const ProfessionalPreset& preset : ProfessionalPreset::all()) {
@@ -93,8 +73,8 @@ void PresetsSectionLogic::refresh() {
 
     QList<QVariantMap> user;
     bool hasPresets = false;
-    if (model_) {
-        const PresetStore& store = model_->presets();
+    if (model()) {
+        const PresetStore& store = model()->presets();
         const std::optional<UserPreset> matched = recipe ? store.preset(*recipe) : std::nullopt;
         for (const UserPreset& preset : store.presets()) {
             user.push_back({{QStringLiteral("id"), text(preset.id.text())},
@@ -112,7 +92,7 @@ void PresetsSectionLogic::refresh() {
     }
 }
 
-QString PresetsSectionLogic::applyTitle() const { return applyToSelectedTitle(model_ ? model_->targetCount() : 0); }
+QString PresetsSectionLogic::applyTitle() const { return applyToSelectedTitle(model() ? model()->targetCount() : 0); }
 
 void PresetsSectionLogic::setNaming(bool naming) {
     if (naming == naming_) return;
@@ -134,15 +114,15 @@ void PresetsSectionLogic::setRenameShown(bool shown) {
 
 std::optional<UserPreset> PresetsSectionLogic::userPreset(const QString& id) const {
     const auto parsed = Uuid::parse(id.toStdString());
-    if (!model_ || !parsed) return std::nullopt;
-    for (const UserPreset& preset : model_->presets().presets())
+    if (!model() || !parsed) return std::nullopt;
+    for (const UserPreset& preset : model()->presets().presets())
         if (preset.id == *parsed) return preset;
     return std::nullopt;
 }
 
 std::optional<LookRecipe> PresetsSectionLogic::activeRecipe() const {
-    if (!model_ || !model_->activeID()) return std::nullopt;
-    const CatalogPhoto* photo = findPhoto(model_->catalog(), *model_->activeID());
+    if (!model() || !model()->activeID()) return std::nullopt;
+    const CatalogPhoto* photo = findPhoto(model()->catalog(), *model()->activeID());
     return photo ? std::optional<LookRecipe>(photo->recipe) : std::nullopt;
 }
 
@@ -150,28 +130,28 @@ void PresetsSectionLogic::applyBuiltIn(const QString& id) {
     const ProfessionalPreset* preset = ProfessionalPreset::preset(id.toStdString());
     const std::optional<LookRecipe> recipe = activeRecipe();
     if (!preset || !recipe) return;
-    model_->setRecipe(preset->apply(*recipe));
+    model()->setRecipe(preset->apply(*recipe));
 }
 
 void PresetsSectionLogic::applyBuiltInToTargets(const QString& id) {
     const ProfessionalPreset* preset = ProfessionalPreset::preset(id.toStdString());
-    if (!model_ || !preset) return;
-    model_->applyProfessionalPreset(*preset, model_->targetIDs());
+    if (!model() || !preset) return;
+    model()->applyProfessionalPreset(*preset, model()->targetIDs());
 }
 
 void PresetsSectionLogic::applyUser(const QString& id) {
-    if (const auto preset = userPreset(id)) model_->applyPreset(*preset);
+    if (const auto preset = userPreset(id)) model()->applyPreset(*preset);
 }
 
 void PresetsSectionLogic::applyUserToTargets(const QString& id) {
-    if (const auto preset = userPreset(id)) model_->applyPreset(*preset, model_->targetIDs());
+    if (const auto preset = userPreset(id)) model()->applyPreset(*preset, model()->targetIDs());
 }
 
 void PresetsSectionLogic::updateUser(const QString& id) {
     const auto preset = userPreset(id);
     const std::optional<LookRecipe> recipe = activeRecipe();
     if (!preset || !recipe) return;
-    model_->presets().update(preset->id, *recipe);
+    model()->presets().update(preset->id, *recipe);
 }
 
 void PresetsSectionLogic::beginRename(const QString& id) {
@@ -183,11 +163,11 @@ void PresetsSectionLogic::beginRename(const QString& id) {
 }
 
 void PresetsSectionLogic::exportUser(const QString& id) {
-    if (const auto preset = userPreset(id)) model_->exportPresets({*preset});
+    if (const auto preset = userPreset(id)) model()->exportPresets({*preset});
 }
 
 void PresetsSectionLogic::deleteUser(const QString& id) {
-    if (const auto preset = userPreset(id)) model_->presets().remove(preset->id);
+    if (const auto preset = userPreset(id)) model()->presets().remove(preset->id);
 }
 
 void PresetsSectionLogic::beginNewPreset() {
@@ -197,16 +177,16 @@ void PresetsSectionLogic::beginNewPreset() {
 }
 
 void PresetsSectionLogic::importPresets() {
-    if (model_) model_->importPresets();
+    if (model()) model()->importPresets();
 }
 
 void PresetsSectionLogic::exportAll() {
-    if (model_ && !model_->presets().presets().empty()) model_->exportPresets(model_->presets().presets());
+    if (model() && !model()->presets().presets().empty()) model()->exportPresets(model()->presets().presets());
 }
 
 void PresetsSectionLogic::saveNewPreset() {
     setNaming(false);
-    if (model_) model_->saveActiveRecipeAsPreset(name_.toStdString());
+    if (model()) model()->saveActiveRecipeAsPreset(name_.toStdString());
 }
 
 void PresetsSectionLogic::cancelNewPreset() { setNaming(false); }
@@ -217,7 +197,7 @@ void PresetsSectionLogic::confirmRename() {
     renaming_.reset();
     emit alertsChanged();
     // A preset deleted meanwhile is not in the store: the rename finds nothing to change.
-    if (model_) model_->presets().rename(id, name_.toStdString());
+    if (model()) model()->presets().rename(id, name_.toStdString());
 }
 
 void PresetsSectionLogic::cancelRename() { setRenameShown(false); }

@@ -14,7 +14,6 @@
 //
 //   PresetsSectionLogic { model: Env.model; activePhoto: ActivePhoto }
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,12 +23,11 @@
 #include "model/LookRecipe.hpp"
 #include "model/UserPreset.hpp"
 #include "platform/concurrency/Signal.hpp"
+#include "views/panels/PanelLogic.hpp"
 #include "views/panels/RowsModel.hpp"
 
 namespace quorvel {
 
-class ActivePhoto;
-class AppModel;
 struct ProfessionalPreset;
 
 // Whether a built-in preset counts as applied to `recipe`: the same look (auto and natural
@@ -41,7 +39,7 @@ bool builtInApplied(const LookRecipe& recipe, const ProfessionalPreset& preset);
 // "Apply to " + n + " Selected".
 QString applyToSelectedTitle(int count);
 
-class PresetsSectionLogic : public QObject {
+class PresetsSectionLogic : public PanelLogic {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* model READ modelObject WRITE setModelObject NOTIFY modelChanged)
@@ -64,13 +62,6 @@ public:
 
     explicit PresetsSectionLogic(QObject* parent = nullptr);
     ~PresetsSectionLogic() override;
-
-    QObject* modelObject() const;
-    void setModelObject(QObject* model);
-    void setModel(AppModel* model);
-    QObject* activePhotoObject() const;
-    void setActivePhotoObject(QObject* photo);
-    void setActivePhoto(ActivePhoto* photo);
 
     RowsModel& builtInRows() { return builtInRows_; }
     QObject* builtInRowsObject() { return &builtInRows_; }
@@ -116,16 +107,14 @@ signals:
     void alertsChanged();
 
 private:
-    void watch();
+    std::vector<QMetaObject::Connection> watchModel(AppModel& model) override;
+    void shownPhotoChanged() override { refresh(); }
+    void inputReplaced(Input input) override;
     void refresh();
     std::optional<UserPreset> userPreset(const QString& id) const;
     // The shown photo's recipe, read from the catalog now; none without a photo it holds.
     std::optional<LookRecipe> activeRecipe() const;
 
-    QPointer<AppModel> model_;
-    QPointer<ActivePhoto> photo_;
-    QMetaObject::Connection photoConnection_;
-    QMetaObject::Connection targetConnection_;
     Connection presetsConnection_;
     bool hasPresets_ = false;
     bool naming_ = false;

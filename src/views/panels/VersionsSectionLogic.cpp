@@ -36,33 +36,11 @@ QString snapshotNameFor(const QString& text, const QDateTime& now) {
 }
 
 VersionsSectionLogic::VersionsSectionLogic(QObject* parent)
-    : QObject(parent), rows_({"id", "name", "created", "current", "canRestore"}) {}
+    : PanelLogic(parent), rows_({"id", "name", "created", "current", "canRestore"}) {}
 
 VersionsSectionLogic::~VersionsSectionLogic() = default;
 
-QObject* VersionsSectionLogic::modelObject() const { return model_; }
-
-void VersionsSectionLogic::setModelObject(QObject* model) { setModel(qobject_cast<AppModel*>(model)); }
-
-void VersionsSectionLogic::setModel(AppModel* model) {
-    if (model == model_) return;
-    model_ = model;
-    watch();
-}
-
-QObject* VersionsSectionLogic::activePhotoObject() const { return photo_; }
-
-void VersionsSectionLogic::setActivePhotoObject(QObject* photo) { setActivePhoto(qobject_cast<ActivePhoto*>(photo)); }
-
-void VersionsSectionLogic::setActivePhoto(ActivePhoto* photo) {
-    if (photo == photo_) return;
-    photo_ = photo;
-    watch();
-}
-
-void VersionsSectionLogic::watch() {
-    disconnect(photoConnection_);
-    if (photo_) photoConnection_ = connect(photo_, &ActivePhoto::photoChanged, this, &VersionsSectionLogic::refresh);
+void VersionsSectionLogic::inputReplaced(Input) {
     refresh();
     emit modelChanged();
 }
@@ -82,8 +60,8 @@ QString VersionsSectionLogic::timeText(const Uuid& id, Date date) {
 void VersionsSectionLogic::refresh() {
     QList<QVariantMap> rows;
     std::size_t count = 0;
-    if (photo_ && photo_->present()) {
-        const CatalogPhoto& photo = *photo_->photo();
+    if (activePhoto() && activePhoto()->present()) {
+        const CatalogPhoto& photo = *activePhoto()->photo();
         count = photo.snapshots.size();
         for (const PhotoSnapshot& snapshot : photo.snapshots) {
             const bool current = snapshot.recipe == photo.recipe;
@@ -116,22 +94,22 @@ void VersionsSectionLogic::createSnapshot() { createSnapshot(fieldText_); }
 
 void VersionsSectionLogic::createSnapshot(const QString& text) {
     const QDateTime now = now_ ? now_() : QDateTime::currentDateTime();
-    if (model_) model_->saveSnapshot(snapshotNameFor(text, now).toStdString());
+    if (model()) model()->saveSnapshot(snapshotNameFor(text, now).toStdString());
     setFieldText(QString());
 }
 
 void VersionsSectionLogic::restore(const QString& id) {
     const auto parsed = Uuid::parse(id.toStdString());
-    if (model_ && parsed) model_->restoreSnapshot(*parsed);
+    if (model() && parsed) model()->restoreSnapshot(*parsed);
 }
 
 void VersionsSectionLogic::remove(const QString& id) {
     const auto parsed = Uuid::parse(id.toStdString());
-    if (model_ && parsed) model_->deleteSnapshot(*parsed);
+    if (model() && parsed) model()->deleteSnapshot(*parsed);
 }
 
 void VersionsSectionLogic::createVirtualCopy() {
-    if (model_) model_->createVirtualCopy();
+    if (model()) model()->createVirtualCopy();
 }
 
 }  // namespace quorvel

@@ -14,7 +14,6 @@
 //   VersionsSectionLogic { model: Env.model; activePhoto: ActivePhoto }
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,12 +23,10 @@
 
 #include "platform/base/Date.hpp"
 #include "platform/base/Uuid.hpp"
+#include "views/panels/PanelLogic.hpp"
 #include "views/panels/RowsModel.hpp"
 
 namespace quorvel {
-
-class ActivePhoto;
-class AppModel;
 
 // A snapshot's creation time as its row shows it: ICU's medium date and short time in
 // textLocale().
@@ -38,7 +35,7 @@ QString snapshotTimeText(Date date);
 // snapshotName(now) when nothing remains.
 QString snapshotNameFor(const QString& text, const QDateTime& now);
 
-class VersionsSectionLogic : public QObject {
+class VersionsSectionLogic : public PanelLogic {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* model READ modelObject WRITE setModelObject NOTIFY modelChanged)
@@ -58,12 +55,6 @@ public:
     explicit VersionsSectionLogic(QObject* parent = nullptr);
     ~VersionsSectionLogic() override;
 
-    QObject* modelObject() const;
-    void setModelObject(QObject* model);
-    void setModel(AppModel* model);
-    QObject* activePhotoObject() const;
-    void setActivePhotoObject(QObject* photo);
-    void setActivePhoto(ActivePhoto* photo);
     // The clock of the fallback name; the local current time unless a test sets one.
     void setNow(std::function<QDateTime()> now) { now_ = std::move(now); }
 
@@ -91,13 +82,11 @@ signals:
     void fieldTextChanged();
 
 private:
-    void watch();
+    void shownPhotoChanged() override { refresh(); }
+    void inputReplaced(Input) override;
     void refresh();
     QString timeText(const Uuid& id, Date date);
 
-    QPointer<AppModel> model_;
-    QPointer<ActivePhoto> photo_;
-    QMetaObject::Connection photoConnection_;
     std::size_t count_ = 0;
     QString fieldText_;
     std::function<QDateTime()> now_;

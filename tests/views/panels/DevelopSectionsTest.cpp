@@ -5,8 +5,6 @@
 // filmTexture, never from literals.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -22,58 +20,33 @@
 #include "views/controls/EditSliderLogic.hpp"
 #include "views/controls/ToneCurveLogic.hpp"
 #include "views/editor/DenoiseControlLogic.hpp"
-#include "views/panels/ActivePhoto.hpp"
 #include "views/panels/AdjustmentSection.hpp"
 #include "views/panels/DevelopSectionDescriptors.hpp"
-#include "views/support/ViewHarness.hpp"
+#include "views/panels/SectionRig.hpp"
 
 namespace quorvel::testing {
 namespace {
 
-struct Sections {
-    ViewHarness harness{{.photos = 2}};
-    std::unique_ptr<AppModel> model = harness.makeModel();
-    std::unique_ptr<ActivePhoto> photo;
+struct Sections : SectionRig {
     AdjustmentSection curve;
     AdjustmentSection grade;
     AdjustmentSection effects;
     AdjustmentSection detail;
-    std::size_t baseSteps = 0;
 
-    explicit Sections(const std::function<void(LookRecipe&)>& start = {}, bool active = true) {
-        model->launch();
+    explicit Sections(const std::function<void(LookRecipe&)>& start = {}, bool active = true)
+        : SectionRig({.library = {.photos = 2}}) {
         LookRecipe r = uneditedLookRecipe();
         if (start) start(r);
         setResolvedAdjustments(r, r.resolvedAdjustments());
         model->catalog().setRecipes({{id(0), r}});
         if (active) model->select(id(0));
         else model->setActiveID(std::nullopt);
-        photo = std::make_unique<ActivePhoto>(model.get());
+        bind({&curve, &grade, &effects, &detail});
         for (auto [section, tool] : {std::pair{&curve, "curve"}, std::pair{&grade, "grade"},
-                                     std::pair{&effects, "effects"}, std::pair{&detail, "detail"}}) {
-            section->setModel(model.get());
-            section->setActivePhoto(photo.get());
+                                     std::pair{&effects, "effects"}, std::pair{&detail, "detail"}})
             section->setToolText(QString::fromLatin1(tool));
-        }
-        baseSteps = model->undoStack().size();
     }
-    const Uuid& id(int index) { return harness.fixture().photos()[static_cast<std::size_t>(index)].id; }
-    LookRecipe recipe() { return model->catalog().photo(id(0))->recipe; }
-    std::size_t steps() const { return model->undoStack().size() - baseSteps; }
 };
-
-int rowOf(AdjustmentSection& section, const QString& title) {
-    const auto& rows = section.rows().rows();
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].value(QStringLiteral("title")).toString() == title) return i;
-    ADD_FAILURE() << "no slider " << title.toStdString();
-    return -1;
-}
-
-QVariant field(AdjustmentSection& section, const char* title, const char* role) {
-    const int row = rowOf(section, QString::fromUtf8(title));
-    return row < 0 ? QVariant() : section.rows().rows()[row].value(QString::fromLatin1(role));
-}
 
 double value(AdjustmentSection& section, const char* title) { return field(section, title, "value").toDouble(); }
 
@@ -461,9 +434,4 @@ TEST(DetailSection, SlidersWriteAndResetAsOneStepEach) {
 }  // namespace
 }  // namespace quorvel::testing
 
-int main(int argc, char** argv) {
-    quorvel::testing::useTemporaryHome();
-    QGuiApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quorvel::testing::runSectionTests(argc, argv); }

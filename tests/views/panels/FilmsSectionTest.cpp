@@ -4,8 +4,6 @@
 // table of timelines (batches, photo switches, an empty result, an edit, destruction).
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -19,51 +17,27 @@
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
 #include "catalog/UneditedRecipe.hpp"
-#include "platform/concurrency/ManualExecutor.hpp"
-#include "platform/defaults/InMemoryUserDefaults.hpp"
 #include "views/controls/EditSliderLogic.hpp"
-#include "views/panels/ActivePhoto.hpp"
 #include "views/panels/FilmsSectionLogic.hpp"
 #include "views/panels/LookStillsLoader.hpp"
-#include "views/support/LibraryFixture.hpp"
-#include "views/support/ViewHarness.hpp"
+#include "views/panels/SectionRig.hpp"
 
 namespace quorvel::testing {
 namespace {
 
-struct FilmsRig {
-    LibraryFixture library{{.photos = 3}};
-    InMemoryUserDefaults defaults;
-    ManualExecutor executor;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<ActivePhoto> active;
+struct FilmsRig : SectionRig {
     FilmsSectionLogic films;
-    std::size_t baseSteps = 0;
 
-    FilmsRig() {
-        defaults.setString("libraryPath", library.libraryFolder().string());
-        AppModelEnvironment environment;
-        environment.defaults = &defaults;
-        environment.executor = &executor;
-        environment.clock = &executor.clock();
-        model = std::make_unique<AppModel>(std::move(environment));
-        model->launch();
-        executor.drain();
+    FilmsRig() : SectionRig({.library = {.photos = 3}, .manualExecutor = true}) {
         model->select(id(0));
-        active = std::make_unique<ActivePhoto>(model.get());
-        films.setModel(model.get());
-        films.setActivePhoto(active.get());
-        baseSteps = model->undoStack().size();
+        bind({&films});
     }
-    const Uuid& id(int index) const { return library.photos().at(static_cast<std::size_t>(index)).id; }
-    LookRecipe recipe(int index = 0) const { return model->catalog().photo(id(index))->recipe; }
     void setRecipe(const std::function<void(LookRecipe&)>& change, int index = 0) {
         LookRecipe r = recipe(index);
         change(r);
         model->catalog().setRecipes({{id(index), r}});
         executor.drain();
     }
-    std::size_t steps() const { return model->undoStack().size() - baseSteps; }
     // Runs the executor until `done` holds (the pool posts back from its threads).
     bool settle(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -362,7 +336,7 @@ TEST(FilmsSection, StillsLoaderTimelines) {
         auto loader = std::make_unique<LookStillsLoader>();
         loader->setLookPreviews(script.function());
         loader->setModel(rig.model.get());
-        loader->setActivePhoto(rig.active.get());
+        loader->setActivePhoto(rig.photo.get());
         int runs = 0;
         for (const Step& step : c.steps) {
             switch (step.op) {
@@ -413,9 +387,4 @@ TEST(FilmsSection, StillsLoaderTimelines) {
 }  // namespace
 }  // namespace quorvel::testing
 
-int main(int argc, char** argv) {
-    quorvel::testing::useTemporaryHome();
-    QGuiApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quorvel::testing::runSectionTests(argc, argv); }

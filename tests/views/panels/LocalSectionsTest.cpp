@@ -5,8 +5,6 @@
 // their undo steps and selection.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -20,13 +18,12 @@
 #include "views/controls/EditSliderLogic.hpp"
 #include "views/editor/CropOverlayLogic.hpp"
 #include "views/editor/MaskList.hpp"
-#include "views/panels/ActivePhoto.hpp"
 #include "views/panels/CropEdits.hpp"
 #include "views/panels/CropSectionLogic.hpp"
 #include "views/panels/DepthSectionLogic.hpp"
 #include "views/panels/HealSectionLogic.hpp"
 #include "views/panels/MasksSectionLogic.hpp"
-#include "views/support/ViewHarness.hpp"
+#include "views/panels/SectionRig.hpp"
 
 namespace quorvel::testing {
 namespace {
@@ -152,18 +149,13 @@ TEST(DepthSection, TitlesAndSelectionUnderTwoLocales) {
 
 // Photo 0: two masks and contrast 10. Photo 1: only two masks. Photo 2: five heal spots.
 // Photo 3: aperture 4. Photo 4: a crop box with the wide aspect. Photo 5: unedited.
-struct Sections {
-    ViewHarness harness{{.photos = 6}};
-    std::unique_ptr<AppModel> model = harness.makeModel();
-    std::unique_ptr<ActivePhoto> photo;
+struct Sections : SectionRig {
     MasksSectionLogic masks;
     HealSectionLogic heal;
     DepthSectionLogic depth;
     CropSectionLogic crop;
-    std::size_t baseSteps = 0;
 
-    Sections() {
-        model->launch();
+    Sections() : SectionRig({.library = {.photos = 6}}) {
         UserMask a;
         UserMask b;
         b.kind = UserMaskKind::sky;
@@ -181,16 +173,8 @@ struct Sections {
                                      {id(2), r2},
                                      {id(3), r3},
                                      {id(4), withCrop(box(0.1, 0.1, 0.8, 0.8), FrameAspect::wide)}});
-        photo = std::make_unique<ActivePhoto>(model.get());
-        for (PhotoSectionLogic* s : std::initializer_list<PhotoSectionLogic*>{&masks, &heal, &depth, &crop}) {
-            s->setModel(model.get());
-            s->setActivePhoto(photo.get());
-        }
-        baseSteps = model->undoStack().size();
+        bind({&masks, &heal, &depth, &crop});
     }
-    const Uuid& id(int index) { return harness.fixture().photos()[static_cast<std::size_t>(index)].id; }
-    LookRecipe recipe(int index) { return model->catalog().photo(id(index))->recipe; }
-    std::size_t steps() const { return model->undoStack().size() - baseSteps; }
     void open(int index) { model->select(id(index)); }
 };
 
@@ -374,9 +358,4 @@ TEST(LocalSections, ActionsWithoutAPhotoChangeNothing) {
 }  // namespace
 }  // namespace quorvel::testing
 
-int main(int argc, char** argv) {
-    quorvel::testing::useTemporaryHome();
-    QGuiApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quorvel::testing::runSectionTests(argc, argv); }

@@ -4,8 +4,6 @@
 // colours; no rebuild of the rows while values change.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -16,55 +14,29 @@
 #include "catalog/Catalog.hpp"
 #include "catalog/UneditedRecipe.hpp"
 #include "views/controls/EditSliderLogic.hpp"
-#include "views/panels/ActivePhoto.hpp"
 #include "views/panels/AdjustmentSection.hpp"
-#include "views/support/ViewHarness.hpp"
+#include "views/panels/SectionRig.hpp"
 
 namespace quorvel::testing {
 namespace {
 
-struct Sections {
-    ViewHarness harness{{.photos = 3}};
-    std::unique_ptr<AppModel> model = harness.makeModel();
-    std::unique_ptr<ActivePhoto> photo;
+struct Sections : SectionRig {
     AdjustmentSection light;
     AdjustmentSection color;
     AdjustmentSection hsl;
-    std::size_t baseSteps = 0;
 
-    explicit Sections(const std::function<void(LookRecipe&)>& start = {}) {
-        model->launch();
+    explicit Sections(const std::function<void(LookRecipe&)>& start = {}) : SectionRig({.library = {.photos = 3}}) {
         for (int i = 0; i < 3; ++i) {
             LookRecipe r = uneditedLookRecipe();
             if (start) start(r);
             model->catalog().setRecipes({{id(i), r}});
         }
         model->select(id(0));
-        photo = std::make_unique<ActivePhoto>(model.get());
-        for (auto [section, tool] : {std::pair{&light, "light"}, std::pair{&color, "color"}, std::pair{&hsl, "hsl"}}) {
-            section->setModel(model.get());
-            section->setActivePhoto(photo.get());
+        bind({&light, &color, &hsl});
+        for (auto [section, tool] : {std::pair{&light, "light"}, std::pair{&color, "color"}, std::pair{&hsl, "hsl"}})
             section->setToolText(QString::fromLatin1(tool));
-        }
-        baseSteps = model->undoStack().size();
     }
-    const Uuid& id(int index) { return harness.fixture().photos()[static_cast<std::size_t>(index)].id; }
-    LookRecipe recipe(int index) { return model->catalog().photo(id(index))->recipe; }
-    std::size_t steps() const { return model->undoStack().size() - baseSteps; }
 };
-
-int rowOf(AdjustmentSection& section, const QString& title) {
-    const auto& rows = section.rows().rows();
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].value(QStringLiteral("title")).toString() == title) return i;
-    ADD_FAILURE() << "no slider " << title.toStdString();
-    return -1;
-}
-
-QVariant field(AdjustmentSection& section, const QString& title, const char* role) {
-    const int row = rowOf(section, title);
-    return row < 0 ? QVariant() : section.rows().rows()[row].value(QString::fromLatin1(role));
-}
 
 // The slider of a row, bound as the section view binds it: its value from the row, its writes
 // to the section. What a user does to a slider goes through it.
@@ -340,9 +312,4 @@ TEST(TrackColours, BandNeighboursWrapAndFixedTracksMatch) {
 }  // namespace
 }  // namespace quorvel::testing
 
-int main(int argc, char** argv) {
-    quorvel::testing::useTemporaryHome();
-    QGuiApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quorvel::testing::runSectionTests(argc, argv); }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QRawFont>
 #include <QVariantMap>
 
@@ -19,12 +18,11 @@
 #include "catalog/UneditedRecipe.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
 #include "views/controls/PanelsBroadcast.hpp"
-#include "views/panels/ActivePhoto.hpp"
 #include "views/panels/EditPanelLogic.hpp"
 #include "views/panels/PanelExpansion.hpp"
 #include "views/panels/PanelSectionLogic.hpp"
+#include "views/panels/SectionRig.hpp"
 #include "views/style/SymbolMap.hpp"
-#include "views/support/ViewHarness.hpp"
 
 namespace quorvel::testing {
 namespace {
@@ -55,19 +53,10 @@ LibraryFixtureOptions inspectorLibrary() {
             }};
 }
 
-struct Inspector {
-    ViewHarness harness{inspectorLibrary()};
-    std::unique_ptr<AppModel> model = harness.makeModel();
-    std::unique_ptr<ActivePhoto> photo;
+struct Inspector : SectionRig {
     EditPanelLogic logic;
 
-    Inspector() {
-        model->launch();
-        photo = std::make_unique<ActivePhoto>(model.get());
-        logic.setModel(model.get());
-        logic.setActivePhoto(photo.get());
-    }
-    const Uuid& id(int index) { return harness.fixture().photos()[static_cast<std::size_t>(index)].id; }
+    Inspector() : SectionRig({.library = inspectorLibrary()}) { bind({&logic}); }
     // The photos selected in this order, the first one active.
     void select(std::initializer_list<int> indices) {
         bool first = true;
@@ -77,7 +66,6 @@ struct Inspector {
         }
         model->setActiveID(id(*indices.begin()));
     }
-    LookRecipe recipe(int index) { return model->catalog().photo(id(index))->recipe; }
     void setRecipe(int index, const LookRecipe& recipe) {
         model->catalog().setRecipes({{id(index), recipe}});
     }
@@ -446,9 +434,4 @@ TEST(PanelSymbols, EveryHeaderSymbolHasAGlyphInTheFont) {
 }  // namespace
 }  // namespace quorvel::testing
 
-int main(int argc, char** argv) {
-    quorvel::testing::useTemporaryHome();
-    QGuiApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quorvel::testing::runSectionTests(argc, argv); }

@@ -5,8 +5,6 @@
 // and snapshot creation.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -23,16 +21,12 @@
 #include "model/PresetStore.hpp"
 #include "model/PresetTransfer.hpp"
 #include "model/ProfessionalPreset.hpp"
-#include "platform/concurrency/ManualExecutor.hpp"
-#include "platform/defaults/InMemoryUserDefaults.hpp"
 #include "platform/text/TextLocale.hpp"
-#include "views/panels/ActivePhoto.hpp"
 #include "views/panels/PresetsSectionLogic.hpp"
+#include "views/panels/SectionRig.hpp"
 #include "views/panels/VersionsSectionLogic.hpp"
 #include "views/shell/Clipboard.hpp"
 #include "support/TempFolder.hpp"
-#include "views/support/LibraryFixture.hpp"
-#include "views/support/ViewHarness.hpp"
 
 namespace quorvel::testing {
 namespace {
@@ -66,42 +60,21 @@ LookRecipe withMasks(LookRecipe recipe) {
     return recipe;
 }
 
-struct Rig {
-    LibraryFixture library{{.photos = 5}};
-    InMemoryUserDefaults defaults;
-    ManualExecutor executor;
-    std::shared_ptr<RecordingPanels> panels = std::make_shared<RecordingPanels>();
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<ActivePhoto> active;
+struct Rig : SectionRig {
+    std::shared_ptr<RecordingPanels> panels;
     PresetsSectionLogic presets;
     VersionsSectionLogic versions;
-    std::size_t baseSteps = 0;
 
-    Rig() {
-        defaults.setString("libraryPath", library.libraryFolder().string());
-        AppModelEnvironment environment;
-        environment.defaults = &defaults;
-        environment.executor = &executor;
-        environment.clock = &executor.clock();
-        environment.filePanels = panels;
-        model = std::make_unique<AppModel>(std::move(environment));
-        model->launch();
-        executor.drain();
+    explicit Rig(std::shared_ptr<RecordingPanels> recording = std::make_shared<RecordingPanels>())
+        : SectionRig({.library = {.photos = 5}, .manualExecutor = true, .filePanels = recording}),
+          panels(std::move(recording)) {
         model->select(id(0));
-        active = std::make_unique<ActivePhoto>(model.get());
-        for (QObject* logic : std::initializer_list<QObject*>{&presets, &versions}) {
-            logic->setProperty("model", QVariant::fromValue<QObject*>(model.get()));
-            logic->setProperty("activePhoto", QVariant::fromValue<QObject*>(active.get()));
-        }
-        baseSteps = model->undoStack().size();
+        bind({&presets, &versions});
     }
-    const Uuid& id(int index) const { return library.photos().at(static_cast<std::size_t>(index)).id; }
-    LookRecipe recipe(int index = 0) const { return model->catalog().photo(id(index))->recipe; }
     void setStored(int index, const LookRecipe& recipe) {
         model->catalog().setRecipes({{id(index), recipe}});
         baseSteps = model->undoStack().size();
     }
-    std::size_t steps() const { return model->undoStack().size() - baseSteps; }
     const std::vector<UserPreset>& stored() const { return model->presets().presets(); }
     std::vector<std::string> storedNames() const {
         std::vector<std::string> names;
@@ -513,9 +486,4 @@ TEST(VersionsSection, VirtualCopyAndNoPhoto) {
 }  // namespace
 }  // namespace quorvel::testing
 
-int main(int argc, char** argv) {
-    quorvel::testing::useTemporaryHome();
-    QGuiApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quorvel::testing::runSectionTests(argc, argv); }

@@ -4,8 +4,6 @@
 // calls logged through the seam).
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <memory>
 #include <ostream>
 #include <string>
@@ -14,10 +12,9 @@
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
 #include "catalog/UneditedRecipe.hpp"
-#include "platform/concurrency/ManualExecutor.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
+#include "views/panels/SectionRig.hpp"
 #include "views/panels/SyncSheetLogic.hpp"
-#include "views/support/LibraryFixture.hpp"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
@@ -29,25 +26,12 @@ namespace {
 using G = SyncGroup;
 
 // Four unedited photos, IMG_1000.jpg to IMG_1003.jpg.
-struct SyncRig {
-    LibraryFixture library{LibraryFixtureOptions{.photos = 4, .fields = [](int, CatalogPhoto& photo) {
-                                                     photo.recipe = uneditedLookRecipe();
-                                                 }}};
-    InMemoryUserDefaults defaults;
-    ManualExecutor executor;
-    std::unique_ptr<AppModel> model;
-
-    SyncRig() {
-        defaults.setString("libraryPath", library.libraryFolder().string());
-        AppModelEnvironment environment;
-        environment.defaults = &defaults;
-        environment.executor = &executor;
-        environment.clock = &executor.clock();
-        model = std::make_unique<AppModel>(std::move(environment));
-        model->launch();
-        executor.drain();
-    }
-    const Uuid& id(int index) const { return library.photos().at(static_cast<std::size_t>(index)).id; }
+struct SyncRig : SectionRig {
+    SyncRig()
+        : SectionRig({.library = {.photos = 4,
+                                  .fields = [](int, CatalogPhoto& entry) { entry.recipe = uneditedLookRecipe(); }},
+                      .manualExecutor = true}) {}
+    InMemoryUserDefaults& defaults = harness.defaults();
     // Photo 0 active, photos `first` ... `last` selected.
     void target(int count) {
         PhotoIDSet selection;
@@ -59,7 +43,6 @@ struct SyncRig {
         model->catalog().setRecipes({{id(index), recipe}});
         executor.drain();
     }
-    LookRecipe recipe(int index) const { return model->catalog().photo(id(index))->recipe; }
     std::unique_ptr<SyncSheetLogic> sheet(const char* mode = "sync") {
         auto logic = std::make_unique<SyncSheetLogic>();
         logic->setMode(QString::fromLatin1(mode));
@@ -368,8 +351,4 @@ TEST(SyncSheet, WithoutAnActivePhotoConfirmingStoresAndCloses) {
 }  // namespace
 }  // namespace quorvel::testing
 
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quorvel::testing::runSectionTests(argc, argv); }

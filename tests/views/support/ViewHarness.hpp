@@ -35,6 +35,7 @@ public:
     ~ViewHarness();
 
     LibraryFixture& fixture() { return *fixture_; }
+    const LibraryFixture& fixture() const { return *fixture_; }
     InMemoryUserDefaults& defaults() { return *defaults_; }
     // The model's environment: the fixture's library, the Qt event loop, no device backends,
     // no link server.
