@@ -41,16 +41,18 @@ inline void happensAfter([[maybe_unused]] const void* token) {
 
 // tbb::parallel_for over a range, with the fork and the join made visible to
 // ThreadSanitizer. Every parallel loop of the image layer goes through here.
+// Two tokens, so that chunks are ordered only after the caller and before its return, never
+// after one another (a race between two chunks stays visible).
 template <class Range, class Body>
 void parallelFor(const Range& range, const Body& body) {
-    const char token = 0;  // any address owned by this call
-    happensBefore(&token);
+    const char fork = 0, join = 0;  // any two addresses owned by this call
+    happensBefore(&fork);
     tbb::parallel_for(range, [&](const Range& r) {
-        happensAfter(&token);
+        happensAfter(&fork);
         body(r);
-        happensBefore(&token);
+        happensBefore(&join);
     });
-    happensAfter(&token);
+    happensAfter(&join);
 }
 
 // body(i) for each i in [first, last), in parallel, one index per task at the finest.
