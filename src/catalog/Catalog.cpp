@@ -4,6 +4,7 @@
 #include "catalog/Catalog.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -241,22 +242,44 @@ Catalog::LoadedLookups Catalog::validateLoadedFile(const CatalogFile& file) cons
     const std::vector<CatalogPhoto>& photos = file.photos;
     LoadedLookups lookups;
     // The two tables share nothing: the counts are built on the pool while this thread
-    // builds the index. The task only reads the photos and is waited for on every exit.
+    // builds the index, in parts over ranges of the photos that are put together after
+    // (nodes are handed over, no key is built twice). The tasks only read the photos and
+    // are waited for on every exit.
     TaskPool& pool = services_.taskPool ? *services_.taskPool : TaskPool::shared();
-    TaskHandle<void> counting = pool.submit(TaskPriority::userInitiated, [&photos, &counts = lookups.duplicateKeyCounts] {
-        counts.reserve(photos.size());
-        for (const CatalogPhoto& photo : photos) ++counts[photo.duplicateKey()];
-    });
+    constexpr std::size_t kCountParts = 3;
+    std::array<std::unordered_map<std::string, int>, kCountParts> partCounts;
+    std::vector<TaskHandle<void>> counting;
+    const auto waitForCounts = [&counting] {
+        for (const TaskHandle<void>& task : counting) task.wait();
+    };
     bool repeated = false;
     try {
+        counting.reserve(kCountParts);
+        for (std::size_t part = 0; part < kCountParts; ++part) {
+            const std::size_t begin = photos.size() * part / kCountParts;
+            const std::size_t end = photos.size() * (part + 1) / kCountParts;
+            counting.push_back(pool.submit(TaskPriority::userInitiated, [&photos, &counts = partCounts[part], begin, end] {
+                counts.reserve(end - begin);
+                for (std::size_t i = begin; i < end; ++i) ++counts[photos[i].duplicateKey()];
+            }));
+        }
         lookups.index.reserve(photos.size());
         for (std::size_t i = 0; i < photos.size() && !repeated; ++i)
             repeated = !lookups.index.emplace(photos[i].id, i).second;
     } catch (...) {
-        counting.wait();
+        waitForCounts();
         throw;
     }
-    counting.get();
+    waitForCounts();
+    for (const TaskHandle<void>& task : counting) task.get();  // a task's failure, once all have ended
+    // A key in two parts stays behind in the later one on a merge; its counts are added.
+    std::unordered_map<std::string, int>& counts = lookups.duplicateKeyCounts;
+    counts = std::move(partCounts[0]);
+    counts.reserve(photos.size());
+    for (std::size_t part = 1; part < kCountParts; ++part) {
+        counts.merge(partCounts[part]);
+        for (const auto& [key, count] : partCounts[part]) counts[key] += count;
+    }
     if (repeated) throw CatalogLoadError::duplicatePhotoIDs();
     return lookups;
 }

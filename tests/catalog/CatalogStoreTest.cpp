@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "CatalogStoreFixture.hpp"
@@ -478,6 +479,22 @@ TEST_F(CatalogStoreTest, LibraryOrderSurvivesRemovalsReloadsAndRewrites) {
         catalog->closeStore();
     }
     EXPECT_EQ(storedOrder(), expected);
+}
+
+// The load builds the duplicate-key counts in parts over the photo list: a key met in
+// several parts, and in differing case, is counted once per photo all the same.
+TEST_F(CatalogStoreTest, ALoadCountsEveryDuplicateKeyAcrossTheLibrary) {
+    CatalogFile file = sampleCatalog(10);
+    const char* names[] = {"A.JPG", "b.jpg", "a.jpg", "c.jpg", "B.JPG", "a.JPG", "d.jpg", "c.jpg", "a.jpg", "e.jpg"};
+    for (std::size_t i = 0; i < file.photos.size(); ++i) {
+        file.photos[i].filename = names[i];
+        file.photos[i].fileSize = i == 6 ? 2 : 1;
+    }
+    writeDatabase(file);
+    auto catalog = loadedCatalog();
+    EXPECT_EQ(catalog->duplicateKeyCounts(), (std::unordered_map<std::string, int>{
+                                                 {"a.jpg#1", 4}, {"b.jpg#1", 2}, {"c.jpg#1", 2}, {"d.jpg#2", 1}, {"e.jpg#1", 1}}));
+    EXPECT_EQ(catalog->checkInvariants(), std::nullopt);
 }
 
 TEST_F(CatalogStoreTest, RowsSharingASortOrderAreRenumberedByTheFirstSave) {
