@@ -258,6 +258,40 @@ TEST_F(CatalogStoreTest, AFullTextTableOffThePhotosRowidsIsRebuiltByTheLoad) {
               std::vector<std::string>{"4"});
 }
 
+// Any side table that is not one row per photo, on its rowid and with its id as written, is
+// rebuilt by the load from the photos it read.
+TEST_F(CatalogStoreTest, SideTablesThatDoNotMirrorThePhotosAreRebuiltByTheLoad) {
+    const struct {
+        const char* label;
+        const char* damage;
+    } cases[] = {
+        {"an id in lower case", "UPDATE photos_fts SET id = lower(id) WHERE rowid = (SELECT max(rowid) FROM photos_fts);"},
+        {"an id of another photo",
+         "UPDATE photos_fts SET id = (SELECT id FROM photos_fts ORDER BY rowid LIMIT 1) "
+         "WHERE rowid = (SELECT max(rowid) FROM photos_fts);"},
+        {"a row missing", "DELETE FROM photos_fts WHERE rowid = (SELECT min(rowid) FROM photos_fts);"},
+        {"a row too many",
+         "INSERT INTO photos_fts (rowid, id, filename, keywords, camera, lens, film) "
+         "SELECT rowid + 1000, id, filename, keywords, camera, lens, film FROM photos_fts LIMIT 1;"},
+        {"an id that is no id", "UPDATE photos_fts SET id = 'x' WHERE rowid = (SELECT min(rowid) FROM photos_fts);"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::error_code ignored;
+        fs::remove_all(library(), ignored);
+        writeDatabase(sampleCatalog(4));
+        const fs::path database = library() / "Catalog.sqlite";
+        ASSERT_TRUE(query(database, c.damage).empty());
+
+        auto catalog = loadedCatalog();
+        ASSERT_FALSE(catalog->loadFailed());
+        EXPECT_EQ(query(database, "SELECT count(*) FROM photos_fts;"), std::vector<std::string>{"4"});
+        EXPECT_EQ(query(database, "SELECT count(*) FROM photos_fts f JOIN photos p ON p.rowid = f.rowid AND p.id = f.id;"),
+                  std::vector<std::string>{"4"});
+        catalog->closeStore();
+    }
+}
+
 TEST_F(CatalogStoreTest, DamagedLibrariesFailTheLoadAndAreNeverWritten) {
     CatalogFile version2 = sampleCatalog(1);
     version2.version = 2;
