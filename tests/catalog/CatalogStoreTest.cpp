@@ -297,6 +297,11 @@ TEST_F(CatalogStoreTest, DamagedLibrariesFailTheLoadAndAreNeverWritten) {
     version2.version = 2;
     CatalogFile duplicates = sampleCatalog(2);
     duplicates.photos[1].id = duplicates.photos[0].id;
+    // Larger lists, so that the repeat falls next to its twin or far from it.
+    CatalogFile adjacentDuplicates = sampleCatalog(10);
+    adjacentDuplicates.photos[4].id = adjacentDuplicates.photos[3].id;
+    CatalogFile distantDuplicates = sampleCatalog(10);
+    distantDuplicates.photos[9].id = distantDuplicates.photos[0].id;
     const std::string truncated = sampleCatalog(2).encoded().substr(0, 300);
 
     struct Case {
@@ -310,6 +315,14 @@ TEST_F(CatalogStoreTest, DamagedLibrariesFailTheLoadAndAreNeverWritten) {
          "The library couldn't be opened: Catalog version 2 is not supported. The catalog will not be overwritten.",
          true},
         {"duplicate ids", [&](const fs::path& lib) { writeText(lib / "Catalog.json", duplicates.encoded()); },
+         "The library couldn't be opened: The catalog contains duplicate photo IDs. The catalog will not be "
+         "overwritten.",
+         true},
+        {"adjacent duplicate ids", [&](const fs::path& lib) { writeText(lib / "Catalog.json", adjacentDuplicates.encoded()); },
+         "The library couldn't be opened: The catalog contains duplicate photo IDs. The catalog will not be "
+         "overwritten.",
+         true},
+        {"distant duplicate ids", [&](const fs::path& lib) { writeText(lib / "Catalog.json", distantDuplicates.encoded()); },
          "The library couldn't be opened: The catalog contains duplicate photo IDs. The catalog will not be "
          "overwritten.",
          true},
