@@ -4,6 +4,7 @@
 #include "catalog/Catalog.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -240,23 +241,57 @@ Catalog::LoadedLookups Catalog::validateLoadedFile(const CatalogFile& file) cons
     if (file.version != CatalogFile::kCurrentVersion) throw CatalogLoadError::unsupportedVersion(file.version);
     const std::vector<CatalogPhoto>& photos = file.photos;
     LoadedLookups lookups;
-    // The two tables share nothing: the counts are built on the pool while this thread
-    // builds the index. The task only reads the photos and is waited for on every exit.
+    // Both tables are built on the pool in parts over ranges of the photos, then put together
+    // by handing their nodes over (no key is built or copied twice). The tasks only read the
+    // photos and are waited for on every exit. An id met twice within a part fails its
+    // emplace; one met in two parts stays behind in the later part's index on the merge.
     TaskPool& pool = services_.taskPool ? *services_.taskPool : TaskPool::shared();
-    TaskHandle<void> counting = pool.submit(TaskPriority::userInitiated, [&photos, &counts = lookups.duplicateKeyCounts] {
-        counts.reserve(photos.size());
-        for (const CatalogPhoto& photo : photos) ++counts[photo.duplicateKey()];
-    });
-    bool repeated = false;
+    constexpr std::size_t kParts = 3;
+    std::array<std::unordered_map<Uuid, std::size_t>, kParts> partIndex;
+    std::array<std::unordered_map<std::string, int>, kParts> partCounts;
+    std::array<bool, kParts> repeatedInPart{};
+    std::vector<TaskHandle<void>> tasks;
+    const auto waitForAll = [&tasks] {
+        for (const TaskHandle<void>& task : tasks) task.wait();
+    };
     try {
-        lookups.index.reserve(photos.size());
-        for (std::size_t i = 0; i < photos.size() && !repeated; ++i)
-            repeated = !lookups.index.emplace(photos[i].id, i).second;
+        tasks.reserve(2 * kParts);
+        for (std::size_t part = 0; part < kParts; ++part) {
+            const std::size_t begin = photos.size() * part / kParts;
+            const std::size_t end = photos.size() * (part + 1) / kParts;
+            tasks.push_back(pool.submit(TaskPriority::userInitiated, [&photos, &counts = partCounts[part], begin, end] {
+                counts.reserve(end - begin);
+                for (std::size_t i = begin; i < end; ++i) ++counts[photos[i].duplicateKey()];
+            }));
+            tasks.push_back(pool.submit(TaskPriority::userInitiated,
+                                        [&photos, &index = partIndex[part], &repeated = repeatedInPart[part], begin, end] {
+                                            index.reserve(end - begin);
+                                            for (std::size_t i = begin; i < end && !repeated; ++i)
+                                                repeated = !index.emplace(photos[i].id, i).second;
+                                        }));
+        }
     } catch (...) {
-        counting.wait();
+        waitForAll();
         throw;
     }
-    counting.get();
+    waitForAll();
+    for (const TaskHandle<void>& task : tasks) task.get();  // a task's failure, once all have ended
+    bool repeated = std::find(repeatedInPart.begin(), repeatedInPart.end(), true) != repeatedInPart.end();
+    std::unordered_map<Uuid, std::size_t>& index = lookups.index;
+    index = std::move(partIndex[0]);
+    index.reserve(photos.size());
+    for (std::size_t part = 1; part < kParts && !repeated; ++part) {
+        index.merge(partIndex[part]);
+        repeated = !partIndex[part].empty();
+    }
+    // A key in two parts stays behind in the later part on a merge; its counts are added.
+    std::unordered_map<std::string, int>& counts = lookups.duplicateKeyCounts;
+    counts = std::move(partCounts[0]);
+    counts.reserve(photos.size());
+    for (std::size_t part = 1; part < kParts; ++part) {
+        counts.merge(partCounts[part]);
+        for (const auto& [key, count] : partCounts[part]) counts[key] += count;
+    }
     if (repeated) throw CatalogLoadError::duplicatePhotoIDs();
     return lookups;
 }

@@ -274,8 +274,7 @@ private:
         std::unordered_map<std::string, int> duplicateKeyCounts;
     };
     // Throws CatalogLoadError (an unsupported version, then repeated photo ids). The index
-    // doubles as the search for repeated ids; the duplicate-key counts are built beside it
-    // on the task pool.
+    // doubles as the search for repeated ids; both tables are built in parts on the task pool.
     LoadedLookups validateLoadedFile(const CatalogFile& file) const;
     void migrateToSQLite(const CatalogFile& file, CatalogSQLite& store);
     static void removeMigrationFiles(const std::filesystem::path& location, bool onlyLogFiles);

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "CatalogStoreFixture.hpp"
@@ -257,11 +258,50 @@ TEST_F(CatalogStoreTest, AFullTextTableOffThePhotosRowidsIsRebuiltByTheLoad) {
               std::vector<std::string>{"4"});
 }
 
+// Any side table that is not one row per photo, on its rowid and with its id as written, is
+// rebuilt by the load from the photos it read.
+TEST_F(CatalogStoreTest, SideTablesThatDoNotMirrorThePhotosAreRebuiltByTheLoad) {
+    const struct {
+        const char* label;
+        const char* damage;
+    } cases[] = {
+        {"an id in lower case", "UPDATE photos_fts SET id = lower(id) WHERE rowid = (SELECT max(rowid) FROM photos_fts);"},
+        {"an id of another photo",
+         "UPDATE photos_fts SET id = (SELECT id FROM photos_fts ORDER BY rowid LIMIT 1) "
+         "WHERE rowid = (SELECT max(rowid) FROM photos_fts);"},
+        {"a row missing", "DELETE FROM photos_fts WHERE rowid = (SELECT min(rowid) FROM photos_fts);"},
+        {"a row too many",
+         "INSERT INTO photos_fts (rowid, id, filename, keywords, camera, lens, film) "
+         "SELECT rowid + 1000, id, filename, keywords, camera, lens, film FROM photos_fts LIMIT 1;"},
+        {"an id that is no id", "UPDATE photos_fts SET id = 'x' WHERE rowid = (SELECT min(rowid) FROM photos_fts);"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::error_code ignored;
+        fs::remove_all(library(), ignored);
+        writeDatabase(sampleCatalog(4));
+        const fs::path database = library() / "Catalog.sqlite";
+        ASSERT_TRUE(query(database, c.damage).empty());
+
+        auto catalog = loadedCatalog();
+        ASSERT_FALSE(catalog->loadFailed());
+        EXPECT_EQ(query(database, "SELECT count(*) FROM photos_fts;"), std::vector<std::string>{"4"});
+        EXPECT_EQ(query(database, "SELECT count(*) FROM photos_fts f JOIN photos p ON p.rowid = f.rowid AND p.id = f.id;"),
+                  std::vector<std::string>{"4"});
+        catalog->closeStore();
+    }
+}
+
 TEST_F(CatalogStoreTest, DamagedLibrariesFailTheLoadAndAreNeverWritten) {
     CatalogFile version2 = sampleCatalog(1);
     version2.version = 2;
     CatalogFile duplicates = sampleCatalog(2);
     duplicates.photos[1].id = duplicates.photos[0].id;
+    // Larger lists, so that the repeat falls next to its twin or far from it.
+    CatalogFile adjacentDuplicates = sampleCatalog(10);
+    adjacentDuplicates.photos[4].id = adjacentDuplicates.photos[3].id;
+    CatalogFile distantDuplicates = sampleCatalog(10);
+    distantDuplicates.photos[9].id = distantDuplicates.photos[0].id;
     const std::string truncated = sampleCatalog(2).encoded().substr(0, 300);
 
     struct Case {
@@ -275,6 +315,14 @@ TEST_F(CatalogStoreTest, DamagedLibrariesFailTheLoadAndAreNeverWritten) {
          "The library couldn't be opened: Catalog version 2 is not supported. The catalog will not be overwritten.",
          true},
         {"duplicate ids", [&](const fs::path& lib) { writeText(lib / "Catalog.json", duplicates.encoded()); },
+         "The library couldn't be opened: The catalog contains duplicate photo IDs. The catalog will not be "
+         "overwritten.",
+         true},
+        {"adjacent duplicate ids", [&](const fs::path& lib) { writeText(lib / "Catalog.json", adjacentDuplicates.encoded()); },
+         "The library couldn't be opened: The catalog contains duplicate photo IDs. The catalog will not be "
+         "overwritten.",
+         true},
+        {"distant duplicate ids", [&](const fs::path& lib) { writeText(lib / "Catalog.json", distantDuplicates.encoded()); },
          "The library couldn't be opened: The catalog contains duplicate photo IDs. The catalog will not be "
          "overwritten.",
          true},
@@ -478,6 +526,22 @@ TEST_F(CatalogStoreTest, LibraryOrderSurvivesRemovalsReloadsAndRewrites) {
         catalog->closeStore();
     }
     EXPECT_EQ(storedOrder(), expected);
+}
+
+// The load builds the duplicate-key counts in parts over the photo list: a key met in
+// several parts, and in differing case, is counted once per photo all the same.
+TEST_F(CatalogStoreTest, ALoadCountsEveryDuplicateKeyAcrossTheLibrary) {
+    CatalogFile file = sampleCatalog(10);
+    const char* names[] = {"A.JPG", "b.jpg", "a.jpg", "c.jpg", "B.JPG", "a.JPG", "d.jpg", "c.jpg", "a.jpg", "e.jpg"};
+    for (std::size_t i = 0; i < file.photos.size(); ++i) {
+        file.photos[i].filename = names[i];
+        file.photos[i].fileSize = i == 6 ? 2 : 1;
+    }
+    writeDatabase(file);
+    auto catalog = loadedCatalog();
+    EXPECT_EQ(catalog->duplicateKeyCounts(), (std::unordered_map<std::string, int>{
+                                                 {"a.jpg#1", 4}, {"b.jpg#1", 2}, {"c.jpg#1", 2}, {"d.jpg#2", 1}, {"e.jpg#1", 1}}));
+    EXPECT_EQ(catalog->checkInvariants(), std::nullopt);
 }
 
 TEST_F(CatalogStoreTest, RowsSharingASortOrderAreRenumberedByTheFirstSave) {
