@@ -11,6 +11,7 @@
 
 #include "catalog/ColorLabel.hpp"
 #include "platform/base/OutOfLine.hpp"
+#include "platform/base/PackedOptional.hpp"
 #include "catalog/PhotoCullingScore.hpp"
 #include "catalog/PhotoFlag.hpp"
 #include "catalog/PhotoInfo.hpp"
@@ -33,7 +34,7 @@ struct CatalogPhoto {
     std::int64_t fileSize = 0;
     Date importedAt;
     Uuid importBatch;
-    std::optional<Date> captureDate;
+    PackedOptional<Date> captureDate;
     bool isManaged = false;  // copied into the library's originals folder
     CaptureFormat format = CaptureFormat::processed;
     int pixelWidth = 0;   // upright picture; 0 when not recorded
@@ -44,14 +45,14 @@ struct CatalogPhoto {
     PhotoInfo info;
     LookRecipe recipe = uneditedLookRecipe();
     std::vector<std::string> keywords;  // in the order added
-    std::optional<Date> editedAt;
+    PackedOptional<Date> editedAt;
     std::vector<PhotoSnapshot> snapshots;     // oldest first
+    PackedOptional<double> handoffModifiedAt;  // ms since 1970, cloud-drive handoff photos
+    PackedOptional<double> syncRecipeAt;       // ms since 1970 of the last recipe from the phone
     // Members most photos lack are kept out of line (one pointer each in every record).
     OutOfLine<PhotoCullingScore> cullingScore;
-    OutOfLine<double> handoffModifiedAt;      // ms since 1970, cloud-drive handoff photos
     OutOfLine<SmartImportResult> importAnalysis;
     OutOfLine<std::string> syncSHA256;        // hex digest of an original received from the phone
-    OutOfLine<double> syncRecipeAt;           // ms since 1970 of the last recipe from the phone
     OutOfLine<Uuid> virtualCopyOf;            // the root photo of a virtual copy
     OutOfLine<std::string> copyName;
     OutOfLine<std::string> sourceFingerprint;

@@ -7,21 +7,23 @@
 #include <string>
 
 #include "platform/base/InternedText.hpp"
+#include "platform/base/PackedOptional.hpp"
 
 namespace quorvel {
 
 struct PhotoInfo {
-    // Shared across photos: a library holds few distinct cameras and lenses.
+    // Shared across photos: a library holds few distinct cameras and lenses. The optional
+    // numbers are packed (a double wide each), as a record is built for every photo.
     InternedText make;
     InternedText model;
     InternedText lens;
     std::optional<int> iso;
-    std::optional<double> exposureTime;  // seconds
-    std::optional<double> fNumber;
-    std::optional<double> focalLength;  // millimetres
+    PackedOptional<double> exposureTime;  // seconds
+    PackedOptional<double> fNumber;
+    PackedOptional<double> focalLength;  // millimetres
     std::optional<int> focalLength35;   // 35 mm-equivalent millimetres
-    std::optional<double> latitude;     // degrees, negative south
-    std::optional<double> longitude;    // degrees, negative west
+    PackedOptional<double> latitude;     // degrees, negative south
+    PackedOptional<double> longitude;    // degrees, negative west
 
     bool operator==(const PhotoInfo&) const = default;
 
