@@ -23,8 +23,6 @@
 #include "views/library/PhotoDesktopActions.hpp"
 #include "views/panels/ToolWindows.hpp"
 #include "views/linksheets/PhoneServices.hpp"
-#include "views/library/InfoPanelState.hpp"
-#include "views/library/InfoSectionsState.hpp"
 #include "views/shell/Clipboard.hpp"
 #include "views/shell/DesktopServices.hpp"
 #include "views/shell/FileRevealer.hpp"
@@ -140,11 +138,10 @@ int main(int argc, char** argv) {
     quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)), std::move(hooks));
     running = &app;
     quorvel::DesktopFileRevealer revealer;
-    quorvel::InfoPanelState::setFileRevealer([&revealer](const std::filesystem::path& file) { revealer.reveal({file}); });
     quorvel::SystemClipboard clipboard;
     quorvel::DesktopServices desktop(app.model(), revealer, clipboard);
     desktop.install(app.engine());
-    // The photo menus of the library reach the same services.
+    // The photo menus and the info panel of the library reach the same services.
     quorvel::PhotoDesktopActions photoActions;
     photoActions.revealOriginal = [&desktop](const quorvel::Uuid& id) {
         desktop.revealPhotos({QString::fromStdString(id.text())});
@@ -153,7 +150,6 @@ int main(int argc, char** argv) {
     photoActions.install(app.engine());
     quorvel::addSidebarViews();
     quorvel::installPanels();
-    quorvel::InfoSectionsState::setFilmCardCopier([&desktop] { desktop.copyFilmCardLink(); });
     quorvel::ExportServices exportServices(
         app.model(), [renderService] { return quorvel::ExportRendering::with(renderService()); }, revealer);
     exportServices.install(app.engine());

@@ -19,9 +19,10 @@ private:
     const LibraryFilter* filter_;
     std::string query_;  // lower case, NFC; empty when the filter has no text
     bool queryIsASCII_ = true;
-    // The camera name of the last photo's maker and model.
+    // The camera name of the last photo's maker and model (shared texts: a pointer compare).
     mutable bool cameraKnown_ = false;
-    mutable std::optional<std::string> lastMake_, lastModel_, lastCamera_;
+    mutable InternedText lastMake_, lastModel_;
+    mutable std::optional<std::string> lastCamera_;
 };
 
 bool matches(const LibraryFilter& filter, const CatalogPhoto& photo);

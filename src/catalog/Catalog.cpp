@@ -19,6 +19,7 @@
 #include "platform/concurrency/Debouncer.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
+#include "platform/concurrency/TaskPool.hpp"
 #include "platform/defaults/UserDefaults.hpp"
 #include "platform/files/FileOperations.hpp"
 #include "platform/files/XdgFolders.hpp"
@@ -204,24 +205,26 @@ void Catalog::load() {
                 sqlite_->open(libraryURL_ / kDatabaseName);
                 std::vector<std::int64_t> storedSortOrders;
                 CatalogFile file = sqlite_->load(storedSortOrders);
-                validateLoadedFile(file);
-                applyLoadedFile(std::move(file));
+                LoadedLookups lookups = validateLoadedFile(file);
                 // Orders that cannot be continued are renumbered by the first save.
-                if (!adoptStoredSortOrders(storedSortOrders)) saveTracker_.requireFullRewrite();
+                const bool keepOrders = canAdoptStoredSortOrders(storedSortOrders, file.photos.size());
+                if (!keepOrders) storedSortOrders.clear();
+                applyLoadedFile(std::move(file), std::move(lookups), std::move(storedSortOrders));
+                if (!keepOrders) saveTracker_.requireFullRewrite();
             } else if (!hasJSON) {
                 // A new library: its first save creates the database with a full write.
                 saveTracker_.requireFullRewrite();
             } else {
                 CatalogFile file = readJSONCatalog(libraryURL_ / kJSONName);
-                validateLoadedFile(file);
+                LoadedLookups lookups = validateLoadedFile(file);
                 if (emptyDatabase) setEmptyDatabaseAside(libraryURL_ / kDatabaseName, libraryURL_ / kEmptyDatabaseAside);
                 migrateToSQLite(file, *sqlite_);
-                applyLoadedFile(std::move(file));
+                applyLoadedFile(std::move(file), std::move(lookups));
             }
         } else if (hasJSON) {
             CatalogFile file = readJSONCatalog(libraryURL_ / kJSONName);
-            validateLoadedFile(file);
-            applyLoadedFile(std::move(file));
+            LoadedLookups lookups = validateLoadedFile(file);
+            applyLoadedFile(std::move(file), std::move(lookups));
         }
     } catch (const std::exception& error) {
         failed = true;
@@ -233,12 +236,29 @@ void Catalog::load() {
     structuralDidChange.send();
 }
 
-void Catalog::validateLoadedFile(const CatalogFile& file) {
+Catalog::LoadedLookups Catalog::validateLoadedFile(const CatalogFile& file) const {
     if (file.version != CatalogFile::kCurrentVersion) throw CatalogLoadError::unsupportedVersion(file.version);
-    std::unordered_set<Uuid> ids;
-    ids.reserve(file.photos.size());
-    for (const CatalogPhoto& photo : file.photos) ids.insert(photo.id);
-    if (ids.size() != file.photos.size()) throw CatalogLoadError::duplicatePhotoIDs();
+    const std::vector<CatalogPhoto>& photos = file.photos;
+    LoadedLookups lookups;
+    // The two tables share nothing: the counts are built on the pool while this thread
+    // builds the index. The task only reads the photos and is waited for on every exit.
+    TaskPool& pool = services_.taskPool ? *services_.taskPool : TaskPool::shared();
+    TaskHandle<void> counting = pool.submit(TaskPriority::userInitiated, [&photos, &counts = lookups.duplicateKeyCounts] {
+        counts.reserve(photos.size());
+        for (const CatalogPhoto& photo : photos) ++counts[photo.duplicateKey()];
+    });
+    bool repeated = false;
+    try {
+        lookups.index.reserve(photos.size());
+        for (std::size_t i = 0; i < photos.size() && !repeated; ++i)
+            repeated = !lookups.index.emplace(photos[i].id, i).second;
+    } catch (...) {
+        counting.wait();
+        throw;
+    }
+    counting.get();
+    if (repeated) throw CatalogLoadError::duplicatePhotoIDs();
+    return lookups;
 }
 
 void Catalog::migrateToSQLite(const CatalogFile& file, CatalogSQLite& store) {
@@ -275,28 +295,24 @@ void Catalog::removeMigrationFiles(const fs::path& location, bool onlyLogFiles) 
     fs::remove(fs::path(location.string() + "-shm"), ignored);
 }
 
-void Catalog::applyLoadedFile(CatalogFile file) {
+void Catalog::applyLoadedFile(CatalogFile file, LoadedLookups lookups, std::vector<std::int64_t> sortOrders) {
+    QUORVEL_CHECK(lookups.index.size() == file.photos.size());
+    if (sortOrders.empty()) {
+        sortOrders.resize(file.photos.size());
+        for (std::size_t i = 0; i < sortOrders.size(); ++i) sortOrders[i] = static_cast<std::int64_t>(i);
+    }
+    QUORVEL_CHECK(sortOrders.size() == file.photos.size());
+    // The lookups stand before the photos are announced, so an observer finds them in step.
+    index_ = std::move(lookups.index);
+    duplicateKeyCounts_ = std::move(lookups.duplicateKeyCounts);
+    nextSortOrder_ = std::max<std::int64_t>(static_cast<std::int64_t>(sortOrders.size()),
+                                            sortOrders.empty() ? 0 : sortOrders.back() + 1);
+    photoSortOrders_ = std::move(sortOrders);
     // Taken over whole: a million records are never copied or moved one by one here.
     setPhotos(std::move(file.photos));
     setCollections(std::move(file.collections));
     setSmartCollections(std::move(file.smartCollections));
     setLastImport(file.lastImport);
-    rebuildIndex();
-}
-
-void Catalog::rebuildIndex() {
-    index_.clear();
-    photoSortOrders_.clear();
-    duplicateKeyCounts_.clear();
-    index_.reserve(photos_.size());
-    photoSortOrders_.reserve(photos_.size());
-    duplicateKeyCounts_.reserve(photos_.size());
-    for (std::size_t i = 0; i < photos_.size(); ++i) {
-        index_[photos_[i].id] = i;
-        photoSortOrders_[photos_[i].id] = static_cast<std::int64_t>(i);
-        ++duplicateKeyCounts_[photos_[i].duplicateKey()];
-    }
-    nextSortOrder_ = static_cast<std::int64_t>(photos_.size());
 }
 
 std::optional<std::string> Catalog::checkInvariants() const {
@@ -309,38 +325,31 @@ std::optional<std::string> Catalog::checkInvariants() const {
                std::to_string(photos_.size()) + " photos";
     std::unordered_map<std::string, int> keys;
     keys.reserve(photos_.size());
-    std::optional<std::int64_t> previousOrder;
     for (std::size_t i = 0; i < photos_.size(); ++i) {
         const Uuid& id = photos_[i].id;
         const auto position = index_.find(id);
         if (position == index_.end() || position->second != i)
             return "the index does not give photo " + id.text() + " its position " + std::to_string(i);
-        const auto order = photoSortOrders_.find(id);
-        if (order == photoSortOrders_.end()) return "photo " + id.text() + " has no sort order";
         // Strictly rising in list order, and below the next one handed out: a fresh load
         // then reads the photos back in this order.
-        if (previousOrder && order->second <= *previousOrder)
+        if (i > 0 && photoSortOrders_[i] <= photoSortOrders_[i - 1])
             return "the sort order of photo " + id.text() + " does not follow the one before it";
-        if (order->second >= nextSortOrder_)
+        if (photoSortOrders_[i] >= nextSortOrder_)
             return "the sort order of photo " + id.text() + " is not below the next one";
-        previousOrder = order->second;
         ++keys[photos_[i].duplicateKey()];
     }
     if (keys != duplicateKeyCounts_) return std::string("the duplicate-key counts differ from the photos' keys");
     return saveTracker_.checkInvariants([this](const Uuid& id) { return index_.contains(id); });
 }
 
-bool Catalog::adoptStoredSortOrders(const std::vector<std::int64_t>& stored) {
+bool Catalog::canAdoptStoredSortOrders(const std::vector<std::int64_t>& stored, std::size_t count) {
     // Rows keep the orders they were written with, which have gaps after removals. A photo
     // re-saved with its position, or a new photo numbered from the count, would land before
     // rows it follows in the library on the next load.
-    if (stored.size() != photos_.size()) return false;
+    if (stored.size() != count) return false;
     for (std::size_t i = 1; i < stored.size(); ++i)
         if (stored[i] <= stored[i - 1]) return false;  // equal orders: a re-saved row would move behind the other
-    if (!stored.empty() && stored.back() == std::numeric_limits<std::int64_t>::max()) return false;
-    for (std::size_t i = 0; i < photos_.size(); ++i) photoSortOrders_[photos_[i].id] = stored[i];
-    if (!stored.empty()) nextSortOrder_ = std::max(nextSortOrder_, stored.back() + 1);
-    return true;
+    return stored.empty() || stored.back() != std::numeric_limits<std::int64_t>::max();
 }
 
 }  // namespace quorvel

@@ -46,6 +46,9 @@ struct RAWHandoffRecipe;
 struct SQLiteDelta;
 struct CatalogSnapshot;
 struct MissingFilesTask;  // defined next to the missing-originals check
+namespace catalog::detail {
+struct MissingCheckSeam;
+}
 
 // Where the one-time load stands. While `loading`, the loaded file is being installed: the
 // setters neither signal structural changes nor mark anything for saving.
@@ -262,23 +265,28 @@ public:
     // The newest check's result: the missing ids (published when they differ), then the end
     // of missingCheckRunning.
     void missingCheckEnded(std::unordered_set<Uuid> ids);
-    // Test seam: called on the check's own thread after its last cancellation test, just
-    // before it reports; read when a check starts.
-    std::function<void()> missingCheckWillReport;
 
 private:
     // ---- Load internals --------------------------------------------------------------
-    // Throws CatalogLoadError.
-    static void validateLoadedFile(const CatalogFile& file);
+    // The lookups of a file's photos, built once while the file is checked.
+    struct LoadedLookups {
+        std::unordered_map<Uuid, std::size_t> index;
+        std::unordered_map<std::string, int> duplicateKeyCounts;
+    };
+    // Throws CatalogLoadError (an unsupported version, then repeated photo ids). The index
+    // doubles as the search for repeated ids; the duplicate-key counts are built beside it
+    // on the task pool.
+    LoadedLookups validateLoadedFile(const CatalogFile& file) const;
     void migrateToSQLite(const CatalogFile& file, CatalogSQLite& store);
     static void removeMigrationFiles(const std::filesystem::path& location, bool onlyLogFiles);
-    void applyLoadedFile(CatalogFile file);
-    // Every photo's sort order becomes its position, and the next one the count.
-    void rebuildIndex();
-    // After a database load: each photo keeps the sort order its row holds (`stored`, in
-    // step with photos()). False, with the positions left, when those orders are not
-    // strictly increasing or cannot be continued; the database then needs a full rewrite.
-    bool adoptStoredSortOrders(const std::vector<std::int64_t>& stored);
+    // Installs the file with its lookups. Each photo takes its sort order from `sortOrders`
+    // (in step with the photos: the orders a database load read) or, when that is empty, its
+    // position; the next order follows the last.
+    void applyLoadedFile(CatalogFile file, LoadedLookups lookups, std::vector<std::int64_t> sortOrders = {});
+    // Whether orders a database load read (in step with `count` photos) can be kept: strictly
+    // increasing and continuable. Otherwise the positions serve, and the database needs a
+    // full rewrite.
+    static bool canAdoptStoredSortOrders(const std::vector<std::int64_t>& stored, std::size_t count);
 
     // ---- Save internals --------------------------------------------------------------
     SQLiteDelta makeSQLiteDelta(catalog::detail::SaveMarks marks, bool full);
@@ -344,11 +352,15 @@ private:
     std::filesystem::path libraryURL_;
     std::unordered_map<Uuid, std::size_t> index_;
     std::unordered_map<std::string, int> duplicateKeyCounts_;
-    std::unordered_map<Uuid, std::int64_t> photoSortOrders_;
+    // The sort order each photo's row holds, in step with photos_.
+    std::vector<std::int64_t> photoSortOrders_;
     std::int64_t nextSortOrder_ = 0;
     catalog::detail::SaveTracker saveTracker_;
     std::unique_ptr<Debouncer> saveTask_;
     std::shared_ptr<MissingFilesTask> missingFilesTask_;
+    // Set only through catalog::detail::MissingCheckSeam (tests).
+    std::function<void()> missingCheckWillReport_;
+    friend struct catalog::detail::MissingCheckSeam;
     CatalogLoadState loadState_ = CatalogLoadState::notAttempted;
     WriteSink writeData_;
     // Shared with queued work, so a write once queued finishes even when the catalog has gone.

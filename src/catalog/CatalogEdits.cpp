@@ -78,7 +78,7 @@ std::vector<Uuid> Catalog::addPhotos(const std::vector<CatalogPhoto>& photos, co
         const CatalogPhoto& photo = *kept[k];
         index_[photo.id] = n + k;
         ++duplicateKeyCounts_[photo.duplicateKey()];
-        photoSortOrders_[photo.id] = nextSortOrder_++;
+        photoSortOrders_.push_back(nextSortOrder_++);  // in step with the append below
         saveTracker_.photoChanged(photo.id);
         added.push_back(photo);
     }

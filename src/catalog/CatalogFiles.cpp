@@ -282,7 +282,7 @@ void Catalog::checkMissingOriginals() {
     auto task = std::make_shared<MissingFilesTask>();
     task->mailbox = std::make_shared<ExecutorMailbox>(*services_.executor);
     task->handle = pool.submit(TaskPriority::utility, [entries = std::move(entries), weak = weakSelf(),
-                                                       mailbox = task->mailbox, willReport = missingCheckWillReport](
+                                                       mailbox = task->mailbox, willReport = missingCheckWillReport_](
                                                           std::stop_token token) {
         scanMissingOriginals(entries, weak, *mailbox, willReport, token);
     });

@@ -25,32 +25,34 @@
 namespace quorvel {
 
 struct CatalogPhoto {
+    // Members are grouped by size, so the record carries no padding; the written JSON keeps
+    // its own fixed order.
     Uuid id = Uuid::random();
     std::string path;        // the original file; virtual copies share their source's path
-    bool isManaged = false;  // copied into the library's originals folder
     std::string filename;    // as imported
     std::int64_t fileSize = 0;
-    CaptureFormat format = CaptureFormat::processed;
     Date importedAt;
     Uuid importBatch;
     std::optional<Date> captureDate;
+    bool isManaged = false;  // copied into the library's originals folder
+    CaptureFormat format = CaptureFormat::processed;
     int pixelWidth = 0;   // upright picture; 0 when not recorded
     int pixelHeight = 0;
-    PhotoInfo info;
-    LookRecipe recipe = uneditedLookRecipe();
     int rating = 0;  // 0 unrated, 1...5 stars; any integer is kept as read
     PhotoFlag flag = PhotoFlag::none;
+    ColorLabel colorLabel = ColorLabel::none;
+    PhotoInfo info;
+    LookRecipe recipe = uneditedLookRecipe();
     std::vector<std::string> keywords;  // in the order added
     std::optional<Date> editedAt;
+    std::vector<PhotoSnapshot> snapshots;     // oldest first
     // Members most photos lack are kept out of line (one pointer each in every record).
     OutOfLine<PhotoCullingScore> cullingScore;
-    std::optional<double> handoffModifiedAt;  // ms since 1970, cloud-drive handoff photos
+    OutOfLine<double> handoffModifiedAt;      // ms since 1970, cloud-drive handoff photos
     OutOfLine<SmartImportResult> importAnalysis;
     OutOfLine<std::string> syncSHA256;        // hex digest of an original received from the phone
-    std::optional<double> syncRecipeAt;       // ms since 1970 of the last recipe from the phone
-    ColorLabel colorLabel = ColorLabel::none;
-    std::vector<PhotoSnapshot> snapshots;     // oldest first
-    std::optional<Uuid> virtualCopyOf;        // the root photo of a virtual copy
+    OutOfLine<double> syncRecipeAt;           // ms since 1970 of the last recipe from the phone
+    OutOfLine<Uuid> virtualCopyOf;            // the root photo of a virtual copy
     OutOfLine<std::string> copyName;
     OutOfLine<std::string> sourceFingerprint;
 

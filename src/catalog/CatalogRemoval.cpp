@@ -38,9 +38,14 @@ void Catalog::removePhotos(const std::unordered_set<Uuid>& ids, bool moveOrigina
     if (removed.empty()) return;
 
     std::vector<CatalogPhoto> kept;
+    std::vector<std::int64_t> keptOrders;
     kept.reserve(photos_.size() - removed.size());
-    for (const CatalogPhoto& photo : photos_)
-        if (!ids.contains(photo.id)) kept.push_back(photo);
+    keptOrders.reserve(photos_.size() - removed.size());
+    for (std::size_t i = 0; i < photos_.size(); ++i) {
+        if (ids.contains(photos_[i].id)) continue;
+        kept.push_back(photos_[i]);
+        keptOrders.push_back(photoSortOrders_[i]);
+    }
 
     std::unordered_set<std::string> remainingPaths;
     if (moveOriginalsToTrash)
@@ -50,12 +55,12 @@ void Catalog::removePhotos(const std::unordered_set<Uuid>& ids, bool moveOrigina
     bool missingChanged = false;
     for (const CatalogPhoto& photo : removed) {
         index_.erase(photo.id);
-        photoSortOrders_.erase(photo.id);
         releaseDuplicateKey(photo.duplicateKey());
         saveTracker_.photoRemoved(photo.id);
         missingChanged |= missing.erase(photo.id) > 0;
     }
     for (std::size_t position = lowest; position < kept.size(); ++position) index_[kept[position].id] = position;
+    photoSortOrders_ = std::move(keptOrders);
 
     setPhotos(std::move(kept));
     if (missingChanged) setMissingIDs(std::move(missing));

@@ -1,12 +1,19 @@
 #include "catalog/CatalogSQLite.hpp"
 
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "catalog/detail/CatalogJsonFields.hpp"
@@ -193,6 +200,53 @@ std::shared_ptr<DecodedChunk<Record>> decodeChunk(const char* record, const Payl
     return decoded;
 }
 
+// Backs fresh storage with memory pages ahead of use, on the pool. The records of a large
+// load are moved into one new list on the reader thread, the thread the load waits for, and
+// there every first touch of a page was a fault: a fifth of its time. The kernel fills the
+// pages without touching their contents, so this runs beside the moves; a kernel without
+// the call leaves the faults where they were. Waited for before the storage can go.
+class PagesAhead {
+public:
+    PagesAhead(TaskPool& pool, const void* storage, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+        constexpr std::size_t kWorthIt = std::size_t(16) << 20;
+        constexpr std::size_t kSlice = std::size_t(32) << 20;
+        if (bytes < kWorthIt) return;
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        if (page == 0 || page > kSlice) return;
+        const auto start = reinterpret_cast<std::uintptr_t>(storage);
+        // Whole pages inside the storage only: the ones at its edges may hold other blocks.
+        const std::uintptr_t end = (start + bytes) / page * page;
+        for (std::uintptr_t begin = (start + page - 1) / page * page; begin < end; begin += kSlice) {
+            const std::size_t length = std::min<std::uintptr_t>(kSlice, end - begin);
+            slices_.push_back(pool.submit(TaskPriority::userInitiated, [begin, length] {
+                (void)madvise(reinterpret_cast<void*>(begin), length, MADV_POPULATE_WRITE);
+            }));
+        }
+#else
+        (void)pool;
+        (void)storage;
+        (void)bytes;
+#endif
+    }
+    ~PagesAhead() {
+        for (const auto& slice : slices_) {
+            // A slice not yet started is dropped, not run: nothing depends on it.
+            slice.cancel();
+            try {
+                slice.wait();
+            } catch (...) {
+                // Cancelled before it ran; the pages fault on first use as before.
+            }
+        }
+    }
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+
+private:
+    std::vector<TaskHandle<void>> slices_;
+};
+
 // Rows per decoding task: large enough that a task outweighs its hand-off, small enough
 // that every worker gets several while the reader keeps stepping.
 constexpr std::size_t kRowsPerChunk = 2048;
@@ -202,16 +256,23 @@ constexpr std::size_t kChunksInFlight = 64;
 // Records of one table in (sort_order, rowid) order. The rows are read in storage order
 // and put in order here: sorting the payloads inside SQLite would copy every one of them
 // through its sorter, which spills to temporary files once a library outgrows the cache.
-// The reader only copies payload bytes; chunks of rows are decoded on the task pool and
-// collected in row order, so the first bad row (in storage order) is the one reported, as
-// when decoding one row after the other.
+// Three kinds of thread share the work: a reading thread only steps the rows and copies
+// payload bytes, chunks of rows are decoded on the task pool, and the calling thread
+// collects the chunks in row order and moves their records into the list (for a large
+// library the moves alone cost more than the reading). Collecting in order keeps the first
+// bad row (in storage order) the one reported, as when decoding one row after the other;
+// a failure to read rows is reported after any bad row read before it.
 // With `sortOrders`, each record's sort order is collected in step with the records. A
 // payload that cannot be read fails with the JSON decoding error naming `record`, also when
 // it is no JSON at all.
+// `afterRows`, when given, is other reading for the same connection, run in slices on the
+// reading thread once the rows are read, while the last chunks are collected; each call
+// answers whether more is left.
 template <class Record>
 std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* query, const char* countQuery,
                                  std::vector<std::int64_t>* sortOrders = nullptr,
-                                 std::vector<std::int64_t>* rowids = nullptr) {
+                                 std::vector<std::int64_t>* rowids = nullptr,
+                                 const std::function<bool()>& afterRows = nullptr) {
     if (!db) throw CatalogSQLiteError::closedStore();
     std::vector<Record> records;
     std::vector<RowPosition> positions;
@@ -227,40 +288,93 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
     if (sortOrders) sortOrders->clear();
     {
         TaskPool& pool = TaskPool::shared();
-        std::deque<TaskHandle<std::shared_ptr<DecodedChunk<Record>>>> pending;
-        // Collects the oldest chunk; its decoding error, if any, ends the load here.
-        const auto collectOldest = [&] {
-            DecodedChunk<Record>& decoded = *pending.front().get();
+        const PagesAhead pages(pool, records.data(), records.capacity() * sizeof(Record));
+        using Handle = TaskHandle<std::shared_ptr<DecodedChunk<Record>>>;
+        // Shared by the reading thread and this one, under `mutex`.
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Handle> pending;  // submitted chunks in row order, not yet collected
+        bool readingDone = false;
+        bool stopReading = false;
+        // A failure of the reading thread travels as a value, as decoding errors do, and is
+        // thrown anew here (see DecodedChunk).
+        std::optional<std::pair<CatalogSQLiteError::Kind, std::string>> readError;
+        std::exception_ptr otherReadError;
+
+        const auto read = [&] {
+            const auto stopped = [&] {
+                std::lock_guard guard(mutex);
+                return stopReading;
+            };
+            // False once the collector has stopped; waits while enough chunks are in flight.
+            const auto submit = [&](PayloadChunk&& chunk) {
+                Handle handle = pool.submit(TaskPriority::userInitiated,
+                                            [record, c = std::move(chunk)] { return decodeChunk<Record>(record, c); });
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stopReading || pending.size() < kChunksInFlight; });
+                if (stopReading) return false;
+                pending.push_back(std::move(handle));
+                changed.notify_all();
+                return true;
+            };
+            try {
+                Statement stmt(db, query);
+                PayloadChunk chunk;
+                bool going = true;
+                while (going && stmt.stepRow()) {
+                    const std::string_view payload = stmt.columnBlob(0);
+                    if (payload.empty()) continue;
+                    chunk.bytes.append(payload);
+                    chunk.ends.push_back(chunk.bytes.size());
+                    positions.push_back(RowPosition{stmt.columnInt64(1), stmt.columnInt64(2)});
+                    if (chunk.ends.size() == kRowsPerChunk) going = submit(std::exchange(chunk, PayloadChunk{}));
+                }
+                if (going && !chunk.ends.empty()) going = submit(std::move(chunk));
+                while (going && afterRows && afterRows()) going = !stopped();
+            } catch (const CatalogSQLiteError& error) {
+                readError.emplace(error.kind(), error.message());
+            } catch (...) {
+                otherReadError = std::current_exception();
+            }
+            std::lock_guard guard(mutex);
+            readingDone = true;
+            changed.notify_all();
+        };
+
+        std::jthread reader(read);
+        // Declared after the thread, so on every way out the reader is told to stop before
+        // it is joined: it may be waiting for room among the chunks in flight.
+        struct StopReader {
+            std::mutex& mutex;
+            std::condition_variable& changed;
+            bool& stopReading;
+            ~StopReader() {
+                std::lock_guard guard(mutex);
+                stopReading = true;
+                changed.notify_all();
+            }
+        } stopReader{mutex, changed, stopReading};
+
+        for (;;) {
+            Handle oldest;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return readingDone || !pending.empty(); });
+                if (pending.empty()) break;
+                oldest = pending.front();
+            }
+            // A chunk nobody has started yet is decoded right here.
+            DecodedChunk<Record>& decoded = *oldest.get();
             if (decoded.error) throw JsonDecodingError(*decoded.error);
             records.insert(records.end(), std::make_move_iterator(decoded.records.begin()),
                            std::make_move_iterator(decoded.records.end()));
+            std::lock_guard guard(mutex);
             pending.pop_front();
-        };
-        const auto submit = [&](PayloadChunk&& chunk) {
-            pending.push_back(pool.submit(TaskPriority::userInitiated,
-                                          [record, c = std::move(chunk)] { return decodeChunk<Record>(record, c); }));
-            if (pending.size() > kChunksInFlight) collectOldest();
-        };
-        try {
-            Statement stmt(db, query);
-            PayloadChunk chunk;
-            while (stmt.stepRow()) {
-                const std::string_view payload = stmt.columnBlob(0);
-                if (payload.empty()) continue;
-                chunk.bytes.append(payload);
-                chunk.ends.push_back(chunk.bytes.size());
-                positions.push_back(RowPosition{stmt.columnInt64(1), stmt.columnInt64(2)});
-                if (chunk.ends.size() == kRowsPerChunk) submit(std::exchange(chunk, PayloadChunk{}));
-            }
-            if (!chunk.ends.empty()) submit(std::move(chunk));
-            while (!pending.empty()) collectOldest();
-        } catch (...) {
-            // A row that failed to decode before the failure here is the error reported: the
-            // chunks before it are collected in order (one not yet started runs right here).
-            for (const auto& handle : pending)
-                if (const auto& decoded = handle.get(); decoded->error) throw JsonDecodingError(*decoded->error);
-            throw;
+            changed.notify_all();
         }
+        reader.join();
+        if (readError) throw CatalogSQLiteError(readError->first, std::move(readError->second));
+        if (otherReadError) std::rethrow_exception(otherReadError);
     }
     if (!std::is_sorted(positions.begin(), positions.end())) {
         std::vector<std::size_t> order(records.size());
@@ -331,6 +445,57 @@ void bindFullTextRow(Statement& insert, std::int64_t rowid, const std::string& i
     insert.bindText(6, photo.info.lens.value_or(std::string()));
     insert.bindText(7, displayName(photo.recipe.look));
 }
+
+// The side table's (rowid, id) rows, read a slice at a time so that a load can read them
+// while its payloads decode, then matched against the photos in memory: the join of
+// fullTextMirrorsPhotos seeks the photos table once per row and reads it whole for the count,
+// several times the cost of the load's scan.
+class FullTextRows {
+public:
+    explicit FullTextRows(sqlite3* db) : rows_(db, "SELECT rowid, id FROM photos_fts;") {}
+
+    // Reads up to `count` more rows; false once all are read, or once one row has shown
+    // that the table cannot mirror any list of photos.
+    bool readSome(std::size_t count) {
+        for (; count > 0 && !done_; --count) {
+            if (!rows_.stepRow()) {
+                done_ = true;
+                break;
+            }
+            // Only the upper-case text the writers store can equal a photo's id; any other
+            // spelling fails the match, as a text comparison would.
+            const std::string_view text = rows_.columnText(1);
+            const bool lowerCase = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+            const std::optional<Uuid> id = lowerCase ? std::nullopt : Uuid::parse(text);
+            if (!id) {
+                unmatchable_ = done_ = true;
+                break;
+            }
+            read_.emplace_back(rows_.columnInt64(0), *id);
+        }
+        return !done_;
+    }
+
+    // Whether each row sits on the rowid of one of `photos` (`rowids` in step with them) and
+    // carries its id, one row per photo. Reads whatever is left first.
+    bool mirror(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids) {
+        while (readSome(4096)) {
+        }
+        if (unmatchable_ || read_.size() != photos.size()) return false;
+        std::vector<std::pair<std::int64_t, Uuid>> expected(photos.size());
+        for (std::size_t i = 0; i < photos.size(); ++i) expected[i] = {rowids[i], photos[i].id};
+        // Both come in rowid order unless sort orders and rowids disagree.
+        if (!std::is_sorted(expected.begin(), expected.end())) std::sort(expected.begin(), expected.end());
+        if (!std::is_sorted(read_.begin(), read_.end())) std::sort(read_.begin(), read_.end());
+        return read_ == expected;
+    }
+
+private:
+    Statement rows_;
+    std::vector<std::pair<std::int64_t, Uuid>> read_;
+    bool done_ = false;
+    bool unmatchable_ = false;
+};
 
 template <class Record>
 void writeList(sqlite3* db, const std::vector<Record>& items, const char* insertSql) {
@@ -564,27 +729,6 @@ bool CatalogSQLite::fullTextMirrorsPhotos() {
     return check.columnInt64(0) == check.columnInt64(1) && check.columnInt64(2) == 0;
 }
 
-bool CatalogSQLite::fullTextMirrorsLoadedPhotos(const std::vector<CatalogPhoto>& photos,
-                                                const std::vector<std::int64_t>& rowids) {
-    // Each side-table row must sit on the rowid of a photo just read and carry its id, one row
-    // per photo. Matched here in memory: the join of the check above seeks the photos table
-    // once per row and reads it whole for the count, several times the cost of the load's scan.
-    // A row it would pass with a null id fails here, which only rebuilds the table.
-    std::vector<std::pair<std::int64_t, std::size_t>> byRowid(photos.size());
-    for (std::size_t i = 0; i < photos.size(); ++i) byRowid[i] = {rowids[i], i};
-    if (!std::is_sorted(byRowid.begin(), byRowid.end())) std::sort(byRowid.begin(), byRowid.end());
-    Statement rows(db_, "SELECT rowid, id FROM photos_fts;");
-    std::size_t count = 0;
-    while (rows.stepRow()) {
-        if (++count > photos.size()) return false;
-        const std::int64_t rowid = rows.columnInt64(0);
-        const auto at = std::lower_bound(byRowid.begin(), byRowid.end(), std::pair<std::int64_t, std::size_t>(rowid, 0));
-        if (at == byRowid.end() || at->first != rowid) return false;
-        if (rows.columnText(1) != photos[at->second].id.text()) return false;
-    }
-    return count == photos.size();
-}
-
 void CatalogSQLite::rebuildFullText(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids) {
     exec("DROP TABLE photos_fts;");
     exec(kCreatePhotosFts);
@@ -621,13 +765,19 @@ CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders
 
     CatalogFile file;
     std::vector<std::int64_t> rowids;
-    file.photos = loadPayloads<CatalogPhoto>(db_, "CatalogPhoto",
-                                             "SELECT payload, sort_order, rowid FROM photos;",
-                                             "SELECT count(*) FROM photos;", &photoSortOrders, &rowids);
+    // The side table is read while the last payloads decode; its check waits for their ids.
+    std::optional<FullTextRows> fullText;
+    if (ftsEnabled_) fullText.emplace(db_);
+    file.photos = loadPayloads<CatalogPhoto>(
+        db_, "CatalogPhoto", "SELECT payload, sort_order, rowid FROM photos;", "SELECT count(*) FROM photos;",
+        &photoSortOrders, &rowids, fullText ? std::function<bool()>([&] { return fullText->readSome(4096); }) : nullptr);
     // A side table written before its rows shared the photos' rowids, or by another writer,
     // keeps rows the writers can no longer find: rebuilt here from the photos just read. (Rows
     // with an empty payload are skipped by the load and get no full-text row.)
-    if (ftsEnabled_ && !fullTextMirrorsLoadedPhotos(file.photos, rowids)) rebuildFullText(file.photos, rowids);
+    if (fullText && !fullText->mirror(file.photos, rowids)) {
+        fullText.reset();  // its statement ends before the table is dropped
+        rebuildFullText(file.photos, rowids);
+    }
     file.collections =
         loadPayloads<PhotoCollection>(db_, "PhotoCollection", "SELECT payload, sort_order, rowid FROM collections;",
                                       "SELECT count(*) FROM collections;");

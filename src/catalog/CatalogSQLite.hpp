@@ -145,8 +145,6 @@ private:
                                  const std::function<std::int64_t(std::size_t)>& orderOf);
     CatalogFile loadLocked(std::vector<std::int64_t>& photoSortOrders);
     bool fullTextMirrorsPhotos();
-    // The same check against the photos a load has just read (with their rowids).
-    bool fullTextMirrorsLoadedPhotos(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids);
     void rebuildFullText(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids);
     void closeWithoutCheckpoint();
     void installCommitHook();

@@ -80,22 +80,14 @@ SQLiteDelta Catalog::makeSQLiteDelta(SaveMarks marks, bool forceFull) {
 
     if (full) {
         delta.fullFile = makeCatalogFile();
-        delta.fullSortOrders.reserve(photos_.size());
-        for (std::size_t i = 0; i < photos_.size(); ++i) {
-            const auto order = photoSortOrders_.find(photos_[i].id);
-            delta.fullSortOrders.push_back(order != photoSortOrders_.end() ? order->second
-                                                                           : static_cast<std::int64_t>(i));
-        }
+        delta.fullSortOrders = photoSortOrders_;
         return delta;
     }
     delta.upserted.reserve(delta.submitted.dirtyPhotoIDs.size());
     for (const Uuid& id : delta.submitted.dirtyPhotoIDs) {
         const auto position = index_.find(id);
         if (position == index_.end()) continue;
-        const auto order = photoSortOrders_.find(id);
-        const std::int64_t sortOrder =
-            order != photoSortOrders_.end() ? order->second : static_cast<std::int64_t>(position->second);
-        delta.upserted.emplace_back(sortOrder, photos_[position->second]);
+        delta.upserted.emplace_back(photoSortOrders_[position->second], photos_[position->second]);
     }
     delta.deleted = delta.submitted.deletedPhotoIDs;
     if (delta.submitted.collections) delta.collections = collections_;

@@ -145,9 +145,10 @@ PhotoInfo PhotoInfo::fromJson(const json& j) {
 std::size_t std::hash<quorvel::PhotoInfo>::operator()(const quorvel::PhotoInfo& i) const noexcept {
     using namespace quorvel;
     std::size_t h = 0;
-    hashCombineOptional(h, i.make);
-    hashCombineOptional(h, i.model);
-    hashCombineOptional(h, i.lens);
+    for (const InternedText* t : {&i.make, &i.model, &i.lens}) {
+        hashCombine(h, t->has_value() ? 1u : 0u);
+        if (*t) hashCombine(h, std::hash<InternedText>{}(*t));
+    }
     hashCombineOptional(h, i.iso);
     for (const auto* d : {&i.exposureTime, &i.fNumber, &i.focalLength}) {
         hashCombine(h, d->has_value());

@@ -6,12 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/InternedText.hpp"
+
 namespace quorvel {
 
 struct PhotoInfo {
-    std::optional<std::string> make;
-    std::optional<std::string> model;
-    std::optional<std::string> lens;
+    // Shared across photos: a library holds few distinct cameras and lenses.
+    InternedText make;
+    InternedText model;
+    InternedText lens;
     std::optional<int> iso;
     std::optional<double> exposureTime;  // seconds
     std::optional<double> fNumber;

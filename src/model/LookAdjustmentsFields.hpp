@@ -15,6 +15,7 @@
 #include "model/LookAdjustments.hpp"
 #include "model/SyncGroup.hpp"
 #include "model/ValueRange.hpp"
+#include "platform/base/OutOfLine.hpp"
 
 namespace quorvel {
 
@@ -107,6 +108,10 @@ static_assert(
 constexpr bool changesNothing(double v) { return v == 0; }
 template <class T>
 constexpr bool changesNothing(const std::optional<T>& v) {
+    return !v.has_value();
+}
+template <class T>
+bool changesNothing(const OutOfLine<T>& v) {
     return !v.has_value();
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "model/CropBox.hpp"
+#include "platform/base/OutOfLine.hpp"
 #include "model/FilmTexture.hpp"
 #include "model/FlashGel.hpp"
 #include "model/FlashMode.hpp"
@@ -30,12 +31,12 @@ struct LookRecipe {
     FrameAspect aspect = FrameAspect::native;
     FlashMode flash = FlashMode::off;
     FlashGel gel = FlashGel::cto;
+    int version = currentVersion;                 // beside the other small members: no padding
     std::optional<double> aperture;               // portrait aperture of the depth stage
     // Absent means neutral; never stored neutral. Out of line: most photos of a library are
     // unedited, and the adjustments would be most of every recipe's size.
     OutOfLine<LookAdjustments> adjustments;
-    std::optional<CropBox> crop;                  // absent means uncropped
-    int version = currentVersion;
+    OutOfLine<CropBox> crop;                      // absent means uncropped; out of line, as few are cropped
     std::vector<HealSpot> healSpots;              // applied in list order
 
     // Earlier format versions (1 and 2) that decoding lifts to the current one.

@@ -54,7 +54,7 @@ constexpr std::tuple kRecipeFields{
     RecipeField<double>{&LookRecipe::strength, SyncGroup::film},
     RecipeField<double>{&LookRecipe::exposure, SyncGroup::light},
     RecipeField<FrameAspect>{&LookRecipe::aspect, SyncGroup::format},
-    RecipeField<std::optional<CropBox>>{&LookRecipe::crop, SyncGroup::format},
+    RecipeField<OutOfLine<CropBox>>{&LookRecipe::crop, SyncGroup::format},
     RecipeField<std::optional<double>>{&LookRecipe::aperture, SyncGroup::depth},
 };
 

@@ -14,6 +14,7 @@
 #include "StoredRows.hpp"
 #include "catalog/Catalog.hpp"
 #include "catalog/CatalogFile.hpp"
+#include "catalog/detail/MissingCheckSeam.hpp"
 #include "model/RAWHandoffRecipe.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
@@ -840,10 +841,10 @@ TEST_F(CatalogOperations, ACatalogGoneDuringItsMissingCheckLeavesNothingToPost) 
     std::promise<void> release;
     auto gone = std::make_unique<Catalog>(CatalogServices{&main, nullptr, nullptr, &pool}, folder / "Gone",
                                           [](const std::string&, const fs::path&) {});
-    gone->missingCheckWillReport = [&reached, gate = release.get_future().share()] {
+    catalog::detail::MissingCheckSeam::setWillReport(*gone, [&reached, gate = release.get_future().share()] {
         reached.set_value();
         gate.wait();
-    };
+    });
     gone->checkMissingOriginals();
     reached.get_future().wait();
     gone.reset();

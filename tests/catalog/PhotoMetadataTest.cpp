@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -469,6 +472,16 @@ TEST(PhotoMetadata, TiffDirectoryFloodIsWalkedWithinBounds) {
     EXPECT_TRUE(isCompleteImageFile(flood, ImageType::tiff));
 }
 
+#if defined(__SANITIZE_THREAD__)
+// Symbolises an address of this program, which loads its debug information once.
+[[gnu::noinline]] void loadSanitizerSymbolizer() {
+    char where[256];
+    __sanitizer_symbolize_pc(__builtin_return_address(0), "%f", where, sizeof where);
+}
+#else
+void loadSanitizerSymbolizer() {}
+#endif
+
 TEST(PhotoMetadata, TiffAboveOneGibibyteIsReadByRanges) {
     // A small picture with its directories first, then a hole (the file is sparse on disk).
     const Bytes tiff = testing::makeTiff(64, 48, false, testing::sampleCameraExif());
@@ -477,6 +490,15 @@ TEST(PhotoMetadata, TiffAboveOneGibibyteIsReadByRanges) {
     std::filesystem::resize_file(large.path(), size);
     const TempFile cut(testing::withMainStripPastTheEnd(tiff), ".tif");
     std::filesystem::resize_file(cut.path(), size);
+
+    // Only the large file's reads belong in the measured window. A small read first starts
+    // the loop pool's threads, and under ThreadSanitizer the symboliser is loaded now: it
+    // loads on the process's first report, even one a suppression then drops (oneTBB's,
+    // timing-dependent), and costs about 50 MB, which failed this test now and then.
+    const TempFile small(tiff, ".tif");
+    CountingDecoders warmUp;
+    ASSERT_TRUE(PhotoMetadata::readWithThumbnail(small.path(), 32, warmUp.decoders()).thumbnail);
+    loadSanitizerSymbolizer();
 
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);

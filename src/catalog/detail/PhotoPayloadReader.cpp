@@ -163,11 +163,12 @@ constexpr std::array<std::string_view, 10> kInfoKeys = {
 
 PhotoInfo readInfo(const dom::element& e) {
     const Members<kInfoKeys.size()> m(e, kInfoKeys);
-    const auto str = [](const dom::element& v) { return std::string(text(v)); };
+    // Interned straight from the parsed characters, with no string made per photo.
+    const auto shared = [](const dom::element* v) { return v ? InternedText(text(*v)) : InternedText(); };
     return PhotoInfo{
-        .make = optionalOf(m[0], str),
-        .model = optionalOf(m[1], str),
-        .lens = optionalOf(m[2], str),
+        .make = shared(m[0]),
+        .model = shared(m[1]),
+        .lens = shared(m[2]),
         .iso = optionalOf(m[3], smallInteger),
         .exposureTime = optionalOf(m[4], number),
         .fNumber = optionalOf(m[5], number),
@@ -237,28 +238,28 @@ CatalogPhoto readPhoto(const dom::element& e) {
     CatalogPhoto p{
         .id = uuid(m.required(kId)),
         .path = std::string(text(m.required(kPath))),
-        .isManaged = boolean(m.required(kIsManaged)),
         .filename = std::string(text(m.required(kFilename))),
         .fileSize = integer(m.required(kFileSize)),
-        .format = rawValue(m.required(kFormat), captureFormatFromRaw),
         .importedAt = date(m.required(kImportedAt)),
         .importBatch = uuid(m.required(kImportBatch)),
         .captureDate = optionalOf(m[kCaptureDate], date),
+        .isManaged = boolean(m.required(kIsManaged)),
+        .format = rawValue(m.required(kFormat), captureFormatFromRaw),
         .pixelWidth = m[kPixelWidth] ? smallInteger(*m[kPixelWidth]) : 0,
         .pixelHeight = m[kPixelHeight] ? smallInteger(*m[kPixelHeight]) : 0,
-        .info = m[kInfo] ? readInfo(*m[kInfo]) : PhotoInfo{},
-        .recipe = readRecipe(m.required(kRecipe)),
         .rating = m[kRating] ? smallInteger(*m[kRating]) : 0,
         .flag = m[kFlag] ? rawValue(*m[kFlag], photoFlagFromRaw) : PhotoFlag::none,
+        .colorLabel = m[kColorLabel] ? rawValue(*m[kColorLabel], colorLabelFromRaw) : ColorLabel::none,
+        .info = m[kInfo] ? readInfo(*m[kInfo]) : PhotoInfo{},
+        .recipe = readRecipe(m.required(kRecipe)),
         .keywords = {},
         .editedAt = optionalOf(m[kEditedAt], date),
+        .snapshots = {},
         .cullingScore = std::nullopt,
         .handoffModifiedAt = optionalOf(m[kHandoffModifiedAt], number),
         .importAnalysis = std::nullopt,
         .syncSHA256 = optionalOf(m[kSyncSHA256], str),
         .syncRecipeAt = optionalOf(m[kSyncRecipeAt], number),
-        .colorLabel = m[kColorLabel] ? rawValue(*m[kColorLabel], colorLabelFromRaw) : ColorLabel::none,
-        .snapshots = {},
         .virtualCopyOf = optionalOf(m[kVirtualCopyOf], uuid),
         .copyName = optionalOf(m[kCopyName], str),
         .sourceFingerprint = optionalOf(m[kSourceFingerprint], str),

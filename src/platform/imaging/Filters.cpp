@@ -89,7 +89,7 @@ void recursiveRows(const Image& src, ImageBuilder& dst, const Recursive& k, bool
     constexpr int kRows = 8, L = kRows * C;
     const int w = src.width(), h = src.height();
     const int blocks = (h + kRows - 1) / kRows;
-    tbb::parallel_for(0, blocks, [&](int block) {
+    parallelFor(0, blocks, [&](int block) {
         const int r0 = block * kRows, n = std::min(kRows, h - r0);
         // Three lanes of padding at each end hold the edge states.
         thread_local std::vector<double> scratch;
@@ -125,7 +125,7 @@ void recursiveColumns(ImageBuilder& img, const Recursive& k, bool replicate) {
     const int h = img.height();
     constexpr int kStrip = 256;
     const int strips = int((width + kStrip - 1) / kStrip);
-    tbb::parallel_for(0, strips, [&](int s) {
+    parallelFor(0, strips, [&](int s) {
         const std::ptrdiff_t x0 = std::ptrdiff_t(s) * kStrip, n = std::min<std::ptrdiff_t>(kStrip, width - x0);
         double ring[3][kStrip];  // the last three outputs, newest at index t % 3
         double last[kStrip];     // the input the signal continues with past the bottom

@@ -292,7 +292,7 @@ void separableResample(const Image& src, ImageBuilder& dst, const Taps& tx, cons
     std::vector<float> wx;  // horizontal weights, each C == 3 times for three channels
     for (float w : tx.weight) wx.insert(wx.end(), C == 3 ? 3 : 1, w);
     const int perTap = C == 3 ? 3 : 1;
-    tbb::parallel_for(tbb::blocked_range<int>(0, dst.height(), 4), [&](const tbb::blocked_range<int>& range) {
+    parallelFor(tbb::blocked_range<int>(0, dst.height(), 4), [&](const tbb::blocked_range<int>& range) {
         thread_local std::vector<float> acc;
         acc.resize(std::size_t(n));
         for (int r = range.begin(); r < range.end(); ++r) {

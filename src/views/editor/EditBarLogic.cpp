@@ -43,34 +43,19 @@ EditBarLook EditBarLook::of(const CatalogPhoto& photo, std::optional<EditBarPosi
     return look;
 }
 
-EditBarLogic::EditBarLogic(QObject* parent) : QObject(parent) {}
-
-QObject* EditBarLogic::model() const { return model_; }
-
-void EditBarLogic::setModel(QObject* model) {
-    auto* appModel = qobject_cast<AppModel*>(model);
-    if (appModel == model_) return;
-    for (const auto& connection : connections_) disconnect(connection);
-    connections_.clear();
-    model_ = appModel;
-    // A record change (rating, flag, label, name) and a recipe change of the active photo both
-    // republish the model; a filter or source change moves the position.
-    if (appModel) {
-        for (auto signal : {&AppModel::changed, &AppModel::visibleCountChanged, &AppModel::hasActivePhotoChanged})
-            connections_.push_back(connect(appModel, signal, this, &EditBarLogic::refresh));
-    }
-    emit modelChanged();
-    refresh();
-}
+// A record change (rating, flag, label, name) and a recipe change of the active photo both
+// republish the model; a filter or source change moves the position.
+EditBarLogic::EditBarLogic(QObject* parent)
+    : ModelWatcher({&AppModel::changed, &AppModel::visibleCountChanged, &AppModel::hasActivePhotoChanged}, parent) {}
 
 void EditBarLogic::refresh() {
     std::optional<CatalogPhoto> photo;
     std::optional<EditBarPosition> position;
-    if (model_) {
-        photo = model_->catalog().photo(model_->activeID());
+    if (appModel()) {
+        photo = appModel()->catalog().photo(appModel()->activeID());
         if (photo) {
             // The list's own id-to-position map: no scan of the list on an update.
-            const VisibleIDs& visible = model_->visibleIDs();
+            const VisibleIDs& visible = appModel()->visibleIDs();
             if (const auto found = visible.indexMap.find(photo->id); found != visible.indexMap.end())
                 position = EditBarPosition{found->second, visible.ids.size()};
         }
@@ -99,15 +84,16 @@ QVariantList EditBarLogic::stars() const {
 }
 
 void EditBarLogic::togglePick() {
-    if (model_ && photo_) model_->setFlag(look_.pickAction);
+    if (appModel() && photo_) appModel()->setFlag(look_.pickAction);
 }
 
 void EditBarLogic::toggleReject() {
-    if (model_ && photo_) model_->setFlag(look_.rejectAction);
+    if (appModel() && photo_) appModel()->setFlag(look_.rejectAction);
 }
 
 void EditBarLogic::rate(int star) {
-    if (model_ && photo_ && star >= 1 && star <= 5) model_->setRating(look_.stars[static_cast<std::size_t>(star - 1)].action);
+    if (appModel() && photo_ && star >= 1 && star <= 5)
+        appModel()->setRating(look_.stars[static_cast<std::size_t>(star - 1)].action);
 }
 
 }  // namespace quorvel

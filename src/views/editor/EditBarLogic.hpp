@@ -10,8 +10,6 @@
 //   bar.rate(3)             // clears a rating of 3, else sets 3
 //
 // Main thread only.
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -20,9 +18,9 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "catalog/CatalogPhoto.hpp"
+#include "views/controls/ModelWatcher.hpp"
 
 namespace quorvel {
 
@@ -67,10 +65,9 @@ struct EditBarLook {
     static EditBarLook of(const CatalogPhoto& photo, std::optional<EditBarPosition> position);
 };
 
-class EditBarLogic : public QObject {
+class EditBarLogic : public ModelWatcher {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY shownChanged)
     Q_PROPERTY(QString photoID READ photoID NOTIFY shownChanged)
     Q_PROPERTY(QString lookName READ lookName NOTIFY shownChanged)
@@ -90,9 +87,6 @@ class EditBarLogic : public QObject {
 
 public:
     explicit EditBarLogic(QObject* parent = nullptr);
-
-    QObject* model() const;
-    void setModel(QObject* model);
 
     bool hasPhoto() const { return photo_.has_value(); }
     QString photoID() const;
@@ -118,17 +112,12 @@ public:
     Q_INVOKABLE void rate(int star);
 
 signals:
-    void modelChanged();
     void shownChanged();
 
-private slots:
-    void refresh();
-
 private:
+    void refresh() override;
     static QString text(const std::string& value) { return QString::fromStdString(value); }
 
-    QPointer<AppModel> model_;
-    std::vector<QMetaObject::Connection> connections_;
     std::optional<CatalogPhoto> photo_;
     std::optional<EditBarPosition> position_;
     EditBarLook look_;

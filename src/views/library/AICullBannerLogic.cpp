@@ -34,30 +34,17 @@ const char* formName(AICullBannerForm form) {
 
 }  // namespace
 
-AICullBannerLogic::AICullBannerLogic(QObject* parent) : QObject(parent) { refresh(); }
-
-QObject* AICullBannerLogic::model() const { return model_; }
-
-void AICullBannerLogic::setModel(QObject* model) {
-    auto* appModel = qobject_cast<AppModel*>(model);
-    if (appModel == model_) return;
-    for (const auto& connection : connections_) disconnect(connection);
-    connections_.clear();
-    model_ = appModel;
-    if (appModel) {
-        for (auto signal : {&AppModel::changed, &AppModel::canUndoAICullChanged})
-            connections_.push_back(connect(appModel, signal, this, &AICullBannerLogic::refresh));
-    }
-    emit modelChanged();
+AICullBannerLogic::AICullBannerLogic(QObject* parent)
+    : ModelWatcher({&AppModel::changed, &AppModel::canUndoAICullChanged}, parent) {
     refresh();
 }
 
 void AICullBannerLogic::refresh() {
     AICullBannerInputs in;
-    if (model_) {
-        in.progress = model_->cullProgress();
-        in.summary = model_->cullSummary();
-        in.canUndo = model_->canUndoAICull();
+    if (appModel()) {
+        in.progress = appModel()->cullProgress();
+        in.summary = appModel()->cullSummary();
+        in.canUndo = appModel()->canUndoAICull();
     }
     AICullBannerTexts texts = textsFor(in);
     if (texts == texts_ && !map_.isEmpty()) return;
@@ -79,24 +66,24 @@ void AICullBannerLogic::refresh() {
 }
 
 void AICullBannerLogic::cancel() {
-    if (model_) model_->cancelAICull();
+    if (appModel()) appModel()->cancelAICull();
 }
 
 void AICullBannerLogic::showCullResult(const LibrarySource& source) {
-    if (!model_) return;
-    model_->setFilter(LibraryFilter{});
-    model_->setSource(source);
+    if (!appModel()) return;
+    appModel()->setFilter(LibraryFilter{});
+    appModel()->setSource(source);
 }
 
 void AICullBannerLogic::showPicks() { showCullResult(LibrarySource::picks()); }
 void AICullBannerLogic::reviewRejected() { showCullResult(LibrarySource::rejected()); }
 
 void AICullBannerLogic::undo() {
-    if (model_) model_->undoAICull();
+    if (appModel()) appModel()->undoAICull();
 }
 
 void AICullBannerLogic::dismiss() {
-    if (model_) model_->setCullSummary(std::nullopt);
+    if (appModel()) appModel()->setCullSummary(std::nullopt);
 }
 
 std::string AICullBannerLogic::progressDetail(std::int64_t blurry, std::int64_t blinks) {

@@ -9,15 +9,13 @@
 //   AICullBannerLogic { model: Env.model }
 //   logic.texts.headline        // "AI Cull analyzed 3 photos · 1 Pick · 0 Rejected"
 //   logic.showPicks()           // the default filter, then the picks source
-#include <QObject>
-#include <QPointer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <string>
-#include <vector>
 
 #include "appmodel/AppModel.hpp"
+#include "views/controls/ModelWatcher.hpp"
 
 namespace quorvel {
 
@@ -45,16 +43,13 @@ struct AICullBannerTexts {
     bool operator==(const AICullBannerTexts&) const = default;
 };
 
-class AICullBannerLogic : public QObject {
+class AICullBannerLogic : public ModelWatcher {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
 
 public:
     explicit AICullBannerLogic(QObject* parent = nullptr);
-    QObject* model() const;
-    void setModel(QObject* model);
     QVariantMap texts() const { return map_; }
     const AICullBannerTexts& current() const { return texts_; }
 
@@ -73,17 +68,12 @@ public:
     static std::string summaryDetail(const CullSummary& summary);
 
 signals:
-    void modelChanged();
     void textsChanged();
 
-private slots:
-    void refresh();
-
 private:
+    void refresh() override;
     void showCullResult(const LibrarySource& source);
 
-    QPointer<AppModel> model_;
-    std::vector<QMetaObject::Connection> connections_;
     AICullBannerTexts texts_;
     QVariantMap map_;
 };

@@ -12,30 +12,17 @@
 
 namespace quorvel {
 
-BatchBarLogic::BatchBarLogic(QObject* parent) : QObject(parent) { refresh(); }
-
-QObject* BatchBarLogic::model() const { return model_; }
-
-void BatchBarLogic::setModel(QObject* model) {
-    auto* appModel = qobject_cast<AppModel*>(model);
-    if (appModel == model_) return;
-    for (const auto& connection : connections_) disconnect(connection);
-    connections_.clear();
-    model_ = appModel;
-    if (appModel) {
-        for (auto signal : {&AppModel::changed, &AppModel::selectedCountChanged})
-            connections_.push_back(connect(appModel, signal, this, &BatchBarLogic::refresh));
-    }
-    emit modelChanged();
+BatchBarLogic::BatchBarLogic(QObject* parent)
+    : ModelWatcher({&AppModel::changed, &AppModel::selectedCountChanged}, parent) {
     refresh();
 }
 
 void BatchBarLogic::refresh() {
-    const std::size_t selected = model_ ? model_->selection().size() : 0;
+    const std::size_t selected = appModel() ? appModel()->selection().size() : 0;
     const bool shown = selected >= 2;
     const QString count = QString::fromStdString(countText(selected));
     const QVariantList items = presetMenuItems(presetMenuSections(
-        model_ ? model_->presets().presets() : std::vector<UserPreset>{}, EmptyUserPresets::leftOut));
+        appModel() ? appModel()->presets().presets() : std::vector<UserPreset>{}, EmptyUserPresets::leftOut));
     if (shown != shown_) {
         shown_ = shown;
         emit shownChanged();
@@ -63,56 +50,51 @@ QStringList BatchBarLogic::labelEntries() {
     return out;
 }
 
-QVariantList BatchBarLogic::filmEntries() {
-    QVariantList out;
-    for (const PhotoMenuEntry& entry : filmMenuEntries())
-        out.push_back(QVariantMap{{"id", QString::fromStdString(entry.id)}, {"title", QString::fromStdString(entry.title)}});
-    return out;
-}
+QVariantList BatchBarLogic::filmEntries() { return menuEntryItems(filmMenuEntries()); }
 
 void BatchBarLogic::pick() {
-    if (model_) model_->setFlag(PhotoFlag::pick);
+    if (appModel()) appModel()->setFlag(PhotoFlag::pick);
 }
 
 void BatchBarLogic::reject() {
-    if (model_) model_->setFlag(PhotoFlag::reject);
+    if (appModel()) appModel()->setFlag(PhotoFlag::reject);
 }
 
 void BatchBarLogic::rate(int rating) {
-    if (model_ && rating >= 0 && rating <= 5) model_->setRating(rating);
+    if (appModel() && rating >= 0 && rating <= 5) appModel()->setRating(rating);
 }
 
 void BatchBarLogic::label(int label) {
-    if (model_ && label >= 0 && label <= static_cast<int>(ColorLabel::purple))
-        model_->setColorLabel(static_cast<ColorLabel>(label));
+    if (appModel() && label >= 0 && label <= static_cast<int>(ColorLabel::purple))
+        appModel()->setColorLabel(static_cast<ColorLabel>(label));
 }
 
 void BatchBarLogic::applyFilm(const QString& look) {
-    if (!model_) return;
+    if (!appModel()) return;
     const auto chosen = photoLookFromRaw(look.toStdString());
     if (!chosen || *chosen == PhotoLook::auto_) return;
-    model_->applyLookToPhotos(*chosen, model_->targetIDs());
+    appModel()->applyLookToPhotos(*chosen, appModel()->targetIDs());
 }
 
 void BatchBarLogic::applyPreset(const QString& id, bool user) {
-    if (model_) applyPresetEntry(*model_, id.toStdString(), user, model_->targetIDs());
+    if (appModel()) applyPresetEntry(*appModel(), id.toStdString(), user, appModel()->targetIDs());
 }
 
 void BatchBarLogic::sync() {
-    if (model_) model_->setShowSync(true);
+    if (appModel()) appModel()->setShowSync(true);
 }
 
 void BatchBarLogic::compare() {
-    if (model_) model_->gridState()->setViewMode(LibraryViewMode::compare);
+    if (appModel()) appModel()->gridState()->setViewMode(LibraryViewMode::compare);
 }
 
 void BatchBarLogic::survey() {
-    if (model_) model_->gridState()->setViewMode(LibraryViewMode::survey);
+    if (appModel()) appModel()->gridState()->setViewMode(LibraryViewMode::survey);
 }
 
 void BatchBarLogic::edit() {
-    if (!model_) return;
-    if (const auto id = editTarget(*model_)) model_->openInEditor(*id);
+    if (!appModel()) return;
+    if (const auto id = editTarget(*appModel())) appModel()->openInEditor(*id);
 }
 
 std::string BatchBarLogic::countText(std::size_t selected) { return std::to_string(selected) + " selected"; }

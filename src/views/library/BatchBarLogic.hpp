@@ -9,8 +9,6 @@
 //   BatchBarLogic { model: Env.model }
 //   logic.texts.countText           // "2 selected"
 //   logic.applyFilm("kiosk")        // the look on every target, one undo step
-#include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -18,18 +16,17 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/base/Uuid.hpp"
+#include "views/controls/ModelWatcher.hpp"
 
 namespace quorvel {
 
 class AppModel;
 
-class BatchBarLogic : public QObject {
+class BatchBarLogic : public ModelWatcher {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY countTextChanged)
     // "None", "★" ... "★★★★★": rating 0 ... 5.
@@ -44,8 +41,6 @@ class BatchBarLogic : public QObject {
 
 public:
     explicit BatchBarLogic(QObject* parent = nullptr);
-    QObject* model() const;
-    void setModel(QObject* model);
     bool shown() const { return shown_; }
     QString countText() const { return countText_; }
     static QStringList ratingEntries();
@@ -73,17 +68,12 @@ public:
     static std::optional<Uuid> editTarget(AppModel& model);
 
 signals:
-    void modelChanged();
     void shownChanged();
     void countTextChanged();
     void presetItemsChanged();
 
-private slots:
-    void refresh();
-
 private:
-    QPointer<AppModel> model_;
-    std::vector<QMetaObject::Connection> connections_;
+    void refresh() override;
     bool shown_ = false;
     QString countText_;
     QVariantList presetItems_;

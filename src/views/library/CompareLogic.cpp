@@ -54,26 +54,13 @@ QVariantMap pane(const Catalog& catalog, const std::optional<Uuid>& id) {
 
 }  // namespace
 
-CompareLogic::CompareLogic(QObject* parent) : QObject(parent) {}
+CompareLogic::CompareLogic(QObject* parent)
+    : ModelWatcher({&AppModel::changed, &AppModel::visibleCountChanged, &AppModel::hasActivePhotoChanged}, parent) {}
 
-QObject* CompareLogic::model() const { return model_; }
-
-void CompareLogic::setModel(QObject* model) {
-    auto* appModel = qobject_cast<AppModel*>(model);
-    if (appModel == model_) return;
-    for (const auto& connection : connections_) disconnect(connection);
-    connections_.clear();
-    model_ = appModel;
-    if (appModel) {
-        for (auto signal : {&AppModel::changed, &AppModel::visibleCountChanged, &AppModel::hasActivePhotoChanged})
-            connections_.push_back(connect(appModel, signal, this, &CompareLogic::modelUpdated));
-        connections_.push_back(connect(appModel->gridState(), &GridViewState::compareSecondaryIDChanged, this,
-                                       &CompareLogic::refresh));
-        lastActiveID_ = appModel->activeID();
-        ensureCandidate(*appModel, appModel->visibleIDs().ids);
-    }
-    emit modelChanged();
-    refresh();
+void CompareLogic::attached(AppModel& model) {
+    keep(connect(model.gridState(), &GridViewState::compareSecondaryIDChanged, this, &CompareLogic::refresh));
+    lastActiveID_ = model.activeID();
+    ensureCandidate(model, model.visibleIDs().ids);
 }
 
 void CompareLogic::setSyncedZoom(bool value) {
@@ -92,21 +79,21 @@ void CompareLogic::modelUpdated() {
 }
 
 void CompareLogic::followActivePhoto() {
-    if (!model_ || model_->activeID() == lastActiveID_) return;
-    lastActiveID_ = model_->activeID();
-    ensureCandidate(*model_, model_->visibleIDs().ids);
+    if (!appModel() || appModel()->activeID() == lastActiveID_) return;
+    lastActiveID_ = appModel()->activeID();
+    ensureCandidate(*appModel(), appModel()->visibleIDs().ids);
 }
 
 void CompareLogic::refresh() {
     QVariantMap select;
     QVariantMap candidate;
     int visibleCount = 0;
-    if (model_) {
-        const Catalog& catalog = model_->catalog();
-        const auto& visible = model_->visibleIDs().ids;
-        const auto left = selectID(model_->activeID(), catalog, visible);
+    if (appModel()) {
+        const Catalog& catalog = appModel()->catalog();
+        const auto& visible = appModel()->visibleIDs().ids;
+        const auto left = selectID(appModel()->activeID(), catalog, visible);
         select = pane(catalog, left);
-        candidate = pane(catalog, candidateID(left, model_->gridState()->compareSecondaryID(), catalog, visible));
+        candidate = pane(catalog, candidateID(left, appModel()->gridState()->compareSecondaryID(), catalog, visible));
         visibleCount = static_cast<int>(visible.size());
     }
     if (select == selectPane_ && candidate == candidatePane_ && visibleCount == visibleCount_) return;
@@ -118,11 +105,11 @@ void CompareLogic::refresh() {
 
 template <typename Action>
 void CompareLogic::act(Action action) {
-    if (!model_ || acting_) return;
+    if (!appModel() || acting_) return;
     acting_ = true;
     // The list the view was given for this click; the action may change the model's.
-    const std::vector<Uuid> visible = model_->visibleIDs().ids;
-    action(*model_, visible);
+    const std::vector<Uuid> visible = appModel()->visibleIDs().ids;
+    action(*appModel(), visible);
     acting_ = false;
     followActivePhoto();
     refresh();
@@ -146,7 +133,7 @@ void CompareLogic::nextCandidate() {
 
 void CompareLogic::tapPane(bool candidate, const QString& photoID, int tapCount) {
     const auto id = Uuid::parse(photoID.toStdString());
-    if (!model_ || !id) return;
+    if (!appModel() || !id) return;
     if (tapCount >= 2 && tapCount % 2 == 0) {
         const Uuid target = lastTappedID_.value_or(*id);
         lastTappedID_.reset();

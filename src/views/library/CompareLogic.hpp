@@ -12,8 +12,6 @@
 //
 //   CompareLogic { model: Env.model }   // attaching is the view's appearance
 //   logic.pickLeft()                     // picks the left photo, rejects an unflagged right one
-#include <QObject>
-#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QVariantMap>
@@ -25,16 +23,16 @@
 
 #include "catalog/CatalogPhoto.hpp"
 #include "platform/base/Uuid.hpp"
+#include "views/controls/ModelWatcher.hpp"
 
 namespace quorvel {
 
 class AppModel;
 class Catalog;
 
-class CompareLogic : public QObject {
+class CompareLogic : public ModelWatcher {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
     // A pane's caption and picture: empty without a photo, else `id`, `filename`, `flag`
     // ("none", "pick", "reject"), `rating`, `aspect`, `lookName`, `exposureSummary` and
     // `sharpnessText` (empty: none shown).
@@ -50,9 +48,6 @@ class CompareLogic : public QObject {
 
 public:
     explicit CompareLogic(QObject* parent = nullptr);
-    QObject* model() const;
-    // Attaching to a model is the view's appearance: the partner is repaired at once.
-    void setModel(QObject* model);
 
     QVariantMap selectPane() const { return selectPane_; }
     QVariantMap candidatePane() const { return candidatePane_; }
@@ -111,15 +106,14 @@ public:
     static void nextCandidate(AppModel& model, const std::vector<Uuid>& visibleIDs);
 
 signals:
-    void modelChanged();
     void shownChanged();
     void syncedZoomChanged();
 
-private slots:
-    void modelUpdated();
-    void refresh();
-
 private:
+    // Attaching to a model is the view's appearance: the partner is repaired at once.
+    void attached(AppModel& model) override;
+    void modelUpdated() override;
+    void refresh() override;
     bool hasSelect() const { return !selectPane_.isEmpty(); }
     bool hasCandidate() const { return !candidatePane_.isEmpty(); }
     // Runs an action, then repairs the partner once if the action changed the active photo,
@@ -128,8 +122,6 @@ private:
     void act(Action action);
     void followActivePhoto();
 
-    QPointer<AppModel> model_;
-    std::vector<QMetaObject::Connection> connections_;
     std::optional<Uuid> lastActiveID_;
     bool acting_ = false;
     bool syncedZoom_ = false;

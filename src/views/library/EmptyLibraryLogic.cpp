@@ -5,24 +5,11 @@
 
 namespace quorvel {
 
-EmptyLibraryLogic::EmptyLibraryLogic(QObject* parent) : QObject(parent) { refresh(); }
-
-QObject* EmptyLibraryLogic::model() const { return model_; }
-
-void EmptyLibraryLogic::setModel(QObject* model) {
-    auto* appModel = qobject_cast<AppModel*>(model);
-    if (appModel == model_) return;
-    for (const auto& connection : connections_) disconnect(connection);
-    connections_.clear();
-    model_ = appModel;
-    if (appModel) connections_.push_back(connect(appModel, &AppModel::changed, this, &EmptyLibraryLogic::refresh));
-    emit modelChanged();
-    refresh();
-}
+EmptyLibraryLogic::EmptyLibraryLogic(QObject* parent) : ModelWatcher({&AppModel::changed}, parent) { refresh(); }
 
 void EmptyLibraryLogic::refresh() {
-    const bool empty = !model_ || model_->catalog().photos().empty();
-    EmptyLibraryTexts texts = textsFor(empty, model_ ? model_->filter() : LibraryFilter{});
+    const bool empty = !appModel() || appModel()->catalog().photos().empty();
+    EmptyLibraryTexts texts = textsFor(empty, appModel() ? appModel()->filter() : LibraryFilter{});
     if (texts == texts_ && !map_.isEmpty()) return;
     texts_ = std::move(texts);
     map_ = QVariantMap{
@@ -36,13 +23,13 @@ void EmptyLibraryLogic::refresh() {
 }
 
 void EmptyLibraryLogic::press() {
-    if (!model_) return;
+    if (!appModel()) return;
     // Decided from the model as it stands at the press, not from the last refresh.
-    const EmptyLibraryTexts now = textsFor(model_->catalog().photos().empty(), model_->filter());
+    const EmptyLibraryTexts now = textsFor(appModel()->catalog().photos().empty(), appModel()->filter());
     switch (now.button) {
         case EmptyLibraryButton::none: return;
-        case EmptyLibraryButton::importPhotos: model_->chooseImportFiles(); return;
-        case EmptyLibraryButton::clearFilters: model_->setFilter(LibraryFilter{}); return;
+        case EmptyLibraryButton::importPhotos: appModel()->chooseImportFiles(); return;
+        case EmptyLibraryButton::clearFilters: appModel()->setFilter(LibraryFilter{}); return;
     }
 }
 

@@ -7,15 +7,13 @@
 //   EmptyLibraryLogic { model: Env.model }
 //   logic.texts.title           // "Nothing matches"
 //   logic.press()               // the button's action
-#include <QObject>
-#include <QPointer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <string>
-#include <vector>
 
 #include "catalog/LibraryFilter.hpp"
+#include "views/controls/ModelWatcher.hpp"
 
 namespace quorvel {
 
@@ -33,16 +31,13 @@ struct EmptyLibraryTexts {
     bool operator==(const EmptyLibraryTexts&) const = default;
 };
 
-class EmptyLibraryLogic : public QObject {
+class EmptyLibraryLogic : public ModelWatcher {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
 
 public:
     explicit EmptyLibraryLogic(QObject* parent = nullptr);
-    QObject* model() const;
-    void setModel(QObject* model);
     QVariantMap texts() const { return map_; }
     const EmptyLibraryTexts& current() const { return texts_; }
 
@@ -54,15 +49,10 @@ public:
     static bool hasCriterion(const LibraryFilter& filter);
 
 signals:
-    void modelChanged();
     void textsChanged();
 
-private slots:
-    void refresh();
-
 private:
-    QPointer<AppModel> model_;
-    std::vector<QMetaObject::Connection> connections_;
+    void refresh() override;
     EmptyLibraryTexts texts_;
     QVariantMap map_;
 };

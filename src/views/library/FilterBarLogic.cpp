@@ -28,37 +28,24 @@ std::string stars(int count) {
 
 }  // namespace
 
-FilterBarLogic::FilterBarLogic(QObject* parent) : QObject(parent) { refresh(); }
+FilterBarLogic::FilterBarLogic(QObject* parent) : ModelWatcher({&AppModel::changed}, parent) { refresh(); }
 
-QObject* FilterBarLogic::model() const { return model_; }
-
-void FilterBarLogic::setModel(QObject* model) {
-    auto* appModel = qobject_cast<AppModel*>(model);
-    if (appModel == model_) return;
-    for (const auto& connection : connections_) disconnect(connection);
-    connections_.clear();
-    model_ = appModel;
-    if (appModel) {
-        connections_.push_back(connect(appModel, &AppModel::changed, this, &FilterBarLogic::refresh));
-        GridViewState* grid = appModel->gridState();
-        connections_.push_back(connect(grid, &GridViewState::viewModeChanged, this, &FilterBarLogic::refresh));
-        connections_.push_back(connect(grid, &GridViewState::showRejectedChanged, this, &FilterBarLogic::refresh));
-        connections_.push_back(connect(appModel->sidebarSummary(), &SidebarSummaryStore::rollsChanged, this,
-                                       &FilterBarLogic::refresh));
-    }
-    emit modelChanged();
-    refresh();
+void FilterBarLogic::attached(AppModel& model) {
+    GridViewState* grid = model.gridState();
+    keep(connect(grid, &GridViewState::viewModeChanged, this, &FilterBarLogic::refresh));
+    keep(connect(grid, &GridViewState::showRejectedChanged, this, &FilterBarLogic::refresh));
+    keep(connect(model.sidebarSummary(), &SidebarSummaryStore::rollsChanged, this, &FilterBarLogic::refresh));
 }
 
 void FilterBarLogic::refresh() {
     FilterBarInputs in;
-    if (model_) {
-        in.sourceTitle = sourceTitle(model_->source(), model_->catalog(), model_->sidebarSummary()->rolls());
-        in.filter = model_->filter();
-        in.showRejected = model_->gridState()->showRejected();
-        in.viewMode = model_->gridState()->viewMode();
-        in.sort = model_->sort();
-        in.ascending = model_->sortAscending();
+    if (const AppModel* model = appModel()) {
+        in.sourceTitle = sourceTitle(model->source(), model->catalog(), model->sidebarSummary()->rolls());
+        in.filter = model->filter();
+        in.showRejected = model->gridState()->showRejected();
+        in.viewMode = model->gridState()->viewMode();
+        in.sort = model->sort();
+        in.ascending = model->sortAscending();
     } else {
         in.sourceTitle = LibrarySource::all().title();
     }
@@ -90,8 +77,8 @@ void FilterBarLogic::refresh() {
 }
 
 bool FilterBarLogic::trigger(const QString& item, int index) {
-    if (!model_) return false;
-    AppModel& model = *model_;
+    if (!appModel()) return false;
+    AppModel& model = *appModel();
     const LibraryFilter& filter = model.filter();
     auto write = [&model](LibraryFilter value) {
         model.setFilter(std::move(value));
@@ -135,7 +122,7 @@ bool FilterBarLogic::trigger(const QString& item, int index) {
 }
 
 void FilterBarLogic::setGridSize(double size) {
-    if (model_ && std::isfinite(size)) model_->gridState()->setGridSize(clampedGridSize(size));
+    if (appModel() && std::isfinite(size)) appModel()->gridState()->setGridSize(clampedGridSize(size));
 }
 
 std::string FilterBarLogic::sourceTitle(const LibrarySource& source, const Catalog& catalog,

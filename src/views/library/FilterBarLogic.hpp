@@ -7,8 +7,6 @@
 //   FilterBarLogic { model: Env.model }
 //   logic.texts.ratingLabel         // "Rating", "2★+"
 //   logic.trigger("picks")          // one write of AppModel.filter
-#include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -20,6 +18,7 @@
 #include "appmodel/LibrarySource.hpp"
 #include "catalog/LibraryFilter.hpp"
 #include "catalog/LibraryViewMode.hpp"
+#include "views/controls/ModelWatcher.hpp"
 
 namespace quorvel {
 
@@ -61,10 +60,9 @@ struct FilterBarInputs {
     bool ascending = true;
 };
 
-class FilterBarLogic : public QObject {
+class FilterBarLogic : public ModelWatcher {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
     Q_PROPERTY(QStringList ratingEntries READ ratingEntriesText CONSTANT)
     Q_PROPERTY(QStringList colorEntries READ colorEntriesText CONSTANT)
@@ -79,8 +77,6 @@ public:
     static constexpr double kMaximumGridSize = 320;
 
     explicit FilterBarLogic(QObject* parent = nullptr);
-    QObject* model() const;
-    void setModel(QObject* model);
     QVariantMap texts() const { return map_; }
     const FilterBarTexts& current() const { return texts_; }
     static double minimumGridSize() { return kMinimumGridSize; }
@@ -120,15 +116,11 @@ public:
     static double clampedGridSize(double size);
 
 signals:
-    void modelChanged();
     void textsChanged();
 
-private slots:
-    void refresh();
-
 private:
-    QPointer<AppModel> model_;
-    std::vector<QMetaObject::Connection> connections_;
+    void attached(AppModel& model) override;
+    void refresh() override;
     FilterBarTexts texts_;
     QVariantMap map_;
 };

@@ -11,17 +11,6 @@
 
 namespace quorvel {
 
-namespace {
-std::function<void(const std::filesystem::path&)>& sharedRevealer() {
-    static std::function<void(const std::filesystem::path&)> reveal;
-    return reveal;
-}
-}  // namespace
-
-void InfoPanelState::setFileRevealer(std::function<void(const std::filesystem::path&)> reveal) {
-    sharedRevealer() = std::move(reveal);
-}
-
 InfoPanelState::InfoPanelState(QObject* parent) : QObject(parent) {}
 
 InfoPanelState::~InfoPanelState() = default;
@@ -109,8 +98,8 @@ void InfoPanelState::refresh() {
 
 void InfoPanelState::reveal() {
     if (!model_ || !photo_ || !logic_.revealEnabled) return;
-    const auto& reveal = revealFile ? revealFile : sharedRevealer();
-    if (reveal) reveal(logic_.fullPath.toStdString());
+    if (PhotoDesktopActions* actions = PhotoDesktopActions::of(*this, desktop_); actions && actions->revealOriginal)
+        actions->revealOriginal(*photo_);
 }
 
 void InfoPanelState::relink() {

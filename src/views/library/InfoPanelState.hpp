@@ -14,7 +14,6 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +23,7 @@
 #include "platform/concurrency/Signal.hpp"
 #include "views/library/InfoHistogramLoader.hpp"
 #include "views/library/InfoPanelLogic.hpp"
+#include "views/library/PhotoDesktopActions.hpp"
 
 namespace quorvel {
 
@@ -79,15 +79,12 @@ public:
     Q_INVOKABLE void reveal();
     Q_INVOKABLE void relink();
 
-    // Seams: the file manager (by default the one given to setFileRevealer) and the
-    // histogram's services (the task pool and the real reader by default). Set before the
-    // model.
-    std::function<void(const std::filesystem::path&)> revealFile;
+    // The reveal goes through these actions; without them, through the ones installed in this
+    // object's QML engine.
+    void setDesktopActions(PhotoDesktopActions* actions) { desktop_ = actions; }
+    // Seam: the histogram's services (the task pool and the real reader by default). Set
+    // before the model.
     std::function<InfoHistogramServices(AppModel&)> makeHistogramServices;
-
-    // The file manager of every panel without its own `revealFile`: the program gives the
-    // shell's FileRevealer at start-up, before any panel is made.
-    static void setFileRevealer(std::function<void(const std::filesystem::path&)> reveal);
 
     int activeThumbVersion() const { return activeThumbVersion_; }
     const InfoHistogramLoader* loader() const { return loader_.get(); }
@@ -102,6 +99,7 @@ private:
     void versionsChanged();
 
     QPointer<AppModel> model_;
+    QPointer<PhotoDesktopActions> desktop_;
     InfoPanelLogic logic_{std::nullopt, false, QString()};
     std::optional<Uuid> photo_;
     bool appeared_ = false;

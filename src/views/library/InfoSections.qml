@@ -343,27 +343,9 @@ Column {
                     objectName: "infoPresetMenu"
                     Instantiator {
                         model: sections.info.presetItems
-                        delegate: MenuItem {
+                        delegate: PresetMenuRow {
                             required property var modelData
-                            readonly property bool isHeader: modelData.kind === "header"
-                            readonly property bool isSeparator: modelData.kind === "separator"
-                            text: modelData.title !== undefined ? modelData.title : ""
-                            enabled: modelData.kind === "entry" && modelData.enabled
-                            height: isSeparator ? 9 : implicitHeight
-                            contentItem: Item {
-                                implicitHeight: isSeparator ? 1 : entryText.implicitHeight
-                                implicitWidth: entryText.implicitWidth
-                                KitLabel {
-                                    id: entryText
-                                    visible: !isSeparator
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: modelData.title !== undefined ? modelData.title : ""
-                                    color: isHeader || !enabled ? QuorvelPalette.muted : QuorvelPalette.paper
-                                    font.pixelSize: isHeader ? 11 : 13
-                                    font.weight: isHeader ? Font.DemiBold : Font.Normal
-                                }
-                                Hairline { visible: isSeparator; anchors.verticalCenter: parent.verticalCenter }
-                            }
+                            row: modelData
                             onTriggered: sections.info.applyPreset(modelData.id, modelData.user)
                         }
                         onObjectAdded: (index, object) => presetMenu.insertItem(index, object)

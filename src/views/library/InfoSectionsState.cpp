@@ -13,17 +13,6 @@
 
 namespace quorvel {
 
-namespace {
-
-std::function<void()>& sharedFilmCardCopier() {
-    static std::function<void()> copy;
-    return copy;
-}
-
-}  // namespace
-
-void InfoSectionsState::setFilmCardCopier(std::function<void()> copy) { sharedFilmCardCopier() = std::move(copy); }
-
 InfoSectionsState::InfoSectionsState(QObject* parent) : QObject(parent) {}
 
 InfoSectionsState::~InfoSectionsState() = default;
@@ -73,12 +62,7 @@ QVariantList InfoSectionsState::scoreRows() const {
     return out;
 }
 
-QVariantList InfoSectionsState::filmEntries() {
-    QVariantList out;
-    for (const PhotoMenuEntry& entry : filmMenuEntries())
-        out.push_back(QVariantMap{{"id", QString::fromStdString(entry.id)}, {"title", QString::fromStdString(entry.title)}});
-    return out;
-}
+QVariantList InfoSectionsState::filmEntries() { return menuEntryItems(filmMenuEntries()); }
 
 QString InfoSectionsState::swatchHelp(int label) {
     if (label < 0 || label > static_cast<int>(ColorLabel::purple)) return {};
@@ -139,8 +123,8 @@ void InfoSectionsState::reset() {
 
 void InfoSectionsState::copyFilmCard() {
     if (!model_ || !photo_) return;
-    const auto& copy = copyFilmCardLink ? copyFilmCardLink : sharedFilmCardCopier();
-    if (copy) copy();
+    if (PhotoDesktopActions* actions = PhotoDesktopActions::of(*this, desktop_); actions && actions->copyFilmCardLink)
+        actions->copyFilmCardLink();
 }
 
 void InfoSectionsState::copySettings() {

@@ -12,13 +12,13 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
 #include "platform/concurrency/Signal.hpp"
 #include "views/library/CullingSectionLogic.hpp"
 #include "views/library/DevelopSectionLogic.hpp"
+#include "views/library/PhotoDesktopActions.hpp"
 
 namespace quorvel {
 
@@ -102,10 +102,9 @@ public:
     Q_INVOKABLE void sync();
     Q_INVOKABLE void openInEdit();
 
-    // The Film Card link copy (with its message) of every panel without its own: the program
-    // gives the shell's at start-up, before any panel is made.
-    static void setFilmCardCopier(std::function<void()> copy);
-    std::function<void()> copyFilmCardLink;
+    // The Film Card link goes through these actions; without them, through the ones installed
+    // in this object's QML engine.
+    void setDesktopActions(PhotoDesktopActions* actions) { desktop_ = actions; }
 
 signals:
     void modelChanged();
@@ -115,6 +114,7 @@ private:
     void refresh();
 
     QPointer<AppModel> model_;
+    QPointer<PhotoDesktopActions> desktop_;
     std::optional<CullingSectionLogic> culling_;
     std::optional<DevelopSectionLogic> develop_;
     std::optional<CatalogPhoto> photo_;

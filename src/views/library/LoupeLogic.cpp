@@ -10,27 +10,12 @@
 
 namespace quorvel {
 
-LoupeLogic::LoupeLogic(QObject* parent) : QObject(parent) {}
-
-QObject* LoupeLogic::model() const { return model_; }
-
-void LoupeLogic::setModel(QObject* model) {
-    auto* appModel = qobject_cast<AppModel*>(model);
-    if (appModel == model_) return;
-    for (const auto& connection : connections_) disconnect(connection);
-    connections_.clear();
-    model_ = appModel;
-    if (appModel) {
-        for (auto signal : {&AppModel::changed, &AppModel::visibleCountChanged, &AppModel::hasActivePhotoChanged})
-            connections_.push_back(connect(appModel, signal, this, &LoupeLogic::refresh));
-    }
-    emit modelChanged();
-    refresh();
-}
+LoupeLogic::LoupeLogic(QObject* parent)
+    : ModelWatcher({&AppModel::changed, &AppModel::visibleCountChanged, &AppModel::hasActivePhotoChanged}, parent) {}
 
 void LoupeLogic::refresh() {
     std::optional<CatalogPhoto> photo;
-    if (model_) photo = shownPhoto(model_->activeID(), model_->catalog(), model_->visibleIDs().ids);
+    if (appModel()) photo = shownPhoto(appModel()->activeID(), appModel()->catalog(), appModel()->visibleIDs().ids);
     if (photo == photo_) return;
     photo_ = std::move(photo);
     aspect_ = photo_ ? printAspect(photo_->pixelWidth, photo_->pixelHeight) : 4.0 / 3.0;
@@ -47,32 +32,32 @@ QStringList LoupeLogic::swatchNames() {
 }
 
 void LoupeLogic::previous() {
-    if (model_) model_->moveActive(-1, false);
+    if (appModel()) appModel()->moveActive(-1, false);
 }
 
 void LoupeLogic::next() {
-    if (model_) model_->moveActive(1, false);
+    if (appModel()) appModel()->moveActive(1, false);
 }
 
 void LoupeLogic::togglePick() {
-    if (model_ && photo_) model_->setFlag(pickAction(photo_->flag));
+    if (appModel() && photo_) appModel()->setFlag(pickAction(photo_->flag));
 }
 
 void LoupeLogic::toggleReject() {
-    if (model_ && photo_) model_->setFlag(rejectAction(photo_->flag));
+    if (appModel() && photo_) appModel()->setFlag(rejectAction(photo_->flag));
 }
 
 void LoupeLogic::rateDot(int dot) {
-    if (model_ && photo_ && dot >= 1 && dot <= 5) model_->setRating(dotRating(photo_->rating, dot));
+    if (appModel() && photo_ && dot >= 1 && dot <= 5) appModel()->setRating(dotRating(photo_->rating, dot));
 }
 
 void LoupeLogic::chooseSwatch(int label) {
-    if (!model_ || !photo_ || label < 1 || label > static_cast<int>(ColorLabel::purple)) return;
-    model_->setColorLabel(swatchAction(photo_->colorLabel, static_cast<ColorLabel>(label)));
+    if (!appModel() || !photo_ || label < 1 || label > static_cast<int>(ColorLabel::purple)) return;
+    appModel()->setColorLabel(swatchAction(photo_->colorLabel, static_cast<ColorLabel>(label)));
 }
 
 void LoupeLogic::edit() {
-    if (model_ && photo_) model_->openInEditor(photo_->id);
+    if (appModel() && photo_) appModel()->openInEditor(photo_->id);
 }
 
 std::optional<CatalogPhoto> LoupeLogic::shownPhoto(const std::optional<Uuid>& activeID, const Catalog& catalog,

@@ -8,8 +8,6 @@
 //   LoupeLogic { model: Env.model }
 //   logic.photoID          // "" without a photo
 //   logic.togglePick()     // none when the shown photo is a pick, else pick
-#include <QObject>
-#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -22,16 +20,16 @@
 #include "catalog/ColorLabel.hpp"
 #include "catalog/PhotoFlag.hpp"
 #include "platform/base/Uuid.hpp"
+#include "views/controls/ModelWatcher.hpp"
 
 namespace quorvel {
 
 class AppModel;
 class Catalog;
 
-class LoupeLogic : public QObject {
+class LoupeLogic : public ModelWatcher {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QString photoID READ photoID NOTIFY shownChanged)
     Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY shownChanged)
     Q_PROPERTY(double aspect READ aspect NOTIFY shownChanged)
@@ -50,8 +48,6 @@ public:
     static constexpr double kMaximumAspect = 2.2;
 
     explicit LoupeLogic(QObject* parent = nullptr);
-    QObject* model() const;
-    void setModel(QObject* model);
 
     QString photoID() const { return photo_ ? QString::fromStdString(photo_->id.text()) : QString(); }
     bool hasPhoto() const { return photo_.has_value(); }
@@ -86,15 +82,10 @@ public:
     static ColorLabel swatchAction(ColorLabel current, ColorLabel swatch);
 
 signals:
-    void modelChanged();
     void shownChanged();
 
-private slots:
-    void refresh();
-
 private:
-    QPointer<AppModel> model_;
-    std::vector<QMetaObject::Connection> connections_;
+    void refresh() override;
     std::optional<CatalogPhoto> photo_;
     double aspect_ = 4.0 / 3.0;
     QString lookName_;

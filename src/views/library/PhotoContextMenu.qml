@@ -47,8 +47,14 @@ QuorvelMenu {
         Instantiator {
             model: contextMenu.logic.presetItems
             delegate: PresetMenuRow {
+                id: presetRow
                 required property var modelData
                 row: modelData
+                // Highlighted as the kit entries around it are.
+                background: Rectangle {
+                    color: presetRow.highlighted ? QuorvelPalette.amber : "transparent"
+                    radius: 4
+                }
                 onTriggered: contextMenu.logic.applyPreset(modelData.id, modelData.user)
             }
             onObjectAdded: (index, object) => presetMenu.insertItem(index, object)

@@ -9,8 +9,6 @@
 
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
-#include "model/PresetStore.hpp"
-#include "model/ProfessionalPreset.hpp"
 #include "views/library/PhotoDesktopActions.hpp"
 #include "views/style/ModelFlag.hpp"
 
@@ -23,12 +21,6 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 QStringList qtList(const std::vector<std::string>& texts) {
     QStringList out;
     for (const std::string& text : texts) out.push_back(qt(text));
-    return out;
-}
-
-QVariantList idTitleList(const std::vector<PhotoMenuEntry>& entries) {
-    QVariantList out;
-    for (const PhotoMenuEntry& entry : entries) out.push_back(QVariantMap{{"id", qt(entry.id)}, {"title", qt(entry.title)}});
     return out;
 }
 
@@ -63,7 +55,7 @@ void PhotoContextMenuLogic::setPhotoID(const QString& id) {
     emit photoIDChanged();
 }
 
-QVariantList PhotoContextMenuLogic::filmEntries() { return idTitleList(ContextMenuModel::filmEntries()); }
+QVariantList PhotoContextMenuLogic::filmEntries() { return menuEntryItems(ContextMenuModel::filmEntries()); }
 QStringList PhotoContextMenuLogic::ratingEntries() { return qtList(ContextMenuModel::ratingTitles()); }
 QStringList PhotoContextMenuLogic::flagEntries() { return qtList(ContextMenuModel::flagTitles()); }
 QStringList PhotoContextMenuLogic::labelEntries() { return qtList(ContextMenuModel::labelTitles()); }
@@ -82,28 +74,14 @@ void PhotoContextMenuLogic::open() {
                                            {"shown", item.shown},
                                            {"enabled", item.enabled},
                                            {"destructive", item.destructive}});
-        for (const PhotoMenuSection& section : menu_->presetSections()) {
-            if (!presetItems_.isEmpty()) presetItems_.push_back(QVariantMap{{"kind", "separator"}});
-            presetItems_.push_back(QVariantMap{{"kind", "header"}, {"title", qt(section.header)}});
-            for (const PhotoMenuEntry& entry : section.entries)
-                presetItems_.push_back(QVariantMap{{"kind", "entry"},
-                                                   {"id", qt(entry.id)},
-                                                   {"title", qt(entry.title)},
-                                                   {"user", section.kind == PhotoMenuSection::Kind::user},
-                                                   {"enabled", entry.enabled}});
-        }
-        collectionEntries_ = idTitleList(menu_->collectionEntries());
+        presetItems_ = presetMenuItems(menu_->presetSections());
+        collectionEntries_ = menuEntryItems(menu_->collectionEntries());
     }
     emit opened();
 }
 
 bool PhotoContextMenuLogic::photoInLibrary() const {
     return model_ && photoID_ && model_->catalog().photo(*photoID_).has_value();
-}
-
-PhotoDesktopActions* PhotoContextMenuLogic::desktop() const {
-    if (desktop_) return desktop_;
-    return PhotoDesktopActions::of(qmlEngine(this));
 }
 
 void PhotoContextMenuLogic::trigger(const QString& key) {
@@ -138,12 +116,14 @@ void PhotoContextMenuLogic::trigger(const QString& key) {
         case E::copyFilmCardLink:
             if (!photoInLibrary()) return;
             model.setActiveID(photo);
-            if (PhotoDesktopActions* actions = desktop(); actions && actions->copyFilmCardLink)
+            if (PhotoDesktopActions* actions = PhotoDesktopActions::of(*this, desktop_);
+                actions && actions->copyFilmCardLink)
                 actions->copyFilmCardLink();
             return;
         case E::showOriginal:
             if (!photoInLibrary()) return;
-            if (PhotoDesktopActions* actions = desktop(); actions && actions->revealOriginal)
+            if (PhotoDesktopActions* actions = PhotoDesktopActions::of(*this, desktop_);
+                actions && actions->revealOriginal)
                 actions->revealOriginal(photo);
             return;
         default: break;

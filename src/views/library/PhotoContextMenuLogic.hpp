@@ -98,7 +98,6 @@ signals:
 private:
     // The clicked photo while the library still holds it.
     bool photoInLibrary() const;
-    PhotoDesktopActions* desktop() const;
 
     QPointer<AppModel> model_;
     std::optional<Uuid> photoID_;

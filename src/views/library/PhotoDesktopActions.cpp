@@ -18,4 +18,8 @@ PhotoDesktopActions* PhotoDesktopActions::of(QQmlEngine* engine) {
     return qobject_cast<PhotoDesktopActions*>(engine->property(kActionsProperty).value<QObject*>());
 }
 
+PhotoDesktopActions* PhotoDesktopActions::of(const QObject& user, PhotoDesktopActions* given) {
+    return given ? given : of(qmlEngine(&user));
+}
+
 }  // namespace quorvel

@@ -32,6 +32,14 @@ std::vector<PhotoMenuSection> presetMenuSections(const std::vector<UserPreset>& 
     return sections;
 }
 
+QVariantList menuEntryItems(const std::vector<PhotoMenuEntry>& entries) {
+    QVariantList out;
+    for (const PhotoMenuEntry& entry : entries)
+        out.push_back(
+            QVariantMap{{"id", QString::fromStdString(entry.id)}, {"title", QString::fromStdString(entry.title)}});
+    return out;
+}
+
 QVariantList presetMenuItems(const std::vector<PhotoMenuSection>& sections) {
     QVariantList out;
     for (const PhotoMenuSection& section : sections) {

@@ -37,6 +37,8 @@ std::vector<PhotoMenuEntry> filmMenuEntries();
 // "Quorvel Collection" with the built-in presets in list order, then "Your Presets" with the
 // user's presets in list order (empty: as `empty` says).
 std::vector<PhotoMenuSection> presetMenuSections(const std::vector<UserPreset>& presets, EmptyUserPresets empty);
+// Entries as the QML menus take them: {id, title} each.
+QVariantList menuEntryItems(const std::vector<PhotoMenuEntry>& entries);
 // The sections as the QML menus take them: {kind: "header", title}, {kind: "entry", id, title,
 // user, enabled}, with {kind: "separator"} between sections.
 QVariantList presetMenuItems(const std::vector<PhotoMenuSection>& sections);

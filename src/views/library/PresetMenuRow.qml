@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Quorvel.Style
 
-// One row of a Preset menu: a section header, a separator or an entry (the inert "No user
-// presets yet" is an entry that is not enabled). `row` is one of the logic's preset items.
+// One row of a Preset menu (the batch bar's, the info panel's and the context menu's): a section
+// header, a separator or an entry (the inert "No user presets yet" is an entry that is not
+// enabled). `row` is one of the logic's preset items. The highlight is the hosting menu's.
 MenuItem {
     id: entry
     required property var row
@@ -25,9 +26,5 @@ MenuItem {
             font.weight: entry.isHeader ? Font.DemiBold : Font.Normal
         }
         Hairline { visible: entry.isSeparator; anchors.verticalCenter: parent.verticalCenter }
-    }
-    background: Rectangle {
-        color: entry.highlighted ? QuorvelPalette.amber : "transparent"
-        radius: 4
     }
 }

@@ -4,32 +4,19 @@
 
 namespace quorvel {
 
-StatusBarLogic::StatusBarLogic(QObject* parent) : QObject(parent) { refresh(); }
-
-QObject* StatusBarLogic::model() const { return model_; }
-
-void StatusBarLogic::setModel(QObject* model) {
-    auto* appModel = qobject_cast<AppModel*>(model);
-    if (appModel == model_) return;
-    for (const auto& connection : connections_) disconnect(connection);
-    connections_.clear();
-    model_ = appModel;
-    if (appModel) {
-        for (auto signal : {&AppModel::changed, &AppModel::visibleCountChanged, &AppModel::selectedCountChanged})
-            connections_.push_back(connect(appModel, signal, this, &StatusBarLogic::refresh));
-    }
-    emit modelChanged();
+StatusBarLogic::StatusBarLogic(QObject* parent)
+    : ModelWatcher({&AppModel::changed, &AppModel::visibleCountChanged, &AppModel::selectedCountChanged}, parent) {
     refresh();
 }
 
 void StatusBarLogic::refresh() {
     StatusBarInputs in;
-    if (model_) {
-        in.count = model_->visibleCount();
-        in.selected = static_cast<std::int64_t>(model_->selection().size());
-        in.missing = static_cast<std::int64_t>(model_->catalog().missingIDs().size());
-        in.progress = model_->cullProgress();
-        in.autoSync = model_->autoSync();
+    if (appModel()) {
+        in.count = appModel()->visibleCount();
+        in.selected = static_cast<std::int64_t>(appModel()->selection().size());
+        in.missing = static_cast<std::int64_t>(appModel()->catalog().missingIDs().size());
+        in.progress = appModel()->cullProgress();
+        in.autoSync = appModel()->autoSync();
     }
     StatusBarTexts texts = textsFor(in);
     if (texts == texts_ && !map_.isEmpty()) return;
@@ -44,7 +31,7 @@ void StatusBarLogic::refresh() {
 }
 
 void StatusBarLogic::cancel() {
-    if (model_) model_->cancelAICull();
+    if (appModel()) appModel()->cancelAICull();
 }
 
 std::string StatusBarLogic::countText(std::int64_t count, std::int64_t selected) {

@@ -6,17 +6,15 @@
 //   StatusBarLogic { model: Env.model }
 //   logic.texts.countText       // "12 photos · 3 selected"
 //   logic.cancel()              // cancels the running AI Cull, nothing else
-#include <QObject>
-#include <QPointer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "appmodel/AppModel.hpp"
+#include "views/controls/ModelWatcher.hpp"
 
 namespace quorvel {
 
@@ -36,10 +34,9 @@ struct StatusBarTexts {
     bool operator==(const StatusBarTexts&) const = default;
 };
 
-class StatusBarLogic : public QObject {
+class StatusBarLogic : public ModelWatcher {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
     Q_PROPERTY(QString legend READ legendText CONSTANT)
 
@@ -49,8 +46,6 @@ public:
         "C Compare \u00B7 N Survey \u00B7 E Edit";
 
     explicit StatusBarLogic(QObject* parent = nullptr);
-    QObject* model() const;
-    void setModel(QObject* model);
     QVariantMap texts() const { return map_; }
     const StatusBarTexts& current() const { return texts_; }
     static QString legendText() { return QString::fromUtf8(kLegend.data(), static_cast<qsizetype>(kLegend.size())); }
@@ -63,15 +58,10 @@ public:
     static std::string countText(std::int64_t count, std::int64_t selected);
 
 signals:
-    void modelChanged();
     void textsChanged();
 
-private slots:
-    void refresh();
-
 private:
-    QPointer<AppModel> model_;
-    std::vector<QMetaObject::Connection> connections_;
+    void refresh() override;
     StatusBarTexts texts_;
     QVariantMap map_;
 };

@@ -99,31 +99,17 @@ void SurveyRows::update(const AppModel* model, std::vector<Uuid> ids, int column
 
 // ---- SurveyLogic -----------------------------------------------------------------------------
 
-SurveyLogic::SurveyLogic(QObject* parent) : QObject(parent) {}
-
-QObject* SurveyLogic::model() const { return model_; }
-
-void SurveyLogic::setModel(QObject* model) {
-    auto* appModel = qobject_cast<AppModel*>(model);
-    if (appModel == model_) return;
-    for (const auto& connection : connections_) disconnect(connection);
-    connections_.clear();
-    model_ = appModel;
-    if (appModel) {
-        for (auto signal : {&AppModel::changed, &AppModel::visibleCountChanged, &AppModel::selectedCountChanged,
-                            &AppModel::targetCountChanged})
-            connections_.push_back(connect(appModel, signal, this, &SurveyLogic::refresh));
-    }
-    emit modelChanged();
-    refresh();
-}
+SurveyLogic::SurveyLogic(QObject* parent)
+    : ModelWatcher({&AppModel::changed, &AppModel::visibleCountChanged, &AppModel::selectedCountChanged,
+                    &AppModel::targetCountChanged},
+                   parent) {}
 
 void SurveyLogic::refresh() {
     std::vector<Uuid> ids;
     std::size_t selected = 0;
-    if (model_) {
-        ids = surveyIDs(model_->targetIDs(), model_->visibleIDs().ids);
-        selected = model_->selection().size();
+    if (appModel()) {
+        ids = surveyIDs(appModel()->targetIDs(), appModel()->visibleIDs().ids);
+        selected = appModel()->selection().size();
     }
     const int columns = columnCount(ids.size());
     const double padding = bottomPadding(selected);
@@ -131,33 +117,33 @@ void SurveyLogic::refresh() {
     ids_ = ids;
     columns_ = columns;
     bottomPadding_ = padding;
-    rows_.update(model_, std::move(ids), columns);
+    rows_.update(appModel(), std::move(ids), columns);
     if (layout) emit layoutChanged();
 }
 
 void SurveyLogic::togglePick(const QString& photoID) {
-    if (const auto id = parseID(photoID); id && model_) togglePick(*model_, *id);
+    if (const auto id = parseID(photoID); id && appModel()) togglePick(*appModel(), *id);
 }
 
 void SurveyLogic::toggleReject(const QString& photoID) {
-    if (const auto id = parseID(photoID); id && model_) toggleReject(*model_, *id);
+    if (const auto id = parseID(photoID); id && appModel()) toggleReject(*appModel(), *id);
 }
 
 void SurveyLogic::rate(const QString& photoID, int rating) {
-    if (const auto id = parseID(photoID); id && model_) rate(*model_, *id, rating);
+    if (const auto id = parseID(photoID); id && appModel()) rate(*appModel(), *id, rating);
 }
 
 void SurveyLogic::tap(const QString& photoID, int tapCount) {
     const auto id = parseID(photoID);
-    if (!id || !model_) return;
+    if (!id || !appModel()) return;
     if (tapCount >= 2 && tapCount % 2 == 0) {
         const Uuid target = lastTappedID_.value_or(*id);
         lastTappedID_.reset();
-        model_->openInEditor(target);
+        appModel()->openInEditor(target);
         return;
     }
     lastTappedID_ = id;
-    model_->select(*id);
+    appModel()->select(*id);
 }
 
 double SurveyLogic::tileWidth(double viewWidth, int columns) {

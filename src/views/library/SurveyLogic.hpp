@@ -13,8 +13,6 @@
 //   logic.rows          // a row per `columns` photos; role `tiles` (maps), role `tallest`
 //   logic.togglePick(id)
 #include <QAbstractListModel>
-#include <QObject>
-#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QVariantList>
@@ -27,6 +25,7 @@
 
 #include "catalog/PhotoFlag.hpp"
 #include "platform/base/Uuid.hpp"
+#include "views/controls/ModelWatcher.hpp"
 
 namespace quorvel {
 
@@ -61,10 +60,9 @@ private:
     mutable std::unordered_map<int, QVariantList> read_;
 };
 
-class SurveyLogic : public QObject {
+class SurveyLogic : public ModelWatcher {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
     Q_PROPERTY(int columns READ columns NOTIFY layoutChanged)
     Q_PROPERTY(int count READ count NOTIFY layoutChanged)
@@ -80,8 +78,6 @@ public:
     static constexpr double kNameRow = 8 + 16;  // the stack's spacing and the name row
 
     explicit SurveyLogic(QObject* parent = nullptr);
-    QObject* model() const;
-    void setModel(QObject* model);
     QAbstractItemModel* rows() { return &rows_; }
     int columns() const { return columns_; }
     int count() const { return static_cast<int>(ids_.size()); }
@@ -114,15 +110,10 @@ public:
     static void rate(AppModel& model, const Uuid& photo, int rating);
 
 signals:
-    void modelChanged();
     void layoutChanged();
 
-private slots:
-    void refresh();
-
 private:
-    QPointer<AppModel> model_;
-    std::vector<QMetaObject::Connection> connections_;
+    void refresh() override;
     SurveyRows rows_;
     std::vector<Uuid> ids_;
     int columns_ = 2;

@@ -118,7 +118,10 @@ std::optional<int> ratingOf(const QString& command) {
 
 }  // namespace
 
-AppCommands::AppCommands(QObject* parent) : QObject(parent) {
+AppCommands::AppCommands(QObject* parent)
+    : ModelWatcher({&AppModel::changed, &AppModel::visibleCountChanged, &AppModel::targetCountChanged,
+                    &AppModel::hasActivePhotoChanged, &AppModel::canUndoChanged, &AppModel::canRedoChanged},
+                   parent) {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::focusObjectChanged, this, &AppCommands::focusMoved);
         focusMoved(QGuiApplication::focusObject());
@@ -127,24 +130,6 @@ AppCommands::AppCommands(QObject* parent) : QObject(parent) {
 }
 
 AppCommands::~AppCommands() = default;
-
-QObject* AppCommands::model() const { return model_; }
-
-void AppCommands::setModel(QObject* model) {
-    auto* appModel = qobject_cast<AppModel*>(model);
-    if (appModel == model_) return;
-    for (const auto& connection : connections_) disconnect(connection);
-    connections_.clear();
-    model_ = appModel;
-    if (appModel) {
-        for (auto signal : {&AppModel::changed, &AppModel::visibleCountChanged, &AppModel::targetCountChanged,
-                            &AppModel::hasActivePhotoChanged, &AppModel::canUndoChanged, &AppModel::canRedoChanged}) {
-            connections_.push_back(connect(appModel, signal, this, &AppCommands::refresh));
-        }
-    }
-    emit modelChanged();
-    refresh();
-}
 
 void AppCommands::setRootState(QObject* state) {
     if (state == rootState_) return;
@@ -173,10 +158,10 @@ void AppCommands::focusMoved(QObject* focus) {
 }
 
 void AppCommands::refresh() {
-    const CommandInputs inputs = model_ ? inputsOf(*model_, sidebarVisible(), textField() != nullptr)
-                                        : CommandInputs{.sidebarVisible = sidebarVisible()};
+    const CommandInputs inputs = appModel() ? inputsOf(*appModel(), sidebarVisible(), textField() != nullptr)
+                                            : CommandInputs{.sidebarVisible = sidebarVisible()};
     auto next = states(inputs);
-    if (!model_) {
+    if (!appModel()) {
         for (auto& [id, state] : next) state.enabled = false;
     }
     if (next == states_) return;
@@ -310,8 +295,8 @@ QString AppCommands::shortcutText(const QString& command) {
 
 bool AppCommands::trigger(const QString& command) {
     const auto found = states_.find(command);
-    if (!model_ || found == states_.end() || !found->second.enabled) return false;
-    run(command, *model_);
+    if (!appModel() || found == states_.end() || !found->second.enabled) return false;
+    run(command, *appModel());
     return true;
 }
 

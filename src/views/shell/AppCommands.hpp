@@ -7,7 +7,6 @@
 //   commands.items["export"].title   // "Export…"
 //   commands.trigger("export")       // raises showExport
 #include <QKeySequence>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -18,6 +17,8 @@
 #include <map>
 #include <optional>
 #include <vector>
+
+#include "views/controls/ModelWatcher.hpp"
 
 namespace quorvel {
 
@@ -53,10 +54,9 @@ struct CommandShortcut {
     std::vector<QKeySequence> sequences;
 };
 
-class AppCommands : public QObject {
+class AppCommands : public ModelWatcher {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
     // The root view's state, whose `sidebarVisible` Hide/Show Sidebar flips.
     Q_PROPERTY(QObject* rootState READ rootState WRITE setRootState NOTIFY rootStateChanged)
     // id → { title, enabled, checked, shortcut } for every item and submenu.
@@ -68,8 +68,6 @@ public:
     explicit AppCommands(QObject* parent = nullptr);
     ~AppCommands() override;
 
-    QObject* model() const;
-    void setModel(QObject* model);
     QObject* rootState() const { return rootState_; }
     void setRootState(QObject* state);
     QVariantMap items() const { return items_; }
@@ -100,14 +98,14 @@ public:
     static void newCollectionFromSelection(AppModel& model);
 
 signals:
-    void modelChanged();
     void rootStateChanged();
     void itemsChanged();
     void settingsRequested();
     void quitRequested();
 
 private slots:
-    void refresh();
+    // A slot: the root state's signal is connected by name.
+    void refresh() override;
 
 private:
     bool sidebarVisible() const;
@@ -117,10 +115,8 @@ private:
     void focusMoved(QObject* focus);
     void run(const QString& command, AppModel& model);
 
-    QPointer<AppModel> model_;
     QPointer<QObject> rootState_;
     QPointer<QObject> textField_;
-    std::vector<QMetaObject::Connection> connections_;
     QMetaObject::Connection rootConnection_;
     QVariantMap items_;
     std::map<QString, CommandState> states_;

@@ -22,27 +22,16 @@ QString withKey(const char* help, const char* command) {
 
 }  // namespace
 
-MainToolbarState::MainToolbarState(QObject* parent) : QObject(parent) { refresh(); }
-
-QObject* MainToolbarState::model() const { return model_; }
-
-void MainToolbarState::setModel(QObject* model) {
-    auto* appModel = qobject_cast<AppModel*>(model);
-    if (appModel == model_) return;
-    for (const auto& connection : connections_) disconnect(connection);
-    connections_.clear();
-    model_ = appModel;
-    if (appModel) {
-        for (auto signal : {&AppModel::changed, &AppModel::visibleCountChanged, &AppModel::targetCountChanged,
-                            &AppModel::selectedCountChanged, &AppModel::hasActivePhotoChanged,
-                            &AppModel::thumbnailsPendingChanged}) {
-            connections_.push_back(connect(appModel, signal, this, &MainToolbarState::refresh));
-        }
-        connections_.push_back(
-            connect(appModel->editState(), &EditSessionState::aiBusyChanged, this, &MainToolbarState::refresh));
-    }
-    emit modelChanged();
+MainToolbarState::MainToolbarState(QObject* parent)
+    : ModelWatcher(
+          {&AppModel::changed, &AppModel::visibleCountChanged, &AppModel::targetCountChanged,
+           &AppModel::selectedCountChanged, &AppModel::hasActivePhotoChanged, &AppModel::thumbnailsPendingChanged},
+          parent) {
     refresh();
+}
+
+void MainToolbarState::attached(AppModel& model) {
+    keep(connect(model.editState(), &EditSessionState::aiBusyChanged, this, &MainToolbarState::refresh));
 }
 
 ToolbarInputs MainToolbarState::inputsOf(AppModel& model) {
@@ -123,7 +112,7 @@ ToolbarTexts MainToolbarState::textsFor(const ToolbarInputs& in) {
 }
 
 void MainToolbarState::refresh() {
-    ToolbarTexts next = model_ ? textsFor(inputsOf(*model_)) : textsFor({});
+    ToolbarTexts next = appModel() ? textsFor(inputsOf(*appModel())) : textsFor({});
     if (!map_.isEmpty() && next == texts_) return;
     texts_ = std::move(next);
     const ToolbarTexts& t = texts_;
@@ -162,8 +151,8 @@ void MainToolbarState::refresh() {
 }
 
 bool MainToolbarState::trigger(const QString& item, int index) {
-    if (!model_) return false;
-    AppModel& model = *model_;
+    if (!appModel()) return false;
+    AppModel& model = *appModel();
     // Decided on the model as it is now, not on the texts last shown: a cull that ended just
     // before the click is not "cancelled", it is started again only when the button allows.
     const ToolbarTexts now = textsFor(inputsOf(model));

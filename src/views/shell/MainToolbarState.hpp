@@ -6,14 +6,14 @@
 //   MainToolbarState { model: Env.model }
 //   state.texts.exportTitle      // "Export 3"
 //   state.trigger("aiCull")      // starts a cull, or cancels the running one
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <optional>
+
+#include "views/controls/ModelWatcher.hpp"
 
 namespace quorvel {
 
@@ -71,16 +71,13 @@ struct ToolbarTexts {
     bool operator==(const ToolbarTexts&) const = default;
 };
 
-class MainToolbarState : public QObject {
+class MainToolbarState : public ModelWatcher {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
 
 public:
     explicit MainToolbarState(QObject* parent = nullptr);
-    QObject* model() const;
-    void setModel(QObject* model);
     QVariantMap texts() const { return map_; }
     const ToolbarTexts& current() const { return texts_; }
 
@@ -96,15 +93,12 @@ public:
     static std::pair<bool, QString> spinner(bool aiBusy, int pending);
 
 signals:
-    void modelChanged();
     void textsChanged();
 
-private slots:
-    void refresh();
-
 private:
-    QPointer<AppModel> model_;
-    std::vector<QMetaObject::Connection> connections_;
+    void attached(AppModel& model) override;
+    void refresh() override;
+
     ToolbarTexts texts_;
     QVariantMap map_;
 };

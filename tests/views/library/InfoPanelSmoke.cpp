@@ -19,8 +19,7 @@
 #include "appmodel/AppModel.hpp"
 #include "appmodel/FilePanels.hpp"
 #include "catalog/Catalog.hpp"
-#include "views/library/InfoPanelState.hpp"
-#include "views/library/InfoSectionsState.hpp"
+#include "views/library/PhotoDesktopActions.hpp"
 #include "views/support/ViewHarness.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
@@ -84,6 +83,8 @@ struct Rig {
                          .originalMissing = [](int index) { return index == kMissing; }}};
     std::shared_ptr<ChoosingPanels> panels = std::make_shared<ChoosingPanels>();
     std::unique_ptr<AppModel> model;
+    // The program's desktop services, as the tests set them.
+    PhotoDesktopActions actions;
     QQuickWindow* window = nullptr;
 
     explicit Rig(QSize size = QSize(1200, 760)) {
@@ -92,6 +93,7 @@ struct Rig {
         model = std::make_unique<AppModel>(std::move(environment));
         model->launch();
         model->catalog().checkMissingOriginals();
+        actions.install(harness.engine(model.get()));
         window = harness.show(besideTheGrid(harness.fixture().root()), size, model.get());
     }
     QQuickItem* item(const char* name) const { return findItem(*window, QString::fromLatin1(name)); }
@@ -149,9 +151,11 @@ private slots:
         QVERIFY(rig.item("infoReveal")->isEnabled());
         QVERIFY(!rig.item("infoRelink")->isVisible());
         std::vector<fs::path> revealed;
-        InfoPanelState::setFileRevealer([&revealed](const fs::path& file) { revealed.push_back(file); });
+        rig.actions.revealOriginal = [&](const Uuid& id) {
+            revealed.emplace_back(rig.model->catalog().photo(id)->path);
+        };
         click(*rig.window, *rig.item("infoReveal"));
-        InfoPanelState::setFileRevealer({});
+        rig.actions.revealOriginal = {};
         QCOMPARE(revealed, std::vector<fs::path>{fs::path(rig.photo(kFull).path)});
         // The histogram of the thumbnail file arrives and reaches the view.
         QTRY_VERIFY(rig.item("infoHistogram")->property("histogram").isValid());
@@ -236,9 +240,9 @@ private slots:
         click(*rig.window, *rig.item("infoStar5"));
         QCOMPARE(rig.model->catalog().photo(rig.photo(kFull).id)->rating, 0);
         int copies = 0;
-        InfoSectionsState::setFilmCardCopier([&copies] { ++copies; });
+        rig.actions.copyFilmCardLink = [&copies] { ++copies; };
         click(*rig.window, *rig.item("filmCard"));
-        InfoSectionsState::setFilmCardCopier({});
+        rig.actions.copyFilmCardLink = {};
         QCOMPARE(copies, 1);
 
         rig.select({kPlain}, kPlain);

@@ -16,6 +16,7 @@
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
 #include "views/library/InfoPanelState.hpp"
+#include "views/library/PhotoDesktopActions.hpp"
 #include "views/support/ViewHarness.hpp"
 
 namespace quorvel::testing {
@@ -44,6 +45,7 @@ struct Rig {
     ViewHarness harness{{.photos = 3, .thumbnails = true, .originalMissing = [](int i) { return i == 2; }}};
     std::unique_ptr<AppModel> model = harness.makeModel();
     InfoPanelState panel;
+    PhotoDesktopActions actions;
     int reads = 0;
     std::vector<std::filesystem::path> revealed;
 
@@ -55,7 +57,9 @@ struct Rig {
             services.postMain = [](InfoHistogramServices::Job job) { job(); };
             return services;
         };
-        panel.revealFile = [this](const std::filesystem::path& path) { revealed.push_back(path); };
+        // The desktop services reveal the photo's original.
+        actions.revealOriginal = [this](const Uuid& id) { revealed.emplace_back(model->catalog().photo(id)->path); };
+        panel.setDesktopActions(&actions);
         panel.setModel(model.get());
     }
     const CatalogPhoto& photo(int i) { return harness.fixture().photos().at(static_cast<std::size_t>(i)); }

@@ -11,7 +11,57 @@
 #endif
 #include <stdexcept>
 
+#if defined(__SANITIZE_THREAD__)
+#define QUORVEL_TSAN_HINTS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUORVEL_TSAN_HINTS 1
+#endif
+#endif
+#if defined(QUORVEL_TSAN_HINTS)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace quorvel::imaging::detail {
+
+// oneTBB hands each chunk to a worker and wakes the caller when all are done inside
+// libtbb, which is not built with ThreadSanitizer, so the sanitizer sees neither edge and
+// would call every pixel written in a chunk and read after the loop a race. These two
+// hints state the edges the library guarantees; in other builds they are nothing.
+inline void happensBefore([[maybe_unused]] const void* token) {
+#if defined(QUORVEL_TSAN_HINTS)
+    __tsan_release(const_cast<void*>(token));
+#endif
+}
+inline void happensAfter([[maybe_unused]] const void* token) {
+#if defined(QUORVEL_TSAN_HINTS)
+    __tsan_acquire(const_cast<void*>(token));
+#endif
+}
+
+// tbb::parallel_for over a range, with the fork and the join made visible to
+// ThreadSanitizer. Every parallel loop of the image layer goes through here.
+// Two tokens, so that chunks are ordered only after the caller and before its return, never
+// after one another (a race between two chunks stays visible).
+template <class Range, class Body>
+void parallelFor(const Range& range, const Body& body) {
+    const char fork = 0, join = 0;  // any two addresses owned by this call
+    happensBefore(&fork);
+    tbb::parallel_for(range, [&](const Range& r) {
+        happensAfter(&fork);
+        body(r);
+        happensBefore(&join);
+    });
+    happensAfter(&join);
+}
+
+// body(i) for each i in [first, last), in parallel, one index per task at the finest.
+template <class Body>
+void parallelFor(int first, int last, const Body& body) {
+    parallelFor(tbb::blocked_range<int>(first, last), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i != r.end(); ++i) body(i);
+    });
+}
 
 // Calls body(first, last) on disjoint row ranges in parallel. Chunks hold at least
 // ~64k floats so small images are not split into work items that cost more than they do.
@@ -19,8 +69,8 @@ template <class Body>
 void forRows(int rows, std::ptrdiff_t floatsPerRow, Body&& body) {
     if (rows <= 0) return;
     const std::ptrdiff_t perChunk = std::max<std::ptrdiff_t>(1, 65536 / std::max<std::ptrdiff_t>(floatsPerRow, 1));
-    tbb::parallel_for(tbb::blocked_range<int>(0, rows, int(std::min<std::ptrdiff_t>(perChunk, rows))),
-                      [&](const tbb::blocked_range<int>& r) { body(r.begin(), r.end()); });
+    parallelFor(tbb::blocked_range<int>(0, rows, int(std::min<std::ptrdiff_t>(perChunk, rows))),
+                [&](const tbb::blocked_range<int>& r) { body(r.begin(), r.end()); });
 }
 
 struct Px {
