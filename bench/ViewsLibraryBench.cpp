@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 
+#include "ViewBench.hpp"
 #include "appmodel/AppModel.hpp"
 #include "views/support/ViewHarness.hpp"
 
@@ -82,13 +83,8 @@ Item {
 }
 )";
 
-struct Library {
-    std::unique_ptr<ViewHarness> harness;
-    std::unique_ptr<AppModel> model;
-    explicit Library(int photos) : harness(std::make_unique<ViewHarness>(LibraryFixtureOptions{.photos = photos, .thumbnails = true})) {
-        model = harness->makeModel();
-        model->launch();
-    }
+struct Library : BenchLibrary {
+    explicit Library(int photos) : BenchLibrary({.photos = photos, .thumbnails = true}) { model->launch(); }
 };
 
 // Made on first use, dropped before the application ends.
@@ -171,14 +167,5 @@ BENCHMARK(BM_ThumbnailOnly)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterati
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::setenv("QT_QUICK_BACKEND", "software", 0);
-    useTemporaryHome();
-    QGuiApplication application(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    libraries.clear();
-    return 0;
+    return quorvel::testing::runViewBenchmarks(argc, argv, {}, [] { libraries.clear(); });
 }

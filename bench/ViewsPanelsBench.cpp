@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "ViewBench.hpp"
 #include "appmodel/AppModel.hpp"
 #include "appmodel/EditTool.hpp"
 #include "catalog/UneditedRecipe.hpp"
@@ -68,15 +69,10 @@ void visit(QQuickItem* item, const std::function<void(QQuickItem*)>& f) {
     for (QQuickItem* child : item->childItems()) visit(child, f);
 }
 
-struct Inspector {
-    // The model outlives the harness's window, whose items hold it.
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<ViewHarness> harness;
+struct Inspector : BenchLibrary {
     QQuickWindow* window = nullptr;
 
-    Inspector() {
-        harness = std::make_unique<ViewHarness>(LibraryFixtureOptions{.photos = 200});
-        model = harness->makeModel();
+    Inspector() : BenchLibrary({.photos = 200}) {
         installPanels();
         model->launch();
         for (int i = 0; i < 50; ++i) {
@@ -172,22 +168,15 @@ void tickRow(benchmark::State& state, bool all) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::setenv("QT_QUICK_BACKEND", "software", 0);
-    useTemporaryHome();
-    QGuiApplication application(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("BM_ExposureTicks/AllExpanded", [](benchmark::State& s) { tickRow(s, true); })
-        ->Iterations(3)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ExposureTicks/LightOnly", [](benchmark::State& s) { tickRow(s, false); })
-        ->Iterations(3)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theInspector.reset();
-    return 0;
+    const auto rows = [] {
+        benchmark::RegisterBenchmark("BM_ExposureTicks/AllExpanded", [](benchmark::State& s) { tickRow(s, true); })
+            ->Iterations(3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_ExposureTicks/LightOnly", [](benchmark::State& s) { tickRow(s, false); })
+            ->Iterations(3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    return quorvel::testing::runViewBenchmarks(argc, argv, rows, [] { theInspector.reset(); });
 }

@@ -20,6 +20,7 @@
 #include "platform/base/Check.hpp"
 #include "platform/base/Uuid.hpp"
 #include "platform/concurrency/Clock.hpp"
+#include "platform/concurrency/ExecutorMailbox.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "render/PreviewRequest.hpp"
@@ -95,13 +96,15 @@ public:
             deliversInterim, std::move(thermalState), std::move(onReducedQuality), std::move(services)));
     }
 
-    // Settles every open job as cancelled and asks the running render to stop.
+    // Settles every open job as cancelled and asks the running render to stop; a render that
+    // ends later posts nothing.
     ~PreviewScheduler() {
         if (waiting_) resume(std::move(*waiting_), PreviewIncomplete::cancelled());
         if (running_) {
             running_->stop.request_stop();
             resume(std::move(running_->job), PreviewIncomplete::cancelled());
         }
+        mailbox_->close();
     }
     PreviewScheduler(const PreviewScheduler&) = delete;
     PreviewScheduler& operator=(const PreviewScheduler&) = delete;
@@ -167,12 +170,13 @@ private:
     // The work's value, or what it threw.
     using Result = std::variant<std::exception_ptr, Value>;
 
-    PreviewScheduler(bool deliversInterim, ThermalStateProvider thermalState, std::function<void(bool)> onReducedQuality,
-                     PreviewSchedulerServices services)
+    PreviewScheduler(bool deliversInterim, ThermalStateProvider thermalState,
+                     std::function<void(bool)> onReducedQuality, PreviewSchedulerServices services)
         : deliversInterim_(deliversInterim),
           thermalState_(std::move(thermalState)),
           onReducedQuality_(std::move(onReducedQuality)),
           executor_(*services.executor),
+          mailbox_(std::make_shared<ExecutorMailbox>(*services.executor)),
           uptime_(services.uptime ? *services.uptime : SteadyClock::shared()),
           startTask_(std::move(services.startTask)) {
         QUORVEL_CHECK(services.executor != nullptr);
@@ -231,7 +235,7 @@ private:
             }
         }
         running_.emplace(Running{std::move(job), {}, uptime_.now(), effective, reduced, false, false});
-        startTask_([weak = this->weak_from_this(), executor = &executor_, token = running_->job.token,
+        startTask_([weak = this->weak_from_this(), mailbox = mailbox_, token = running_->job.token,
                     work = running_->job.work, effective, stop = running_->stop.get_token()] {
             Result result;
             try {
@@ -240,9 +244,9 @@ private:
                 result.template emplace<std::exception_ptr>(std::current_exception());
             }
             // Nothing is posted once the scheduler is gone: its owner may be gone by then, and
-            // the executor with it.
-            if (!weak.lock()) return;
-            executor->post([weak, token, result = std::move(result)]() mutable {
+            // the executor with it. The mailbox closes with the scheduler, so the check and the
+            // post are one step (a scheduler seen alive may otherwise go before the post).
+            mailbox->post([weak, token, result = std::move(result)]() mutable {
                 if (auto self = weak.lock()) self->finish(token, std::move(result));
             });
         });
@@ -330,6 +334,8 @@ private:
     const ThermalStateProvider thermalState_;
     const std::function<void(bool)> onReducedQuality_;
     MainExecutor& executor_;
+    // The render tasks' way back to executor_, closed when the scheduler goes.
+    const std::shared_ptr<ExecutorMailbox> mailbox_;
     const Clock& uptime_;
     std::function<void(std::function<void()>)> startTask_;
 

@@ -8,7 +8,7 @@
 #include "appmodel/AppModel.hpp"
 #include "appmodel/EditSessionState.hpp"
 #include "catalog/Catalog.hpp"
-#include "platform/concurrency/MainExecutor.hpp"
+#include "platform/concurrency/ExecutorMailbox.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "render/CropGeometry.hpp"
 #include "views/editor/EditorRenderer.hpp"
@@ -50,7 +50,10 @@ void addStrokePoint(std::vector<QPointF>& points, double x, double y, double wid
 
 HealOverlayLogic::HealOverlayLogic(QObject* parent) : QObject(parent) {}
 
-HealOverlayLogic::~HealOverlayLogic() { disappear(); }
+HealOverlayLogic::~HealOverlayLogic() {
+    disappear();
+    if (mailbox_) mailbox_->close();
+}
 
 QObject* HealOverlayLogic::modelObject() const { return model_; }
 
@@ -59,6 +62,11 @@ void HealOverlayLogic::setModelObject(QObject* model) { setModel(qobject_cast<Ap
 void HealOverlayLogic::setModel(AppModel* model, std::shared_ptr<EditorRenderer> renderer, TaskPool* pool) {
     if (model == model_ && renderer == renderer_ && pool == pool_) return;
     cancelHeal();
+    if (model != model_) {
+        // A heal for the previous model reports nowhere: its photo is not this model's.
+        if (mailbox_) mailbox_->close();
+        mailbox_ = model ? std::make_shared<ExecutorMailbox>(model->executor()) : nullptr;
+    }
     model_ = model;
     renderer_ = std::move(renderer);
     pool_ = pool;
@@ -193,7 +201,7 @@ void HealOverlayLogic::startHeal(double fraction) {
     const std::stop_token stop = healTask_->stop.get_token();
     pool.submit(TaskPriority::userInitiated,
                 [renderer = std::move(renderer), photo = *photo, points = std::move(points), fraction, stop,
-                 executor = &model_->executor(), alive = std::weak_ptr<int>(alive_), this, generation] {
+                 mailbox = mailbox_, alive = std::weak_ptr<int>(alive_), this, generation] {
                     Outcome outcome;
                     try {
                         const CapturedPhoto captured = renderer->capturedPhoto(photo, stop);
@@ -204,7 +212,7 @@ void HealOverlayLogic::startHeal(double fraction) {
                     } catch (const std::exception& error) {
                         outcome.error = error.what();
                     }
-                    executor->post([this, alive, generation, photo, stop, outcome = std::move(outcome)]() mutable {
+                    mailbox->post([this, alive, generation, photo, stop, outcome = std::move(outcome)]() mutable {
                         if (!alive.lock()) return;
                         healEnded(generation, photo.id, photo.recipe, stop, std::move(outcome));
                     });

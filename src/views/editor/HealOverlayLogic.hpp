@@ -42,6 +42,7 @@ namespace quorvel {
 
 class AppModel;
 class EditorRenderer;
+class ExecutorMailbox;
 class TaskPool;
 
 // The brush: its fraction of the image's shorter side, its radius in points and the spacing of
@@ -168,6 +169,9 @@ private:
     std::vector<QMetaObject::Connection> connections_;
     // Held by every posted completion; gone with the overlay.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // The heal's way back to the model's executor, closed when the overlay goes or the model
+    // changes, so a search that ends later posts nothing to an executor that may be gone.
+    std::shared_ptr<ExecutorMailbox> mailbox_;
 };
 
 }  // namespace quorvel

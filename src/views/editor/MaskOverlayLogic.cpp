@@ -6,7 +6,7 @@
 #include "appmodel/AppModel.hpp"
 #include "appmodel/EditSessionState.hpp"
 #include "catalog/Catalog.hpp"
-#include "platform/concurrency/MainExecutor.hpp"
+#include "platform/concurrency/ExecutorMailbox.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "views/editor/MaskList.hpp"
 
@@ -89,6 +89,7 @@ MaskOverlayLogic::~MaskOverlayLogic() {
     gradientDragEnded();
     for (const auto& c : connections_) disconnect(c);
     task_.cancel();
+    if (mailbox_) mailbox_->close();
 }
 
 QObject* MaskOverlayLogic::modelObject() const { return model_; }
@@ -99,6 +100,10 @@ void MaskOverlayLogic::setModel(AppModel* model) {
     if (model == model_) return;
     for (const auto& c : connections_) disconnect(c);
     connections_.clear();
+    // The runs for the previous model report nowhere: their photo is not this model's.
+    task_.cancel();
+    if (mailbox_) mailbox_->close();
+    mailbox_ = model ? std::make_shared<ExecutorMailbox>(model->executor()) : nullptr;
     model_ = model;
     if (model_) {
         EditSessionState* state = model_->editState();
@@ -216,8 +221,7 @@ void MaskOverlayLogic::startRun(const OverlayKey& key, KeyedTaskRun run) {
     setLoading(true);
     TaskPool& pool = pool_ ? *pool_ : TaskPool::shared();
     pool.submit(TaskPriority::userInitiated, [renderer = renderer(), photo = *photo_, mask = *mask, key, run,
-                                              executor = &model_->executor(), this,
-                                              alive = std::weak_ptr<int>(alive_)] {
+                                              mailbox = mailbox_, this, alive = std::weak_ptr<int>(alive_)] {
         std::optional<Bitmap> result;
         std::optional<std::string> failure;
         try {
@@ -230,7 +234,7 @@ void MaskOverlayLogic::startRun(const OverlayKey& key, KeyedTaskRun run) {
         } catch (...) {
             failure = kUnavailable;
         }
-        executor->post([this, alive, run, result = std::move(result), failure = std::move(failure)]() mutable {
+        mailbox->post([this, alive, run, result = std::move(result), failure = std::move(failure)]() mutable {
             if (!alive.lock()) return;
             runEnded(run, std::move(result), std::move(failure));
         });

@@ -37,6 +37,7 @@
 namespace quorvel {
 
 class AppModel;
+class ExecutorMailbox;
 class TaskPool;
 
 class MaskOverlayLogic : public QObject {
@@ -170,6 +171,9 @@ private:
     Uuid draggedMask_;
     std::vector<QMetaObject::Connection> connections_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // The runs' way back to the model's executor, closed when the overlay goes or the model
+    // changes, so a render that ends later posts nothing to an executor that may be gone.
+    std::shared_ptr<ExecutorMailbox> mailbox_;
 };
 
 }  // namespace quorvel

@@ -12,6 +12,7 @@
 #include "appmodel/EditSessionState.hpp"
 #include "catalog/UneditedRecipe.hpp"
 #include "model/LookAdjustments.hpp"
+#include "platform/concurrency/TaskPool.hpp"
 #include "render/RenderErrors.hpp"
 #include "support/TestImages.hpp"
 #include "views/editor/CanvasTestRig.hpp"
@@ -235,6 +236,27 @@ TEST(HealTask, AnOverlayGoneMidSearchDoesNotEndAnotherOverlaysHeal) {
     EXPECT_TRUE(state.healWorking());
     rig.fake->releaseAll();
     ASSERT_TRUE(rig.settle([&] { return !state.healWorking(); }));
+}
+
+TEST(HealTask, ASearchThatEndsAfterTheOverlayGoesPostsNothing) {
+    CanvasRig rig(photos(1));
+    ASSERT_TRUE(rig.settle([&] { return !rig.model->catalog().missingCheckRunning(); }));
+    rig.model->select(rig.photo(0).id);
+    auto pool = std::make_unique<TaskPool>(1);
+    auto logic = std::make_unique<HealOverlayLogic>();
+    logic->setModel(rig.model.get(), rig.fake, pool.get());
+    logic->setImageRect(QRectF(20, 10, 900, 600));
+    logic->setPhotoID(rig.photo(0).id);
+    logic->press(450, 300);
+    logic->release(450, 300);
+    ASSERT_TRUE(rig.waitForCall(1));
+
+    logic.reset();
+    rig.executor.drain();
+    const std::size_t timers = rig.executor.pendingCount();  // the model's own, not yet due
+    rig.fake->releaseAll();
+    pool.reset();  // waits for the search's task to end
+    EXPECT_EQ(rig.executor.pendingCount(), timers);
 }
 
 // ---- The heal panel ---------------------------------------------------------------------

@@ -129,9 +129,6 @@ private slots:
         QVERIFY(waitFor([&] { return findItem(*window, QStringLiteral("maskIntro"))->isVisible(); }));
         QVERIFY(!findItem(*window, QStringLiteral("maskOverlayToggle"))->isVisible());
         QVERIFY(!findItem(*window, QStringLiteral("maskGradientHandles"))->isVisible());
-        // Renders stopped by the drags end on the pool and post to the model's executor, which
-        // must still be there.
-        QTest::qWait(300);
     }
 };
 

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appmodel/AppModel.hpp"
@@ -34,6 +35,8 @@
 #include "views/editor/MaskControlsLogic.hpp"
 #include "views/editor/MaskList.hpp"
 #include "views/editor/MaskOverlayLogic.hpp"
+#include "platform/concurrency/ManualExecutor.hpp"
+#include "platform/concurrency/TaskPool.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
 #include "views/support/ViewHarness.hpp"
 
@@ -677,6 +680,46 @@ TEST(MaskOverlay, AHandleDragIsOneUndoStepAndAlwaysEnds) {
 // The real renderer's tint of a diagonal gradient on a 3:2 photo at 3000 x 2000: along the
 // line through the gradient's midpoint that is perpendicular to it in the photo's own
 // pixels, the tint has one alpha.
+TEST(MaskOverlay, ARenderThatEndsAfterTheOverlayGoesPostsNothing) {
+    // The model on a manual executor, so that whatever the pool posts back stays countable.
+    ViewHarness harness{{.photos = 1}};
+    ManualExecutor executor;
+    AppModelEnvironment environment = harness.environment();
+    environment.executor = &executor;
+    environment.clock = &executor.clock();
+    AppModel model(std::move(environment));
+    model.launch();
+    while (model.catalog().missingCheckRunning()) {
+        executor.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const Uuid id = harness.fixture().photos()[0].id;
+    model.catalog().setRecipes({{id, MaskList::storing(uneditedLookRecipe(), {mask(UserMaskKind::sky)})}});
+    model.select(id);
+    model.editState()->setCanvasTool(Tool::masks);
+    model.editState()->setSelectedMaskID(MaskList::masks(model.catalog().photo(id)->recipe)[0].id);
+    executor.drain();
+
+    auto fake = std::make_shared<FakeMaskRenderer>();
+    auto pool = std::make_unique<TaskPool>(1);
+    auto overlay = std::make_unique<MaskOverlayLogic>();
+    overlay->setRenderer(fake, pool.get());
+    overlay->setModel(&model);
+    overlay->setPhotoID(QString::fromStdString(id.text()));
+    overlay->setImageRect(QRectF(0, 0, 600, 400));
+    overlay->setImageSize(QSizeF(3000, 2000));
+    overlay->appear();
+    ASSERT_TRUE(waitFor([&] { return fake->count() == 1; }));
+    executor.drain();
+
+    overlay.reset();
+    executor.drain();
+    const std::size_t timers = executor.pendingCount();  // the model's own, not yet due
+    fake->poke();
+    pool.reset();  // waits for the render's task to end
+    EXPECT_EQ(executor.pendingCount(), timers);
+}
+
 TEST(MaskOverlay, RealRendererTintLiesWhereTheGradientActs) {
     OverlayRig rig(0);
     auto service = std::make_shared<RenderService>(LookRenderer::makeProduction(nullptr), nullptr,

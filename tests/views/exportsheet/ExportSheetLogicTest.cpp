@@ -64,11 +64,6 @@ std::set<std::string> namesIn(const fs::path& folder) {
 // A launched model on `photos` fixture photos and one sheet over chosen ids.
 struct SheetRig {
     explicit SheetRig(LibraryFixtureOptions library) : harness(std::move(library)) { model->launch(); }
-    // The launch's check for missing originals reports to the harness's executor: let it end
-    // before the harness goes.
-    ~SheetRig() {
-        [[maybe_unused]] const bool ended = QTest::qWaitFor([this] { return !model->missingCheckRunning(); }, 10000);
-    }
 
     std::vector<Uuid> fixtureIDs() {
         std::vector<Uuid> ids;
