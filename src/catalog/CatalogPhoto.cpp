@@ -1,6 +1,8 @@
 #include "catalog/CatalogPhoto.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 #include "catalog/detail/CatalogJsonFields.hpp"
 #include "platform/text/NumberText.hpp"
@@ -13,15 +15,23 @@ using namespace catalog::detail;
 std::string duplicateKey(std::string_view filename, std::int64_t fileSize) {
     // ASCII names (nearly all) lower-case byte by byte, exactly as the Unicode rules do for
     // them: a load builds this key for every photo, and the general path is far slower.
-    std::string key;
-    if (std::all_of(filename.begin(), filename.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        key.reserve(filename.size() + 21);
-        for (const char c : filename) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    // Sized exactly (a string of its size, not reserve(), which rounds up): the catalog keeps
+    // one key per photo, and spare capacity would be kept with each.
+    char digits[24];
+    const char* digitsEnd = std::to_chars(std::begin(digits), std::end(digits), fileSize).ptr;
+    const std::string_view size(digits, static_cast<std::size_t>(digitsEnd - digits));
+    const bool ascii =
+        std::all_of(filename.begin(), filename.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string folded = ascii ? std::string() : lowercased(filename);
+    const std::string_view name = ascii ? filename : std::string_view(folded);
+    std::string key(name.size() + 1 + size.size(), '#');
+    if (ascii) {
+        std::transform(name.begin(), name.end(), key.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     } else {
-        key = lowercased(filename);
+        std::copy(name.begin(), name.end(), key.begin());
     }
-    key += '#';
-    key += std::to_string(fileSize);
+    std::copy(size.begin(), size.end(), key.begin() + static_cast<std::ptrdiff_t>(name.size() + 1));
     return key;
 }
 
@@ -136,11 +146,11 @@ CatalogPhoto CatalogPhoto::fromJson(const json& j) {
             .captureDate = captureDate,
             .isManaged = isManaged,
             .format = format,
+            .flag = flag,
+            .colorLabel = colorLabel,
             .pixelWidth = pixelWidth,
             .pixelHeight = pixelHeight,
             .rating = rating,
-            .flag = flag,
-            .colorLabel = colorLabel,
             .info = std::move(info),
             .recipe = std::move(recipe),
             .keywords = std::move(keywords),

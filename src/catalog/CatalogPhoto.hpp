@@ -37,11 +37,11 @@ struct CatalogPhoto {
     PackedOptional<Date> captureDate;
     bool isManaged = false;  // copied into the library's originals folder
     CaptureFormat format = CaptureFormat::processed;
+    PhotoFlag flag = PhotoFlag::none;
+    ColorLabel colorLabel = ColorLabel::none;
     int pixelWidth = 0;   // upright picture; 0 when not recorded
     int pixelHeight = 0;
     int rating = 0;  // 0 unrated, 1...5 stars; any integer is kept as read
-    PhotoFlag flag = PhotoFlag::none;
-    ColorLabel colorLabel = ColorLabel::none;
     PhotoInfo info;
     LookRecipe recipe = uneditedLookRecipe();
     std::vector<std::string> keywords;  // in the order added

@@ -1,5 +1,6 @@
 #pragma once
 // A photo's colour label; stored as its raw value in photos and filters.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -8,7 +9,7 @@
 
 namespace quorvel {
 
-enum class ColorLabel { none, red, yellow, green, blue, purple };
+enum class ColorLabel : std::uint8_t { none, red, yellow, green, blue, purple };
 
 namespace catalog::detail {
 inline constexpr auto kColorLabelRaw = rawValueTable<ColorLabel>({

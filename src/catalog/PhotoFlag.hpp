@@ -1,5 +1,6 @@
 #pragma once
 // A photo's culling flag; stored as its raw value.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -8,7 +9,7 @@
 
 namespace quorvel {
 
-enum class PhotoFlag { none, pick, reject };
+enum class PhotoFlag : std::uint8_t { none, pick, reject };
 
 namespace catalog::detail {
 inline constexpr auto kPhotoFlagRaw = rawValueTable<PhotoFlag>({

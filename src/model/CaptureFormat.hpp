@@ -1,5 +1,6 @@
 #pragma once
 // Kind of original a photo has; stored by case name.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -8,7 +9,7 @@
 
 namespace quorvel {
 
-enum class CaptureFormat { processed, bayerRAW, proRAW };
+enum class CaptureFormat : std::uint8_t { processed, bayerRAW, proRAW };
 
 namespace model::detail {
 inline constexpr auto kCaptureFormatRaw = rawValueTable<CaptureFormat>({

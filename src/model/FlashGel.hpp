@@ -1,5 +1,6 @@
 #pragma once
 // Colour of the flash gel in gel mode; stored by case name.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -8,7 +9,7 @@
 
 namespace quorvel {
 
-enum class FlashGel { cto, magenta, teal, red };
+enum class FlashGel : std::uint8_t { cto, magenta, teal, red };
 
 namespace model::detail {
 inline constexpr auto kFlashGelRaw = rawValueTable<FlashGel>({

@@ -1,5 +1,6 @@
 #pragma once
 // Flash treatment of a photo; stored by case name.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -8,7 +9,7 @@
 
 namespace quorvel {
 
-enum class FlashMode { off, direct, blend, gel, drag, fill };
+enum class FlashMode : std::uint8_t { off, direct, blend, gel, drag, fill };
 
 namespace model::detail {
 inline constexpr auto kFlashModeRaw = rawValueTable<FlashMode>({

@@ -1,5 +1,6 @@
 #pragma once
 // Frame aspect of a photo. The stored names are the ratios, not the case names.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -8,7 +9,7 @@
 
 namespace quorvel {
 
-enum class FrameAspect { square, native, wide, r16x9, r185, r239 };
+enum class FrameAspect : std::uint8_t { square, native, wide, r16x9, r185, r239 };
 
 namespace model::detail {
 inline constexpr auto kFrameAspectRaw = rawValueTable<FrameAspect>({

@@ -16,6 +16,7 @@
 #include "model/SyncGroup.hpp"
 #include "model/ValueRange.hpp"
 #include "platform/base/OutOfLine.hpp"
+#include "platform/base/PackedOptional.hpp"
 
 namespace quorvel {
 
@@ -112,6 +113,10 @@ constexpr bool changesNothing(const std::optional<T>& v) {
 }
 template <class T>
 bool changesNothing(const OutOfLine<T>& v) {
+    return !v.has_value();
+}
+template <class T>
+constexpr bool changesNothing(const PackedOptional<T>& v) {
     return !v.has_value();
 }
 

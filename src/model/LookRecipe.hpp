@@ -11,6 +11,7 @@
 
 #include "model/CropBox.hpp"
 #include "platform/base/OutOfLine.hpp"
+#include "platform/base/PackedOptional.hpp"
 #include "model/FilmTexture.hpp"
 #include "model/FlashGel.hpp"
 #include "model/FlashMode.hpp"
@@ -25,19 +26,21 @@ namespace quorvel {
 struct LookRecipe {
     static constexpr int currentVersion = 3;
 
-    PhotoLook look = PhotoLook::cover;
+    // Every photo of a library holds a recipe: members are grouped by size so it has no
+    // padding, and the rarely set ones are packed or out of line.
     double strength = 0.6;  // 0 (none) ... 1 (full); not clamped here
     double exposure = 0;    // EV; not clamped here
-    FrameAspect aspect = FrameAspect::native;
-    FlashMode flash = FlashMode::off;
-    FlashGel gel = FlashGel::cto;
-    int version = currentVersion;                 // beside the other small members: no padding
-    std::optional<double> aperture;               // portrait aperture of the depth stage
+    PackedOptional<double> aperture;              // portrait aperture of the depth stage
     // Absent means neutral; never stored neutral. Out of line: most photos of a library are
     // unedited, and the adjustments would be most of every recipe's size.
     OutOfLine<LookAdjustments> adjustments;
     OutOfLine<CropBox> crop;                      // absent means uncropped; out of line, as few are cropped
     std::vector<HealSpot> healSpots;              // applied in list order
+    int version = currentVersion;
+    PhotoLook look = PhotoLook::cover;
+    FrameAspect aspect = FrameAspect::native;
+    FlashMode flash = FlashMode::off;
+    FlashGel gel = FlashGel::cto;
 
     // Earlier format versions (1 and 2) that decoding lifts to the current one.
     static bool isLegacyVersion(int v) { return v == 1 || v == 2; }

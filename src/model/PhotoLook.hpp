@@ -2,6 +2,7 @@
 // The 56 film looks a recipe can name. `natural` is no look at all and `auto_` (stored as
 // "auto") asks the automatic film choice to pick one; 25 looks are the current films that
 // pickers offer, the rest are older looks that recipes may still name.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,7 +16,7 @@ namespace quorvel {
 
 class UserDefaults;
 
-enum class PhotoLook {
+enum class PhotoLook : std::uint8_t {
     natural, auto_, cover, portrait, blockbuster, prestige, atlas, billboard, hdr, postcard,
     neon, riviera, monograph, instant, gallery, everyday, golden, expired, summer, pastel,
     chrome, vivid, slide, cinema, amber, nocturne, bleach, tealNight, tungsten, cross,

@@ -55,7 +55,7 @@ constexpr std::tuple kRecipeFields{
     RecipeField<double>{&LookRecipe::exposure, SyncGroup::light},
     RecipeField<FrameAspect>{&LookRecipe::aspect, SyncGroup::format},
     RecipeField<OutOfLine<CropBox>>{&LookRecipe::crop, SyncGroup::format},
-    RecipeField<std::optional<double>>{&LookRecipe::aperture, SyncGroup::depth},
+    RecipeField<PackedOptional<double>>{&LookRecipe::aperture, SyncGroup::depth},
 };
 
 template <class Visit>

@@ -256,6 +256,12 @@ TEST(CatalogRecords, DuplicateKeyIsLowerCaseNameHashSize) {
     a.fileSize = 4096;
     EXPECT_EQ(a.duplicateKey(), "img_1.cr3#4096");
     EXPECT_EQ(duplicateKey("ÉTÉ.JPG", 5), "été.jpg#5");
+    // Sizes at both ends of the range, and a name of many bytes beside a short one.
+    EXPECT_EQ(duplicateKey("", 0), "#0");
+    EXPECT_EQ(duplicateKey("A", -1), "a#-1");
+    EXPECT_EQ(duplicateKey("B", std::numeric_limits<std::int64_t>::min()), "b#-9223372036854775808");
+    EXPECT_EQ(duplicateKey(std::string(40, 'Z'), std::numeric_limits<std::int64_t>::max()),
+              std::string(40, 'z') + "#9223372036854775807");
 }
 
 TEST(PhotoInfoText, DisplayTexts) {
