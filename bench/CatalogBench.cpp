@@ -1,4 +1,4 @@
-// Whole rewrite, full load, launch and an incremental save of a synthetic catalog in a
+// Whole rewrite, full load, launch, removing a photo and an incremental save of a synthetic catalog in a
 // temporary folder. Sizes: QUORVEL_BENCH_PHOTOS (default 100000; 1000000 for the large
 // library). Each row also reports `xScan`: its time over stepping `SELECT payload FROM
 // photos` to the end on the same database in the same run, the floor SQLite itself sets.
@@ -194,6 +194,18 @@ void BM_Launch(benchmark::State& state) {
     catalog.reset();
 }
 
+// Removing the first photo of a loaded library, the case where every other record moves up
+// one place. The store is closed first, so nothing reaches the shared library on disk.
+void BM_RemoveFirstPhoto(benchmark::State& state) {
+    ManualExecutor executor;
+    CatalogServices services;
+    services.executor = &executor;
+    Catalog catalog(std::move(services), writtenLibrary().folder);
+    catalog.load();
+    catalog.closeStore();
+    timedRows(state, [&] { catalog.removePhotos({catalog.photos().front().id}, false); });
+}
+
 // Bytes handed out by the allocator, large blocks it maps on their own included.
 std::size_t heapBytes() {
     const struct mallinfo2 info = mallinfo2();
@@ -265,10 +277,12 @@ std::uintmax_t logBytes(const Library& lib) {
     return ec ? 0 : size;
 }
 
-// A whole rewrite into an empty database: every row is new. `logMB` is the log the rewrite's
-// transaction left before its checkpoint; `dbMB` the database file after it.
-void BM_ReplaceAll(benchmark::State& state) {
-    const CatalogFile& file = syntheticCatalog();
+// Writes the synthetic catalog into a new library each round with `write(store)`. `logMB` is
+// the largest log seen when a checkpoint is asked for (the veto is asked first); with
+// `keepLog`, the veto keeps the log until the untimed close. `dbMB` is the database file
+// after the close.
+template <class Write>
+void writeIntoNewLibrary(benchmark::State& state, bool keepLog, Write write) {
     const double scan = payloadScanSeconds();
     double total = 0;
     int rounds = 0;
@@ -278,14 +292,16 @@ void BM_ReplaceAll(benchmark::State& state) {
         Library lib;
         CatalogSQLite store;
         store.open(lib.db);
-        store.setCheckpointVeto([] { return true; });
+        store.setCheckpointVeto([&] {
+            logMB = std::max(logMB, static_cast<double>(logBytes(lib)) / 1e6);
+            return keepLog;
+        });
         const auto start = std::chrono::steady_clock::now();
-        store.replaceAll(file);
+        write(store);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
         ++rounds;
-        logMB = static_cast<double>(logBytes(lib)) / 1e6;
         store.setCheckpointVeto(nullptr);
         store.close();
         dbMB = static_cast<double>(fs::file_size(lib.db)) / 1e6;
@@ -294,6 +310,18 @@ void BM_ReplaceAll(benchmark::State& state) {
     state.counters["scanMs"] = scan * 1e3;
     state.counters["logMB"] = logMB;
     state.counters["dbMB"] = dbMB;
+}
+
+// A whole rewrite into an empty database in one transaction: every row is new. Its log is
+// the transaction's whole; the checkpoint falls in the untimed close.
+void BM_ReplaceAll(benchmark::State& state) {
+    writeIntoNewLibrary(state, true, [](CatalogSQLite& store) { store.replaceAll(syntheticCatalog()); });
+}
+
+// The same catalog written in steps, as a migration writes it; the checkpoint after every
+// step is timed, and the log is the largest one step left.
+void BM_WriteNewInSteps(benchmark::State& state) {
+    writeIntoNewLibrary(state, false, [](CatalogSQLite& store) { store.writeNewInSteps(syntheticCatalog()); });
 }
 
 // A whole rewrite (as after a failed save) of the written library with 200 photos changed.
@@ -366,7 +394,9 @@ BENCHMARK(BM_BytesPerPhoto)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PayloadParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PayloadDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PayloadDecodeLoadReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_RemoveFirstPhoto)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_WriteNewInSteps)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_RewriteChanged200)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_IncrementalSave200)->Unit(benchmark::kMillisecond)->UseManualTime();

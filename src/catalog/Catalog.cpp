@@ -259,13 +259,17 @@ Catalog::LoadedLookups Catalog::validateLoadedFile(const CatalogFile& file) cons
         for (std::size_t part = 0; part < kParts; ++part) {
             const std::size_t begin = photos.size() * part / kParts;
             const std::size_t end = photos.size() * (part + 1) / kParts;
-            tasks.push_back(pool.submit(TaskPriority::userInitiated, [&photos, &counts = partCounts[part], begin, end] {
-                counts.reserve(end - begin);
+            // The first part's tables take the others' nodes later: sized for all from the start,
+            // they need no rehash then.
+            const std::size_t room = part == 0 ? photos.size() : end - begin;
+            tasks.push_back(pool.submit(TaskPriority::userInitiated, [&photos, &counts = partCounts[part], begin, end, room] {
+                counts.reserve(room);
                 for (std::size_t i = begin; i < end; ++i) ++counts[photos[i].duplicateKey()];
             }));
             tasks.push_back(pool.submit(TaskPriority::userInitiated,
-                                        [&photos, &index = partIndex[part], &repeated = repeatedInPart[part], begin, end] {
-                                            index.reserve(end - begin);
+                                        [&photos, &index = partIndex[part], &repeated = repeatedInPart[part], begin, end,
+                                         room] {
+                                            index.reserve(room);
                                             for (std::size_t i = begin; i < end && !repeated; ++i)
                                                 repeated = !index.emplace(photos[i].id, i).second;
                                         }));
@@ -277,21 +281,29 @@ Catalog::LoadedLookups Catalog::validateLoadedFile(const CatalogFile& file) cons
     waitForAll();
     for (const TaskHandle<void>& task : tasks) task.get();  // a task's failure, once all have ended
     bool repeated = std::find(repeatedInPart.begin(), repeatedInPart.end(), true) != repeatedInPart.end();
-    std::unordered_map<Uuid, std::size_t>& index = lookups.index;
-    index = std::move(partIndex[0]);
-    index.reserve(photos.size());
-    for (std::size_t part = 1; part < kParts && !repeated; ++part) {
-        index.merge(partIndex[part]);
-        repeated = !partIndex[part].empty();
-    }
-    // A key in two parts stays behind in the later part on a merge; its counts are added.
+    // The two joins are independent: the counts are joined on the pool while the index is
+    // joined here.
     std::unordered_map<std::string, int>& counts = lookups.duplicateKeyCounts;
-    counts = std::move(partCounts[0]);
-    counts.reserve(photos.size());
-    for (std::size_t part = 1; part < kParts; ++part) {
-        counts.merge(partCounts[part]);
-        for (const auto& [key, count] : partCounts[part]) counts[key] += count;
+    TaskHandle<void> joinCounts = pool.submit(TaskPriority::userInitiated, [&counts, &partCounts] {
+        // A key in two parts stays behind in the later part on a merge; its counts are added.
+        counts = std::move(partCounts[0]);
+        for (std::size_t part = 1; part < kParts; ++part) {
+            counts.merge(partCounts[part]);
+            for (const auto& [key, count] : partCounts[part]) counts[key] += count;
+        }
+    });
+    std::unordered_map<Uuid, std::size_t>& index = lookups.index;
+    try {
+        index = std::move(partIndex[0]);
+        for (std::size_t part = 1; part < kParts && !repeated; ++part) {
+            index.merge(partIndex[part]);
+            repeated = !partIndex[part].empty();
+        }
+    } catch (...) {
+        joinCounts.wait();  // it uses the parts and the result
+        throw;
     }
+    joinCounts.get();  // waits, and gives its failure
     if (repeated) throw CatalogLoadError::duplicatePhotoIDs();
     return lookups;
 }
@@ -302,7 +314,9 @@ void Catalog::migrateToSQLite(const CatalogFile& file, CatalogSQLite& store) {
     removeMigrationFiles(migration, false);
     try {
         store.open(migration);
-        store.replaceAll(file);
+        // A file of its own, moved into place only when complete: it can be written in steps,
+        // so a large catalog never stands on disk twice, once in the log.
+        store.writeNewInSteps(file);
         // Until the checkpoint has gone through, the log holds the catalog: removing it would
         // install a damaged database (a full disk fails exactly here).
         const bool checkpointed = store.close();

@@ -37,19 +37,22 @@ void Catalog::removePhotos(const std::unordered_set<Uuid>& ids, bool moveOrigina
     }
     if (removed.empty()) return;
 
-    std::vector<CatalogPhoto> kept;
-    std::vector<std::int64_t> keptOrders;
-    kept.reserve(photos_.size() - removed.size());
-    keptOrders.reserve(photos_.size() - removed.size());
-    for (std::size_t i = 0; i < photos_.size(); ++i) {
+    // The kept records close up in place: copying them would copy the whole library to
+    // remove one photo of it. The record at `lowest` is removed, so each kept one after it
+    // moves to a lower place (never onto itself).
+    std::size_t keptCount = lowest;
+    for (std::size_t i = lowest; i < photos_.size(); ++i) {
         if (ids.contains(photos_[i].id)) continue;
-        kept.push_back(photos_[i]);
-        keptOrders.push_back(photoSortOrders_[i]);
+        photos_[keptCount] = std::move(photos_[i]);
+        photoSortOrders_[keptCount] = photoSortOrders_[i];
+        ++keptCount;
     }
+    photos_.erase(photos_.begin() + static_cast<std::ptrdiff_t>(keptCount), photos_.end());
+    photoSortOrders_.resize(keptCount);
 
     std::unordered_set<std::string> remainingPaths;
     if (moveOriginalsToTrash)
-        for (const CatalogPhoto& photo : kept) remainingPaths.insert(photo.path);
+        for (const CatalogPhoto& photo : photos_) remainingPaths.insert(photo.path);
 
     std::unordered_set<Uuid> missing = missingIDs_;
     bool missingChanged = false;
@@ -59,10 +62,9 @@ void Catalog::removePhotos(const std::unordered_set<Uuid>& ids, bool moveOrigina
         saveTracker_.photoRemoved(photo.id);
         missingChanged |= missing.erase(photo.id) > 0;
     }
-    for (std::size_t position = lowest; position < kept.size(); ++position) index_[kept[position].id] = position;
-    photoSortOrders_ = std::move(keptOrders);
+    for (std::size_t position = lowest; position < photos_.size(); ++position) index_[photos_[position].id] = position;
 
-    setPhotos(std::move(kept));
+    photosDidChange();
     if (missingChanged) setMissingIDs(std::move(missing));
 
     std::vector<PhotoCollection> collections = collections_;

@@ -327,7 +327,14 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
                     chunk.bytes.append(payload);
                     chunk.ends.push_back(chunk.bytes.size());
                     positions.push_back(RowPosition{stmt.columnInt64(1), stmt.columnInt64(2)});
-                    if (chunk.ends.size() == kRowsPerChunk) going = submit(std::exchange(chunk, PayloadChunk{}));
+                    if (chunk.ends.size() == kRowsPerChunk) {
+                        // The next chunk starts at this one's size, so its bytes are not
+                        // copied again and again while it grows.
+                        PayloadChunk next;
+                        next.bytes.reserve(chunk.bytes.size() + chunk.bytes.size() / 8);
+                        next.ends.reserve(kRowsPerChunk);
+                        going = submit(std::exchange(chunk, std::move(next)));
+                    }
                 }
                 if (going && !chunk.ends.empty()) going = submit(std::move(chunk));
                 while (going && afterRows && afterRows()) going = !stopped();
@@ -452,7 +459,7 @@ void bindFullTextRow(Statement& insert, std::int64_t rowid, const std::string& i
 // several times the cost of the load's scan.
 class FullTextRows {
 public:
-    explicit FullTextRows(sqlite3* db) : rows_(db, "SELECT rowid, id FROM photos_fts;") {}
+    explicit FullTextRows(sqlite3* db) : rows_(db, readQuery(db)) {}
 
     // Reads up to `count` more rows; false once all are read, or once one row has shown
     // that the table cannot mirror any list of photos.
@@ -491,6 +498,20 @@ public:
     }
 
 private:
+    // A side table of our own definition keeps its rows in a plain table beside it, one per
+    // row with the same rowid and the columns in order; reading that directly is a few times
+    // faster than stepping the full-text table. Any other definition is read as it is.
+    static const char* readQuery(sqlite3* db) {
+        Statement schema(db,
+                         "SELECT (SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'photos_fts') = "
+                         "'CREATE VIRTUAL TABLE photos_fts USING fts5(id UNINDEXED, filename, keywords, camera, lens, "
+                         "film)' AND (SELECT sql FROM sqlite_master WHERE type = 'table' AND name = "
+                         "'photos_fts_content') = "
+                         "'CREATE TABLE ''photos_fts_content''(id INTEGER PRIMARY KEY, c0, c1, c2, c3, c4, c5)';");
+        const bool ours = schema.stepRow() && schema.columnInt64(0) == 1;
+        return ours ? "SELECT id, c0 FROM photos_fts_content;" : "SELECT rowid, id FROM photos_fts;";
+    }
+
     Statement rows_;
     std::vector<std::pair<std::int64_t, Uuid>> read_;
     bool done_ = false;
@@ -809,6 +830,46 @@ void CatalogSQLite::replaceAll(const CatalogFile& file, const std::vector<std::i
                 return std::pair<std::int64_t, const CatalogPhoto*>(orderOf(i), &file.photos[i]);
             });
     }
+    writeEverythingButPhotos(transaction, file);
+    transaction.commit();
+    // The log may hold about the whole catalog; moved into the database file and truncated
+    // right away, it does not keep the library's size twice on disk until the store closes.
+    checkpointAfterCommit();
+}
+
+void CatalogSQLite::writeNewInSteps(const CatalogFile& file, std::size_t photosPerStep) {
+    photosPerStep = std::max<std::size_t>(photosPerStep, 1);
+    bool holdsPhotos = false;
+    {
+        Transaction transaction(*this);
+        {
+            Statement rows(db_, ftsEnabled_
+                                    ? "SELECT EXISTS (SELECT 1 FROM photos) OR EXISTS (SELECT 1 FROM photos_fts);"
+                                    : "SELECT EXISTS (SELECT 1 FROM photos);");
+            holdsPhotos = rows.stepRow() && rows.columnInt64(0) != 0;
+        }
+        transaction.commit();
+    }
+    if (holdsPhotos || file.photos.size() <= photosPerStep) return replaceAll(file);
+
+    for (std::size_t start = 0; start < file.photos.size(); start += photosPerStep) {
+        Transaction transaction(*this);
+        const std::size_t count = std::min(photosPerStep, file.photos.size() - start);
+        upsertPhotoRows(transaction, count, [&](std::size_t k) {
+            return std::pair<std::int64_t, const CatalogPhoto*>(static_cast<std::int64_t>(start + k),
+                                                                &file.photos[start + k]);
+        });
+        transaction.commit();
+        checkpointAfterCommit();
+    }
+    Transaction transaction(*this);
+    writeEverythingButPhotos(transaction, file);
+    transaction.commit();
+    checkpointAfterCommit();
+}
+
+void CatalogSQLite::writeEverythingButPhotos(Transaction& transaction, const CatalogFile& file) {
+    QUORVEL_CHECK(transaction.isOpenOn(*this));
     transaction.exec("DELETE FROM collections;");
     transaction.exec("DELETE FROM smart_collections;");
     if (!file.collections.empty()) writeCollections(transaction, file.collections, true);
@@ -818,11 +879,10 @@ void CatalogSQLite::replaceAll(const CatalogFile& file, const std::vector<std::i
         setMeta(transaction, "last_import", file.lastImport->text());
     else
         transaction.exec("DELETE FROM meta WHERE key = 'last_import';");
-    transaction.commit();
-    // The log now holds about the whole catalog again; moved into the database file and
-    // truncated right away, it does not keep the library's size twice on disk until the
-    // store closes. Failing here loses nothing: the log stays and SQLite reads through it.
-    if (!(checkpointVeto_ && checkpointVeto_()))
+}
+
+void CatalogSQLite::checkpointAfterCommit() {
+    if (db_ && !(checkpointVeto_ && checkpointVeto_()))
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 

@@ -94,6 +94,14 @@ public:
     // The same with the photos' sort orders given, in step with file.photos; a list of
     // another length is ignored and the positions are written.
     void replaceAll(const CatalogFile& file, const std::vector<std::int64_t>& photoSortOrders);
+    // Writes the catalog, photos at their list positions, into a database that holds no photos
+    // yet, in steps of `photosPerStep`: each step is a transaction of its own followed by a
+    // checkpoint, so the log holds one step rather than the whole catalog beside the database
+    // file. Only for a file nothing reads until it is complete (a new file that is moved into
+    // place after): a failure leaves the photos of the steps before it written. A database
+    // that already holds photos gets the one-transaction replaceAll instead.
+    static constexpr std::size_t kPhotosPerWriteStep = 10000;
+    void writeNewInSteps(const CatalogFile& file, std::size_t photosPerStep = kPhotosPerWriteStep);
     // Checkpoints the write-ahead log (truncating it) and closes; the store is closed after
     // every call. True when the checkpoint ran through, so the log holds nothing the database
     // file lacks; false when it failed (a full disk), and the log must then be kept.
@@ -143,6 +151,12 @@ private:
     // False (nothing written) where only writing every row gives the same result.
     bool rewriteChangedPhotoRows(Transaction& transaction, const std::vector<CatalogPhoto>& photos,
                                  const std::function<std::int64_t(std::size_t)>& orderOf);
+    // Collections, smart collections and meta rows of a whole write, after the photos.
+    void writeEverythingButPhotos(Transaction& transaction, const CatalogFile& file);
+    // Truncates the log after a commit unless the checkpoint veto answers true. A failure
+    // loses nothing: the log stays and SQLite reads through it. Caller holds lock_ (the
+    // committed transaction is still in scope).
+    void checkpointAfterCommit();
     CatalogFile loadLocked(std::vector<std::int64_t>& photoSortOrders);
     bool fullTextMirrorsPhotos();
     void rebuildFullText(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids);

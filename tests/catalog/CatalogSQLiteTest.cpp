@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <numeric>
 #include <set>
 #include <thread>
 
@@ -299,6 +300,51 @@ TEST_F(CatalogSQLiteTest, AWholeRewriteLogsOnlyWhatChanged) {
     EXPECT_EQ(raw.column("SELECT count(*) FROM photos_fts;"), std::vector<std::string>{"3000"});
     EXPECT_EQ(raw.column("SELECT id FROM photos_fts WHERE photos_fts MATCH 'Renamed';"),
               std::vector<std::string>{file.photos[10].id.text()});
+}
+
+TEST_F(CatalogSQLiteTest, AWriteInStepsLogsOneStepAtATimeAndStoresWhatOneTransactionWould) {
+    const CatalogFile file = testing::sampleCatalog(3000);
+    const auto logBytes = [](const fs::path& db) {
+        std::error_code ec;
+        const auto size = fs::file_size(fs::path(db.string() + "-wal"), ec);
+        return ec ? std::uintmax_t{0} : size;
+    };
+    // The checkpoint after each step asks the veto first, when the log holds that step.
+    std::uintmax_t largestLog = 0;
+    store.open(dbPath);
+    store.setCheckpointVeto([&] {
+        largestLog = std::max(largestLog, logBytes(dbPath));
+        return false;
+    });
+    store.writeNewInSteps(file, 500);
+    const std::uintmax_t database = fs::file_size(dbPath);
+    EXPECT_GT(largestLog, 0u);
+    EXPECT_LT(largestLog, database / 3) << "one step of six, not the whole catalog";
+
+    // The same catalog in one transaction, for comparison of everything stored.
+    const fs::path whole = dbPath.parent_path() / "whole.sqlite";
+    CatalogSQLite oneTransaction;
+    oneTransaction.open(whole);
+    oneTransaction.replaceAll(file);
+    oneTransaction.close();
+    CatalogSQLite reader;
+    reader.open(dbPath);
+    std::vector<std::int64_t> orders;
+    EXPECT_EQ(reader.load(orders), file);
+    std::vector<std::int64_t> positions(file.photos.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    EXPECT_EQ(orders, positions);
+    reader.close();
+    for (const char* sql : {"SELECT count(*) FROM photos_fts f JOIN photos p ON p.rowid = f.rowid AND p.id = f.id;",
+                            "SELECT count(*) FROM photos_fts WHERE photos_fts MATCH 'trip';",
+                            "SELECT key || '=' || value FROM meta ORDER BY key;"})
+        EXPECT_EQ(RawDb(dbPath).column(sql), RawDb(whole).column(sql)) << sql;
+
+    // A database that already holds photos is replaced in one transaction, as replaceAll does.
+    store.setCheckpointVeto(nullptr);
+    const CatalogFile other = testing::sampleCatalog(700);
+    store.writeNewInSteps(other, 100);
+    EXPECT_EQ(store.load(), other);
 }
 
 TEST_F(CatalogSQLiteTest, EqualSortOrdersLoadInRowOrderAndAnUpsertMovesTheRowBehind) {

@@ -292,6 +292,29 @@ TEST_F(CatalogStoreTest, SideTablesThatDoNotMirrorThePhotosAreRebuiltByTheLoad) 
     }
 }
 
+// A side table of another definition is checked by its named columns, not by how our own
+// definition lays out its rows: here the ids sit in its second column and mirror the photos,
+// so it is kept as it is.
+TEST_F(CatalogStoreTest, ASideTableOfAnotherDefinitionIsCheckedByItsColumns) {
+    writeDatabase(sampleCatalog(4));
+    const fs::path database = library() / "Catalog.sqlite";
+    for (const char* sql : {"CREATE VIRTUAL TABLE other_fts USING fts5(filename, id UNINDEXED, keywords, camera, lens, film);",
+                            "INSERT INTO other_fts (rowid, filename, id, keywords, camera, lens, film) "
+                            "SELECT rowid, filename, id, keywords, camera, lens, film FROM photos_fts;",
+                            "DROP TABLE photos_fts;", "ALTER TABLE other_fts RENAME TO photos_fts;"})
+        ASSERT_TRUE(query(database, sql).empty()) << sql;
+    const std::vector<std::string> definition = query(database, "SELECT sql FROM sqlite_master WHERE name = 'photos_fts';");
+    ASSERT_EQ(definition.size(), 1u);
+
+    auto catalog = loadedCatalog();
+    ASSERT_FALSE(catalog->loadFailed());
+    EXPECT_EQ(catalog->photos().size(), 4u);
+    catalog->closeStore();
+    EXPECT_EQ(query(database, "SELECT sql FROM sqlite_master WHERE name = 'photos_fts';"), definition);
+    EXPECT_EQ(query(database, "SELECT count(*) FROM photos_fts f JOIN photos p ON p.rowid = f.rowid AND p.id = f.id;"),
+              std::vector<std::string>{"4"});
+}
+
 TEST_F(CatalogStoreTest, DamagedLibrariesFailTheLoadAndAreNeverWritten) {
     CatalogFile version2 = sampleCatalog(1);
     version2.version = 2;

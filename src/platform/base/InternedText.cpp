@@ -35,11 +35,18 @@ Pool& pool() {
 
 const std::string* InternedText::intern(std::string_view text) {
     const std::size_t hash = TextHash{}(text);
+    // Each thread remembers texts it interned lately, without a lock: a library's texts repeat
+    // photo after photo, and the decoding threads would otherwise all queue on the shard that
+    // holds the same camera's name. Interned texts are never freed, so the pointers stay good.
+    thread_local std::array<const std::string*, 64> recent{};
+    const std::string*& remembered = recent[hash % recent.size()];
+    if (remembered && *remembered == text) return remembered;
     Pool::Shard& shard = pool().shards[(hash >> 7) % pool().shards.size()];
     const std::lock_guard lock(shard.mutex);
     auto found = shard.texts.find(text);
     if (found == shard.texts.end()) found = shard.texts.emplace(text).first;
-    return &*found;
+    remembered = &*found;
+    return remembered;
 }
 
 std::size_t InternedText::internedCount() {
