@@ -179,8 +179,13 @@ private slots:
         QVERIFY(!shown(*window, "canvasStage"));
         QVERIFY(shown(*window, "sideBySideBeforeSpinner"));
         QVERIFY(waitFor([&] { return lastBeforeCall(*fake) >= 0; }));
-        fake->finish(std::size_t(lastBeforeCall(*fake)), 1200, 800);
-        QTRY_VERIFY(shown(*window, "sideBySideBefore"));
+        // The pane may ask again while its size settles (a busy machine lets that show), and
+        // only the newest answer counts: every waiting before render ends until one shows.
+        QVERIFY(waitFor([&] {
+            for (std::size_t i = 0; i < fake->callCount(); ++i)
+                if (!fake->ended(i) && fake->call(i).recipe == uneditedLookRecipe()) fake->finish(i, 1200, 800);
+            return shown(*window, "sideBySideBefore");
+        }));
         QVERIFY(!shown(*window, "sideBySideBeforeSpinner"));
         QVERIFY(waitFor([&] {
             finishAll(*fake);
