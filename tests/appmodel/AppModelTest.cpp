@@ -419,6 +419,31 @@ private slots:
         AppModel& plain = h.make();
         QCOMPARE(plain.thumbnailsPending(), 0);
     }
+
+    // The records follow the visible order and the catalog's current values: a recipe edit,
+    // which keeps the cached ids, shows in the next read; a removed photo is gone.
+    void visiblePhotosAreFreshRecordsInVisibleOrder() {
+        ModelHarness h;
+        const std::vector<Uuid> ids = h.launchWithPhotos(3);
+        AppModel& model = *h.model;
+        model.setSortAscending(false);
+        auto order = [&] {
+            std::vector<Uuid> out;
+            for (const CatalogPhoto& p : model.visiblePhotos()) out.push_back(p.id);
+            return out;
+        };
+        QCOMPARE(order(), (std::vector<Uuid>{ids[2], ids[1], ids[0]}));
+
+        LookRecipe edited = model.catalog().photo(ids[1])->recipe;
+        edited.exposure = 0.75;
+        model.catalog().setRecipes({{ids[1], edited}});
+        const std::vector<CatalogPhoto> photos = model.visiblePhotos();
+        QCOMPARE(photos.size(), std::size_t(3));
+        QCOMPARE(photos[1].recipe.exposure, 0.75);
+
+        model.catalog().removePhotos({ids[0]}, false);
+        QCOMPARE(order(), (std::vector<Uuid>{ids[2], ids[1]}));
+    }
 };
 
 }  // namespace quorvel::testing
