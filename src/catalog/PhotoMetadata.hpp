@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace quorvel {
@@ -46,6 +47,9 @@ struct ReadWithThumbnail {
     int pixelHeight = 0;
     PhotoInfo info;
     std::optional<std::vector<std::uint8_t>> thumbnail;  // JPEG bytes
+    // The system's error when the file could not be opened or read (gone, no permission, an
+    // I/O error); empty when the bytes were read, readable as a picture or not.
+    std::error_code readError;
 };
 
 using ExtensionSet = std::set<std::string, std::less<>>;
@@ -71,6 +75,13 @@ inline constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t(1) << 30;
 inline constexpr double kThumbnailQuality = 0.82;
 
 std::optional<Read> read(const std::filesystem::path& file);
+
+// How much of a file `captureDate` reads.
+inline constexpr std::size_t kCaptureDateBytes = 512 * 1024;
+// The capture date alone, from the metadata in the file's first kCaptureDateBytes (where
+// cameras write it): cheap enough to run over a whole card while the user looks at it.
+// Nothing when the file cannot be read or its date lies further in.
+std::optional<Date> captureDate(const std::filesystem::path& file);
 
 ReadWithThumbnail readWithThumbnail(const std::filesystem::path& file, int maxThumbnailEdge,
                                     const FullImageDecoders& decoders = standardDecoders());

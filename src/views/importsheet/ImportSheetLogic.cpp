@@ -6,6 +6,7 @@
 
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
+#include "import/DeviceWatcher.hpp"
 #include "model/PresetStore.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/TaskPool.hpp"
@@ -44,6 +45,8 @@ void ImportSheetLogic::setModel(QObject* model) {
     model_ = appModel;
     ImportServices services{&appModel->executor(),
                             appModel->environment().taskPool ? appModel->environment().taskPool : &TaskPool::shared()};
+    // "Eject card when done" ejects through the same service as the sidebar's eject button.
+    services.ejector = appModel->devices().ejector();
     if (seams().services) seams().services(services);
     session_ = std::make_shared<ImportSession>(*appModel->importSource(), std::move(services));
     sessionObject_ = new ImportSessionObject(session_, this);
@@ -51,6 +54,8 @@ void ImportSheetLogic::setModel(QObject* model) {
     connect(sessionObject_, &ImportSessionObject::dayGroupsChanged, this, &ImportSheetLogic::stateChanged);
     connect(sessionObject_, &ImportSessionObject::candidatesChanged, this, [this] {
         emit stateChanged();
+        // Capture dates arriving after the listing move the suggested name with them.
+        if (session_->isReadingDates()) suggestRollName();
         selectionMayHaveChanged();
     });
     emit modelChanged();
@@ -227,15 +232,14 @@ void ImportSheetLogic::finishImport(const std::shared_ptr<Run>& run, std::vector
     AppModel* model = run->model.data();
     if (model) {
         const std::vector<std::string>& failures = run->session->failures();
-        if (!failures.empty()) {
-            model->setMessage(std::to_string(failures.size()) + " couldn't be imported: " + failures.front());
-        }
+        // A run stopped early says why first; otherwise the first of the failed files.
+        std::string problem = run->session->stopText();
+        if (problem.empty() && !failures.empty())
+            problem = std::to_string(failures.size()) + " couldn't be imported: " + failures.front();
+        if (!problem.empty()) model->setMessage(problem);
         model->didImport(ids);
         // Both facts stay: the photos that arrived and the files that did not.
-        if (!failures.empty() && !ids.empty() && model->message()) {
-            model->setMessage(*model->message() + " \u00B7 " + std::to_string(failures.size()) +
-                              " couldn't be imported: " + failures.front());
-        }
+        if (!problem.empty() && !ids.empty() && model->message()) model->setMessage(*model->message() + " \u00B7 " + problem);
         makeRollAndTrip(*run, *model, ids);
     }
     const bool replaced = model && model->importSource() && model->importSource()->id() != run->sourceID;
@@ -267,7 +271,9 @@ void ImportSheetLogic::makeRollAndTrip(const Run& run, AppModel& model, const st
             const Date today = model.environment().now ? model.environment().now() : Date::now();
             name = rollDateText(today);
         }
-        album = catalog.createCollection(name, ids, trimmedWhitespaceAndNewlines(run.notes));
+        std::vector<std::string> taken;
+        for (const PhotoCollection& c : catalog.collections()) taken.push_back(c.name);
+        album = catalog.createCollection(freeAlbumName(name, taken), ids, trimmedWhitespaceAndNewlines(run.notes));
         if (!album) return;
     }
     model.setSource(LibrarySource::collection(album->id));

@@ -119,4 +119,15 @@ std::string suggestedRollName(std::vector<Date> includedDates, std::vector<Date>
     return rollDateText(first, locale) + " \u2013 " + lastText;
 }
 
+std::string freeAlbumName(const std::string& name, const std::vector<std::string>& taken) {
+    auto isTaken = [&](const std::string& candidate) {
+        return std::find(taken.begin(), taken.end(), candidate) != taken.end();
+    };
+    if (!isTaken(name)) return name;
+    for (std::size_t n = 2;; ++n) {
+        std::string numbered = name + " (" + std::to_string(n) + ")";
+        if (!isTaken(numbered)) return numbered;
+    }
+}
+
 }  // namespace quorvel

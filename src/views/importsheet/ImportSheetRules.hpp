@@ -65,5 +65,8 @@ std::string suggestedRollName(std::vector<Date> includedDates, std::vector<Date>
                               const std::string& sourceTitle, const std::string& locale = {});
 // One date as day, abbreviated month and year in `locale` (empty: the text locale).
 std::string rollDateText(Date date, const std::string& locale = {});
+// The name a new album gets: `name` when no album has it, else the first of "name (2)",
+// "name (3)", ... that none has, so two imports of one day are told apart in the sidebar.
+std::string freeAlbumName(const std::string& name, const std::vector<std::string>& taken);
 
 }  // namespace quorvel

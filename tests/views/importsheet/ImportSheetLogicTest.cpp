@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "catalog/UneditedRecipe.hpp"
+#include "import/ImportTestSupport.hpp"
 #include "platform/text/TextLocale.hpp"
 #include "views/importsheet/DayListModel.hpp"
 #include "views/importsheet/ImportSheetRules.hpp"
@@ -44,6 +45,25 @@ TEST(ImportSheetRules, SuggestedRollNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(suggestedRollName(c.included, c.all, "Holiday", "en_GB"), c.expected);
+    }
+}
+
+TEST(ImportSheetRules, FreeAlbumNames) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> taken;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"free", {"Lisbon"}, "17 Dec 2026"},
+        {"taken once", {"17 Dec 2026"}, "17 Dec 2026 (2)"},
+        {"taken twice", {"17 Dec 2026 (2)", "17 Dec 2026"}, "17 Dec 2026 (3)"},
+        {"a gap is filled", {"17 Dec 2026", "17 Dec 2026 (3)"}, "17 Dec 2026 (2)"},
+        {"another case is another name", {"17 dec 2026"}, "17 Dec 2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(freeAlbumName("17 Dec 2026", c.taken), c.expected);
     }
 }
 
@@ -233,6 +253,9 @@ TEST(ImportSheetLogic, ImportFlows) {
                  l.editName("  Lisbon  ");
              },
          .albumName = "Lisbon", .message = "Imported 3 photos"},
+        {.label = "same day as an earlier import: the next free name",
+         .before = [](SheetRig& r, ImportSheetLogic&) { r.model->catalog().createCollection("3\u20135 Mar 2025", {}, std::string()); },
+         .newCollections = 2, .albumName = "3\u20135 Mar 2025 (2)", .message = "Imported 3 photos"},
         {.label = "a name of spaces: today's date",
          .before = [](SheetRig&, ImportSheetLogic& l) { l.editName("   "); },
          .albumName = "9 Apr 2026", .message = "Imported 3 photos"},
@@ -364,6 +387,24 @@ TEST(ImportSheetLogic, NewSourceMidImportKeepsBothSheets) {
     ASSERT_TRUE(rig.model->importSource()) << "the newer sheet stays";
     EXPECT_EQ(rig.model->importSource()->id(), secondID);
     EXPECT_FALSE(firstDismissed);
+}
+
+TEST(ImportSheetLogic, EjectWhenDoneEjectsTheCardThroughTheWatchersEjector) {
+    for (const bool eject : {true, false}) {
+        SCOPED_TRACE(eject ? "eject on" : "eject off");
+        auto ejector = std::make_shared<FakeVolumeEjector>();
+        SheetRig rig({.ejector = ejector});
+        rig.addPhoto("DCIM/100CARD/IMG_0001.JPG", localNoon(2025, 3, 3));
+        rig.model->setImportSource(ImportSource::card(CardVolume{rig.folder(), "CARD", true}));
+        auto logic = rig.openForCurrentSource();
+        ASSERT_TRUE(logic);
+        ASSERT_EQ(logic->session()->selectedCount(), 1);
+        logic->session()->setEjectWhenDone(eject);
+        ASSERT_TRUE(rig.importAndWait(*logic));
+        EXPECT_EQ(rig.model->catalog().photos().size(), 1u);
+        EXPECT_EQ(ejector->ejected(), eject ? std::vector<std::filesystem::path>{rig.folder()}
+                                            : std::vector<std::filesystem::path>{});
+    }
 }
 
 TEST(ImportSheetLogic, SheetClosedDuringScanIgnoresTheScan) {
