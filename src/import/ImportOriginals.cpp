@@ -119,17 +119,16 @@ bool sameFileContents(const fs::path& a, const fs::path& b) {
 }
 
 std::optional<fs::path> findAdoptableOriginal(const fs::path& source, std::uintmax_t size, const fs::path& dayFolder,
-                                              const std::function<bool(const fs::path&)>& claim,
-                                              const std::function<void(const fs::path&)>& release) {
+                                              const std::function<bool(const fs::path&)>& claim) {
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(dayFolder, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.front() == '.') continue;
         std::error_code inner;
         if (entry.is_symlink(inner) || !entry.is_regular_file(inner) || entry.file_size(inner) != size || inner) continue;
-        if (!claim(entry.path())) continue;
-        if (sameFileContents(source, entry.path())) return entry.path();
-        release(entry.path());
+        // Compared first and claimed after, so a file compared for another candidate at the
+        // same time is never held from the one it belongs to.
+        if (sameFileContents(source, entry.path()) && claim(entry.path())) return entry.path();
     }
     return std::nullopt;
 }

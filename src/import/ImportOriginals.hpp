@@ -36,7 +36,6 @@ bool sameFileContents(const std::filesystem::path& a, const std::filesystem::pat
 // it, and its record that this one does now). Nothing when there is none.
 std::optional<std::filesystem::path> findAdoptableOriginal(
     const std::filesystem::path& source, std::uintmax_t size, const std::filesystem::path& dayFolder,
-    const std::function<bool(const std::filesystem::path&)>& claim,
-    const std::function<void(const std::filesystem::path&)>& release);
+    const std::function<bool(const std::filesystem::path&)>& claim);
 
 }  // namespace quorvel

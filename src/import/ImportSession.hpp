@@ -191,7 +191,7 @@ public:
     // A preview of at most 240 pixels: a file's embedded thumbnail or its decoded picture,
     // or the camera's own thumbnail. `handler` runs on the executor, unless `stop` was
     // requested first (a cell that scrolled away) or the session has gone; no preview gives
-    // std::nullopt.
+    // std::nullopt, and a file without one is marked unreadable first (markUnreadable).
     void thumbnail(const ImportCandidate& candidate, std::stop_token stop, ThumbnailHandler handler);
 
     // Imports the candidates whose include is true: copies files into the library's day
@@ -226,11 +226,15 @@ public:
     // Candidates whose include is true, and the sum of their sizes (hidden duplicates too).
     int selectedCount() const;
     std::int64_t selectedBytes() const;
+    // Marks the candidate with that id unreadable with the reason, unchecked, and reassigns
+    // the list; an unknown id or a candidate already marked changes nothing. Called when a
+    // file's preview fails.
+    void markUnreadable(const Uuid& id, std::string reason);
     // Sets include of the first candidate with that id and reassigns the list; an unknown
     // id changes nothing.
     void toggle(const Uuid& id, bool include);
-    // include = not (skipDuplicates and isDuplicate) and not (skipSidecars and isSidecar),
-    // for every candidate; then reassigns the list.
+    // include = not (skipDuplicates and isDuplicate) and not (skipSidecars and isSidecar)
+    // and not unreadable, for every candidate; then reassigns the list.
     void applySkipRules();
     // Rebuilds dayGroups from candidates.
     void regroup();

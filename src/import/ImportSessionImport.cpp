@@ -45,10 +45,6 @@ struct ImportSession::Run {
             if (folder != referenced.end() && folder->second.contains(path.filename().string())) return false;
             return paths.insert(path.string()).second;
         }
-        void release(const fs::path& path) {
-            std::lock_guard lock(mutex);
-            paths.erase(path.string());
-        }
         void add(const fs::path& path) {
             std::lock_guard lock(mutex);
             paths.insert(path.string());
@@ -422,9 +418,8 @@ void ImportSession::childMetadataRead(const std::shared_ptr<Run>& run, std::size
         const std::uintmax_t size = fs::file_size(*candidate.url, sizeError);
         std::optional<fs::path> adopted;
         if (!sizeError)
-            adopted = findAdoptableOriginal(
-                *candidate.url, size, folder, [&](const fs::path& p) { return claims->claim(p); },
-                [&](const fs::path& p) { claims->release(p); });
+            adopted = findAdoptableOriginal(*candidate.url, size, folder,
+                                            [&](const fs::path& p) { return claims->claim(p); });
         FileResult<fs::path> landed = adopted ? FileResult<fs::path>(*adopted)
                                               : copy(*candidate.url, folder, destination.filename().string());
         if (landed) {

@@ -379,10 +379,21 @@ void ImportSession::thumbnail(const ImportCandidate& candidate, std::stop_token 
     };
 
     if (candidate.url) {
+        // A file without a preview is no photo the library could show: marked before the
+        // handler hears of it, so the cell and the counts change together.
+        auto markIfNone = [executor, weak = WeakRef(self_), id = candidate.id, empty = candidate.size == 0,
+                           deliver = std::move(deliver)](std::optional<Image> image) mutable {
+            if (!image)
+                executor->post([weak, id, empty] {
+                    if (auto self = weak.lock())
+                        (*self)->markUnreadable(id, empty ? "The file is empty." : "There is no picture Quorvel can read in this file.");
+                });
+            deliver(std::move(image));
+        };
         services_.taskPool->submit(TaskPriority::utility,
-                                   [file = *candidate.url, stop, deliver = std::move(deliver)]() mutable {
+                                   [file = *candidate.url, stop, markIfNone = std::move(markIfNone)]() mutable {
                                        if (stop.stop_requested()) return;
-                                       deliver(PhotoMetadata::thumbnail(file, 240));
+                                       markIfNone(PhotoMetadata::thumbnail(file, 240));
                                    });
         return;
     }

@@ -392,6 +392,43 @@ TEST_F(ImportSessionTest, FilePreviewsAreSmallAndADroppedRequestNeverAnswers) {
     EXPECT_FALSE(droppedAnswered);
 }
 
+TEST_F(ImportSessionTest, AFileWithoutAPreviewIsMarkedUnreadableAndUnchecked) {
+    const auto jpeg = testing::makeJpeg(testing::JpegOptions(600, 400, 90));
+    writeText(files / "good.jpg", std::string(jpeg.begin(), jpeg.end()));
+    writeText(files / "truncated.jpg", std::string(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 3)));
+    writeText(files / "empty.jpg", "");
+    std::string noise(4096, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+    writeText(files / "noise.CR2", noise);
+    auto session = scanned(ImportSource::files({files.path()}));
+    ASSERT_EQ(session->selectedCount(), 4);
+
+    int answered = 0;
+    for (const ImportCandidate& c : std::vector<ImportCandidate>(session->candidates()))
+        session->thumbnail(c, {}, [&](std::optional<Image>) { ++answered; });
+    ASSERT_TRUE(drainUntil([&] { return answered == 4; }));
+    struct Row {
+        const char* name;
+        std::optional<std::string> reason;
+    } rows[] = {
+        {"good.jpg", std::nullopt},
+        {"truncated.jpg", "There is no picture Quorvel can read in this file."},
+        {"empty.jpg", "The file is empty."},
+        {"noise.CR2", "There is no picture Quorvel can read in this file."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(named(*session, row.name).unreadableReason, row.reason);
+        EXPECT_EQ(named(*session, row.name).include, !row.reason);
+    }
+    EXPECT_EQ(session->selectedCount(), 1) << "not counted";
+    // The user may still check one; the skip rules leave it out again.
+    session->toggle(named(*session, "noise.CR2").id, true);
+    EXPECT_EQ(session->selectedCount(), 2);
+    session->setSkipSidecars(true);
+    EXPECT_EQ(session->selectedCount(), 1);
+}
+
 TEST(ImportLookTest, BaseRecipes) {
     UserPreset saved;
     saved.id = Uuid::random();

@@ -6,6 +6,7 @@
 
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
+#include "import/ImportMessages.hpp"
 #include "import/DeviceWatcher.hpp"
 #include "model/PresetStore.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
@@ -107,12 +108,15 @@ void ImportSheetLogic::setAutomaticLooks(bool value) {
 
 ImportSheetControls ImportSheetLogic::controls() const {
     if (!session_) return importSheetControls(ImportSheetPhase::reviewing, 0);
+    // The run is over; only closing is left.
+    if (reporting()) return {true, false, false, false, false};
     return importSheetControls(importSheetPhase(session_->isScanning(), session_->isImporting() || runStarted_),
                                session_->selectedCount());
 }
 
 QString ImportSheetLogic::mainArea() const {
     if (!session_) return QStringLiteral("empty");
+    if (reporting()) return QStringLiteral("report");
     switch (importMainArea(session_->isScanning(), !session_->candidates().empty(), !session_->dayGroups().empty())) {
         case ImportMainArea::scanning: return QStringLiteral("scanning");
         case ImportMainArea::empty: return QStringLiteral("empty");
@@ -204,8 +208,24 @@ void ImportSheetLogic::suggestRollName() {
 }
 
 void ImportSheetLogic::cancel() {
+    if (reporting()) return closeReport();
     if (!cancelEnabled()) return;
     emit dismissRequested();
+}
+
+void ImportSheetLogic::closeReport() {
+    if (!reporting()) return;
+    report_.clear();
+    if (model_ && model_->importSource() && session_ && model_->importSource()->id() == session_->source().id())
+        model_->setImportSource(std::nullopt);
+    emit stateChanged();
+    emit dismissRequested();
+}
+
+QString ImportSheetLogic::reportTitle() const {
+    if (!reporting()) return {};
+    return QString::fromStdString(importedPhotosMessage(reportImported_) + " \u00B7 " +
+                                  std::to_string(session_ ? session_->failures().size() : 0) + " couldn't be imported");
 }
 
 void ImportSheetLogic::startImport() {
@@ -243,10 +263,22 @@ void ImportSheetLogic::finishImport(const std::shared_ptr<Run>& run, std::vector
         makeRollAndTrip(*run, *model, ids);
     }
     const bool replaced = model && model->importSource() && model->importSource()->id() != run->sourceID;
-    if (model && !replaced && model->importSource()) model->setImportSource(std::nullopt);
-    if (ImportSheetLogic* sheet = run->sheet.data(); sheet && !replaced) {
+    ImportSheetLogic* sheet = run->sheet.data();
+    QStringList report;
+    if (!run->session->stopText().empty()) report.append(QString::fromStdString(run->session->stopText()));
+    for (const std::string& failure : run->session->failures()) report.append(QString::fromStdString(failure));
+    if (sheet && !replaced && !report.isEmpty()) {
+        // The files left out stay listed until the user has seen them ("Done").
         sheet->runStarted_ = false;
-        emit sheet->dismissRequested();
+        sheet->report_ = std::move(report);
+        sheet->reportImported_ = static_cast<int>(ids.size());
+        emit sheet->stateChanged();
+    } else {
+        if (model && !replaced && model->importSource()) model->setImportSource(std::nullopt);
+        if (sheet && !replaced) {
+            sheet->runStarted_ = false;
+            emit sheet->dismissRequested();
+        }
     }
     // The session called us from inside its own run: let go of it only after that returns.
     if (model) model->executor().post([keep = run->session] {});

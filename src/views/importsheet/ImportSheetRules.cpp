@@ -51,11 +51,11 @@ std::string progressText(int done, int total, const std::string& current) {
     return std::to_string(done) + " of " + std::to_string(total) + " \u00B7 " + current;
 }
 
-CandidateCellLook candidateCellLook(bool isDuplicate, bool isSidecar, bool include) {
+CandidateCellLook candidateCellLook(bool isDuplicate, bool isSidecar, bool include, bool unreadable) {
     CandidateCellLook look;
-    look.opacity = (isDuplicate || isSidecar) ? 0.35 : (include ? 1.0 : 0.45);
+    look.opacity = (isDuplicate || isSidecar || unreadable) ? 0.35 : (include ? 1.0 : 0.45);
     look.amberBorder = include;
-    look.mark = isDuplicate ? "In library" : (isSidecar ? "JPEG beside RAW" : "");
+    look.mark = isDuplicate ? "In library" : unreadable ? "Can't be read" : (isSidecar ? "JPEG beside RAW" : "");
     return look;
 }
 

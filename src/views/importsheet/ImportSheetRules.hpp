@@ -47,7 +47,8 @@ struct CandidateCellLook {
     std::string mark;        // "In library", "JPEG beside RAW" or empty
     bool operator==(const CandidateCellLook&) const = default;
 };
-CandidateCellLook candidateCellLook(bool isDuplicate, bool isSidecar, bool include);
+// An unreadable file reads "Can't be read" (unless it is in the library) and is dimmed.
+CandidateCellLook candidateCellLook(bool isDuplicate, bool isSidecar, bool include, bool unreadable = false);
 
 // The day grid's adaptive columns: as many columns of at least 126 points as fit with 14
 // between them; at least one.

@@ -108,6 +108,7 @@ TEST(ImportSheetRules, CandidateCells) {
         const char* label;
         bool duplicate, sidecar, include;
         CandidateCellLook expected;
+        bool unreadable = false;
     };
     const std::vector<Case> cases = {
         {"included photo", false, false, true, {1.0, true, ""}},
@@ -115,10 +116,14 @@ TEST(ImportSheetRules, CandidateCells) {
         {"included duplicate", true, false, true, {0.35, true, "In library"}},
         {"duplicate that is a sidecar", true, true, false, {0.35, false, "In library"}},
         {"sidecar", false, true, false, {0.35, false, "JPEG beside RAW"}},
+        {"unreadable", false, false, false, {0.35, false, "Can't be read"}, true},
+        {"unreadable, checked by hand", false, false, true, {0.35, true, "Can't be read"}, true},
+        {"unreadable sidecar", false, true, false, {0.35, false, "Can't be read"}, true},
+        {"unreadable duplicate", true, false, false, {0.35, false, "In library"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(candidateCellLook(c.duplicate, c.sidecar, c.include), c.expected);
+        EXPECT_EQ(candidateCellLook(c.duplicate, c.sidecar, c.include, c.unreadable), c.expected);
     }
 }
 
@@ -291,6 +296,22 @@ TEST(ImportSheetLogic, ImportFlows) {
         if (flow.bad > 0) {
             EXPECT_NE(rig.model->message()->find(" isn't a photo Quorvel can read."), std::string::npos);
         }
+        // Every failed file, and a save that failed, stay listed on the open sheet until the
+        // user is done with it.
+        if (flow.bad > 0 || flow.damagedDatabase) {
+            EXPECT_EQ(logic->mainArea(), "report");
+            EXPECT_EQ(logic->report().size(), flow.bad + (flow.damagedDatabase ? 1 : 0));
+            for (const QString& line : logic->report())
+                EXPECT_TRUE(line.startsWith("BAD_000") || line.startsWith("The library couldn't be saved")) << line.toStdString();
+            EXPECT_TRUE(rig.model->importSource()) << "the sheet stays";
+            EXPECT_FALSE(logic->importEnabled());
+            bool dismissed = false;
+            QObject::connect(logic.get(), &ImportSheetLogic::dismissRequested, [&] { dismissed = true; });
+            logic->closeReport();
+            EXPECT_TRUE(dismissed);
+        } else {
+            EXPECT_TRUE(logic->report().isEmpty());
+        }
         EXPECT_FALSE(rig.model->importSource()) << "the sheet closed";
 
         std::vector<Uuid> imported;
@@ -387,6 +408,27 @@ TEST(ImportSheetLogic, NewSourceMidImportKeepsBothSheets) {
     ASSERT_TRUE(rig.model->importSource()) << "the newer sheet stays";
     EXPECT_EQ(rig.model->importSource()->id(), secondID);
     EXPECT_FALSE(firstDismissed);
+}
+
+TEST(ImportSheetLogic, TheSuggestedNameFollowsTheCaptureDatesNotTheCopyDay) {
+    // Files copied to disk today (the file dates), taken in 2022 and 2023 (the EXIF dates).
+    SheetRig rig;
+    auto taken = [](const char* when) {
+        JpegOptions options(64, 48, 90);
+        options.exif = ExifFields{};
+        options.exif->dateTimeOriginal = when;
+        return makeJpeg(options);
+    };
+    rig.addPhoto("IMG_0001.JPG", localNoon(2026, 4, 9), taken("2022:05:01 10:00:00"));
+    rig.addPhoto("IMG_0002.JPG", localNoon(2026, 4, 9), taken("2023:08:02 10:00:00"));
+    rig.addPhoto("IMG_0003.JPG", localNoon(2026, 4, 9));
+    auto logic = rig.open();
+    ASSERT_TRUE(logic);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !logic->session()->isReadingDates(); }, 10000));
+    EXPECT_EQ(logic->projectName().toStdString(), "1 May 2022 \u2013 9 Apr 2026");
+    ASSERT_EQ(logic->session()->dayGroups().size(), 3u);
+    logic->session()->toggle(logic->session()->candidates().back().id, false);  // the one without a capture date
+    EXPECT_EQ(logic->projectName().toStdString(), "1 May 2022 \u2013 2 Aug 2023");
 }
 
 TEST(ImportSheetLogic, EjectWhenDoneEjectsTheCardThroughTheWatchersEjector) {

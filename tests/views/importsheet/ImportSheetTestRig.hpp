@@ -148,13 +148,13 @@ public:
         if (!finished) return nullptr;
         return logic;
     }
-    // Presses Import and waits until the sheet asks to close.
+    // Presses Import and waits until the sheet asks to close, or lists what it left out.
     bool importAndWait(ImportSheetLogic& logic) {
         bool dismissed = false;
         const auto watch =
             QObject::connect(&logic, &ImportSheetLogic::dismissRequested, &logic, [&] { dismissed = true; });
         logic.startImport();
-        const bool ok = QTest::qWaitFor([&] { return dismissed; }, 20000);
+        const bool ok = QTest::qWaitFor([&] { return dismissed || logic.reporting(); }, 20000);
         QObject::disconnect(watch);
         return ok;
     }
