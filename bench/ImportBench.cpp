@@ -145,13 +145,23 @@ void BM_ScanCard(benchmark::State& state) {
         while (!done())
             if (executor.drain() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
     };
+    double datesSeconds = 0;
     for (auto _ : state) {
         ImportSession session(ImportSource::card(CardVolume{src.folder(), "CARD", true}), services);
         bool scanned = false;
         session.scan(catalog, [&] { scanned = true; });
         drainUntil([&] { return scanned; });
         if (session.candidates().size() != src.files().size()) state.SkipWithError("scan missed files");
+        // Not timed: the capture dates that arrive after the listing, as their own counter.
+        state.PauseTiming();
+        const auto start = Clock::now();
+        drainUntil([&] { return !session.isReadingDates(); });
+        datesSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        if (session.dayGroups().size() != 1 || session.dayGroups()[0].title != "Saturday 1 June")
+            state.SkipWithError("the capture dates did not arrive");
+        state.ResumeTiming();
     }
+    state.counters["dates_read_ms"] = 1000.0 * datesSeconds / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * std::int64_t(src.files().size()));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/codecs/ImageType.hpp"
 #include "platform/codecs/RawDecoder.hpp"
 #include "platform/imaging/Geometry.hpp"
+#include "platform/imaging/MemoryBudget.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -251,6 +252,18 @@ std::optional<Image> decodeFull(std::span<const std::uint8_t> bytes, const Image
     return decoders.processed(bytes, options);
 }
 
+// What a reduced decode of the picture holds at its peak, roughly: a RAW's mosaic and its
+// half-size draft, a JPEG's scaled output, a PNG's averaged output (its rows stream), and
+// for the other formats the decoder's buffer beside the full float picture.
+std::size_t decodeBytes(const ImageProperties& properties, int maxEdge) {
+    const double pixels = double(std::max(properties.pixelWidth, 0)) * double(std::max(properties.pixelHeight, 0));
+    const int d = dctScaleDenominator(std::max(properties.pixelWidth, properties.pixelHeight), maxEdge);
+    double bytes = pixels * 20;
+    if (isRawType(properties.type)) bytes = pixels * 8;
+    else if (properties.type == ImageType::jpeg || properties.type == ImageType::png) bytes = pixels / (double(d) * d) * 16;
+    return std::size_t(std::min(bytes, 1e15));
+}
+
 std::optional<Image> thumbnailOf(Source& source, int maxEdge, const FullImageDecoders& decoders) {
     if (maxEdge < 1) return std::nullopt;
     const auto bytes = source.file.span();
@@ -258,6 +271,8 @@ std::optional<Image> thumbnailOf(Source& source, int maxEdge, const FullImageDec
     if (auto embedded = readEmbeddedThumbnail(bytes, source.properties, maxEdge)) return fitted(std::move(embedded), maxEdge);
     if (source.layout && !source.file.fetch(source.layout->pictureData)) return std::nullopt;
     try {
+        MemoryBudget& memory = decoders.memory ? *decoders.memory : MemoryBudget::shared();
+        const MemoryBudget::Token held = memory.acquire(decodeBytes(source.properties, maxEdge));
         return fitted(decodeFull(bytes, source.properties, maxEdge, decoders), maxEdge);
     } catch (...) {
         return std::nullopt;

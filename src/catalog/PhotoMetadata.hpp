@@ -25,6 +25,7 @@ namespace quorvel {
 
 struct ImageProperties;
 struct DecodeOptions;
+class MemoryBudget;
 class RawDecoder;
 
 namespace PhotoMetadata {
@@ -59,10 +60,13 @@ const ExtensionSet& rawExtensions();
 const ExtensionSet& imageExtensions();
 
 // Decodes the whole picture when a file embeds no thumbnail. Tests swap these for counting
-// fakes; the standard ones are the codecs' decoders.
+// fakes; the standard ones are the codecs' decoders. Every such decode first takes what it
+// is expected to hold from the memory gate (none: MemoryBudget::shared()), so the readers
+// of several large files at once wait for each other instead of stacking up.
 struct FullImageDecoders {
     std::function<Image(std::span<const std::uint8_t>, const DecodeOptions&)> processed;
     std::shared_ptr<RawDecoder> raw;
+    MemoryBudget* memory = nullptr;
 };
 const FullImageDecoders& standardDecoders();
 
