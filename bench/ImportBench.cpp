@@ -147,26 +147,33 @@ void BM_ScanCard(benchmark::State& state) {
     };
     double datesSeconds = 0;
     for (auto _ : state) {
+        // Timed up to the moment the candidates are published (the sheet can show them),
+        // not to the end of the executor's drain, which may already run later work.
         ImportSession session(ImportSource::card(CardVolume{src.folder(), "CARD", true}), services);
         bool scanned = false;
-        session.scan(catalog, [&] { scanned = true; });
-        drainUntil([&] { return scanned; });
-        if (session.candidates().size() != src.files().size()) state.SkipWithError("scan missed files");
-        // Not timed: the capture dates that arrive after the listing, as their own counter.
-        state.PauseTiming();
         const auto start = Clock::now();
+        Clock::time_point published;
+        session.scan(catalog, [&] {
+            published = Clock::now();
+            scanned = true;
+        });
+        drainUntil([&] { return scanned; });
+        state.SetIterationTime(std::chrono::duration<double>(published - start).count());
+        if (session.candidates().size() != src.files().size()) state.SkipWithError("scan missed files");
+        // The capture dates that arrive after the listing, as their own counter.
         drainUntil([&] { return !session.isReadingDates(); });
-        datesSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        datesSeconds += std::chrono::duration<double>(Clock::now() - published).count();
         if (session.dayGroups().size() != 1 || session.dayGroups()[0].title != "Saturday 1 June")
             state.SkipWithError("the capture dates did not arrive");
-        state.ResumeTiming();
+        // Each scan starts as the sheet's does, with the pool's threads idle.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     state.counters["dates_read_ms"] = 1000.0 * datesSeconds / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * std::int64_t(src.files().size()));
 }
 
 BENCHMARK(BM_ListingReference)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ScanCard)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ScanCard)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_MetadataReference)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportCopyOn)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

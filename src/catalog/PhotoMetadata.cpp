@@ -405,7 +405,9 @@ ReadWithThumbnail readWithThumbnail(const std::filesystem::path& file, int maxTh
 std::optional<Date> captureDate(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    Bytes head(kCaptureDateBytes);
+    // One buffer per reading thread: a card's worth of files costs no allocation each.
+    thread_local Bytes head;
+    head.resize(kCaptureDateBytes);
     std::size_t got = 0;
     while (got < head.size()) {
         const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, off_t(got));
@@ -414,9 +416,8 @@ std::optional<Date> captureDate(const std::filesystem::path& file) {
         got += std::size_t(n);
     }
     ::close(fd);
-    head.resize(got);
     try {
-        const MetadataDictionaries metadata = readMetadata(head);
+        const MetadataDictionaries metadata = readMetadata(std::span<const std::uint8_t>(head.data(), got));
         // The same rule as a full read: the original date when it is text, else the file's.
         const PropertyValue* original = find(metadata.exif, property::dateTimeOriginal);
         const PropertyValue* modified = find(metadata.tiff, property::dateTime);

@@ -254,7 +254,14 @@ void ImportSession::finishScan(std::vector<ImportCandidate> list, Catalog* catal
         c.include = !(skipDuplicates_ && c.isDuplicate) && !(skipSidecars_ && c.isSidecar);
     setCandidates(std::move(list));
     setIsScanning(false);
-    readCaptureDates();
+    // Started once the listing has been handed on, so its readers do not hold up the
+    // candidates' first showing.
+    const bool anyFile = std::any_of(candidates_.begin(), candidates_.end(), [](const ImportCandidate& c) { return c.url.has_value(); });
+    setIsReadingDates(anyFile);
+    if (anyFile)
+        services_.executor->post([weak = WeakRef(self_)] {
+            if (auto self = weak.lock(); self && !(*self)->isScanning_ && !(*self)->dateReading_) (*self)->readCaptureDates();
+        });
 }
 
 // One pass of capture-date reading over the candidates of one listing. Workers take files
