@@ -224,8 +224,11 @@ void ImportSheetLogic::closeReport() {
 
 QString ImportSheetLogic::reportTitle() const {
     if (!reporting()) return {};
-    return QString::fromStdString(importedPhotosMessage(reportImported_) + " \u00B7 " +
-                                  std::to_string(session_ ? session_->failures().size() : 0) + " couldn't be imported");
+    // Counted over the chosen files, so a run that stopped early counts the ones never tried.
+    const int left = std::max(0, (session_ ? session_->total() : 0) - reportImported_);
+    std::string title = importedPhotosMessage(reportImported_);
+    if (left > 0) title += " \u00B7 " + std::to_string(left) + " couldn't be imported";
+    return QString::fromStdString(title);
 }
 
 void ImportSheetLogic::startImport() {

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "catalog/UneditedRecipe.hpp"
+#include "import/ImportMessages.hpp"
 #include "import/ImportTestSupport.hpp"
 #include "platform/text/TextLocale.hpp"
 #include "views/importsheet/DayListModel.hpp"
@@ -304,6 +305,10 @@ TEST(ImportSheetLogic, ImportFlows) {
             for (const QString& line : logic->report())
                 EXPECT_TRUE(line.startsWith("BAD_000") || line.startsWith("The library couldn't be saved")) << line.toStdString();
             EXPECT_TRUE(rig.model->importSource()) << "the sheet stays";
+            const int left = flow.good + flow.bad - flow.photos;
+            EXPECT_EQ(logic->reportTitle().toStdString(),
+                      importedPhotosMessage(flow.photos) +
+                          (left > 0 ? " \u00B7 " + std::to_string(left) + " couldn't be imported" : std::string()));
             EXPECT_FALSE(logic->importEnabled());
             bool dismissed = false;
             QObject::connect(logic.get(), &ImportSheetLogic::dismissRequested, [&] { dismissed = true; });
