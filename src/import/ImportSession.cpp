@@ -80,6 +80,7 @@ ImportSession::ImportSession(ImportSource source, ImportServices services)
         };
     if (!services_.copyFile) services_.copyFile = copyNoReplace;
     copyIntoLibrary_ = source_.kind() != ImportSource::Kind::files;
+    registerLive();
 }
 
 bool ImportSession::onMainThread() const { return services_.executor->isCurrent(); }

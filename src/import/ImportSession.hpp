@@ -223,6 +223,13 @@ public:
     static constexpr double kBatchSeconds = 2.0;
     static constexpr int kImportIOErrorsToStop = 3;
 
+    // Quitting: every session with an import going starts no more files and stops the ones
+    // not yet copying, and the photos already landed go into the catalog now; a copy in
+    // progress still finishes and gets its photo. True when some run has not ended yet (the
+    // caller waits for importsRunning() to turn false, bounded). Main thread.
+    static bool stopRunningImports();
+    static bool importsRunning();
+
     // Candidates whose include is true, and the sum of their sizes (hidden duplicates too).
     int selectedCount() const;
     std::int64_t selectedBytes() const;
@@ -244,6 +251,7 @@ private:
     struct Run;
     struct ChildOutcome;
     bool onMainThread() const;
+    void registerLive();
     void announce(ImportSessionProperty property) { propertyDidChange.send(property); }
     void setDayGroups(std::vector<DayGroup> groups);
     void setIsScanning(bool value);

@@ -194,7 +194,50 @@ std::string unreadableText(const std::string& name) {
 
 }  // namespace
 
+namespace {
+// The sessions alive in the process, for the quit path. Each session belongs to the main
+// thread; the lock only keeps the list itself whole.
+std::mutex liveMutex;
+std::vector<ImportSession*>& liveSessions() {
+    static std::vector<ImportSession*> sessions;
+    return sessions;
+}
+}  // namespace
+
+void ImportSession::registerLive() {
+    std::lock_guard lock(liveMutex);
+    liveSessions().push_back(this);
+}
+
+bool ImportSession::stopRunningImports() {
+    std::vector<ImportSession*> sessions;
+    {
+        std::lock_guard lock(liveMutex);
+        sessions = liveSessions();
+    }
+    bool running = false;
+    for (ImportSession* session : sessions) {
+        if (!session->onMainThread()) continue;
+        if (!session->run_) continue;
+        session->setCancelled(true);
+        session->run_->stopped = true;
+        for (auto& [i, stop] : session->run_->stops) stop.request_stop();
+        session->addBatch(session->run_);
+        running = true;
+    }
+    return running;
+}
+
+bool ImportSession::importsRunning() {
+    std::lock_guard lock(liveMutex);
+    return std::any_of(liveSessions().begin(), liveSessions().end(), [](const ImportSession* s) { return s->run_ != nullptr; });
+}
+
 ImportSession::~ImportSession() {
+    {
+        std::lock_guard lock(liveMutex);
+        std::erase(liveSessions(), this);
+    }
     stopReadingDates();
     // A run still going stops starting work; its pending results find no session.
     if (run_)
