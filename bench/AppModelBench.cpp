@@ -238,6 +238,72 @@ void BM_ModelRatingChangeChain(benchmark::State& state) {
     state.counters["dataChanged"] = benchmark::Counter(dataChanges, benchmark::Counter::kAvgIterations);
 }
 
+// The benchmark launch mode's view rows through the model, at the library sizes the run
+// reports (state.range(0) photos of the fixed-seed library): the visible photos as records,
+// and a recipe change followed by the reads a redraw makes. The ids-only reads are the
+// reference the records are measured against (the list itself is cached in both).
+struct ModelAt {
+    InMemoryUserDefaults defaults;
+    ManualExecutor executor;
+    std::unique_ptr<AppModel> model;
+    explicit ModelAt(std::size_t count) {
+        Library& lib = library();
+        defaults.setString("libraryPath", "/nonexistent/Quorvel Library");
+        AppModelEnvironment environment;
+        environment.defaults = &defaults;
+        environment.executor = &executor;
+        environment.now = [&lib] { return lib.clock; };
+        model = std::make_unique<AppModel>(environment);
+        const auto& photos = lib.catalog->photos();
+        const std::vector<CatalogPhoto> slice(photos.begin(), photos.begin() + static_cast<std::ptrdiff_t>(count));
+        model->catalog().addPhotos(slice, Uuid::random(), false);
+        model->setSource(LibrarySource::all());
+        PhotoIDSet selection;
+        for (std::size_t i = 0; i < 100; ++i) selection.insert(slice[i].id);
+        model->setSelection(std::move(selection));
+        model->setActiveID(slice.front().id);
+    }
+};
+
+void BM_ModelVisibleIDs(benchmark::State& state) {
+    ModelAt at(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(at.model->visibleIDs().ids.data());
+}
+void BM_ModelVisiblePhotos(benchmark::State& state) {
+    ModelAt at(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto photos = at.model->visiblePhotos();
+        benchmark::DoNotOptimize(photos.data());
+    }
+}
+void recipeTicks(benchmark::State& state, bool records) {
+    ModelAt at(static_cast<std::size_t>(state.range(0)));
+    AppModel& model = *at.model;
+    int a = 0;
+    for (auto _ : state) {
+        if (const auto active = model.catalog().photo(model.activeID())) {
+            LookRecipe changed = active->recipe;
+            changed.exposure = (++a % 20) * 0.01;
+            model.setRecipe(changed);
+        }
+        if (records) {
+            auto photos = model.visiblePhotos();
+            benchmark::DoNotOptimize(photos.data());
+        } else {
+            benchmark::DoNotOptimize(model.visibleIDs().ids.data());
+        }
+        benchmark::DoNotOptimize(model.targetIDs().data());
+        benchmark::DoNotOptimize(model.targetIDs().data());
+        benchmark::DoNotOptimize(&model.sidebarSummary()->counts());
+    }
+}
+void BM_ModelRecipeTickWithIDs(benchmark::State& s) { recipeTicks(s, false); }
+void BM_ModelRecipeTickWithPhotos(benchmark::State& s) { recipeTicks(s, true); }
+
+BENCHMARK(BM_ModelVisibleIDs)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelVisiblePhotos)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelRecipeTickWithIDs)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelRecipeTickWithPhotos)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferencePassOverPhotos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VisibleByCaptureDate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VisibleByFileName)->Unit(benchmark::kMillisecond);

@@ -17,15 +17,17 @@ namespace quorvel::bench {
 class GeneratedJpegFolder {
 public:
     // The files go into folder()/`subfolder` as IMG_1000.JPG, IMG_1001.JPG, ...
-    GeneratedJpegFolder(const std::string& name, int count, const std::filesystem::path& subfolder = {}) {
+    // `width` x `height` pictures; a card of thousands of files takes smaller ones.
+    GeneratedJpegFolder(const std::string& name, int count, const std::filesystem::path& subfolder = {},
+                        int width = 6000, int height = 4000) {
         namespace fs = std::filesystem;
         folder_ = fs::temp_directory_path() / ("quorvel-" + name + "-bench-" + std::to_string(::getpid()));
         fs::create_directories(folder_ / subfolder);
         std::vector<testing::Bytes> pictures;
         for (int variant = 0; variant < 4; ++variant) {
             testing::JpegOptions o;
-            o.width = 6000;
-            o.height = 4000;
+            o.width = width;
+            o.height = height;
             o.quality = 90;
             o.exif = testing::ExifFields{};
             o.exif->make = "Canon";

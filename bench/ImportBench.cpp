@@ -110,6 +110,70 @@ void BM_MetadataReference(benchmark::State& state) {
     state.SetLabel("items/s = files per second, one thread");
 }
 
+// A card of 2,000 small camera JPEGs: the scan until the sheet can show the candidates, and
+// (counter) until every capture date has been read. The reference is a bare listing of the
+// same folder with one stat per file.
+constexpr int kCardFiles = 2000;
+
+const Source& card() {
+    static const Source s("scan", kCardFiles, "DCIM/100CANON", 1200, 800);
+    return s;
+}
+
+void BM_ListingReference(benchmark::State& state) {
+    const Source& src = card();
+    for (auto _ : state) {
+        std::size_t n = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(src.folder() / "DCIM")) {
+            std::error_code ec;
+            n += entry.is_regular_file(ec) && fs::file_size(entry.path(), ec) > 0;
+        }
+        if (n != src.files().size()) state.SkipWithError("listing missed files");
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(src.files().size()));
+}
+
+void BM_ScanCard(benchmark::State& state) {
+    const Source& src = card();
+    ManualExecutor executor;
+    TaskPool pool;
+    ImportServices services{&executor, &pool, nullptr};
+    const fs::path libraryFolder = src.folder() / "library";
+    Catalog catalog(CatalogServices{&executor, nullptr, nullptr, &pool}, libraryFolder);
+    catalog.load();
+    auto drainUntil = [&](auto done) {
+        while (!done())
+            if (executor.drain() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    double datesSeconds = 0;
+    for (auto _ : state) {
+        // Timed up to the moment the candidates are published (the sheet can show them),
+        // not to the end of the executor's drain, which may already run later work.
+        ImportSession session(ImportSource::card(CardVolume{src.folder(), "CARD", true}), services);
+        bool scanned = false;
+        const auto start = Clock::now();
+        Clock::time_point published;
+        session.scan(catalog, [&] {
+            published = Clock::now();
+            scanned = true;
+        });
+        drainUntil([&] { return scanned; });
+        state.SetIterationTime(std::chrono::duration<double>(published - start).count());
+        if (session.candidates().size() != src.files().size()) state.SkipWithError("scan missed files");
+        // The capture dates that arrive after the listing, as their own counter.
+        drainUntil([&] { return !session.isReadingDates(); });
+        datesSeconds += std::chrono::duration<double>(Clock::now() - published).count();
+        if (session.dayGroups().size() != 1 || session.dayGroups()[0].title != "Saturday 1 June")
+            state.SkipWithError("the capture dates did not arrive");
+        // Each scan starts as the sheet's does, with the pool's threads idle.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    state.counters["dates_read_ms"] = 1000.0 * datesSeconds / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * std::int64_t(src.files().size()));
+}
+
+BENCHMARK(BM_ListingReference)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ScanCard)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_MetadataReference)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportCopyOn)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -8,6 +8,7 @@
 #include "link/MacSyncServer.hpp"
 #include "catalog/Catalog.hpp"
 #include "import/DeviceWatcher.hpp"
+#include "import/ImportOriginals.hpp"
 #include "intelligence/SmartTripImport.hpp"
 #include "model/PresetStore.hpp"
 #include "platform/concurrency/Debouncer.hpp"
@@ -173,6 +174,13 @@ bool AppModel::libraryPathSet() const {
 
 void AppModel::launch() {
     catalog_->load();
+    // An import killed mid-copy leaves hidden temporary files in the day folders.
+    if (!catalog_->loadFailed() && !catalog_->libraryURL().empty()) {
+        TaskPool& pool = environment_.taskPool ? *environment_.taskPool : TaskPool::shared();
+        pool.submit(TaskPriority::utility, [originals = catalog_->libraryURL() / "Originals"] {
+            removeStaleImportTemporariesInOriginals(originals);
+        });
+    }
     sidebarSummary_->rebuild(*catalog_);
     catalog_->checkMissingOriginals();
     if (!libraryPathSet()) {

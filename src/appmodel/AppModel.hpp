@@ -308,6 +308,9 @@ public:
     VisibleInputs visibleInputs() const;
     // The current source's ids, filtered and sorted; valid until the next call.
     const VisibleIDs& visibleIDs();
+    // Copies of the visible photos' records in visible order, read afresh from the catalog on
+    // each call (the ids come from the cache); ids the catalog no longer holds are skipped.
+    std::vector<CatalogPhoto> visiblePhotos();
 
     // ---- Selection, activation and targets ------------------------------------------------
     // A click on a photo: toggle adds or removes it (and wins over extend); extend adds the

@@ -373,7 +373,7 @@ DetachedTask Run::start() {
 
     // 18-20. The reads a redraw makes.
     start = monotonicSeconds();
-    for (int r = 0; r < kViewRepetitions; ++r) (void)model_.visibleIDs();
+    for (int r = 0; r < kViewRepetitions; ++r) (void)model_.visiblePhotos();
     end = monotonicSeconds();
     record("visiblePhotos, " + std::to_string(catalog.photos().size()) + " photos (per call)",
            formatMilliseconds(elapsedMilliseconds(start, end) / kViewRepetitions, 2));
@@ -398,7 +398,7 @@ DetachedTask Run::start() {
             changed.exposure = a * 0.01;
             model_.setRecipe(changed);
         }
-        (void)model_.visibleIDs();
+        (void)model_.visiblePhotos();
         (void)model_.targetIDs();
         (void)model_.targetIDs();
         (void)sidebar.counts();

@@ -8,6 +8,7 @@
 #include "platform/codecs/ImageType.hpp"
 #include "platform/codecs/RawDecoder.hpp"
 #include "platform/imaging/Geometry.hpp"
+#include "platform/imaging/MemoryBudget.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -36,7 +37,8 @@ bool readFully(int fd, std::uint8_t* to, std::uint64_t length, std::uint64_t off
     while (length > 0) {
         const ssize_t n = ::pread(fd, to, std::size_t(std::min<std::uint64_t>(length, std::uint64_t(1) << 30)), off_t(offset));
         if (n < 0 && errno == EINTR) continue;
-        // A file that shrank meanwhile reads short and counts as unreadable.
+        // A file that shrank meanwhile reads short and counts as unreadable, not as a read error.
+        if (n == 0) errno = 0;
         if (n <= 0) return false;
         to += n;
         offset += std::uint64_t(n);
@@ -53,16 +55,22 @@ bool readFully(int fd, std::uint8_t* to, std::uint64_t length, std::uint64_t off
 // At most kMaxFileBytes are ever read, which bounds what a hostile file can cost.
 class FileBytes {
 public:
-    static std::optional<FileBytes> open(const std::filesystem::path& file) {
+    // `readError` receives the system's error when the file could not be opened or read.
+    static std::optional<FileBytes> open(const std::filesystem::path& file, std::error_code* readError = nullptr) {
+        auto failed = [readError] {
+            if (readError && errno != 0) *readError = std::error_code(errno, std::generic_category());
+            return std::nullopt;
+        };
         FileBytes f;
         f.fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (f.fd_ < 0) return std::nullopt;
+        if (f.fd_ < 0) return failed();
         struct stat st {};
-        if (::fstat(f.fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return std::nullopt;
+        if (::fstat(f.fd_, &st) != 0) return failed();
+        if (!S_ISREG(st.st_mode) || st.st_size <= 0) return std::nullopt;
         f.size_ = std::uint64_t(st.st_size);
         if (f.size_ <= kMaxFileBytes) {
             f.whole_.resize(std::size_t(f.size_));
-            if (!readFully(f.fd_, f.whole_.data(), f.size_, 0)) return std::nullopt;
+            if (!readFully(f.fd_, f.whole_.data(), f.size_, 0)) return failed();
             ::close(std::exchange(f.fd_, -1));
             return f;
         }
@@ -145,9 +153,9 @@ struct Source {
     std::optional<TiffWalk> layout;  // where the pixel data lie, for a file read by ranges
 };
 
-std::optional<Source> openSource(const std::filesystem::path& file) {
+std::optional<Source> openSource(const std::filesystem::path& file, std::error_code* readError = nullptr) {
     try {
-        auto bytes = FileBytes::open(file);
+        auto bytes = FileBytes::open(file, readError);
         if (!bytes) return std::nullopt;
         Source source{std::move(*bytes), {}, std::nullopt};
         const auto span = source.file.span();
@@ -244,6 +252,18 @@ std::optional<Image> decodeFull(std::span<const std::uint8_t> bytes, const Image
     return decoders.processed(bytes, options);
 }
 
+// What a reduced decode of the picture holds at its peak, roughly: a RAW's mosaic and its
+// half-size draft, a JPEG's scaled output, a PNG's averaged output (its rows stream), and
+// for the other formats the decoder's buffer beside the full float picture.
+std::size_t decodeBytes(const ImageProperties& properties, int maxEdge) {
+    const double pixels = double(std::max(properties.pixelWidth, 0)) * double(std::max(properties.pixelHeight, 0));
+    const int d = dctScaleDenominator(std::max(properties.pixelWidth, properties.pixelHeight), maxEdge);
+    double bytes = pixels * 20;
+    if (isRawType(properties.type)) bytes = pixels * 8;
+    else if (properties.type == ImageType::jpeg || properties.type == ImageType::png) bytes = pixels / (double(d) * d) * 16;
+    return std::size_t(std::min(bytes, 1e15));
+}
+
 std::optional<Image> thumbnailOf(Source& source, int maxEdge, const FullImageDecoders& decoders) {
     if (maxEdge < 1) return std::nullopt;
     const auto bytes = source.file.span();
@@ -251,6 +271,8 @@ std::optional<Image> thumbnailOf(Source& source, int maxEdge, const FullImageDec
     if (auto embedded = readEmbeddedThumbnail(bytes, source.properties, maxEdge)) return fitted(std::move(embedded), maxEdge);
     if (source.layout && !source.file.fetch(source.layout->pictureData)) return std::nullopt;
     try {
+        MemoryBudget& memory = decoders.memory ? *decoders.memory : MemoryBudget::shared();
+        const MemoryBudget::Token held = memory.acquire(decodeBytes(source.properties, maxEdge));
         return fitted(decodeFull(bytes, source.properties, maxEdge, decoders), maxEdge);
     } catch (...) {
         return std::nullopt;
@@ -369,7 +391,7 @@ std::optional<Read> read(const std::filesystem::path& file) {
 ReadWithThumbnail readWithThumbnail(const std::filesystem::path& file, int maxThumbnailEdge,
                                     const FullImageDecoders& decoders) {
     ReadWithThumbnail out;
-    auto source = openSource(file);
+    auto source = openSource(file, &out.readError);
     if (!source) return out;
     Read r = parse(source->properties, file);
     out.captureDate = r.captureDate;
@@ -378,6 +400,33 @@ ReadWithThumbnail readWithThumbnail(const std::filesystem::path& file, int maxTh
     out.info = std::move(r.info);
     if (auto image = thumbnailOf(*source, maxThumbnailEdge, decoders)) out.thumbnail = jpegData(*image, kThumbnailQuality);
     return out;
+}
+
+std::optional<Date> captureDate(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // One buffer per reading thread: a card's worth of files costs no allocation each.
+    thread_local Bytes head;
+    head.resize(kCaptureDateBytes);
+    std::size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    try {
+        const MetadataDictionaries metadata = readMetadata(std::span<const std::uint8_t>(head.data(), got));
+        // The same rule as a full read: the original date when it is text, else the file's.
+        const PropertyValue* original = find(metadata.exif, property::dateTimeOriginal);
+        const PropertyValue* modified = find(metadata.tiff, property::dateTime);
+        if (const auto* text = original ? std::get_if<std::string>(original) : nullptr) return exifDate(*text);
+        if (const auto* text = modified ? std::get_if<std::string>(modified) : nullptr) return exifDate(*text);
+    } catch (...) {
+        // Outside data: metadata that does not parse gives no date.
+    }
+    return std::nullopt;
 }
 
 std::optional<Image> thumbnail(const std::filesystem::path& file, int maxEdge, const FullImageDecoders& decoders) {

@@ -18,12 +18,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace quorvel {
 
 struct ImageProperties;
 struct DecodeOptions;
+class MemoryBudget;
 class RawDecoder;
 
 namespace PhotoMetadata {
@@ -46,6 +48,9 @@ struct ReadWithThumbnail {
     int pixelHeight = 0;
     PhotoInfo info;
     std::optional<std::vector<std::uint8_t>> thumbnail;  // JPEG bytes
+    // The system's error when the file could not be opened or read (gone, no permission, an
+    // I/O error); empty when the bytes were read, readable as a picture or not.
+    std::error_code readError;
 };
 
 using ExtensionSet = std::set<std::string, std::less<>>;
@@ -55,10 +60,13 @@ const ExtensionSet& rawExtensions();
 const ExtensionSet& imageExtensions();
 
 // Decodes the whole picture when a file embeds no thumbnail. Tests swap these for counting
-// fakes; the standard ones are the codecs' decoders.
+// fakes; the standard ones are the codecs' decoders. Every such decode first takes what it
+// is expected to hold from the memory gate (none: MemoryBudget::shared()), so the readers
+// of several large files at once wait for each other instead of stacking up.
 struct FullImageDecoders {
     std::function<Image(std::span<const std::uint8_t>, const DecodeOptions&)> processed;
     std::shared_ptr<RawDecoder> raw;
+    MemoryBudget* memory = nullptr;
 };
 const FullImageDecoders& standardDecoders();
 
@@ -71,6 +79,13 @@ inline constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t(1) << 30;
 inline constexpr double kThumbnailQuality = 0.82;
 
 std::optional<Read> read(const std::filesystem::path& file);
+
+// How much of a file `captureDate` reads.
+inline constexpr std::size_t kCaptureDateBytes = 512 * 1024;
+// The capture date alone, from the metadata in the file's first kCaptureDateBytes (where
+// cameras write it): cheap enough to run over a whole card while the user looks at it.
+// Nothing when the file cannot be read or its date lies further in.
+std::optional<Date> captureDate(const std::filesystem::path& file);
 
 ReadWithThumbnail readWithThumbnail(const std::filesystem::path& file, int maxThumbnailEdge,
                                     const FullImageDecoders& decoders = standardDecoders());

@@ -75,6 +75,9 @@ public:
     // A camera session failed because the device could not be claimed (another program
     // holds it); false again once a later session opens.
     bool cameraAccessDenied() const { return cameraAccessDenied_; }
+    // The ejector the watcher uses, for an import that ejects its card when done; none when
+    // the watcher was built without one.
+    const std::shared_ptr<VolumeEjector>& ejector() const { return services_.ejector; }
 
     Signal<> cardsChanged;
     Signal<> camerasChanged;

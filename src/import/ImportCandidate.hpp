@@ -27,6 +27,9 @@ struct ImportCandidate {
     // A non-RAW file beside a RAW file of the same base name.
     bool isSidecar = false;
     bool include = true;
+    // Why no preview could be made of the file (empty, or no picture in it): set once its
+    // preview fails, which also unchecks it; the user may still check it.
+    std::optional<std::string> unreadableReason;
 };
 
 }  // namespace quorvel

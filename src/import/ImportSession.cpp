@@ -80,6 +80,7 @@ ImportSession::ImportSession(ImportSource source, ImportServices services)
         };
     if (!services_.copyFile) services_.copyFile = copyNoReplace;
     copyIntoLibrary_ = source_.kind() != ImportSource::Kind::files;
+    registerLive();
 }
 
 bool ImportSession::onMainThread() const { return services_.executor->isCurrent(); }
@@ -166,7 +167,18 @@ void ImportSession::applySkipRules() {
     QUORVEL_CHECK(onMainThread());
     std::vector<ImportCandidate> list = candidates_;
     for (ImportCandidate& c : list)
-        c.include = !(skipDuplicates_ && c.isDuplicate) && !(skipSidecars_ && c.isSidecar);
+        c.include = !(skipDuplicates_ && c.isDuplicate) && !(skipSidecars_ && c.isSidecar) && !c.unreadableReason;
+    setCandidates(std::move(list));
+}
+
+void ImportSession::markUnreadable(const Uuid& id, std::string reason) {
+    QUORVEL_CHECK(onMainThread());
+    auto it = std::find_if(candidates_.begin(), candidates_.end(), [&](const ImportCandidate& c) { return c.id == id; });
+    if (it == candidates_.end() || it->unreadableReason) return;
+    std::vector<ImportCandidate> list = candidates_;
+    ImportCandidate& c = list[static_cast<std::size_t>(it - candidates_.begin())];
+    c.unreadableReason = std::move(reason);
+    c.include = false;
     setCandidates(std::move(list));
 }
 

@@ -70,6 +70,7 @@ void markSidecars(std::vector<ImportCandidate>& candidates);
 enum class ImportSessionProperty {
     candidates, dayGroups, isScanning, isImporting, done, total, current, failures,
     copyIntoLibrary, skipDuplicates, skipSidecars, hideDuplicates, look, ejectWhenDone,
+    isReadingDates, stopText,
 };
 
 struct ImportServices {
@@ -89,6 +90,12 @@ struct ImportServices {
         copyFile;
     // Ejects a card after an import without failures; none: the card stays.
     std::shared_ptr<VolumeEjector> ejector;
+    // A file's capture date, read after the listing; empty: PhotoMetadata::captureDate.
+    // Called on the pool, for several files at once.
+    std::function<std::optional<Date>(const std::filesystem::path&)> captureDate;
+    // Whether a readable file without a thumbnail decodes at a reduced size; empty: a
+    // 64-pixel PhotoMetadata::thumbnail. Called on the pool.
+    std::function<bool(const std::filesystem::path&)> canDecode;
 };
 
 class ImportSession {
@@ -135,12 +142,18 @@ public:
     int total() const { return total_; }
     const std::string& current() const { return current_; }
     const std::vector<std::string>& failures() const { return failures_; }
+    // Why the last run stopped before its end (a full disk, a source that went away or cannot
+    // be read, a library that cannot be saved), with the count of photos it left out; empty
+    // after a run that went through or was stopped by the user.
+    const std::string& stopText() const { return stopText_; }
     bool copyIntoLibrary() const { return copyIntoLibrary_; }
     bool skipDuplicates() const { return skipDuplicates_; }
     bool skipSidecars() const { return skipSidecars_; }
     bool hideDuplicates() const { return hideDuplicates_; }
     const ImportLook& look() const { return look_; }
     bool ejectWhenDone() const { return ejectWhenDone_; }
+    // True from the end of a file listing until every candidate's capture date has been read.
+    bool isReadingDates() const { return isReadingDates_; }
 
     // Rebuilds the day groups (the sheet's check all and check none write through this).
     void setCandidates(std::vector<ImportCandidate> candidates);
@@ -167,35 +180,68 @@ public:
     // in the background. Marks sidecars and duplicates (the catalog's duplicate-key counts),
     // orders by date then name, applies the skip rule. `done` runs on the executor once the
     // result is published; not at all when the session has gone by then.
+    //
+    // A file is listed with its file date, which for a card copied to disk first is the day
+    // of the copy. So after the listing each file's capture date is read in the background
+    // (at most kDateReaders files at a time, isReadingDates meanwhile) and replaces the file
+    // date as the dates arrive, re-ordering and regrouping the candidates; choices made by
+    // hand meanwhile stay. A file without a capture date keeps its file date.
     void scan(Catalog& catalog, Completion done = nullptr);
 
     // A preview of at most 240 pixels: a file's embedded thumbnail or its decoded picture,
     // or the camera's own thumbnail. `handler` runs on the executor, unless `stop` was
     // requested first (a cell that scrolled away) or the session has gone; no preview gives
-    // std::nullopt.
+    // std::nullopt, and a file without one is marked unreadable first (markUnreadable).
     void thumbnail(const ImportCandidate& candidate, std::stop_token stop, ThumbnailHandler handler);
 
     // Imports the candidates whose include is true: copies files into the library's day
     // folders (a files source only when copyIntoLibrary is on; a card always), downloads a
-    // camera's items, reads each file's metadata and 512-pixel thumbnail, and adds the new
-    // photos as one batch, then writes their thumbnails. Up to four files at a time, a
-    // camera one. Progress and per-file failures are published on the session; Stop
+    // camera's items, reads each file's metadata and 512-pixel thumbnail. Up to four files at
+    // a time, a camera one. Progress and per-file failures are published on the session; Stop
     // (setCancelled) starts nothing more and cancels the files still running at their next
     // check, but a copy in progress always finishes and is recorded. A card is ejected after
-    // a run without failures when ejectWhenDone is on. `done` runs on the executor with the
+    // a run without failures when ejectWhenDone is on.
+    //
+    // The photos go into the catalog in batches as they land (kBatchSize photos or
+    // kBatchSeconds, whichever comes first; each batch saved and its thumbnails written, all
+    // under the run's one import batch id), so a run that ends early, however it ends, leaves
+    // no copy the library does not know. Before copying, stale temporary files of killed
+    // copies are removed from the day folder, and a file already there with the same size
+    // and contents that no photo refers to is taken over instead of copied again.
+    //
+    // A full disk, a source that went away, kImportIOErrorsToStop I/O errors in a row or a
+    // save that fails stop the run at once (stopText says why and how many photos were left
+    // out), instead of failing every remaining file; a single I/O error fails its file only.
+    // A readable file that yields no thumbnail and does not decode fails as undecodable. `done` runs on the executor with the
     // new photos' ids in candidate order; with nothing chosen, with an empty list and no
     // field changed (so also for a call while a run is going). Destroying the session
     // abandons a run: `done` is not called then.
     void importSelected(Catalog& catalog, std::vector<UserPreset> userPresets, ImportCompletion done);
 
+    static constexpr int kDateReaders = 4;
+    static constexpr std::size_t kBatchSize = 50;
+    static constexpr double kBatchSeconds = 2.0;
+    static constexpr int kImportIOErrorsToStop = 3;
+
+    // Quitting: every session with an import going starts no more files and stops the ones
+    // not yet copying, and the photos already landed go into the catalog now; a copy in
+    // progress still finishes and gets its photo. True when some run has not ended yet (the
+    // caller waits for importsRunning() to turn false, bounded). Main thread.
+    static bool stopRunningImports();
+    static bool importsRunning();
+
     // Candidates whose include is true, and the sum of their sizes (hidden duplicates too).
     int selectedCount() const;
     std::int64_t selectedBytes() const;
+    // Marks the candidate with that id unreadable with the reason, unchecked, and reassigns
+    // the list; an unknown id or a candidate already marked changes nothing. Called when a
+    // file's preview fails.
+    void markUnreadable(const Uuid& id, std::string reason);
     // Sets include of the first candidate with that id and reassigns the list; an unknown
     // id changes nothing.
     void toggle(const Uuid& id, bool include);
-    // include = not (skipDuplicates and isDuplicate) and not (skipSidecars and isSidecar),
-    // for every candidate; then reassigns the list.
+    // include = not (skipDuplicates and isDuplicate) and not (skipSidecars and isSidecar)
+    // and not unreadable, for every candidate; then reassigns the list.
     void applySkipRules();
     // Rebuilds dayGroups from candidates.
     void regroup();
@@ -205,10 +251,16 @@ private:
     struct Run;
     struct ChildOutcome;
     bool onMainThread() const;
+    void registerLive();
     void announce(ImportSessionProperty property) { propertyDidChange.send(property); }
     void setDayGroups(std::vector<DayGroup> groups);
     void setIsScanning(bool value);
     void finishScan(std::vector<ImportCandidate> list, Catalog* catalog);
+    struct DateReading;
+    void readCaptureDates();
+    void stopReadingDates();
+    void datesArrived(const std::shared_ptr<DateReading>& reading, bool last);
+    void setIsReadingDates(bool value);
 
     void setIsImporting(bool value);
     void setDone(int value);
@@ -219,6 +271,8 @@ private:
     void startChild(const std::shared_ptr<Run>& run);
     void childMetadataRead(const std::shared_ptr<Run>& run, std::size_t index, PhotoMetadata::ReadWithThumbnail meta);
     void childFinished(const std::shared_ptr<Run>& run, std::size_t index, ChildOutcome outcome);
+    void addBatch(const std::shared_ptr<Run>& run);
+    void setStopText(std::string value);
     void finishImport(const std::shared_ptr<Run>& run);
     void endImport(const std::shared_ptr<Run>& run, std::vector<Uuid> ids);
     std::filesystem::path reserveDestination(const std::string& name, std::optional<Date> date, Catalog& catalog);
@@ -234,6 +288,7 @@ private:
     int total_ = 0;
     std::string current_;
     std::vector<std::string> failures_;
+    std::string stopText_;
     bool copyIntoLibrary_ = false;
     bool skipDuplicates_ = true;
     bool skipSidecars_ = true;
@@ -242,6 +297,9 @@ private:
     bool ejectWhenDone_ = false;
     bool cancelled_ = false;
     std::set<std::string> reservedImportPaths_;
+
+    bool isReadingDates_ = false;
+    std::shared_ptr<DateReading> dateReading_;
 
     std::shared_ptr<Run> run_;
     std::shared_ptr<ImportSession* const> self_;

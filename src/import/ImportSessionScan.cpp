@@ -17,8 +17,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace quorvel {
@@ -128,6 +130,13 @@ std::string sidecarKey(const ImportCandidate& c) {
     return folder + "/" + lowercased(withoutExtension(c.name));
 }
 
+// The scan's order: by date (undated first), then by name; stable.
+void sortByDateThenName(std::vector<ImportCandidate>& list) {
+    std::stable_sort(list.begin(), list.end(), [](const ImportCandidate& a, const ImportCandidate& b) {
+        return lessByDateThenName(a.date.value_or(kDistantPast), a.name, b.date.value_or(kDistantPast), b.name);
+    });
+}
+
 std::optional<Date> cameraDate(const CameraFile& file) {
     auto toDate = [](CameraFile::Clock::time_point t) {
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
@@ -183,6 +192,8 @@ void markSidecars(std::vector<ImportCandidate>& candidates) {
 void ImportSession::scan(Catalog& catalog, Completion done) {
     QUORVEL_CHECK(onMainThread());
     setIsScanning(true);
+    stopReadingDates();
+    setIsReadingDates(false);
     Catalog::WeakRef catalogRef = catalog.weakSelf();
 
     if (source_.kind() == ImportSource::Kind::camera) {
@@ -238,13 +249,127 @@ void ImportSession::finishScan(std::vector<ImportCandidate> list, Catalog* catal
             c.isDuplicate = it != counts.end() && it->second > 0;
         }
     }
-    std::stable_sort(list.begin(), list.end(), [](const ImportCandidate& a, const ImportCandidate& b) {
-        return lessByDateThenName(a.date.value_or(kDistantPast), a.name, b.date.value_or(kDistantPast), b.name);
-    });
+    sortByDateThenName(list);
     for (ImportCandidate& c : list)
         c.include = !(skipDuplicates_ && c.isDuplicate) && !(skipSidecars_ && c.isSidecar);
     setCandidates(std::move(list));
     setIsScanning(false);
+    // Started once the listing has been handed on, so its readers do not hold up the
+    // candidates' first showing.
+    const bool anyFile = std::any_of(candidates_.begin(), candidates_.end(), [](const ImportCandidate& c) { return c.url.has_value(); });
+    setIsReadingDates(anyFile);
+    if (anyFile)
+        services_.executor->post([weak = WeakRef(self_)] {
+            if (auto self = weak.lock(); self && !(*self)->isScanning_ && !(*self)->dateReading_) (*self)->readCaptureDates();
+        });
+}
+
+// One pass of capture-date reading over the candidates of one listing. Workers take files
+// in turn and hand dates over in small batches, so the sheet regroups a few times a second
+// rather than once per file.
+struct ImportSession::DateReading {
+    std::vector<std::pair<Uuid, fs::path>> files;
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> running{0};
+    std::atomic<bool> stopped{false};
+
+    std::mutex mutex;
+    std::vector<std::pair<Uuid, Date>> ready;  // guarded by mutex
+    std::chrono::steady_clock::time_point lastHandOver;  // guarded by mutex
+    bool handOverPosted = false;  // guarded by mutex
+};
+
+void ImportSession::setIsReadingDates(bool value) {
+    if (isReadingDates_ == value) return;
+    isReadingDates_ = value;
+    announce(ImportSessionProperty::isReadingDates);
+}
+
+void ImportSession::stopReadingDates() {
+    if (dateReading_) dateReading_->stopped = true;
+    dateReading_.reset();
+}
+
+void ImportSession::readCaptureDates() {
+    stopReadingDates();
+    auto reading = std::make_shared<DateReading>();
+    for (const ImportCandidate& c : candidates_)
+        if (c.url) reading->files.emplace_back(c.id, *c.url);
+    if (reading->files.empty()) {
+        setIsReadingDates(false);
+        return;
+    }
+    dateReading_ = reading;
+    setIsReadingDates(true);
+    const int workers = static_cast<int>(std::min<std::size_t>(reading->files.size(), kDateReaders));
+    reading->running = workers;
+    reading->lastHandOver = std::chrono::steady_clock::now();
+    auto reader = services_.captureDate ? services_.captureDate
+                                        : std::function<std::optional<Date>(const fs::path&)>(PhotoMetadata::captureDate);
+    for (int w = 0; w < workers; ++w) {
+        services_.taskPool->submit(
+            TaskPriority::userInitiated, [reading, reader, executor = services_.executor, weak = WeakRef(self_)] {
+                constexpr std::size_t kBatch = 200;
+                constexpr auto kInterval = std::chrono::milliseconds(150);
+                while (!reading->stopped) {
+                    const std::size_t i = reading->next.fetch_add(1);
+                    if (i >= reading->files.size()) break;
+                    std::optional<Date> date;
+                    try {
+                        date = reader(reading->files[i].second);
+                    } catch (...) {
+                        // A date that cannot be read leaves the file date.
+                    }
+                    bool post = false;
+                    {
+                        std::lock_guard lock(reading->mutex);
+                        if (date) reading->ready.emplace_back(reading->files[i].first, *date);
+                        const auto now = std::chrono::steady_clock::now();
+                        if (!reading->handOverPosted && !reading->ready.empty() &&
+                            (reading->ready.size() >= kBatch || now - reading->lastHandOver >= kInterval)) {
+                            reading->handOverPosted = true;
+                            reading->lastHandOver = now;
+                            post = true;
+                        }
+                    }
+                    if (post) executor->post([weak, reading] {
+                        if (auto self = weak.lock()) (*self)->datesArrived(reading, false);
+                    });
+                }
+                if (--reading->running == 0) executor->post([weak, reading] {
+                    if (auto self = weak.lock()) (*self)->datesArrived(reading, true);
+                });
+            });
+    }
+}
+
+void ImportSession::datesArrived(const std::shared_ptr<DateReading>& reading, bool last) {
+    if (reading != dateReading_) return;  // a newer listing replaced it
+    std::vector<std::pair<Uuid, Date>> dates;
+    {
+        std::lock_guard lock(reading->mutex);
+        dates.swap(reading->ready);
+        reading->handOverPosted = false;
+    }
+    if (!dates.empty()) {
+        std::unordered_map<Uuid, Date> byID(dates.begin(), dates.end());
+        std::vector<ImportCandidate> list = candidates_;
+        bool changed = false;
+        for (ImportCandidate& c : list) {
+            const auto found = byID.find(c.id);
+            if (found == byID.end() || c.date == found->second) continue;
+            c.date = found->second;
+            changed = true;
+        }
+        if (changed) {
+            sortByDateThenName(list);
+            setCandidates(std::move(list));
+        }
+    }
+    if (last) {
+        dateReading_.reset();
+        setIsReadingDates(false);
+    }
 }
 
 void ImportSession::thumbnail(const ImportCandidate& candidate, std::stop_token stop, ThumbnailHandler handler) {
@@ -261,10 +386,21 @@ void ImportSession::thumbnail(const ImportCandidate& candidate, std::stop_token 
     };
 
     if (candidate.url) {
+        // A file without a preview is no photo the library could show: marked before the
+        // handler hears of it, so the cell and the counts change together.
+        auto markIfNone = [executor, weak = WeakRef(self_), id = candidate.id, empty = candidate.size == 0,
+                           deliver = std::move(deliver)](std::optional<Image> image) mutable {
+            if (!image)
+                executor->post([weak, id, empty] {
+                    if (auto self = weak.lock())
+                        (*self)->markUnreadable(id, empty ? "The file is empty." : "There is no picture Quorvel can read in this file.");
+                });
+            deliver(std::move(image));
+        };
         services_.taskPool->submit(TaskPriority::utility,
-                                   [file = *candidate.url, stop, deliver = std::move(deliver)]() mutable {
+                                   [file = *candidate.url, stop, markIfNone = std::move(markIfNone)]() mutable {
                                        if (stop.stop_requested()) return;
-                                       deliver(PhotoMetadata::thumbnail(file, 240));
+                                       markIfNone(PhotoMetadata::thumbnail(file, 240));
                                    });
         return;
     }

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -418,6 +419,48 @@ private slots:
 
         AppModel& plain = h.make();
         QCOMPARE(plain.thumbnailsPending(), 0);
+    }
+
+    // What a killed import leaves in a day folder goes in the background after launch; a
+    // copy still being written (a recent temporary file) and the originals stay.
+    void launchRemovesStaleImportTemporaries() {
+        ModelHarness h;
+        h.useLibraryFolder();
+        const std::filesystem::path day = h.libraryFolder() / "Originals" / "2025" / "2025-05-31";
+        std::filesystem::create_directories(day);
+        for (const char* name : {".IMG_0001.JPG.k3x9a0b2.tmp", ".IMG_0002.JPG.aa11bb22.tmp", "IMG_0003.JPG"})
+            std::ofstream(day / name) << name;
+        std::filesystem::last_write_time(day / ".IMG_0001.JPG.k3x9a0b2.tmp",
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        h.make().launch();
+        QVERIFY(QTest::qWaitFor([&] { return !std::filesystem::exists(day / ".IMG_0001.JPG.k3x9a0b2.tmp"); }, 5000));
+        QVERIFY(std::filesystem::exists(day / ".IMG_0002.JPG.aa11bb22.tmp"));
+        QVERIFY(std::filesystem::exists(day / "IMG_0003.JPG"));
+    }
+
+    // The records follow the visible order and the catalog's current values: a recipe edit,
+    // which keeps the cached ids, shows in the next read; a removed photo is gone.
+    void visiblePhotosAreFreshRecordsInVisibleOrder() {
+        ModelHarness h;
+        const std::vector<Uuid> ids = h.launchWithPhotos(3);
+        AppModel& model = *h.model;
+        model.setSortAscending(false);
+        auto order = [&] {
+            std::vector<Uuid> out;
+            for (const CatalogPhoto& p : model.visiblePhotos()) out.push_back(p.id);
+            return out;
+        };
+        QCOMPARE(order(), (std::vector<Uuid>{ids[2], ids[1], ids[0]}));
+
+        LookRecipe edited = model.catalog().photo(ids[1])->recipe;
+        edited.exposure = 0.75;
+        model.catalog().setRecipes({{ids[1], edited}});
+        const std::vector<CatalogPhoto> photos = model.visiblePhotos();
+        QCOMPARE(photos.size(), std::size_t(3));
+        QCOMPARE(photos[1].recipe.exposure, 0.75);
+
+        model.catalog().removePhotos({ids[0]}, false);
+        QCOMPARE(order(), (std::vector<Uuid>{ids[2], ids[1]}));
     }
 };
 

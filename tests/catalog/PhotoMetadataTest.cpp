@@ -5,6 +5,7 @@
 
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/ImageProperties.hpp"
+#include "platform/imaging/MemoryBudget.hpp"
 #include "support/FakeRawDecoder.hpp"
 #include "support/TestImages.hpp"
 
@@ -518,6 +519,24 @@ TEST(PhotoMetadata, TiffAboveOneGibibyteIsReadByRanges) {
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 * 1024) << "kilobytes; the file was read whole";
 
     expectUnreadable(cut.path(), "large tiff with its strip past the end");
+}
+
+TEST(PhotoMetadata, AFullDecodeHoldsTheMemoryGateWhileItRuns) {
+    // A PNG has no embedded thumbnail, so its picture is decoded; meanwhile the bytes it
+    // expects to hold are taken from the gate, and given back after.
+    MemoryBudget budget(std::size_t(1) << 30);
+    const TempFile png(testing::makePng(64, 48), ".png");
+    std::optional<std::size_t> inUseDuringDecode;
+    const PhotoMetadata::FullImageDecoders decoders{
+        [&](std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
+            inUseDuringDecode = budget.inUse();
+            return decodeImage(bytes, options);
+        },
+        nullptr, &budget};
+    ASSERT_TRUE(PhotoMetadata::readWithThumbnail(png.path(), 32, decoders).thumbnail);
+    ASSERT_TRUE(inUseDuringDecode);
+    EXPECT_GT(*inUseDuringDecode, 0u);
+    EXPECT_EQ(budget.inUse(), 0u);
 }
 
 TEST(PhotoMetadata, GarbageMetadataLeavesAReadablePicture) {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <thread>
 
 #include <sys/mount.h>
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ImportDiskFullTest, ACopyThatDoesNotFitFailsWithTheSystemsTextAndLeavesNothing) {
+TEST(ImportDiskFullTest, ACopyThatDoesNotFitStopsTheRunAndLeavesNothing) {
     if (const char* reason = testing::privateMountNamespaceRefusal()) GTEST_SKIP() << reason;
     testing::TempFolder library, source;
     ManualExecutor executor;
@@ -56,10 +57,62 @@ TEST(ImportDiskFullTest, ACopyThatDoesNotFitFailsWithTheSystemsTextAndLeavesNoth
     ASSERT_TRUE(drainUntil([&] { return ids.has_value(); }));
 
     EXPECT_TRUE(ids->empty());
-    EXPECT_EQ(session.failures(), (std::vector<std::string>{"photo.jpg: " + std::make_error_code(std::errc::no_space_on_device).message()}));
+    // The full disk stops the run and is said once, not as a failure of the file.
+    EXPECT_TRUE(session.failures().empty());
+    EXPECT_EQ(session.stopText(), "The library's disk is full: 1 photo was not imported.");
     EXPECT_TRUE(catalog.photos().empty());
     for (const auto& entry : fs::recursive_directory_iterator(originals))
         EXPECT_TRUE(entry.is_directory()) << entry.path();
+    ::umount2(originals.c_str(), MNT_DETACH);
+}
+
+// Ten 100 KB photos into 256 KB: the copies that fit are photos in the catalog, and saved;
+// the first copy that does not fit ends the run with one sentence; nothing half-written stays.
+TEST(ImportDiskFullTest, AFillingDiskStopsTheRunAndEveryCopyHasItsRow) {
+    if (const char* reason = testing::privateMountNamespaceRefusal()) GTEST_SKIP() << reason;
+    testing::TempFolder library, source;
+    ManualExecutor executor;
+    TaskPool pool(4);
+    Catalog catalog(CatalogServices{&executor, nullptr, nullptr, &pool}, library.path() / "Library");
+    catalog.load();
+    const fs::path originals = catalog.libraryURL() / "Originals";
+    fs::create_directories(originals);
+    if (::mount("tmpfs", originals.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
+        GTEST_SKIP() << "the kernel refused the tmpfs mount: " << std::strerror(errno);
+
+    constexpr int kFiles = 10;
+    for (int i = 0; i < kFiles; ++i) {
+        const auto jpeg = testing::makeJpeg(testing::JpegOptions(64, 48 + i, 90));
+        std::string bytes(jpeg.begin(), jpeg.end());
+        bytes.resize(100'000, '\0');
+        testing::writeText(source / ("IMG_000" + std::to_string(i) + ".JPG"), bytes);
+    }
+    ImportSession session(ImportSource::files({source.path()}), ImportServices{&executor, &pool, nullptr});
+    bool scanned = false;
+    session.scan(catalog, [&] { scanned = true; });
+    std::optional<std::vector<Uuid>> ids;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto drainUntil = [&](auto done) {
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            if (executor.drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+    ASSERT_TRUE(drainUntil([&] { return scanned; }));
+    session.setCopyIntoLibrary(true);
+    session.importSelected(catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
+    ASSERT_TRUE(drainUntil([&] { return ids.has_value(); }));
+
+    EXPECT_FALSE(ids->empty());
+    EXPECT_LT(ids->size(), std::size_t(kFiles));
+    EXPECT_TRUE(session.failures().empty()) << session.failures().front();
+    const int left = kFiles - static_cast<int>(ids->size());
+    EXPECT_EQ(session.stopText(), "The library's disk is full: " + std::to_string(left) + " photos were not imported.");
+    EXPECT_FALSE(catalog.isDirty()) << "the photos that came in are saved";
+    std::set<std::string> copies, rows;
+    for (const auto& entry : fs::recursive_directory_iterator(originals))
+        if (!entry.is_directory()) copies.insert(entry.path().string());
+    for (const CatalogPhoto& photo : catalog.photos()) rows.insert(photo.path);
+    EXPECT_EQ(copies, rows) << "no copy without a row, no temporary file";
     ::umount2(originals.c_str(), MNT_DETACH);
 }
 

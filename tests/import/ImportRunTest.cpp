@@ -1,4 +1,5 @@
 #include "import/ImportMessages.hpp"
+#include "import/ImportOriginals.hpp"
 #include "import/ImportSession.hpp"
 
 #include "import/ImportSessionFixture.hpp"
@@ -471,6 +472,201 @@ TEST_F(ImportRunTest, HostileCameraNamesLandInsideTheDayFolder) {
     std::set<std::string> names;
     for (const Uuid& id : ids) names.insert(catalog->photo(id)->filename);
     EXPECT_EQ(names, (std::set<std::string>{"../evil.jpg", "a/b.jpg", "x\x01y.jpg"}));
+}
+
+// Ten card files named IMG_0000.JPG ... in candidate order.
+std::string cardName(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);
+    return name;
+}
+
+TEST_F(ImportRunTest, PhotosLandInTheCatalogInSavedBatchesAsTheyAreCopied) {
+    // 53 files, the last three held: the first 50 are in the catalog (and saved) while the
+    // run still waits; the held ones come in by the batch timer, before the run ends.
+    constexpr int kFiles = 53;
+    auto held = std::make_shared<Latch>();
+    ImportServices s = services();
+    s.readMetadata = [held](const fs::path& file, int edge) {
+        if (file.filename().string() >= cardName(50)) held->wait();
+        return PhotoMetadata::readWithThumbnail(file, edge);
+    };
+    auto session = scanned(cardOf(kFiles), s);
+    std::optional<std::vector<Uuid>> ids;
+    session->importSelected(*catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
+    ASSERT_TRUE(drainUntil([&] { return catalog->photos().size() == ImportSession::kBatchSize; }));
+    EXPECT_TRUE(session->isImporting());
+    const Uuid batch = catalog->photos().front().importBatch;
+    EXPECT_EQ(catalog->lastImport(), batch);
+    // Saved without waiting for the end of the run.
+    EXPECT_TRUE(drainUntil([&] { return !catalog->isDirty(); }));
+    EXPECT_FALSE(catalog->saveError());
+    held->open();
+    ASSERT_TRUE(drainUntil([&] { return ids.has_value(); }));
+    EXPECT_EQ(ids->size(), std::size_t(kFiles));
+    EXPECT_EQ(catalog->photos().size(), std::size_t(kFiles));
+    for (const CatalogPhoto& photo : catalog->photos()) EXPECT_EQ(photo.importBatch, batch) << photo.filename;
+    // Thumbnails come with each batch.
+    EXPECT_TRUE(drainUntil([&] { return fs::exists(catalog->libraryURL() / "Thumbnails" / (ids->back().text() + ".jpg")); }));
+}
+
+TEST_F(ImportRunTest, AFewPhotosWaitAtMostTheBatchTime) {
+    auto held = std::make_shared<Latch>();
+    ImportServices s = services();
+    s.readMetadata = [held](const fs::path& file, int edge) {
+        if (file.filename() == cardName(2)) held->wait();
+        return PhotoMetadata::readWithThumbnail(file, edge);
+    };
+    auto session = scanned(cardOf(3), s);
+    std::optional<std::vector<Uuid>> ids;
+    session->importSelected(*catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
+    ASSERT_TRUE(drainUntil([&] { return session->done() == 2; }));
+    EXPECT_TRUE(catalog->photos().empty()) << "a batch waits for more photos";
+    executor.advance(ImportSession::kBatchSeconds);
+    EXPECT_EQ(catalog->photos().size(), 2u);
+    held->open();
+    ASSERT_TRUE(drainUntil([&] { return ids.has_value(); }));
+    EXPECT_EQ(catalog->photos().size(), 3u);
+}
+
+TEST_F(ImportRunTest, ARunStopsAtTheFirstCauseThatWouldFailEveryOtherFile) {
+    // Ten card files; `fault` decides what the reading or the copy of each one meets.
+    enum class Fault { none, ioError, diskFull, cardPulled };
+    struct Case {
+        const char* label;
+        std::function<Fault(int index)> fault;
+        int failures;               // each an I/O error of one file
+        std::string stopPrefix;     // empty: no stop
+    };
+    const std::vector<Case> cases = {
+        {"one I/O error fails its file only", [](int i) { return i == 2 ? Fault::ioError : Fault::none; },
+         1, ""},
+        {"three I/O errors in a row stop the run", [](int) { return Fault::ioError; }, 2,
+         "The card \u201CCARD\u201D was removed or can't be read: 10 photos were not imported."},
+        {"a full disk stops at once", [](int i) { return i >= 3 ? Fault::diskFull : Fault::none; }, 0,
+         "The library's disk is full: "},
+        {"a pulled card stops at once", [](int i) { return i >= 3 ? Fault::cardPulled : Fault::none; }, 0,
+         "The card \u201CCARD\u201D was removed or can't be read: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing::TempFolder cardFolder;
+        fs::create_directories(cardFolder / "DCIM" / "100TEST");
+        for (int i = 0; i < 10; ++i) writeText(cardFolder / "DCIM" / "100TEST" / cardName(i), jpegBytes(64, 48 + i));
+        auto indexOf = [](const fs::path& file) { return std::stoi(file.filename().string().substr(4, 4)); };
+        ImportServices s = services();
+        // One file at a time, so the order of outcomes is the candidates' order.
+        auto gate = std::make_shared<std::mutex>();
+        s.readMetadata = [&, gate](const fs::path& file, int edge) {
+            std::lock_guard lock(*gate);
+            const Fault fault = c.fault(indexOf(file));
+            if (fault == Fault::cardPulled) fs::remove_all(cardFolder / "DCIM");
+            if (fault == Fault::ioError) {
+                PhotoMetadata::ReadWithThumbnail failed;
+                failed.readError = std::error_code(EIO, std::generic_category());
+                return failed;
+            }
+            return PhotoMetadata::readWithThumbnail(file, edge);
+        };
+        s.copyFile = [&, gate](const fs::path& source, const fs::path& folder, std::string_view name) -> FileResult<fs::path> {
+            std::lock_guard lock(*gate);
+            if (c.fault(indexOf(source)) == Fault::diskFull) return std::make_error_code(std::errc::no_space_on_device);
+            return copyNoReplace(source, folder, name);
+        };
+        const std::size_t before = catalog->photos().size();
+        auto session = scanned(ImportSource::card(CardVolume{cardFolder.path(), "CARD", true}), s);
+        session->setSkipDuplicates(false);  // the same names and sizes as the case before
+        const auto ids = importAll(*session);
+        ASSERT_EQ(session->failures().size(), std::size_t(c.failures));
+        for (const std::string& failure : session->failures())
+            EXPECT_TRUE(failure.ends_with(".JPG: couldn't be read (I/O error).")) << failure;
+        if (c.failures == 1) {
+            EXPECT_EQ(session->failures()[0], cardName(2) + ": couldn't be read (I/O error).");
+        }
+        if (c.stopPrefix.empty()) {
+            EXPECT_EQ(session->stopText(), "");
+            EXPECT_EQ(ids.size(), 10u - std::size_t(c.failures));
+        } else {
+            EXPECT_EQ(session->stopText().rfind(c.stopPrefix, 0), 0u) << session->stopText();
+            const int notImported = 10 - static_cast<int>(ids.size());
+            EXPECT_NE(session->stopText().find(std::to_string(notImported) + " photos were not imported."), std::string::npos)
+                << session->stopText();
+            EXPECT_LT(ids.size(), 10u);
+        }
+        EXPECT_EQ(catalog->photos().size() - before, ids.size()) << "every landed copy has its row";
+    }
+}
+
+TEST_F(ImportRunTest, AFileWithAHeaderButNoPictureIsAFailureNotAPhoto) {
+    // A header that promises 32000 x 4000 and ends at once: readable size, no thumbnail.
+    writeText(files / "hostile.jpg", std::string("\xFF\xD8\xFF\xD9", 4) + std::string(637, '\0'));
+    writeText(files / "good.jpg", jpegBytes());
+    ImportServices s = services();
+    s.readMetadata = [](const fs::path& file, int edge) {
+        PhotoMetadata::ReadWithThumbnail meta = PhotoMetadata::readWithThumbnail(file, edge);
+        if (file.filename() == "hostile.jpg") {
+            meta.pixelWidth = 32000;
+            meta.pixelHeight = 4000;
+        }
+        meta.thumbnail.reset();  // so the good file has to prove itself by decoding too
+        return meta;
+    };
+    auto session = scanned(ImportSource::files({files / "hostile.jpg", files / "good.jpg"}), s);
+    const auto ids = importAll(*session);
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(catalog->photo(ids[0])->filename, "good.jpg");
+    EXPECT_EQ(session->failures(), (std::vector<std::string>{"hostile.jpg: can't be decoded."}));
+}
+
+TEST_F(ImportRunTest, StaleTemporariesGoAndUnreferencedCopiesAreTakenOver) {
+    // What a killed run leaves in a day folder, and what an earlier import keeps there.
+    fs::create_directories(dayFolder());
+    const std::string two = jpegBytes(64, 40), three = jpegBytes(64, 41), four = jpegBytes(64, 42);
+    for (auto [name, bytes] : {std::pair{"IMG_0002.JPG", two}, {"IMG_0003.JPG", three}, {"IMG_0004.JPG", four}})
+        writeText(files / name, bytes);
+    writeText(dayFolder() / ".IMG_0001.JPG.k3x9a0b2.tmp", "half a copy");
+    writeText(dayFolder() / ".IMG_0009.JPG.zz11aa22.tmp", "a copy being written now");
+    writeText(dayFolder() / "IMG_0002.JPG", two);     // copied, never recorded
+    std::string other = three;
+    other.back() = '\x00';
+    writeText(dayFolder() / "IMG_0003.JPG", other);   // same size, other contents
+    writeText(dayFolder() / "IMG_0004.JPG", four);    // recorded by a photo
+    CatalogPhoto recorded;
+    recorded.filename = "IMG_0004.JPG";
+    recorded.fileSize = std::int64_t(four.size());
+    recorded.path = (dayFolder() / "IMG_0004.JPG").string();
+    catalog->addPhotos({recorded}, Uuid::random(), false);
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(dayFolder() / ".IMG_0001.JPG.k3x9a0b2.tmp", anHourAgo);
+
+    auto session = scanned(ImportSource::files({files / "IMG_0002.JPG", files / "IMG_0003.JPG", files / "IMG_0004.JPG"}), services());
+    session->setCopyIntoLibrary(true);
+    session->setSkipDuplicates(false);
+    const auto ids = importAll(*session);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(catalog->photo(ids[0])->path, (dayFolder() / "IMG_0002.JPG").string()) << "taken over";
+    EXPECT_EQ(catalog->photo(ids[1])->path, (dayFolder() / "IMG_0003-2.JPG").string());
+    EXPECT_EQ(catalog->photo(ids[2])->path, (dayFolder() / "IMG_0004-2.JPG").string());
+    EXPECT_EQ(readText(dayFolder() / "IMG_0003-2.JPG"), three);
+    EXPECT_EQ(filesBelow(dayFolder()),
+              (std::vector<std::string>{".IMG_0009.JPG.zz11aa22.tmp", "IMG_0002.JPG", "IMG_0003-2.JPG", "IMG_0003.JPG",
+                                        "IMG_0004-2.JPG", "IMG_0004.JPG"}));
+}
+
+TEST(ImportOriginalsTest, TemporaryNames) {
+    struct Case {
+        const char* name;
+        bool temporary;
+    } cases[] = {
+        {".IMG_0001.JPG.k3x9a0b2.tmp", true},  {".a.00000000.tmp", true},
+        {"IMG_0001.JPG", false},               {".IMG_0001.JPG.K3X9A0B2.tmp", false},
+        {".IMG_0001.JPG.k3x9a0b.tmp", false},  {".IMG_0001.JPGk3x9a0b2.tmp", false},
+        {"IMG.k3x9a0b2.tmp", false},           {"..k3x9a0b2.tmp", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isImportTemporaryName(c.name), c.temporary);
+    }
 }
 
 TEST(ImportMessagesTest, ImportedAndOutcomeTexts) {

@@ -3,6 +3,7 @@
 #include "catalog/UneditedRecipe.hpp"
 #include "import/ImportSessionFixture.hpp"
 #include "model/ProfessionalPreset.hpp"
+#include "support/Latch.hpp"
 #include "support/TestImages.hpp"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,61 @@ TEST_F(ImportSessionTest, OrdersByDateThenNameAndGroupsByLocalDay) {
     EXPECT_EQ(namesOf(groups[1].items), (std::vector<std::string>{"IMG_10.JPG", "IMG_9.JPG", "Z.jpg", "a.jpg"}));
     EXPECT_EQ(groups[2].title, "Saturday 18 May");
     EXPECT_EQ(namesOf(groups[2].items), (std::vector<std::string>{"early.jpg"}));
+}
+
+TEST_F(ImportSessionTest, CaptureDatesReadAfterTheListingRegroupTheCandidates) {
+    // A card copied to disk today: every file date is the day of the copy.
+    ScriptedFileInfo info;
+    info.fallback = at("2026-12-17T10:00:00Z");
+    for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "scan.png"}) writeText(files / name, name);
+    const std::map<std::string, Date> captured = {{"IMG_0001.JPG", at("2023-08-02T10:00:00Z")},
+                                                  {"IMG_0002.JPG", at("2022-05-01T10:00:00Z")},
+                                                  {"IMG_0003.JPG", at("2023-08-02T12:00:00Z")}};
+    auto gate = std::make_shared<testing::Latch>();
+    ImportServices services{&executor, &pool, info.reader()};
+    std::atomic<int> inside{0}, peak{0};
+    services.captureDate = [&, gate](const fs::path& file) -> std::optional<Date> {
+        const int now = ++inside;
+        for (int seen = peak; now > seen && !peak.compare_exchange_weak(seen, now);) {}
+        gate->wait();
+        --inside;
+        const auto found = captured.find(file.filename().string());
+        if (found == captured.end()) return std::nullopt;
+        return found->second;
+    };
+    ImportSession session(ImportSource::files({files.path()}), services);
+    bool finished = false;
+    session.scan(*catalog, [&] { finished = true; });
+    ASSERT_TRUE(drainUntil([&] { return finished; }));
+    EXPECT_TRUE(session.isReadingDates()) << "the sheet shows the listing at once";
+    ASSERT_EQ(session.dayGroups().size(), 1u);
+    EXPECT_EQ(session.dayGroups()[0].title, "Thursday 17 December");
+    session.toggle(named(session, "IMG_0003.JPG").id, false);
+
+    gate->open();
+    ASSERT_TRUE(drainUntil([&] { return !session.isReadingDates(); }));
+    EXPECT_LE(peak.load(), ImportSession::kDateReaders);
+    EXPECT_EQ(namesOf(session.candidates()),
+              (std::vector<std::string>{"IMG_0002.JPG", "IMG_0001.JPG", "IMG_0003.JPG", "scan.png"}));
+    std::vector<std::string> titles;
+    for (const auto& group : session.dayGroups()) titles.push_back(group.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Sunday 1 May", "Wednesday 2 August", "Thursday 17 December"}));
+    EXPECT_FALSE(named(session, "IMG_0003.JPG").include) << "a choice made meanwhile stays";
+    EXPECT_EQ(named(session, "scan.png").date, info.fallback) << "no capture date: the file date";
+}
+
+TEST_F(ImportSessionTest, TheCaptureDateComesFromTheFilesOwnMetadata) {
+    testing::JpegOptions options(64, 48, 90);
+    options.exif = testing::ExifFields{};
+    options.exif->dateTimeOriginal = "2022:05:01 14:30:00";
+    const auto jpeg = testing::makeJpeg(options);
+    writeText(files / "IMG_0001.JPG", std::string(jpeg.begin(), jpeg.end()));
+    writeText(files / "IMG_0002.JPG", "not a picture");
+    ImportSession session(ImportSource::files({files.path()}), ImportServices{&executor, &pool, ScriptedFileInfo{}.reader()});
+    session.scan(*catalog);
+    ASSERT_TRUE(drainUntil([&] { return !session.isScanning() && !session.isReadingDates(); }));
+    EXPECT_EQ(named(session, "IMG_0001.JPG").date, PhotoMetadata::exifDate("2022:05:01 14:30:00"));
+    EXPECT_EQ(named(session, "IMG_0002.JPG").date, ScriptedFileInfo{}.fallback);
 }
 
 // Candidates set directly: a duplicate, a sidecar and a plain file.
@@ -334,6 +390,43 @@ TEST_F(ImportSessionTest, FilePreviewsAreSmallAndADroppedRequestNeverAnswers) {
     EXPECT_FALSE(fake->has_value());
     executor.drain();
     EXPECT_FALSE(droppedAnswered);
+}
+
+TEST_F(ImportSessionTest, AFileWithoutAPreviewIsMarkedUnreadableAndUnchecked) {
+    const auto jpeg = testing::makeJpeg(testing::JpegOptions(600, 400, 90));
+    writeText(files / "good.jpg", std::string(jpeg.begin(), jpeg.end()));
+    writeText(files / "truncated.jpg", std::string(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 3)));
+    writeText(files / "empty.jpg", "");
+    std::string noise(4096, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+    writeText(files / "noise.CR2", noise);
+    auto session = scanned(ImportSource::files({files.path()}));
+    ASSERT_EQ(session->selectedCount(), 4);
+
+    int answered = 0;
+    for (const ImportCandidate& c : std::vector<ImportCandidate>(session->candidates()))
+        session->thumbnail(c, {}, [&](std::optional<Image>) { ++answered; });
+    ASSERT_TRUE(drainUntil([&] { return answered == 4; }));
+    struct Row {
+        const char* name;
+        std::optional<std::string> reason;
+    } rows[] = {
+        {"good.jpg", std::nullopt},
+        {"truncated.jpg", "There is no picture Quorvel can read in this file."},
+        {"empty.jpg", "The file is empty."},
+        {"noise.CR2", "There is no picture Quorvel can read in this file."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(named(*session, row.name).unreadableReason, row.reason);
+        EXPECT_EQ(named(*session, row.name).include, !row.reason);
+    }
+    EXPECT_EQ(session->selectedCount(), 1) << "not counted";
+    // The user may still check one; the skip rules leave it out again.
+    session->toggle(named(*session, "noise.CR2").id, true);
+    EXPECT_EQ(session->selectedCount(), 2);
+    session->setSkipSidecars(true);
+    EXPECT_EQ(session->selectedCount(), 1);
 }
 
 TEST(ImportLookTest, BaseRecipes) {

@@ -41,8 +41,17 @@ Image decodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& opti
     case ImageType::png:
     case ImageType::webp: {
         const codecs::detail::ExivReading exiv = codecs::detail::readWithExiv2(bytes);
-        image = type == ImageType::png ? codecs::detail::decodePng(bytes, exiv.iccProfile)
-                                       : codecs::detail::decodeWebp(bytes, exiv.iccProfile);
+        // A reduced PNG is averaged as its rows arrive, so a huge flat PNG does not cost its
+        // whole picture in memory for a thumbnail.
+        if (type == ImageType::png && denominator > 1) {
+            if (auto reduced = codecs::detail::decodePngReduced(bytes, exiv.iccProfile, denominator)) {
+                image = std::move(*reduced);
+                scaled = true;
+            }
+        }
+        if (!scaled)
+            image = type == ImageType::png ? codecs::detail::decodePng(bytes, exiv.iccProfile)
+                                           : codecs::detail::decodeWebp(bytes, exiv.iccProfile);
         orientation = clampOrientation(exiv.orientation);
         break;
     }

@@ -148,6 +148,117 @@ Image decodePng(std::span<const std::uint8_t> bytes, std::span<const std::uint8_
     return std::move(builder).build(0, 0);
 }
 
+std::optional<Image> decodePngReduced(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> icc,
+                                      int denominator) {
+    PngReadState state{bytes};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngFail, pngWarn);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        fail(CodecErrorKind::invalidSource, "PNG: out of memory");
+    }
+    // Everything that must be released when libpng jumps back here lives outside the jump.
+    std::vector<std::uint8_t> raw;
+    std::vector<float> row, accumulator, linear16, linear8;
+    std::optional<ImageBuilder> builder;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        fail(CodecErrorKind::invalidSource, std::string("PNG: ") + state.message);
+    }
+    png_set_read_fn(png, &state, pngRead);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (!withinPixelLimits(width, height)) png_error(png, "size is outside the limits");
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return std::nullopt;
+    }
+    const int colorType = png_get_color_type(png, info);
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const int channels = alpha ? 4 : 3;
+    const bool sixteen = png_get_bit_depth(png, info) == 16;
+    PngTransfer transfer;
+    transfer.srgbChunk = png_get_valid(png, info, PNG_INFO_sRGB) != 0;
+    png_fixed_point gamma = 0;
+    if (png_get_gAMA_fixed(png, info, &gamma) && gamma > 0) transfer.gamma = gamma / 100000.0;
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    if (!alpha) png_set_strip_alpha(png);
+    if (sixteen && std::endian::native == std::endian::little) png_set_swap(png);
+    png_read_update_info(png, info);
+    const std::size_t sampleBytes = sixteen ? 2 : 1;
+    if (png_get_rowbytes(png, info) != std::size_t(width) * channels * sampleBytes) png_error(png, "unexpected sample layout");
+
+    // The output size as an area scale by 1/denominator rounds it; each input pixel covers
+    // [x * outW / W, (x + 1) * outW / W) of the output, at most two output pixels.
+    const int outW = std::max(1, int(std::lround(double(width) / denominator)));
+    const int outH = std::max(1, int(std::lround(double(height) / denominator)));
+    const double sx = double(outW) / width, sy = double(outH) / height;
+    const bool tagged = !codecs::detail::isSrgbProfile(icc);
+    // Linear values by code: the profile converts tagged rows afterwards.
+    if (!tagged) linear16 = pngLinearTable16(transfer);
+    if (!sixteen) {
+        linear8.resize(256);
+        for (std::size_t i = 0; i < linear8.size(); ++i) linear8[i] = tagged ? float(i) / 255.0f : linear16[i * 257];
+    }
+
+    raw.resize(png_get_rowbytes(png, info));
+    row.resize(std::size_t(width) * channels);
+    accumulator.assign(std::size_t(outW) * channels * 2, 0.0f);  // the output row being filled and the next
+    builder.emplace(outW, outH, channels);
+    float* out = builder->data();
+    // Weights are in output pixels: the inputs covering one output pixel weigh 1 together.
+    int current = 0;  // the output row in the accumulator's first half
+    auto flush = [&] {
+        if (current >= outH) return;
+        float* first = accumulator.data();
+        float* dst = out + std::size_t(current) * outW * channels;
+        std::copy(first, first + std::size_t(outW) * channels, dst);
+        std::copy(first + std::size_t(outW) * channels, first + 2 * std::size_t(outW) * channels, first);
+        std::fill(first + std::size_t(outW) * channels, first + 2 * std::size_t(outW) * channels, 0.0f);
+        ++current;
+    };
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, raw.data(), nullptr);
+        const std::size_t samples = row.size();
+        if (sixteen) {
+            const auto* s = reinterpret_cast<const std::uint16_t*>(raw.data());
+            for (std::size_t i = 0; i < samples; ++i)
+                row[i] = (tagged || (alpha && i % 4 == 3)) ? s[i] / 65535.0f : linear16[s[i]];
+        } else {
+            for (std::size_t i = 0; i < samples; ++i)
+                row[i] = (alpha && i % 4 == 3) ? raw[i] / 255.0f : linear8[raw[i]];
+        }
+        if (tagged) codecs::detail::encodedToWorking(row.data(), width, channels, icc);
+        // This row's share of output row floor(y0) and, when it straddles, the next one.
+        const double y0 = y * sy, y1 = (y + 1) * sy;
+        while (current < outH && y0 >= current + 1) flush();
+        const double splitY = std::min(y1, double(current + 1));
+        const float wFirst = float(splitY - y0), wSecond = float(y1 - splitY);
+        for (png_uint_32 x = 0; x < width; ++x) {
+            const double x0 = x * sx, x1 = (x + 1) * sx;
+            const int cx = std::min(outW - 1, int(x0));
+            const double splitX = std::min(x1, double(cx + 1));
+            const float wLeft = float(splitX - x0), wRight = float(x1 - splitX);
+            const float* px = row.data() + std::size_t(x) * channels;
+            for (int c = 0; c < channels; ++c) {
+                float* a = accumulator.data() + std::size_t(cx) * channels + c;
+                const float v = px[c];
+                a[0] += v * wLeft * wFirst;
+                if (cx + 1 < outW) a[channels] += v * wRight * wFirst;
+                if (wSecond > 0) {
+                    a[std::size_t(outW) * channels] += v * wLeft * wSecond;
+                    if (cx + 1 < outW) a[std::size_t(outW) * channels + channels] += v * wRight * wSecond;
+                }
+            }
+        }
+    }
+    while (current < outH) flush();
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return std::move(*builder).build(0, 0);
+}
+
 HeaderInfo readPngHeader(std::span<const std::uint8_t> bytes) {
     HeaderInfo info;
     // Signature (8), IHDR length (4), "IHDR", width, height, depth, colour type.

@@ -23,6 +23,11 @@ Column {
         border.width: 1
         border.color: cell.entry.amberBorder ? Qt.rgba(QuorvelPalette.amber.r, QuorvelPalette.amber.g, QuorvelPalette.amber.b, 0.65)
                                              : QuorvelPalette.hairline
+        // An unreadable file says why on hover.
+        HoverHandler { id: tileHover }
+        ToolTip.visible: tileHover.hovered && (cell.entry.unreadableReason || "") !== ""
+        ToolTip.delay: 500
+        ToolTip.text: cell.entry.unreadableReason || ""
 
         Item {
             id: picture

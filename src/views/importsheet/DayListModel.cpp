@@ -47,7 +47,8 @@ std::vector<DayListModel::Row> DayListModel::buildRows() const {
             const std::size_t end = std::min(group.items.size(), start + static_cast<std::size_t>(columns_));
             for (std::size_t i = start; i < end; ++i) {
                 const ImportCandidate& candidate = group.items[i];
-                const CandidateCellLook look = candidateCellLook(candidate.isDuplicate, candidate.isSidecar, candidate.include);
+                const CandidateCellLook look = candidateCellLook(candidate.isDuplicate, candidate.isSidecar, candidate.include,
+                                                                 candidate.unreadableReason.has_value());
                 const QString name = QString::fromStdString(candidate.name);
                 row.ids.push_back(candidate.id);
                 row.cells.append(QVariantMap{
@@ -58,6 +59,7 @@ std::vector<DayListModel::Row> DayListModel::buildRows() const {
                     {QStringLiteral("opacity"), look.opacity},
                     {QStringLiteral("amberBorder"), look.amberBorder},
                     {QStringLiteral("mark"), QString::fromStdString(look.mark)},
+                    {QStringLiteral("unreadableReason"), QString::fromStdString(candidate.unreadableReason.value_or(""))},
                     {QStringLiteral("accessibleName"), QStringLiteral("Include ") + name},
                 });
             }

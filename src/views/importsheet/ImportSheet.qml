@@ -190,6 +190,38 @@ Rectangle {
                     }
                 }
 
+                // After an import that left files out: every reason, until "Done".
+                ColumnLayout {
+                    objectName: "reportView"
+                    anchors.fill: parent
+                    anchors.margins: 22
+                    visible: sheetLogic.mainArea === "report"
+                    spacing: 12
+                    KitLabel {
+                        objectName: "reportTitle"
+                        text: sheetLogic.reportTitle
+                        font.family: "serif"
+                        font.italic: true
+                        font.pixelSize: 19
+                    }
+                    ListView {
+                        objectName: "reportList"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        clip: true
+                        spacing: 6
+                        model: sheetLogic.report
+                        ScrollBar.vertical: ScrollBar {}
+                        delegate: KitLabel {
+                            required property string modelData
+                            width: ListView.view.width
+                            text: modelData
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 12
+                        }
+                    }
+                }
+
                 ListView {
                     id: dayList
                     objectName: "dayList"
@@ -333,8 +365,18 @@ Rectangle {
                                 }
                             }
                             Button {
+                                objectName: "doneButton"
+                                visible: sheetLogic.mainArea === "report"
+                                Layout.fillWidth: true
+                                Layout.minimumHeight: 38
+                                text: "Done"
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                                onClicked: sheetLogic.closeReport()
+                            }
+                            Button {
                                 objectName: "importButton"
-                                visible: !sheetLogic.importing
+                                visible: !sheetLogic.importing && sheetLogic.mainArea !== "report"
                                 Layout.fillWidth: true
                                 Layout.minimumHeight: 38
                                 text: sheetLogic.importButtonText

@@ -6,6 +6,8 @@
 
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
+#include "import/ImportMessages.hpp"
+#include "import/DeviceWatcher.hpp"
 #include "model/PresetStore.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/TaskPool.hpp"
@@ -44,6 +46,8 @@ void ImportSheetLogic::setModel(QObject* model) {
     model_ = appModel;
     ImportServices services{&appModel->executor(),
                             appModel->environment().taskPool ? appModel->environment().taskPool : &TaskPool::shared()};
+    // "Eject card when done" ejects through the same service as the sidebar's eject button.
+    services.ejector = appModel->devices().ejector();
     if (seams().services) seams().services(services);
     session_ = std::make_shared<ImportSession>(*appModel->importSource(), std::move(services));
     sessionObject_ = new ImportSessionObject(session_, this);
@@ -51,6 +55,8 @@ void ImportSheetLogic::setModel(QObject* model) {
     connect(sessionObject_, &ImportSessionObject::dayGroupsChanged, this, &ImportSheetLogic::stateChanged);
     connect(sessionObject_, &ImportSessionObject::candidatesChanged, this, [this] {
         emit stateChanged();
+        // Capture dates arriving after the listing move the suggested name with them.
+        if (session_->isReadingDates()) suggestRollName();
         selectionMayHaveChanged();
     });
     emit modelChanged();
@@ -102,12 +108,15 @@ void ImportSheetLogic::setAutomaticLooks(bool value) {
 
 ImportSheetControls ImportSheetLogic::controls() const {
     if (!session_) return importSheetControls(ImportSheetPhase::reviewing, 0);
+    // The run is over; only closing is left.
+    if (reporting()) return {true, false, false, false, false};
     return importSheetControls(importSheetPhase(session_->isScanning(), session_->isImporting() || runStarted_),
                                session_->selectedCount());
 }
 
 QString ImportSheetLogic::mainArea() const {
     if (!session_) return QStringLiteral("empty");
+    if (reporting()) return QStringLiteral("report");
     switch (importMainArea(session_->isScanning(), !session_->candidates().empty(), !session_->dayGroups().empty())) {
         case ImportMainArea::scanning: return QStringLiteral("scanning");
         case ImportMainArea::empty: return QStringLiteral("empty");
@@ -199,8 +208,27 @@ void ImportSheetLogic::suggestRollName() {
 }
 
 void ImportSheetLogic::cancel() {
+    if (reporting()) return closeReport();
     if (!cancelEnabled()) return;
     emit dismissRequested();
+}
+
+void ImportSheetLogic::closeReport() {
+    if (!reporting()) return;
+    report_.clear();
+    if (model_ && model_->importSource() && session_ && model_->importSource()->id() == session_->source().id())
+        model_->setImportSource(std::nullopt);
+    emit stateChanged();
+    emit dismissRequested();
+}
+
+QString ImportSheetLogic::reportTitle() const {
+    if (!reporting()) return {};
+    // Counted over the chosen files, so a run that stopped early counts the ones never tried.
+    const int left = std::max(0, (session_ ? session_->total() : 0) - reportImported_);
+    std::string title = importedPhotosMessage(reportImported_);
+    if (left > 0) title += " \u00B7 " + std::to_string(left) + " couldn't be imported";
+    return QString::fromStdString(title);
 }
 
 void ImportSheetLogic::startImport() {
@@ -227,22 +255,33 @@ void ImportSheetLogic::finishImport(const std::shared_ptr<Run>& run, std::vector
     AppModel* model = run->model.data();
     if (model) {
         const std::vector<std::string>& failures = run->session->failures();
-        if (!failures.empty()) {
-            model->setMessage(std::to_string(failures.size()) + " couldn't be imported: " + failures.front());
-        }
+        // A run stopped early says why first; otherwise the first of the failed files.
+        std::string problem = run->session->stopText();
+        if (problem.empty() && !failures.empty())
+            problem = std::to_string(failures.size()) + " couldn't be imported: " + failures.front();
+        if (!problem.empty()) model->setMessage(problem);
         model->didImport(ids);
         // Both facts stay: the photos that arrived and the files that did not.
-        if (!failures.empty() && !ids.empty() && model->message()) {
-            model->setMessage(*model->message() + " \u00B7 " + std::to_string(failures.size()) +
-                              " couldn't be imported: " + failures.front());
-        }
+        if (!problem.empty() && !ids.empty() && model->message()) model->setMessage(*model->message() + " \u00B7 " + problem);
         makeRollAndTrip(*run, *model, ids);
     }
     const bool replaced = model && model->importSource() && model->importSource()->id() != run->sourceID;
-    if (model && !replaced && model->importSource()) model->setImportSource(std::nullopt);
-    if (ImportSheetLogic* sheet = run->sheet.data(); sheet && !replaced) {
+    ImportSheetLogic* sheet = run->sheet.data();
+    QStringList report;
+    if (!run->session->stopText().empty()) report.append(QString::fromStdString(run->session->stopText()));
+    for (const std::string& failure : run->session->failures()) report.append(QString::fromStdString(failure));
+    if (sheet && !replaced && !report.isEmpty()) {
+        // The files left out stay listed until the user has seen them ("Done").
         sheet->runStarted_ = false;
-        emit sheet->dismissRequested();
+        sheet->report_ = std::move(report);
+        sheet->reportImported_ = static_cast<int>(ids.size());
+        emit sheet->stateChanged();
+    } else {
+        if (model && !replaced && model->importSource()) model->setImportSource(std::nullopt);
+        if (sheet && !replaced) {
+            sheet->runStarted_ = false;
+            emit sheet->dismissRequested();
+        }
     }
     // The session called us from inside its own run: let go of it only after that returns.
     if (model) model->executor().post([keep = run->session] {});
@@ -267,7 +306,9 @@ void ImportSheetLogic::makeRollAndTrip(const Run& run, AppModel& model, const st
             const Date today = model.environment().now ? model.environment().now() : Date::now();
             name = rollDateText(today);
         }
-        album = catalog.createCollection(name, ids, trimmedWhitespaceAndNewlines(run.notes));
+        std::vector<std::string> taken;
+        for (const PhotoCollection& c : catalog.collections()) taken.push_back(c.name);
+        album = catalog.createCollection(freeAlbumName(name, taken), ids, trimmedWhitespaceAndNewlines(run.notes));
         if (!album) return;
     }
     model.setSource(LibrarySource::collection(album->id));

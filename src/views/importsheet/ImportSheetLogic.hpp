@@ -77,6 +77,10 @@ class ImportSheetLogic : public QObject {
     Q_PROPERTY(bool cellsEnabled READ cellsEnabled NOTIFY stateChanged)
     Q_PROPERTY(bool optionsEnabled READ optionsEnabled NOTIFY stateChanged)
     Q_PROPERTY(bool importEnabled READ importEnabled NOTIFY stateChanged)
+    // After an import that left files out, the sheet stays open and lists why: the reason a
+    // run stopped first, then every failed file. Empty otherwise.
+    Q_PROPERTY(QStringList report READ report NOTIFY stateChanged)
+    Q_PROPERTY(QString reportTitle READ reportTitle NOTIFY stateChanged)
 
 public:
     explicit ImportSheetLogic(QObject* parent = nullptr);
@@ -123,6 +127,9 @@ public:
     bool cellsEnabled() const;
     bool optionsEnabled() const;
     bool importEnabled() const;
+    QStringList report() const { return report_; }
+    bool reporting() const { return !report_.isEmpty(); }
+    QString reportTitle() const;
 
     // The name field's user edit (its textEdited): stores the text and stops the suggestion.
     Q_INVOKABLE void editName(const QString& text);
@@ -132,8 +139,10 @@ public:
     // The import button and Return; nothing while a run of this sheet is under way or the
     // button is disabled.
     Q_INVOKABLE void startImport();
-    // "Cancel": closes before the import only.
+    // "Cancel": closes before the import only, and the report once it has been seen.
     Q_INVOKABLE void cancel();
+    // "Done" under the report: closes the sheet.
+    Q_INVOKABLE void closeReport();
 
     // A cell's preview; `handler` runs on the main thread unless `stop` was requested first.
     void requestThumbnail(const Uuid& candidateID, std::stop_token stop, ImportSession::ThumbnailHandler handler);
@@ -163,6 +172,8 @@ private:
     bool automaticLooks_ = true;
     bool runStarted_ = false;
     int lastSelectedCount_ = 0;
+    QStringList report_;
+    int reportImported_ = 0;
 };
 
 }  // namespace quorvel

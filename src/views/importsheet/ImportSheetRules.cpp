@@ -51,11 +51,11 @@ std::string progressText(int done, int total, const std::string& current) {
     return std::to_string(done) + " of " + std::to_string(total) + " \u00B7 " + current;
 }
 
-CandidateCellLook candidateCellLook(bool isDuplicate, bool isSidecar, bool include) {
+CandidateCellLook candidateCellLook(bool isDuplicate, bool isSidecar, bool include, bool unreadable) {
     CandidateCellLook look;
-    look.opacity = (isDuplicate || isSidecar) ? 0.35 : (include ? 1.0 : 0.45);
+    look.opacity = (isDuplicate || isSidecar || unreadable) ? 0.35 : (include ? 1.0 : 0.45);
     look.amberBorder = include;
-    look.mark = isDuplicate ? "In library" : (isSidecar ? "JPEG beside RAW" : "");
+    look.mark = isDuplicate ? "In library" : unreadable ? "Can't be read" : (isSidecar ? "JPEG beside RAW" : "");
     return look;
 }
 
@@ -117,6 +117,17 @@ std::string suggestedRollName(std::vector<Date> includedDates, std::vector<Date>
     if (a.year == b.year && a.month == b.month) return formatted(first, "d", locale) + "\u2013" + lastText;
     if (a.year == b.year) return formatted(first, "MMMd", locale) + " \u2013 " + lastText;
     return rollDateText(first, locale) + " \u2013 " + lastText;
+}
+
+std::string freeAlbumName(const std::string& name, const std::vector<std::string>& taken) {
+    auto isTaken = [&](const std::string& candidate) {
+        return std::find(taken.begin(), taken.end(), candidate) != taken.end();
+    };
+    if (!isTaken(name)) return name;
+    for (std::size_t n = 2;; ++n) {
+        std::string numbered = name + " (" + std::to_string(n) + ")";
+        if (!isTaken(numbered)) return numbered;
+    }
 }
 
 }  // namespace quorvel

@@ -47,7 +47,8 @@ struct CandidateCellLook {
     std::string mark;        // "In library", "JPEG beside RAW" or empty
     bool operator==(const CandidateCellLook&) const = default;
 };
-CandidateCellLook candidateCellLook(bool isDuplicate, bool isSidecar, bool include);
+// An unreadable file reads "Can't be read" (unless it is in the library) and is dimmed.
+CandidateCellLook candidateCellLook(bool isDuplicate, bool isSidecar, bool include, bool unreadable = false);
 
 // The day grid's adaptive columns: as many columns of at least 126 points as fit with 14
 // between them; at least one.
@@ -65,5 +66,8 @@ std::string suggestedRollName(std::vector<Date> includedDates, std::vector<Date>
                               const std::string& sourceTitle, const std::string& locale = {});
 // One date as day, abbreviated month and year in `locale` (empty: the text locale).
 std::string rollDateText(Date date, const std::string& locale = {});
+// The name a new album gets: `name` when no album has it, else the first of "name (2)",
+// "name (3)", ... that none has, so two imports of one day are told apart in the sidebar.
+std::string freeAlbumName(const std::string& name, const std::vector<std::string>& taken);
 
 }  // namespace quorvel

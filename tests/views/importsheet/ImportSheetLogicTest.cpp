@@ -11,6 +11,8 @@
 #include <functional>
 
 #include "catalog/UneditedRecipe.hpp"
+#include "import/ImportMessages.hpp"
+#include "import/ImportTestSupport.hpp"
 #include "platform/text/TextLocale.hpp"
 #include "views/importsheet/DayListModel.hpp"
 #include "views/importsheet/ImportSheetRules.hpp"
@@ -44,6 +46,25 @@ TEST(ImportSheetRules, SuggestedRollNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(suggestedRollName(c.included, c.all, "Holiday", "en_GB"), c.expected);
+    }
+}
+
+TEST(ImportSheetRules, FreeAlbumNames) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> taken;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"free", {"Lisbon"}, "17 Dec 2026"},
+        {"taken once", {"17 Dec 2026"}, "17 Dec 2026 (2)"},
+        {"taken twice", {"17 Dec 2026 (2)", "17 Dec 2026"}, "17 Dec 2026 (3)"},
+        {"a gap is filled", {"17 Dec 2026", "17 Dec 2026 (3)"}, "17 Dec 2026 (2)"},
+        {"another case is another name", {"17 dec 2026"}, "17 Dec 2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(freeAlbumName("17 Dec 2026", c.taken), c.expected);
     }
 }
 
@@ -88,6 +109,7 @@ TEST(ImportSheetRules, CandidateCells) {
         const char* label;
         bool duplicate, sidecar, include;
         CandidateCellLook expected;
+        bool unreadable = false;
     };
     const std::vector<Case> cases = {
         {"included photo", false, false, true, {1.0, true, ""}},
@@ -95,10 +117,14 @@ TEST(ImportSheetRules, CandidateCells) {
         {"included duplicate", true, false, true, {0.35, true, "In library"}},
         {"duplicate that is a sidecar", true, true, false, {0.35, false, "In library"}},
         {"sidecar", false, true, false, {0.35, false, "JPEG beside RAW"}},
+        {"unreadable", false, false, false, {0.35, false, "Can't be read"}, true},
+        {"unreadable, checked by hand", false, false, true, {0.35, true, "Can't be read"}, true},
+        {"unreadable sidecar", false, true, false, {0.35, false, "Can't be read"}, true},
+        {"unreadable duplicate", true, false, false, {0.35, false, "In library"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(candidateCellLook(c.duplicate, c.sidecar, c.include), c.expected);
+        EXPECT_EQ(candidateCellLook(c.duplicate, c.sidecar, c.include, c.unreadable), c.expected);
     }
 }
 
@@ -233,6 +259,9 @@ TEST(ImportSheetLogic, ImportFlows) {
                  l.editName("  Lisbon  ");
              },
          .albumName = "Lisbon", .message = "Imported 3 photos"},
+        {.label = "same day as an earlier import: the next free name",
+         .before = [](SheetRig& r, ImportSheetLogic&) { r.model->catalog().createCollection("3\u20135 Mar 2025", {}, std::string()); },
+         .newCollections = 2, .albumName = "3\u20135 Mar 2025 (2)", .message = "Imported 3 photos"},
         {.label = "a name of spaces: today's date",
          .before = [](SheetRig&, ImportSheetLogic& l) { l.editName("   "); },
          .albumName = "9 Apr 2026", .message = "Imported 3 photos"},
@@ -267,6 +296,26 @@ TEST(ImportSheetLogic, ImportFlows) {
         EXPECT_EQ(rig.model->message()->rfind(flow.message, 0), 0u) << *rig.model->message();
         if (flow.bad > 0) {
             EXPECT_NE(rig.model->message()->find(" isn't a photo Quorvel can read."), std::string::npos);
+        }
+        // Every failed file, and a save that failed, stay listed on the open sheet until the
+        // user is done with it.
+        if (flow.bad > 0 || flow.damagedDatabase) {
+            EXPECT_EQ(logic->mainArea(), "report");
+            EXPECT_EQ(logic->report().size(), flow.bad + (flow.damagedDatabase ? 1 : 0));
+            for (const QString& line : logic->report())
+                EXPECT_TRUE(line.startsWith("BAD_000") || line.startsWith("The library couldn't be saved")) << line.toStdString();
+            EXPECT_TRUE(rig.model->importSource()) << "the sheet stays";
+            const int left = flow.good + flow.bad - flow.photos;
+            EXPECT_EQ(logic->reportTitle().toStdString(),
+                      importedPhotosMessage(flow.photos) +
+                          (left > 0 ? " \u00B7 " + std::to_string(left) + " couldn't be imported" : std::string()));
+            EXPECT_FALSE(logic->importEnabled());
+            bool dismissed = false;
+            QObject::connect(logic.get(), &ImportSheetLogic::dismissRequested, [&] { dismissed = true; });
+            logic->closeReport();
+            EXPECT_TRUE(dismissed);
+        } else {
+            EXPECT_TRUE(logic->report().isEmpty());
         }
         EXPECT_FALSE(rig.model->importSource()) << "the sheet closed";
 
@@ -364,6 +413,45 @@ TEST(ImportSheetLogic, NewSourceMidImportKeepsBothSheets) {
     ASSERT_TRUE(rig.model->importSource()) << "the newer sheet stays";
     EXPECT_EQ(rig.model->importSource()->id(), secondID);
     EXPECT_FALSE(firstDismissed);
+}
+
+TEST(ImportSheetLogic, TheSuggestedNameFollowsTheCaptureDatesNotTheCopyDay) {
+    // Files copied to disk today (the file dates), taken in 2022 and 2023 (the EXIF dates).
+    SheetRig rig;
+    auto taken = [](const char* when) {
+        JpegOptions options(64, 48, 90);
+        options.exif = ExifFields{};
+        options.exif->dateTimeOriginal = when;
+        return makeJpeg(options);
+    };
+    rig.addPhoto("IMG_0001.JPG", localNoon(2026, 4, 9), taken("2022:05:01 10:00:00"));
+    rig.addPhoto("IMG_0002.JPG", localNoon(2026, 4, 9), taken("2023:08:02 10:00:00"));
+    rig.addPhoto("IMG_0003.JPG", localNoon(2026, 4, 9));
+    auto logic = rig.open();
+    ASSERT_TRUE(logic);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !logic->session()->isReadingDates(); }, 10000));
+    EXPECT_EQ(logic->projectName().toStdString(), "1 May 2022 \u2013 9 Apr 2026");
+    ASSERT_EQ(logic->session()->dayGroups().size(), 3u);
+    logic->session()->toggle(logic->session()->candidates().back().id, false);  // the one without a capture date
+    EXPECT_EQ(logic->projectName().toStdString(), "1 May 2022 \u2013 2 Aug 2023");
+}
+
+TEST(ImportSheetLogic, EjectWhenDoneEjectsTheCardThroughTheWatchersEjector) {
+    for (const bool eject : {true, false}) {
+        SCOPED_TRACE(eject ? "eject on" : "eject off");
+        auto ejector = std::make_shared<FakeVolumeEjector>();
+        SheetRig rig({.ejector = ejector});
+        rig.addPhoto("DCIM/100CARD/IMG_0001.JPG", localNoon(2025, 3, 3));
+        rig.model->setImportSource(ImportSource::card(CardVolume{rig.folder(), "CARD", true}));
+        auto logic = rig.openForCurrentSource();
+        ASSERT_TRUE(logic);
+        ASSERT_EQ(logic->session()->selectedCount(), 1);
+        logic->session()->setEjectWhenDone(eject);
+        ASSERT_TRUE(rig.importAndWait(*logic));
+        EXPECT_EQ(rig.model->catalog().photos().size(), 1u);
+        EXPECT_EQ(ejector->ejected(), eject ? std::vector<std::filesystem::path>{rig.folder()}
+                                            : std::vector<std::filesystem::path>{});
+    }
 }
 
 TEST(ImportSheetLogic, SheetClosedDuringScanIgnoresTheScan) {

@@ -85,25 +85,29 @@ private slots:
         QQuickWindow* window = showSheet(rig);
         QVERIFY(window);
         ImportSheetLogic* logic = logicOf(*window);
-        QCOMPARE(text(*window, "summaryText"), QStringLiteral("3 photos"));
+        // c.cr2 holds no picture: once its preview fails it is unchecked and not counted.
+        QTRY_COMPARE(text(*window, "summaryText"), QStringLiteral("2 photos"));
         QCOMPARE(text(*window, "foundText"), QStringLiteral("5 found"));
-        QCOMPARE(text(*window, "importButton"), QStringLiteral("Import 3 Photos"));
+        QCOMPARE(text(*window, "importButton"), QStringLiteral("Import 2 Photos"));
 
-        // The cells: RAW mark, sidecar and library lines, the symbol without a preview, and
-        // the checkbox's accessible name.
+        // The cells: RAW mark, sidecar, library and unreadable lines, the symbol without a
+        // preview, and the checkbox's accessible name.
         QQuickItem* raw = findItem(*window, QStringLiteral("cell_c.cr2"));
         QQuickItem* sidecar = findItem(*window, QStringLiteral("cell_c.jpg"));
         QQuickItem* duplicate = findItem(*window, QString::fromStdString("cell_" + libraryName));
         QVERIFY(raw && sidecar && duplicate);
         QVERIFY(child(*raw, "rawMark")->isVisible());
         QVERIFY(child(*raw, "photoSymbol")->isVisible());
+        QTRY_COMPARE(child(*raw, "mark")->property("text").toString(), QStringLiteral("Can't be read"));
+        QCOMPARE(child(*raw, "picture")->opacity(), 0.35);
+        QVERIFY(!child(*raw, "include")->property("checked").toBool());
         QCOMPARE(child(*sidecar, "mark")->property("text").toString(), QStringLiteral("JPEG beside RAW"));
         QCOMPARE(child(*sidecar, "picture")->opacity(), 0.35);
         QCOMPARE(child(*duplicate, "mark")->property("text").toString(), QStringLiteral("In library"));
         QQuickItem* include = child(*duplicate, "include");
         QCOMPARE(include->property("accessibleName").toString(), QStringLiteral("Include ") + QString::fromStdString(libraryName));
         click(*window, *include);
-        QTRY_COMPARE(text(*window, "summaryText"), QStringLiteral("4 photos"));
+        QTRY_COMPARE(text(*window, "summaryText"), QStringLiteral("3 photos"));
         QCOMPARE(child(*duplicate, "picture")->opacity(), 0.35);
 
         click(*window, *findItem(*window, QStringLiteral("uncheckAll")));
@@ -176,6 +180,30 @@ private slots:
         held->open();
         QTRY_VERIFY(!rig.model->importSource());
         QCOMPARE(rig.model->catalog().photos().size(), std::size_t(2));
+    }
+
+    void failedFilesStayListedUntilDone() {
+        SheetRig rig;
+        rig.addPhoto("IMG_0001.JPG", localNoon(2025, 3, 3));
+        rig.addText("IMG_0002.JPG", localNoon(2025, 3, 3));
+        QQuickWindow* window = showSheet(rig);
+        QVERIFY(window);
+        ImportSheetLogic* logic = logicOf(*window);
+        QTRY_COMPARE(logic->mainArea(), QStringLiteral("dayList"));
+        // The text file's preview may have failed (unchecking it) or not: check both.
+        click(*window, *findItem(*window, QStringLiteral("checkAll")));
+        QTRY_COMPARE(text(*window, "importButton"), QStringLiteral("Import 2 Photos"));
+        click(*window, *findItem(*window, QStringLiteral("importButton")));
+        QTRY_COMPARE(logic->mainArea(), QStringLiteral("report"));
+        QVERIFY(findItem(*window, QStringLiteral("reportView"))->isVisible());
+        QCOMPARE(findItem(*window, QStringLiteral("reportList"))->property("count").toInt(), 1);
+        QVERIFY(text(*window, "reportTitle").startsWith(QStringLiteral("Imported 1 photo")));
+        QVERIFY(findItem(*window, QStringLiteral("doneButton"))->isVisible());
+        QVERIFY(!findItem(*window, QStringLiteral("importButton"))->isVisible());
+        QVERIFY(rig.model->importSource());  // the sheet stays open
+        screenshot(*window, QStringLiteral("import-sheet-report"));
+        click(*window, *findItem(*window, QStringLiteral("doneButton")));
+        QTRY_VERIFY(!rig.model->importSource());
     }
 
     void typedNameSurvivesTicking() {

@@ -17,6 +17,7 @@
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
 #include "catalog/PhotoMetadata.hpp"
+#include "import/DeviceWatcher.hpp"
 #include "support/Latch.hpp"
 #include "support/TempFolder.hpp"
 #include "support/TestImages.hpp"
@@ -48,6 +49,8 @@ struct SheetRigOptions {
     LibraryFixtureOptions library;
     // Overwrites the library's database with junk before the model opens it.
     bool damagedDatabase = false;
+    // The device watcher's ejector; none: the watcher has none.
+    std::shared_ptr<VolumeEjector> ejector;
 };
 
 class SheetRig {
@@ -84,6 +87,12 @@ public:
             enqueued.push_back({ids, trip});
         };
         AppModelEnvironment env = harness_.environment();
+        if (options.ejector)
+            env.deviceServices = [ejector = options.ejector](MainExecutor&, TaskPool&) {
+                DeviceWatcherServices services;
+                services.ejector = ejector;
+                return services;
+            };
         env.now = [] { return localNoon(2026, 4, 9); };
         model = std::make_unique<AppModel>(env);
         model->launch();
@@ -97,11 +106,13 @@ public:
 
     ViewHarness& harness() { return harness_; }
     const std::filesystem::path& folder() const { return files_.path(); }
+    // `name` may hold sub-folders ("DCIM/100CARD/IMG_0001.JPG"); the date is keyed by the last component.
     void addPhoto(const std::string& name, std::optional<Date> date = std::nullopt, const Bytes& bytes = jpegBytes()) {
+        std::filesystem::create_directories((files_.path() / name).parent_path());
         std::ofstream(files_.path() / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                                       static_cast<std::streamsize>(bytes.size()));
         std::lock_guard lock(mutex_);
-        if (date) dates_[name] = *date;
+        if (date) dates_[std::filesystem::path(name).filename().string()] = *date;
     }
     void addText(const std::string& name, std::optional<Date> date = std::nullopt) {
         std::ofstream(files_.path() / name) << name << " isn't a picture";
@@ -137,13 +148,13 @@ public:
         if (!finished) return nullptr;
         return logic;
     }
-    // Presses Import and waits until the sheet asks to close.
+    // Presses Import and waits until the sheet asks to close, or lists what it left out.
     bool importAndWait(ImportSheetLogic& logic) {
         bool dismissed = false;
         const auto watch =
             QObject::connect(&logic, &ImportSheetLogic::dismissRequested, &logic, [&] { dismissed = true; });
         logic.startImport();
-        const bool ok = QTest::qWaitFor([&] { return dismissed; }, 20000);
+        const bool ok = QTest::qWaitFor([&] { return dismissed || logic.reporting(); }, 20000);
         QObject::disconnect(watch);
         return ok;
     }

@@ -6,7 +6,9 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +18,11 @@
 #include "model/FilmLink.hpp"
 #include "model/PresetStore.hpp"
 #include "model/UserPreset.hpp"
+#include "import/ImportSession.hpp"
+#include "platform/concurrency/TaskPool.hpp"
+#include "platform/files/FileOperations.hpp"
+#include "support/TempFolder.hpp"
+#include "support/TestImages.hpp"
 #include "views/shell/LaunchURLs.hpp"
 #include "views/shell/QuitSignals.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
@@ -257,6 +264,56 @@ private slots:
         QVERIFY(settings && settings->isVisible());
         QCOMPARE(settings->title(), QStringLiteral("Settings"));
         QCOMPARE(shell.app->openSettings(), settings);
+    }
+
+    // Quitting in the middle of an import: nothing more starts, the copy in progress lands
+    // and gets its photo, and the photos that came in are saved before the exit.
+    void quitMidImportWaitsForTheCopyInProgress() {
+        Shell shell;
+        shell.make();
+        shell.showWindow();
+        Catalog& catalog = shell.app->model().catalog();
+        const std::size_t before = catalog.photos().size();
+        TempFolder source;
+        const auto jpeg = testing::makeJpeg(testing::JpegOptions(64, 48, 90));
+        for (int i = 10; i < 22; ++i)
+            std::ofstream(source / ("IMG_00" + std::to_string(i) + ".JPG"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+        // From the third on, copies land and then wait until the quit has stopped the run:
+        // two photos are in, four copies are in progress, six files not started.
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        std::atomic<int> copies{0};
+        ImportServices services{&shell.app->model().executor(), &TaskPool::shared()};
+        services.copyFile = [&copies, stopped](const fs::path& from, const fs::path& folder, std::string_view name) {
+            auto landed = copyNoReplace(from, folder, name);
+            if (++copies >= 3)
+                while (!*stopped) std::this_thread::yield();
+            return landed;
+        };
+        ImportSession session(ImportSource::files({source.path()}), services);
+        bool scanned = false;
+        session.scan(catalog, [&] { scanned = true; });
+        QTRY_VERIFY(scanned);
+        session.setCopyIntoLibrary(true);
+        std::optional<std::vector<Uuid>> ids;
+        session.importSelected(catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
+        QTRY_COMPARE(copies.load(), 6);
+        // Released from the copy's thread once the quit has stopped the run.
+        std::thread release([&session, stopped] {
+            while (!session.cancelled()) std::this_thread::yield();
+            *stopped = true;
+        });
+        shell.app->requestQuit();
+        release.join();
+        QCOMPARE(shell.exits, 1);
+        QVERIFY(ids.has_value());
+        QVERIFY(!catalog.isDirty());
+        QCOMPARE(catalog.photos().size() - before, ids->size());
+        QCOMPARE(ids->size(), std::size_t(6));  // the copies in progress came in, nothing more started
+        std::size_t originals = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(catalog.libraryURL() / "Originals"))
+            originals += entry.is_regular_file();
+        QCOMPARE(originals, ids->size());
     }
 
     // SIGTERM and SIGINT reach the quit check on the event loop: a pending change is saved

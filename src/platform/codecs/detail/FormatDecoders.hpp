@@ -6,6 +6,7 @@
 #include "platform/imaging/Image.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace quorvel::codecs::detail {
 // `denominator` is 1, 2, 4 or 8 (scaled in the DCT); `icc` receives the embedded profile.
 Image decodeJpeg(std::span<const std::uint8_t> bytes, int denominator, std::vector<std::uint8_t>& icc);
 Image decodePng(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> icc);
+// The picture at 1/denominator of its size (rounded to nearest, at least 1 pixel), decoded
+// row by row into an area average: memory in proportion to a row, not the picture. Nothing
+// for an interlaced file, whose rows do not arrive in order.
+std::optional<Image> decodePngReduced(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> icc,
+                                      int denominator);
 // `orientation` receives the file's own orientation tag.
 Image decodeTiff(std::span<const std::uint8_t> bytes, int& orientation);
 Image decodeWebp(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> icc);
