@@ -1,14 +1,18 @@
 #include "NetTestSupport.hpp"
 
+#include "platform/net/DescriptorLimit.hpp"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <functional>
+#include <algorithm>
 #include <future>
 #include <string_view>
 #include <vector>
@@ -243,6 +247,19 @@ TEST(TlsListener, HoldsFewHandshakesAndNewPeersEvictTheOldest) {
     EXPECT_LE(listener.handshakesInProgress(), 4);
     for (int fd : same) ::close(fd);
     for (int fd : others) ::close(fd);
+}
+
+TEST(DescriptorLimit, RaisesTheSoftLimitToTheHardOne) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max < 2) GTEST_SKIP() << "no room below the hard limit";
+    // As a session starts with it: a soft limit below the hard one.
+    rlimit lowered = limit;
+    lowered.rlim_cur = std::min<rlim_t>(limit.rlim_max - 1, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    EXPECT_EQ(raiseDescriptorLimit(), static_cast<std::uint64_t>(limit.rlim_max));
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(limit.rlim_cur, limit.rlim_max);
 }
 
 }  // namespace
