@@ -241,9 +241,9 @@ bool MacSyncSession::storeReceivedPhoto(const MacSyncMessage& message, const Uui
     try {
         digest = receiveToFile(item.byteCount, connection_, part);
     } catch (const std::system_error& error) {
-        // This computer could not write the file (a full disk, most often): the phone is told
-        // why, so its user can act, and the session ends since the rest of the original is
-        // still on its way.
+        // This computer could not write the file (a full disk, most often). The rest of the
+        // original has been read, so the phone, done sending, reads why and can tell its user;
+        // the session then ends, as the next original would meet the same disk.
         removeQuietly(part);
         try {
             connection_.send(MacSyncMessage::failure(kMoveFailedText + error.code().message(), item.id));
