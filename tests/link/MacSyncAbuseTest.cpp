@@ -65,10 +65,14 @@ int connectFrom(const std::string& source, std::uint16_t port, bool abortive = f
 
 class MacSyncAbuseTest : public MacSyncSessionTest {};
 
+// How long the phone may wait for its welcome during a flood. The sanitizer build runs every
+// step several times slower, so it gets more.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kMeasuresMemory = false;  // the sanitizer keeps freed memory in quarantine
+constexpr double kPairingSeconds = 3;
 #else
 constexpr bool kMeasuresMemory = true;
+constexpr double kPairingSeconds = 1;
 #endif
 
 TEST_F(MacSyncAbuseTest, AFloodOfStrangersCostsNoThreadAndThePhoneStillPairs) {
@@ -152,7 +156,7 @@ TEST_F(MacSyncAbuseTest, AFloodOfStrangersCostsNoThreadAndThePhoneStillPairs) {
         EXPECT_LE(mostResident, residentBefore + 64 * 1024);
     }
     EXPECT_EQ(pairings.size(), static_cast<std::size_t>(kPairings));
-    for (const double seconds : pairings) EXPECT_LT(seconds, 1.0);
+    for (const double seconds : pairings) EXPECT_LT(seconds, kPairingSeconds);
     EXPECT_EQ(server->status(), std::nullopt);
 
     // Once the strangers hang up, the server holds nothing of theirs.

@@ -5,6 +5,7 @@
 
 #include <openssl/crypto.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -47,6 +48,10 @@ public:
         if (wake < 0) return finish("eventfd: " + net::detail::errnoText(wakeError));
         auto socket = net::detail::listenTcp(address, port);
         if (!socket) return finish(socket.error().message);
+        // Non-blocking, so a batch of accepts ends when the queue is empty.
+        const int flags = ::fcntl(socket->fd, F_GETFL);
+        if (flags < 0 || ::fcntl(socket->fd, F_SETFL, flags | O_NONBLOCK) < 0)
+            return finish("fcntl: " + net::detail::errnoText(errno), socket->fd);
         if (!stopping.load() && callbacks.ready) callbacks.ready(socket->port);
         std::vector<pollfd> entries;
         while (!stopping.load()) {
@@ -67,24 +72,34 @@ public:
             }
             advanceHandshakes(entries);
             if ((entries[0].revents & POLLIN) == 0) continue;
-            sockaddr_storage peer{};
-            socklen_t peerLength = sizeof peer;
-            const int accepted =
-                ::accept4(socket->fd, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
-            if (accepted < 0) {
-                const int error = errno;
-                if (transientAcceptError(error)) {
-                    // Out of descriptors or memory: this moment only. Pause so a full table
-                    // does not spin the loop, then accept again.
-                    if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // Everything waiting is taken at once: a flood of connections queues up in the
+            // kernel ahead of the phone's, so each costs as little as it can.
+            for (int taken = 0; taken < kAcceptBatch; ++taken) {
+                sockaddr_storage peer{};
+                socklen_t peerLength = sizeof peer;
+                const int accepted = ::accept4(socket->fd, reinterpret_cast<sockaddr*>(&peer), &peerLength,
+                                               SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (accepted < 0) {
+                    const int error = errno;
+                    if (error == EAGAIN || error == EWOULDBLOCK) break;
+                    if (transientAcceptError(error)) {
+                        // Out of descriptors or memory: this moment only. Pause so a full table
+                        // does not spin the loop, then accept again.
+                        if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        break;
+                    }
+                    return finish("accept: " + net::detail::errnoText(error), socket->fd);
+                }
+                // A peer that already hung up (a port scan) costs no TLS set-up.
+                if (hungUp(accepted)) {
+                    ::close(accepted);
                     continue;
                 }
-                return finish("accept: " + net::detail::errnoText(error), socket->fd);
+                // A socket that cannot be set up is one peer's loss, not the listener's.
+                if (auto connection = TlsConnection::adopt(accepted, *context))
+                    admit(std::move(*connection), peerAddress(peer), limits);
             }
-            // A socket that cannot be set up is one peer's loss, not the listener's.
-            if (auto connection = TlsConnection::adopt(accepted, *context))
-                admit(std::move(*connection), peerAddress(peer), limits);
         }
         finish("", socket->fd);
     }
@@ -98,6 +113,15 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    static constexpr int kAcceptBatch = 64;
+
+    // The peer closed or reset the connection before saying anything.
+    static bool hungUp(int fd) {
+        char byte;
+        const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (peeked == 0) return true;
+        return peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    }
 
     struct Pending {
         std::unique_ptr<TlsConnection> connection;
@@ -181,15 +205,24 @@ private:
         inHandshake.store(static_cast<int>(pending.size()));
     }
 
-    // Closes the oldest connection that `among` selects, preferring one whose peer has said
-    // nothing yet: a peer that only holds a connection open goes before one whose handshake is
-    // under way, such as the phone's.
+    // Closes one connection that `among` selects: preferably one whose peer has said nothing
+    // yet, then one of the address holding the most places, then the oldest. A flood from a
+    // few addresses so evicts its own connections, never a lone phone's handshake under way.
     template <class Among>
     void evictOldest(Among among) {
-        auto victim = std::find_if(pending.begin(), pending.end(), [&](const Pending& entry) {
-            return among(entry) && !entry.connection->handshakeBegun();
-        });
-        if (victim == pending.end()) victim = std::find_if(pending.begin(), pending.end(), among);
+        auto victim = pending.end();
+        std::pair<bool, long> victimRank{false, 0};
+        for (auto entry = pending.begin(); entry != pending.end(); ++entry) {
+            if (!among(*entry)) continue;
+            const long places = std::count_if(pending.begin(), pending.end(),
+                                              [&](const Pending& other) { return other.peer == entry->peer; });
+            const std::pair<bool, long> rank{!entry->connection->handshakeBegun(), places};
+            // Strictly better only, so the oldest wins a tie.
+            if (victim == pending.end() || rank > victimRank) {
+                victim = entry;
+                victimRank = rank;
+            }
+        }
         if (victim != pending.end()) pending.erase(victim);
     }
 
@@ -226,6 +259,9 @@ private:
         if (listening >= 0) ::close(listening);
         pending.clear();
         inHandshake.store(0);
+        // The handshakes made OpenSSL keep per-thread state (its random generators); it is
+        // freed now, before the last report, not at some moment after the listener is gone.
+        OPENSSL_thread_stop();
         if (stopping.load()) {
             if (callbacks.cancelled) callbacks.cancelled();
         } else if (callbacks.failed) {

@@ -9,10 +9,12 @@
 //
 // Handshakes run on the listener's own thread, all at once in one poll loop, so a peer that
 // never finishes costs a descriptor and a little memory but no thread; and there are at most
-// `TlsListenerLimits::handshakes` of them. A new connection beyond that evicts the oldest one
-// still in its handshake, one whose peer has sent nothing first, and one peer address never
-// holds more than `perPeer` of the places (a new one of that address evicts the address's
-// oldest), so strangers holding connections open cannot keep the phone out. Peers that fail for any other reason (a port scan, a
+// `TlsListenerLimits::handshakes` of them. A new connection beyond that evicts one still in
+// its handshake: one whose peer has sent nothing first, then one of the address holding the
+// most places, then the oldest; and one peer address never holds more than `perPeer` of the
+// places (a new one of that address evicts one of the address's own), so strangers holding
+// connections open cannot keep the phone out. A peer that hung up before the listener took
+// its connection costs no TLS set-up at all. Peers that fail for any other reason (a port scan, a
 // connection closed at once, text that is not TLS, the deadline) are dropped without a report.
 //
 // `stop` closes the socket for new connections and returns without waiting for the thread,
