@@ -249,7 +249,7 @@ TEST_F(MacSyncAbuseTest, ASilentPhoneEndsTheSessionAsTimedOut) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
-        server->setStatus(std::nullopt);
+        server->setStatus(std::string("An earlier line."));
         const auto photo = photoOf(jpeg, "jpg");
         converse([&] {
             auto& client = phone();
