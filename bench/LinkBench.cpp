@@ -40,6 +40,10 @@ const std::vector<std::uint8_t>& original() {
             const std::uint64_t value = random();
             for (std::size_t k = 0; k < 8; ++k) made[i + k] = static_cast<std::uint8_t>(value >> (8 * k));
         }
+        // The computer files an original by the type its bytes announce: these begin as a JPEG.
+        made[0] = 0xFF;
+        made[1] = 0xD8;
+        made[2] = 0xFF;
         return made;
     }();
     return bytes;
@@ -120,7 +124,7 @@ void BM_LinkPut256MiB(benchmark::State& state) {
         photo.item = {Uuid::random(), digest, static_cast<std::int64_t>(kBytes)};
         photo.capturedAt = 1'751'551'509'000.0;
         photo.format = CaptureFormat::bayerRAW;
-        photo.fileExtension = "dng";
+        photo.fileExtension = "jpg";
         photo.edit = {uneditedLookRecipe(), photo.capturedAt, "Bench Phone"};
         std::atomic<bool> done{false};
         double elapsed = 0;

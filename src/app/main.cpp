@@ -19,6 +19,7 @@
 #include "benchmark/Benchmark.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
+#include "platform/net/DescriptorLimit.hpp"
 #include "views/exportsheet/ExportServices.hpp"
 #include "views/library/PhotoDesktopActions.hpp"
 #include "views/panels/ToolWindows.hpp"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
                      "or set QT_QPA_PLATFORM (offscreen for a headless run)\n");
         return 1;
     }
+    quorvel::raiseDescriptorLimit();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName("Quorvel");
     QGuiApplication::setApplicationDisplayName("Quorvel");

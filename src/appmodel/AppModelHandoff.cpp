@@ -2,6 +2,7 @@
 // items and the write-back of local recipe changes.
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -130,11 +131,11 @@ void AppModel::handoffItemLoaded(std::shared_ptr<HandoffImport> run, HandoffResu
         const LoadedHandoffItem& loaded = result.value();
         const RAWHandoffInfo& info = loaded.item.info;
         const auto destination = catalog_->originalDestination(info.originalFilename, info.capturedDate());
-        const auto bytes = bytesOf(loaded.originalData);
-        // A file that appeared at the chosen name since is never replaced: the next free
+        // Copied from the file in steps, never held whole: an original may be up to 1 GiB. A
+        // file that appeared at the chosen name since is never replaced: the next free
         // numbered name is taken instead.
-        const auto written = writeFileNoReplace(destination.parent_path(), destination.filename().string(),
-                                                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        const auto written =
+            copyNoReplace(loaded.original->path(), destination.parent_path(), destination.filename().string());
         if (!written) {
             run->failures.push_back(written.error().message());
         } else {
@@ -143,7 +144,9 @@ void AppModel::handoffItemLoaded(std::shared_ptr<HandoffImport> run, HandoffResu
             photo.path = written->string();
             photo.isManaged = true;
             photo.filename = info.originalFilename;
-            photo.fileSize = std::int64_t(bytes.size());
+            std::error_code sizeError;
+            const auto copied = std::filesystem::file_size(*written, sizeError);
+            photo.fileSize = sizeError ? loaded.original->byteCount() : std::int64_t(copied);
             photo.format = info.format;
             photo.importedAt = environment_.now ? environment_.now() : Date::now();
             photo.importBatch = run->batch;

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -80,11 +82,27 @@ LoadedHandoffItem loadItem(const HandoffFolder& folder, const Uuid& id) {
     const FolderLock lock(itemFd.get(), FolderLock::Mode::shared);
     LoadedHandoffItem loaded;
     loaded.item = readItemIn(folder, itemFd.get(), id);
-    const UniqueFd original = openEntry(itemFd.get(), loaded.item.info.originalFilename, EntryKind::regularFile);
-    std::vector<std::uint8_t> bytes = readAll(original.get());
-    if (bytes.empty()) throw HandoffFailure(HandoffError::invalidItem);
-    loaded.originalData = shareBytes(std::move(bytes));
+    UniqueFd original = openEntry(itemFd.get(), loaded.item.info.originalFilename, EntryKind::regularFile);
+    struct stat st {};
+    if (::fstat(original.get(), &st) != 0) throw HandoffFailure(errnoCode(errno));
+    if (st.st_size <= 0) throw HandoffFailure(HandoffError::invalidItem);
+    if (st.st_size > HandoffOriginal::maximumBytes) throw HandoffFailure(errnoCode(EFBIG));
+    loaded.original = std::make_shared<const HandoffOriginal>(original.release(), std::int64_t(st.st_size));
     return loaded;
 }
 
 }  // namespace quorvel::link::detail
+
+namespace quorvel {
+
+HandoffOriginal::~HandoffOriginal() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::filesystem::path HandoffOriginal::path() const {
+    // The descriptor's own entry: opening it reaches the file that was checked, wherever it
+    // is now, and nothing that took its name since.
+    return "/proc/self/fd/" + std::to_string(fd_);
+}
+
+}  // namespace quorvel

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <exception>
 #include <future>
 #include <mutex>
@@ -27,6 +28,7 @@ namespace {
 
 constexpr const char* noRandomLine = "iPhone Sync couldn't start: no secure random source is available.";
 constexpr const char* newCodeLine = "New code. Pair your iPhone again with it.";
+constexpr const char* wrongCodeLine = "A device tried to connect with the wrong code.";
 
 }  // namespace
 
@@ -138,6 +140,9 @@ void ListeningMacSyncServer::start() {
     events.cancelled = [toMain, generation] {
         toMain([generation](ListeningMacSyncServer& server) { server.handleCancelled(generation); });
     };
+    events.keyRejected = [toMain, generation] {
+        toMain([generation](ListeningMacSyncServer& server) { server.handleKeyRejected(generation); });
+    };
     events.newConnection = [toMain](std::unique_ptr<MacSyncTransport> transport) {
         auto shared = std::make_shared<std::unique_ptr<MacSyncTransport>>(std::move(transport));
         toMain([shared](ListeningMacSyncServer& server) { server.accept(std::move(*shared)); });
@@ -236,6 +241,17 @@ void ListeningMacSyncServer::handleFailed(std::uint64_t generation, const std::s
                                             guarded([](ListeningMacSyncServer& server) { server.start(); }));
 }
 
+void ListeningMacSyncServer::handleKeyRejected(std::uint64_t generation) {
+    if (generation != listenerGeneration_ || !listener_) return;
+    const double now = services_.clock ? services_.clock()
+                                       : std::chrono::duration<double>(
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count();
+    if (wrongCodeShownAt_ && now - *wrongCodeShownAt_ < wrongCodePauseSeconds) return;
+    wrongCodeShownAt_ = now;
+    publishStatus(std::string(wrongCodeLine));
+}
+
 void ListeningMacSyncServer::handleCancelled(std::uint64_t generation) {
     if (generation != listenerGeneration_) return;
     publishIsListening(false);
@@ -248,12 +264,17 @@ void ListeningMacSyncServer::accept(std::unique_ptr<MacSyncTransport> transport)
         transport->cancel();
         return;
     }
+    if (!makeRoomForSession()) {
+        transport->cancel();
+        return;
+    }
     auto connection = std::make_shared<MacSyncConnection>(std::move(transport));
     auto stopped = std::make_shared<std::atomic<bool>>(false);
+    auto idle = std::make_shared<std::atomic<bool>>(true);
     const std::uint64_t id = ++nextConnectionID_;
-    connections_.emplace(id, OpenConnection{connection, stopped});
+    connections_.emplace(id, OpenConnection{connection, stopped, idle});
     runningSessions_->fetch_add(1);
-    std::thread([connection, runner = sessionRunner(stopped), finished = guarded([id](ListeningMacSyncServer& server) {
+    std::thread([connection, runner = sessionRunner(stopped, idle), finished = guarded([id](ListeningMacSyncServer& server) {
                      server.finishSession(id);
                  }),
                  gate = gate_, running = runningSessions_]() mutable {
@@ -272,6 +293,20 @@ void ListeningMacSyncServer::accept(std::unique_ptr<MacSyncTransport> transport)
         }
         running->fetch_sub(1);
     }).detach();
+}
+
+bool ListeningMacSyncServer::makeRoomForSession() {
+    if (connections_.size() < maximumSessions) return true;
+    // The table is ordered by id, so the first idle entry is the oldest idle session. It ends
+    // without a status line, as when the link is switched off; its phone continues next time.
+    for (auto entry = connections_.begin(); entry != connections_.end(); ++entry) {
+        if (!entry->second.idle->load()) continue;
+        const OpenConnection closing = entry->second;
+        connections_.erase(entry);
+        closing.cancel();
+        return true;
+    }
+    return false;
 }
 
 void ListeningMacSyncServer::finishSession(std::uint64_t id) {
@@ -302,7 +337,8 @@ void ListeningMacSyncServer::cleanIncoming() const {
     ::closedir(listing);
 }
 
-MacSyncSessionRunner ListeningMacSyncServer::sessionRunner(std::shared_ptr<std::atomic<bool>> stopped) {
+MacSyncSessionRunner ListeningMacSyncServer::sessionRunner(std::shared_ptr<std::atomic<bool>> stopped,
+                                                           std::shared_ptr<std::atomic<bool>> idle) {
     if (services_.runSession || !services_.catalog) return services_.runSession;
     MacSyncSessionSetup setup;
     // Waits on the session's thread for a job on the main thread. A job the gate or the
@@ -329,7 +365,10 @@ MacSyncSessionRunner ListeningMacSyncServer::sessionRunner(std::shared_ptr<std::
     setup.libraryFolder = services_.libraryFolder;
     setup.openTimeoutSeconds = services_.openTimeoutSeconds;
     setup.stopped = std::move(stopped);
+    setup.idle = std::move(idle);
     setup.metadataRead = services_.metadataRead;
+    setup.messageTimeoutSeconds = services_.messageTimeoutSeconds;
+    setup.transferTimeoutSeconds = services_.transferTimeoutSeconds;
     return [setup = std::move(setup)](MacSyncConnection& connection) { MacSyncSession(connection, setup).runSession(); };
 }
 

@@ -10,6 +10,13 @@
 // and they are posted through a gate the server closes when it is destroyed, so no thread
 // reaches the executor through the server afterwards. Each session runs on a thread of its own; `stop` never waits for one (a session may
 // be waiting for the main thread): it cancels the connection and the thread ends by itself.
+//
+// Outside peers: the listener runs the handshakes (see TlsListener), so a connection reaches
+// the server, and gets a thread, only once it has proved the pairing code. At most
+// `maximumSessions` sessions run at once: another one closes the oldest session that is
+// waiting for its phone's next message, or is refused when every session is busy. A peer that
+// fails the key check shows the wrong-code line, at most once a minute, so a guessing peer
+// cannot keep rewriting it; nothing else a stranger does changes the status line.
 #include "link/MacSyncConnection.hpp"
 #include "link/MacSyncListener.hpp"
 #include "link/MacSyncServer.hpp"
@@ -58,11 +65,18 @@ struct MacSyncServerServices {
     double openTimeoutSeconds = 20;
     // See MacSyncSessionSetup::metadataRead; none in the program.
     std::function<void(const Uuid& photoID)> metadataRead;
+    // Read deadlines of a session (see MacSyncSessionSetup).
+    double messageTimeoutSeconds = 300;
+    double transferTimeoutSeconds = 30;
+    // A monotonic clock in seconds for the wrong-code line's pause; none: the steady clock.
+    std::function<double()> clock;
 };
 
 class ListeningMacSyncServer final : public MacSyncServer {
 public:
     static constexpr double restartDelaySeconds = 10;
+    static constexpr std::size_t maximumSessions = 4;
+    static constexpr double wrongCodePauseSeconds = 60;
     static constexpr const char* enabledKey = "iPhoneSync.enabled";
     static constexpr const char* macIDKey = "iPhoneSync.macID";
 
@@ -87,6 +101,8 @@ public:
     std::size_t openConnectionCount() const { return connections_.size(); }
     // Session threads that have not finished yet (any thread may ask).
     int runningSessionCount() const { return runningSessions_->load(); }
+    // Connections the listener holds in their handshake.
+    int handshakesInProgress() const { return listener_ ? listener_->handshakesInProgress() : 0; }
 
     // For sessions, on the main thread: the shared status and activity lines, the phone last
     // greeted, the count of photos received since launch, the changed-photo callback.
@@ -116,8 +132,12 @@ private:
     void handleFailed(std::uint64_t generation, const std::string& error);
     void handleCancelled(std::uint64_t generation);
     void handleAdvertiser(std::uint64_t generation, const AdvertiserStatus& advertiserStatus);
+    void handleKeyRejected(std::uint64_t generation);
     void accept(std::unique_ptr<MacSyncTransport> transport);
-    MacSyncSessionRunner sessionRunner(std::shared_ptr<std::atomic<bool>> stopped);
+    // Makes room for one more session; false when every session is busy.
+    bool makeRoomForSession();
+    MacSyncSessionRunner sessionRunner(std::shared_ptr<std::atomic<bool>> stopped,
+                                       std::shared_ptr<std::atomic<bool>> idle);
     void finishSession(std::uint64_t id);
     void cleanIncoming() const;
     void endListener();
@@ -135,6 +155,8 @@ private:
         std::shared_ptr<MacSyncConnection> connection;
         // Set before the server cancels the connection itself.
         std::shared_ptr<std::atomic<bool>> stopped;
+        // Set by the session while it waits for the phone's next message.
+        std::shared_ptr<std::atomic<bool>> idle;
         void cancel() const;
     };
     std::map<std::uint64_t, OpenConnection> connections_;
@@ -142,6 +164,8 @@ private:
     TimerHandle restart_;
     // The advertiser's line while it is the status.
     std::optional<std::string> announcementLine_;
+    // When the wrong-code line was last written for a rejected key.
+    std::optional<double> wrongCodeShownAt_;
     std::shared_ptr<std::atomic<int>> runningSessions_ = std::make_shared<std::atomic<int>>(0);
     // Weak copies of this tell posted jobs whether the server still exists.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

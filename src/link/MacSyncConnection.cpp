@@ -113,14 +113,23 @@ void MacSyncConnection::sendRaw(std::span<const std::uint8_t> bytes) {
     if (auto sent = transport_->send(bytes); !sent) fail(sent.error());
 }
 
-std::size_t MacSyncConnection::receiveInto(std::span<std::uint8_t> buffer) {
-    Operation operation(*this);
-    return readSome(buffer);
+void MacSyncConnection::setReadDeadlines(ReadDeadlines deadlines) {
+    const auto wait = [](std::optional<double> seconds) -> Wait {
+        if (!seconds) return std::nullopt;
+        return deadlineFrom(*seconds);
+    };
+    betweenMessages_ = wait(deadlines.betweenMessages);
+    withinMessage_ = wait(deadlines.withinMessage);
 }
 
-std::size_t MacSyncConnection::readSome(std::span<std::uint8_t> buffer) {
+std::size_t MacSyncConnection::receiveInto(std::span<std::uint8_t> buffer) {
+    Operation operation(*this);
+    return readSome(buffer, withinMessage_);
+}
+
+std::size_t MacSyncConnection::readSome(std::span<std::uint8_t> buffer, Wait wait) {
     if (buffer.empty()) return 0;
-    auto received = transport_->receive(buffer);
+    auto received = transport_->receive(buffer, wait);
     if (!received) fail(received.error());
     // The transport returns no bytes only at the end of the stream, which ends the conversation
     // as any failure does.
@@ -132,11 +141,11 @@ std::vector<std::uint8_t> MacSyncConnection::receiveUpTo(std::size_t maximum) {
     Operation operation(*this);
     // One read never returns more than a chunk, so the buffer need not be larger.
     std::vector<std::uint8_t> bytes(std::min(maximum, kReadChunk));
-    bytes.resize(readSome(bytes));
+    bytes.resize(readSome(bytes, withinMessage_));
     return bytes;
 }
 
-std::vector<std::uint8_t> MacSyncConnection::readExactly(std::int64_t count) {
+std::vector<std::uint8_t> MacSyncConnection::readExactly(std::int64_t count, Wait first, Wait rest) {
     std::vector<std::uint8_t> bytes;
     if (count <= 0) return bytes;
     const auto wanted = static_cast<std::uint64_t>(count);
@@ -148,14 +157,14 @@ std::vector<std::uint8_t> MacSyncConnection::readExactly(std::int64_t count) {
         const auto ask = static_cast<std::size_t>(std::min<std::uint64_t>(wanted - bytes.size(), kReadChunk));
         const std::size_t start = bytes.size();
         bytes.resize(start + ask);
-        bytes.resize(start + readSome(std::span(bytes).subspan(start, ask)));
+        bytes.resize(start + readSome(std::span(bytes).subspan(start, ask), start == 0 ? first : rest));
     }
     return bytes;
 }
 
 std::vector<std::uint8_t> MacSyncConnection::receiveExactly(std::int64_t count) {
     Operation operation(*this);
-    return readExactly(count);
+    return readExactly(count, withinMessage_, withinMessage_);
 }
 
 MacSyncMessage MacSyncConnection::receive() {
@@ -164,7 +173,8 @@ MacSyncMessage MacSyncConnection::receive() {
 }
 
 MacSyncMessage MacSyncConnection::receiveFrame() {
-    const std::vector<std::uint8_t> header = readExactly(4);
+    // The pause before a message may be long; once its first byte came, the rest follows.
+    const std::vector<std::uint8_t> header = readExactly(4, betweenMessages_, withinMessage_);
     std::uint32_t length = 0;
     for (std::uint8_t byte : header) length = (length << 8) | byte;
     if (length == 0 || length > maximumFrameLength) {
@@ -172,7 +182,7 @@ MacSyncMessage MacSyncConnection::receiveFrame() {
         // a body it refuses anyway.
         throw MacSyncError::protocolViolation();
     }
-    const std::vector<std::uint8_t> body = readExactly(length);
+    const std::vector<std::uint8_t> body = readExactly(length, withinMessage_, withinMessage_);
     return MacSyncMessage::decode(body);
 }
 

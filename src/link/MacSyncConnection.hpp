@@ -30,9 +30,11 @@
 #include "link/MacSyncTransport.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -78,6 +80,17 @@ public:
     // throws protocolViolation.
     MacSyncMessage expect(MacSyncMessage::Kind kind);
 
+    // Read deadlines, in seconds (none: wait for ever, the default). `betweenMessages` bounds
+    // the wait for the first byte of a frame; `withinMessage` bounds the wait for each further
+    // read inside a frame and for every read of raw bytes (an original). A read that misses
+    // its deadline fails as `timedOut` and ends the conversation, so a silent peer cannot hold
+    // the connection open.
+    struct ReadDeadlines {
+        std::optional<double> betweenMessages;
+        std::optional<double> withinMessage;
+    };
+    void setReadDeadlines(ReadDeadlines deadlines);
+
     // Shuts the stream down; any thread, idempotent.
     void cancel();
     bool isCancelled() const;
@@ -87,13 +100,16 @@ private:
     class Operation;
 
     [[noreturn]] void fail(NetError error);
-    std::vector<std::uint8_t> readExactly(std::int64_t count);
+    using Wait = std::optional<std::chrono::milliseconds>;
+    std::vector<std::uint8_t> readExactly(std::int64_t count, Wait first, Wait rest);
     MacSyncMessage receiveFrame();
-    std::size_t readSome(std::span<std::uint8_t> buffer);
+    std::size_t readSome(std::span<std::uint8_t> buffer, Wait wait);
 
     std::unique_ptr<MacSyncTransport> transport_;
     State state_ = State::idle;
     std::atomic<bool> busy_{false};
+    Wait betweenMessages_;
+    Wait withinMessage_;
 };
 
 }  // namespace quorvel

@@ -1,6 +1,5 @@
 #include "link/MacSyncListener.hpp"
 
-#include "platform/net/TlsListener.hpp"
 
 #include <utility>
 
@@ -10,11 +9,13 @@ namespace {
 
 class TlsMacSyncListener final : public MacSyncListener {
 public:
-    TlsMacSyncListener(const TlsPskParameters& parameters, MacSyncListenerEvents events, std::string bindAddress)
-        : listener_(parameters, callbacks(std::move(events)), std::move(bindAddress)) {}
+    TlsMacSyncListener(const TlsPskParameters& parameters, MacSyncListenerEvents events, std::string bindAddress,
+                       TlsListenerLimits limits)
+        : listener_(parameters, callbacks(std::move(events)), std::move(bindAddress), 0, limits) {}
 
     void start() override { listener_.start(); }
     void stop() override { listener_.stop(); }
+    int handshakesInProgress() const override { return listener_.handshakesInProgress(); }
 
 private:
     static TlsListenerCallbacks callbacks(MacSyncListenerEvents events) {
@@ -22,6 +23,7 @@ private:
         result.ready = std::move(events.ready);
         result.failed = std::move(events.failed);
         result.cancelled = std::move(events.cancelled);
+        result.keyRejected = std::move(events.keyRejected);
         result.newConnection = [newConnection = std::move(events.newConnection)](
                                    std::unique_ptr<TlsConnection> connection) {
             newConnection(makeTlsTransport(std::move(connection)));
@@ -34,10 +36,11 @@ private:
 
 }  // namespace
 
-MacSyncListenerFactory tlsListenerFactory(std::string bindAddress) {
-    return [bindAddress = std::move(bindAddress)](const TlsPskParameters& parameters, MacSyncListenerEvents events) {
+MacSyncListenerFactory tlsListenerFactory(std::string bindAddress, TlsListenerLimits limits) {
+    return [bindAddress = std::move(bindAddress), limits](const TlsPskParameters& parameters,
+                                                          MacSyncListenerEvents events) {
         return std::unique_ptr<MacSyncListener>(
-            std::make_unique<TlsMacSyncListener>(parameters, std::move(events), bindAddress));
+            std::make_unique<TlsMacSyncListener>(parameters, std::move(events), bindAddress, limits));
     };
 }
 

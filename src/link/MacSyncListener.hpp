@@ -6,6 +6,7 @@
 // until `cancelled` or `failed`; the receiver hands them to its own thread. `stop` returns
 // without waiting.
 #include "link/MacSyncTransport.hpp"
+#include "platform/net/TlsListener.hpp"
 #include "platform/net/TlsParameters.hpp"
 
 #include <cstdint>
@@ -19,7 +20,10 @@ struct MacSyncListenerEvents {
     std::function<void(std::uint16_t port)> ready;
     std::function<void(const std::string& error)> failed;
     std::function<void()> cancelled;
+    // A peer whose handshake is done.
     std::function<void(std::unique_ptr<MacSyncTransport>)> newConnection;
+    // A peer that failed the key check itself (another pairing code).
+    std::function<void()> keyRejected;
 };
 
 class MacSyncListener {
@@ -28,6 +32,8 @@ public:
     virtual void start() = 0;
     // Idempotent.
     virtual void stop() = 0;
+    // Connections still in their handshake (any thread may ask).
+    virtual int handshakesInProgress() const { return 0; }
 };
 
 // Makes a listener for one pairing code's parameters; throws std::runtime_error with a
@@ -35,7 +41,8 @@ public:
 using MacSyncListenerFactory =
     std::function<std::unique_ptr<MacSyncListener>(const TlsPskParameters& parameters, MacSyncListenerEvents events)>;
 
-// Listeners on TlsListener, on any free port of `bindAddress` (empty: every interface).
-MacSyncListenerFactory tlsListenerFactory(std::string bindAddress = {});
+// Listeners on TlsListener, on any free port of `bindAddress` (empty: every interface), which
+// run the handshakes themselves within `limits`.
+MacSyncListenerFactory tlsListenerFactory(std::string bindAddress = {}, TlsListenerLimits limits = {});
 
 }  // namespace quorvel

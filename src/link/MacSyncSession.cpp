@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <system_error>
@@ -112,6 +113,7 @@ void MacSyncSession::runSession() {
     try {
         try {
             connection_.open(setup_.openTimeoutSeconds);
+            connection_.setReadDeadlines({setup_.messageTimeoutSeconds, setup_.transferTimeoutSeconds});
             const MacSyncMessage hello = connection_.expect(MacSyncMessage::Kind::hello);
             if (hello.version != MacSyncMessage::currentVersion) {
                 // The phone shows the reason; this computer reports nothing.
@@ -134,7 +136,9 @@ void MacSyncSession::runSession() {
             int received = 0;
             int expected = 0;
             for (;;) {
+                if (setup_.idle) setup_.idle->store(true);
                 const MacSyncMessage message = connection_.receive();
+                if (setup_.idle) setup_.idle->store(false);
                 switch (message.kind) {
                 case MacSyncMessage::Kind::have: {
                     const auto items = message.items.value_or(std::vector<MacSyncItem>{});
@@ -225,8 +229,8 @@ bool MacSyncSession::storeReceivedPhoto(const MacSyncMessage& message, const Uui
     if (!isLowerHexDigest(item.sha256) || item.byteCount < 1 || item.byteCount > kLargestOriginal)
         throw MacSyncError::protocolViolation();
     const std::string extension = asciiLower(put.fileExtension);
-    const auto libraryName = libraryFileName(put.capturedDate(), extension);
-    if (!put.capturedDate().hasISO8601Form() || !libraryName || !put.edit.modifiedDate().hasISO8601Form())
+    if (!put.capturedDate().hasISO8601Form() || !libraryFileName(put.capturedDate(), extension) ||
+        !put.edit.modifiedDate().hasISO8601Form())
         throw MacSyncError::protocolViolation();
 
     const std::filesystem::path incoming = setup_.libraryFolder / ".incoming";
@@ -236,13 +240,30 @@ bool MacSyncSession::storeReceivedPhoto(const MacSyncMessage& message, const Uui
     std::string digest;
     try {
         digest = receiveToFile(item.byteCount, connection_, part);
+    } catch (const std::system_error& error) {
+        // This computer could not write the file (a full disk, most often). The rest of the
+        // original has been read, so the phone, done sending, reads why and can tell its user;
+        // the session then ends, as the next original would meet the same disk.
+        removeQuietly(part);
+        try {
+            connection_.send(MacSyncMessage::failure(kMoveFailedText + error.code().message(), item.id));
+        } catch (const std::exception&) {
+        }
+        throw;
     } catch (...) {
         removeQuietly(part);
         throw;
     }
     if (digest != item.sha256) return rejectReceivedPhoto(kDamagedText, part, item.id);
-    if (!MacSyncServer::acceptedExtensions().contains(extension))
-        return rejectReceivedPhoto("Unsupported original type ." + extension + ".", part, item.id);
+    // The bytes decide the type, not the name the phone gave them.
+    const std::optional<std::string> contentExtension = originalExtension(part, extension);
+    if (!contentExtension) return rejectReceivedPhoto("Unsupported original type ." + extension + ".", part, item.id);
+    if (*contentExtension != extension) {
+        std::fprintf(stderr, "quorvel: link: an original sent as .%s holds .%s content and is stored as such\n",
+                     extension.c_str(), contentExtension->c_str());
+    }
+    const auto libraryName = libraryFileName(put.capturedDate(), *contentExtension);
+    if (!libraryName) throw MacSyncError::protocolViolation();
 
     // The same original already held: confirmed once the catalog is known to be saved.
     bool held = false;

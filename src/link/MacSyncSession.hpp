@@ -46,6 +46,13 @@ struct MacSyncSessionSetup {
     // Called on the session's thread after a new original's metadata was read, before the
     // catalog takes it; tests hold a session here to race another.
     std::function<void(const Uuid& photoID)> metadataRead;
+    // Set while the session waits for the phone's next message, cleared while it handles one;
+    // the server closes an idle session first when too many are open. None: not reported.
+    std::shared_ptr<std::atomic<bool>> idle;
+    // How long the phone may stay silent between messages, and inside a frame or an original
+    // (per read), before the session ends as timed out.
+    double messageTimeoutSeconds = 300;
+    double transferTimeoutSeconds = 30;
 };
 
 class MacSyncSession {

@@ -12,8 +12,9 @@ public:
 
     NetResult<void> handshake(std::chrono::milliseconds timeout) override { return connection_->handshake(timeout); }
     NetResult<void> send(std::span<const std::uint8_t> bytes) override { return connection_->send(bytes); }
-    NetResult<TlsConnection::Received> receive(std::span<std::uint8_t> buffer) override {
-        return connection_->receive(buffer);
+    NetResult<TlsConnection::Received> receive(std::span<std::uint8_t> buffer,
+                                               std::optional<std::chrono::milliseconds> timeout) override {
+        return connection_->receive(buffer, timeout);
     }
     void cancel() override { connection_->cancel(); }
     bool isCancelled() const override { return connection_->isCancelled(); }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace quorvel {
@@ -23,8 +24,10 @@ public:
     virtual NetResult<void> handshake(std::chrono::milliseconds timeout) = 0;
     // Writes all of `bytes`.
     virtual NetResult<void> send(std::span<const std::uint8_t> bytes) = 0;
-    // One read of 1 to `buffer.size()` bytes (never 0), or the end of the stream.
-    virtual NetResult<TlsConnection::Received> receive(std::span<std::uint8_t> buffer) = 0;
+    // One read of 1 to `buffer.size()` bytes (never 0), or the end of the stream; `timedOut`
+    // when nothing came within `timeout` (none: no deadline).
+    virtual NetResult<TlsConnection::Received> receive(std::span<std::uint8_t> buffer,
+                                                       std::optional<std::chrono::milliseconds> timeout) = 0;
     virtual void cancel() = 0;
     virtual bool isCancelled() const = 0;
 };

@@ -29,6 +29,7 @@
 //         for (const RAWHandoffItem& item : result->items) ...;
 //     });
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -52,10 +53,34 @@ struct HandoffListing {
     int pending = 0;
 };
 
-// An item read afresh for import, with its original's bytes (never empty).
+// An item's original, held open as the store checked it: a regular file (never reached through
+// a symbolic link) of 1 byte to `maximumBytes`. The import copies it from `path()`, which
+// names this very open file for as long as the object lives, so a file swapped in meanwhile
+// is never copied; it is never read into memory.
+class HandoffOriginal {
+public:
+    // The readers' limit: larger originals cannot be imported.
+    static constexpr std::int64_t maximumBytes = std::int64_t{1} << 30;
+
+    // Takes over `fd`.
+    HandoffOriginal(int fd, std::int64_t byteCount) : fd_(fd), byteCount_(byteCount) {}
+    ~HandoffOriginal();
+    HandoffOriginal(const HandoffOriginal&) = delete;
+    HandoffOriginal& operator=(const HandoffOriginal&) = delete;
+
+    std::filesystem::path path() const;
+    // The size when it was checked.
+    std::int64_t byteCount() const { return byteCount_; }
+
+private:
+    int fd_;
+    std::int64_t byteCount_;
+};
+
+// An item read afresh for import, with its original (never empty).
 struct LoadedHandoffItem {
     RAWHandoffItem item;
-    SharedBytes originalData;
+    std::shared_ptr<const HandoffOriginal> original;
 };
 
 struct RAWHandoffServices {
@@ -104,7 +129,8 @@ public:
     void writeRecipe(RAWHandoffRecipe recipe, Uuid photoID,
                      std::function<void(HandoffResult<RAWHandoffRecipe>)> completion);
 
-    // Reads the item afresh with its original; an empty original is invalidItem.
+    // Reads the item afresh and opens its original; an empty original is invalidItem, one over
+    // HandoffOriginal::maximumBytes fails as "File too large" (EFBIG).
     void loadItem(Uuid id, std::function<void(HandoffResult<LoadedHandoffItem>)> completion);
 
     // Blocks until every operation queued so far has run and posted its completion; the

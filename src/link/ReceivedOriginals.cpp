@@ -3,16 +3,21 @@
 #include "catalog/Catalog.hpp"
 #include "link/MacSyncConnection.hpp"
 #include "link/Sha256OfFile.hpp"
+#include "platform/codecs/ImageType.hpp"
 
 #include <openssl/evp.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
+#include <span>
+#include <vector>
 #include <stdexcept>
 #include <system_error>
 
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <initializer_list>
 #include <future>
 
 namespace quorvel {
@@ -83,11 +89,33 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Reads and drops `count` bytes of an original this computer cannot keep, so the stream stays
+// in step and the phone, done sending, reads the reply.
+void discard(std::int64_t count, MacSyncConnection& connection) {
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
+    while (count > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count, std::int64_t(buffer.size())));
+        count -= static_cast<std::int64_t>(connection.receiveInto(std::span(buffer.data(), want)));
+    }
+}
+
+}  // namespace
+
 std::string receiveToFile(std::int64_t byteCount, MacSyncConnection& connection, const std::filesystem::path& file) {
     std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
     if (!context) throw std::runtime_error("OpenSSL cannot compute a SHA-256");
     requireDigest(EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr));
-    WrittenFile out(file);
+    // Bytes of the original not yet taken from the connection.
+    std::int64_t unread = byteCount;
+    std::optional<WrittenFile> out;
+    try {
+        out.emplace(file);
+    } catch (const std::system_error&) {
+        discard(unread, connection);
+        throw;
+    }
     // Three stages run at once on three chunk buffers: chunk i is received while chunk i-1
     // is hashed and chunk i-2 is written. Each chunk is hashed before it is written, and
     // chunks are hashed and written in order; a buffer is reused only once its chunk is written.
@@ -105,22 +133,25 @@ std::string receiveToFile(std::int64_t byteCount, MacSyncConnection& connection,
     };
     const auto startWriting = [&out, &writing](const Chunk& chunk) {
         writing = std::async(std::launch::async, [&out, &chunk] {
-            out.write(chunk.bytes.data(), chunk.count);
-            out.startWriteback(chunk.offset, chunk.count);
+            out->write(chunk.bytes.data(), chunk.count);
+            out->startWriteback(chunk.offset, chunk.count);
         });
     };
     try {
-        std::int64_t remaining = byteCount;
         std::int64_t offset = 0;
         const Chunk* hashed = nullptr;  // the chunk being hashed, written next
-        for (int current = 0; remaining > 0; current = (current + 1) % 3) {
+        for (int current = 0; unread > 0; current = (current + 1) % 3) {
             Chunk& chunk = chunks[current];
             // Never more than is still due, so the next frame stays unread.
-            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, std::int64_t(kChunk)));
+            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(unread, std::int64_t(kChunk)));
             chunk.count = 0;
             chunk.offset = offset;
-            while (chunk.count < want)
-                chunk.count += connection.receiveInto(std::span(chunk.bytes.data() + chunk.count, want - chunk.count));
+            while (chunk.count < want) {
+                const std::size_t got =
+                    connection.receiveInto(std::span(chunk.bytes.data() + chunk.count, want - chunk.count));
+                chunk.count += got;
+                unread -= static_cast<std::int64_t>(got);
+            }
             settle(hashing);
             settle(writing);
             if (hashed) startWriting(*hashed);
@@ -128,7 +159,6 @@ std::string receiveToFile(std::int64_t byteCount, MacSyncConnection& connection,
                 requireDigest(EVP_DigestUpdate(context.get(), chunk.bytes.data(), chunk.count));
             });
             hashed = &chunk;
-            remaining -= static_cast<std::int64_t>(chunk.count);
             offset += static_cast<std::int64_t>(chunk.count);
         }
         settle(hashing);
@@ -137,13 +167,18 @@ std::string receiveToFile(std::int64_t byteCount, MacSyncConnection& connection,
             startWriting(*hashed);
             settle(writing);
         }
-    } catch (...) {
+        out->finish();
+    } catch (const std::system_error&) {
         // The stages use the file, the digest and the buffers: they finish before those go.
+        if (hashing.valid()) hashing.wait();
+        if (writing.valid()) writing.wait();
+        discard(unread, connection);
+        throw;
+    } catch (...) {
         if (hashing.valid()) hashing.wait();
         if (writing.valid()) writing.wait();
         throw;
     }
-    out.finish();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     requireDigest(EVP_DigestFinal_ex(context.get(), digest, &length));
@@ -171,6 +206,39 @@ std::optional<std::string> libraryFileName(Date capturedAt, std::string_view ext
     name += '.';
     for (const char c : extension) name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     return name;
+}
+
+std::optional<std::string> originalExtension(const std::filesystem::path& file, std::string_view claimedExtension) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Mapped, not read: a DNG's markers may lie anywhere in its first directory, and only the
+    // pages the sniffer touches are loaded.
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) return std::nullopt;
+    const ImageType type = sniffImageType(std::span(static_cast<const std::uint8_t*>(mapped), size));
+    ::munmap(mapped, size);
+    const auto claimed = [&](std::initializer_list<std::string_view> names) {
+        return std::find(names.begin(), names.end(), claimedExtension) != names.end();
+    };
+    switch (type) {
+    case ImageType::jpeg:
+        return std::string(claimed({"jpg", "jpeg"}) ? claimedExtension : "jpg");
+    case ImageType::dng:
+        return std::string("dng");
+    case ImageType::heif:
+        return std::string(claimed({"heic", "heif"}) ? claimedExtension : "heic");
+    case ImageType::avif:
+        return std::string(claimed({"heic", "heif"}) ? claimedExtension : "heif");
+    default:
+        return std::nullopt;
+    }
 }
 
 bool isAlreadyStored(const Catalog& catalog, const MacSyncItem& item) {

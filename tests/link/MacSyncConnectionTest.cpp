@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <optional>
@@ -262,6 +263,44 @@ TEST(MacSyncConnectionTest, CancelEndsAPendingReadAndStopsExactReadsBeforeTheirN
               }),
               Outcome(MacSyncError::Kind::closed));
     EXPECT_EQ(pair.transport->reads(), readsBefore);
+}
+
+TEST(MacSyncConnectionTest, ReadDeadlinesBoundThePauseBeforeAMessageAndEachReadInsideOne) {
+    const std::string ok = R"({"kind":"ok"})";
+    // Long enough that a read it bounded by mistake could not end before it.
+    constexpr double kLong = 20;
+    struct Row {
+        const char* label;
+        MacSyncConnection::ReadDeadlines deadlines;
+        std::string written;  // the peer then stays silent, without closing
+        bool raw;             // read as an original's bytes, not as a frame
+        Outcome outcome;
+    };
+    const std::vector<Row> rows{
+        {"silence before a message", {0.2, kLong}, "", false, MacSyncError::Kind::timedOut},
+        {"a header announcing 8 MiB, one byte, then silence", {kLong, 0.2}, header(8'388'608) + "{", false,
+         MacSyncError::Kind::timedOut},
+        {"half a header", {kLong, 0.2}, header(13).substr(0, 2), false, MacSyncError::Kind::timedOut},
+        {"silence inside an original", {kLong, 0.2}, "", true, MacSyncError::Kind::timedOut},
+        {"a whole message in time", {0.2, 0.2}, frame(ok), false, Kind::ok},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        Pair pair;
+        pair.connection->setReadDeadlines(row.deadlines);
+        writeAll(pair.peer, row.written);
+        const auto began = std::chrono::steady_clock::now();
+        const Outcome outcome = outcomeOf([&] {
+            if (!row.raw) return pair.connection->receive();
+            std::uint8_t buffer[16];
+            pair.connection->receiveInto(buffer);
+            return MacSyncMessage::ok();
+        });
+        EXPECT_EQ(outcome, row.outcome);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::duration<double>(kLong));
+        // A deadline missed ends the conversation.
+        EXPECT_EQ(pair.connection->isCancelled(), std::holds_alternative<MacSyncError::Kind>(row.outcome));
+    }
 }
 
 }  // namespace

@@ -1,226 +1,8 @@
-// Whole phone conversations against the real server: the TLS listener on 127.0.0.1, a real
-// catalog in a temporary library, real files and the real metadata reader. The phone is the
-// protocol module's test client, scripted on a thread of its own while the test thread runs
-// the main executor. Every conversation is bounded in time.
-#include "catalog/Catalog.hpp"
-#include "catalog/CatalogSQLite.hpp"
-#include "catalog/UneditedRecipe.hpp"
-#include "link/ListeningMacSyncServer.hpp"
-#include "link/MacSyncError.hpp"
-#include "link/MacSyncSession.hpp"
-#include "link/Sha256OfFile.hpp"
-#include "platform/concurrency/ManualExecutor.hpp"
-#include "platform/defaults/InMemoryUserDefaults.hpp"
-#include "link/MacSyncListener.hpp"
-#include "support/LinkTestClient.hpp"
-#include "support/TempFolder.hpp"
-#include "support/TemporaryHome.hpp"
-#include "support/TestImages.hpp"
-
-#include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <ctime>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <set>
-#include <string>
-#include <thread>
-#include <vector>
+// Whole phone conversations against the real server (see MacSyncSessionFixture.hpp).
+#include "MacSyncSessionFixture.hpp"
 
 namespace quorvel {
 namespace {
-
-namespace fs = std::filesystem;
-using testing::LinkTestClient;
-using testing::TempFolder;
-using Kind = MacSyncMessage::Kind;
-
-[[maybe_unused]] const auto& home = testing::temporaryHome();
-// Day folders and file names follow the local time zone; the tests fix it.
-[[maybe_unused]] const bool utc = [] {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-    return true;
-}();
-
-const std::string kCode = "WXYZ-2345-6789-ABCD";
-// 2025-07-03 14:05:09 UTC, in milliseconds since 1970.
-constexpr double kCaptured = 1'751'551'509'000.0;
-const std::string kDayFolder = "Originals/2025/2025-07-03/";
-
-std::string text(const testing::Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
-
-// The 1024 x 768 DNG is 1.5 MiB of raw data.
-std::string dngBytes(int width = 1024, int height = 768) {
-    testing::DngOptions options;
-    options.width = width;
-    options.height = height;
-    return text(testing::makeDng(options));
-}
-
-std::string jpegBytes() { return text(testing::makeJpeg(testing::testPattern(40, 30), 90)); }
-
-class MacSyncSessionTest : public ::testing::Test {
-public:
-    MacSyncSessionTest() {
-        CatalogServices catalogServices;
-        catalogServices.executor = &executor;
-        catalog = std::make_unique<Catalog>(std::move(catalogServices), library);
-        catalog->load();
-        defaults.setBool(ListeningMacSyncServer::enabledKey, true);
-    }
-
-    ~MacSyncSessionTest() override {
-        for (auto& client : clients) client->cancel();
-        if (server) {
-            EXPECT_TRUE(pumpUntil([&] { return server->runningSessionCount() == 0; }));
-        }
-        server.reset();
-        executor.drain();
-    }
-
-    void startServer(std::function<void(const Uuid&)> metadataRead = {}) {
-        MacSyncServerServices services{executor, defaults, library, tlsListenerFactory("127.0.0.1"), nullptr, {},
-                                       root / "code", std::string("Test Computer"),
-                                       [] { return std::optional(kCode); }};
-        services.catalog = catalog.get();
-        services.openTimeoutSeconds = 1;
-        services.metadataRead = std::move(metadataRead);
-        server = std::make_unique<ListeningMacSyncServer>(std::move(services));
-        server->setPhotoChanged([this](const Uuid& id) { changed.push_back(id); });
-        watch = server->didChange.connect([this] {
-            const auto last = activities.empty() ? std::nullopt : activities.back();
-            if (server->activity() != last) activities.push_back(server->activity());
-        });
-        server->start();
-        ASSERT_TRUE(pumpUntil([&] { return server->isListening(); }));
-    }
-
-    template <class Predicate>
-    bool pumpUntil(Predicate done, double seconds = 20) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            executor.drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        executor.drain();
-        return true;
-    }
-
-    // A connected phone; the fixture cuts it when a conversation overruns.
-    LinkTestClient& phone(const std::string& code = kCode) {
-        auto client = LinkTestClient::connect(*server->port(), code);
-        std::lock_guard lock(clientsMutex);
-        clients.push_back(std::move(client));
-        return *clients.back();
-    }
-
-    // Runs `script` as the phones while this thread serves the main executor, then waits for
-    // every session to end. Fails the test when either takes longer than 20 s.
-    void converse(const std::function<void()>& script) {
-        std::atomic<bool> done{false};
-        std::string error;
-        std::thread phones([&] {
-            try {
-                script();
-            } catch (const std::exception& e) {
-                error = std::string("phone: ") + e.what();
-            }
-            done = true;
-        });
-        if (!pumpUntil([&] { return done.load(); })) {
-            ADD_FAILURE() << "the conversation did not finish in time";
-            std::lock_guard lock(clientsMutex);
-            for (auto& client : clients) client->cancel();
-        }
-        phones.join();
-        EXPECT_EQ(error, "");
-        EXPECT_TRUE(pumpUntil([&] { return server->runningSessionCount() == 0; }));
-    }
-
-    // The photo a put announces for `bytes`.
-    MacSyncPhoto photoOf(const std::string& bytes, const std::string& extension = "dng",
-                         std::optional<Uuid> id = std::nullopt) {
-        const auto file = root / "hashed";
-        testing::writeText(file, bytes);
-        const auto digest = sha256OfFile(file);
-        MacSyncPhoto photo;
-        photo.item = {id.value_or(Uuid::random()), digest.sha256, digest.byteCount};
-        photo.capturedAt = kCaptured;
-        photo.format = CaptureFormat::bayerRAW;
-        photo.fileExtension = extension;
-        photo.edit = {uneditedLookRecipe(), kCaptured + 60'000, "Test Phone"};
-        return photo;
-    }
-
-    // A photo received in an earlier session, with its file in the library.
-    MacSyncItem heldPhoto(const std::string& name, const std::string& bytes) {
-        const auto file = library / name;
-        testing::writeText(file, bytes);
-        const auto put = photoOf(bytes);
-        CatalogPhoto photo;
-        photo.id = put.item.id;
-        photo.path = file.string();
-        photo.filename = name;
-        photo.isManaged = true;
-        photo.fileSize = put.item.byteCount;
-        photo.syncSHA256 = put.item.sha256;
-        EXPECT_TRUE(catalog->addPhotos({photo}, Uuid::random(), false).empty());
-        return put.item;
-    }
-
-    std::set<std::string> filesUnder(const std::string& folder) const {
-        std::set<std::string> names;
-        if (!fs::exists(library / folder)) return names;
-        for (const auto& entry : fs::recursive_directory_iterator(library / folder))
-            if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), library).string());
-        return names;
-    }
-
-    ManualExecutor executor;
-    InMemoryUserDefaults defaults;
-    TempFolder root;
-    fs::path library = root / "Library";
-    std::unique_ptr<Catalog> catalog;
-    std::unique_ptr<ListeningMacSyncServer> server;
-    std::mutex clientsMutex;
-    std::vector<std::unique_ptr<LinkTestClient>> clients;
-    std::vector<Uuid> changed;
-    std::vector<std::optional<std::string>> activities;
-    Connection watch;
-};
-
-void sendPut(LinkTestClient& client, const MacSyncPhoto& photo, const std::string& bytes) {
-    client.send(MacSyncMessage::put(photo));
-    client.sendRaw(std::string_view(bytes));
-}
-
-// The computer ends the conversation without a word: the next read finds the stream closed.
-bool endedByComputer(LinkTestClient& client) {
-    try {
-        client.receive();
-        return false;
-    } catch (const MacSyncError& error) {
-        return error.kind() == MacSyncError::Kind::closed || error.kind() == MacSyncError::Kind::connection;
-    }
-}
-
-bool contains(const std::vector<std::optional<std::string>>& lines, const std::string& line) {
-    for (const auto& entry : lines)
-        if (entry == line) return true;
-    return false;
-}
 
 TEST_F(MacSyncSessionTest, FullSessionFilesTheOriginalAndReportsEachStep) {
     startServer();
@@ -312,19 +94,40 @@ TEST_F(MacSyncSessionTest, GreetingsAndBrokenConversationsSetTheStatusLine) {
              EXPECT_THROW(test.phone("ABCD-EFGH-JKMN-PQ23"), MacSyncError);
          },
          "A device tried to connect with the wrong code.", std::nullopt},
+        {"another pairing code again within the minute",
+         [](MacSyncSessionTest& test) {
+             test.clockNow = test.clockNow + 59;
+             EXPECT_THROW(test.phone("ABCD-EFGH-JKMN-PQ23"), MacSyncError);
+         },
+         std::nullopt, std::nullopt},
+        {"another pairing code a minute after the line",
+         [](MacSyncSessionTest& test) {
+             test.clockNow = test.clockNow + 1;
+             EXPECT_THROW(test.phone("ABCD-EFGH-JKMN-PQ23"), MacSyncError);
+         },
+         "A device tried to connect with the wrong code.", std::nullopt},
+        // Strangers that never finish a handshake change nothing on screen.
         {"a silent TCP client",
          [](MacSyncSessionTest& test) {
-             const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-             sockaddr_in address{};
-             address.sin_family = AF_INET;
-             address.sin_port = htons(*test.server->port());
-             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-             ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             const int fd = plainConnect(*test.server->port());
              char byte;
              EXPECT_LE(::read(fd, &byte, 1), 0);  // the computer gives up after its time-out
              ::close(fd);
          },
-         "iPhone disconnected. It will continue next time.", std::nullopt},
+         std::nullopt, std::nullopt},
+        {"a port scan",
+         [](MacSyncSessionTest& test) { ::close(plainConnect(*test.server->port())); },
+         std::nullopt, std::nullopt},
+        {"an HTTP request",
+         [](MacSyncSessionTest& test) {
+             const int fd = plainConnect(*test.server->port());
+             const std::string_view request = "GET / HTTP/1.1\r\nHost: computer\r\n\r\n";
+             EXPECT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+             char byte;
+             EXPECT_LE(::read(fd, &byte, 1), 0);
+             ::close(fd);
+         },
+         std::nullopt, std::nullopt},
         {"version 2",
          [&](MacSyncSessionTest& test) {
              auto& client = test.phone();
@@ -405,6 +208,8 @@ TEST_F(MacSyncSessionTest, EachPutIsFiledAnsweredOrEndsTheSession) {
     startServer();
     const std::string jpeg = jpegBytes();
     const std::string damaged = "damaged " + jpeg;
+    const std::string png = text(testing::makePng(40, 30));
+    const auto pngItem = photoOf(png, "png").item;
     std::string upper = photoOf(jpeg).item.sha256;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
@@ -428,7 +233,11 @@ TEST_F(MacSyncSessionTest, EachPutIsFiledAnsweredOrEndsTheSession) {
         {"cut after half the bytes", [](MacSyncPhoto&) {}, jpeg.substr(0, jpeg.size() / 2), {}},
         {"damaged bytes", [&](MacSyncPhoto& p) { p.item.byteCount = static_cast<std::int64_t>(damaged.size()); },
          damaged, "A photo arrived damaged. It will be sent again."},
-        {"png", [](MacSyncPhoto& p) { p.fileExtension = "png"; }, jpeg, "Unsupported original type .png."},
+        {"png", [&](MacSyncPhoto& p) {
+             p.fileExtension = "png";
+             p.item = pngItem;
+         },
+         png, "Unsupported original type .png."},
         {"JPG with negative sizes", [](MacSyncPhoto& p) {
              p.fileExtension = "JPG";
              p.format = CaptureFormat::processed;

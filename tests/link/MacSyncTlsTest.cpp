@@ -59,8 +59,18 @@ struct Server {
     std::uint16_t port = 0;
 };
 
+// The server end before its handshake, which the listener would otherwise run itself.
+struct BareServer {
+    std::unique_ptr<MacSyncConnection> accept() {
+        auto connection = listener.next(macSyncParameters(kCode));
+        return connection ? std::make_unique<MacSyncConnection>(std::move(connection)) : nullptr;
+    }
+    testing::PlainListener listener;
+    std::uint16_t port = listener.port();
+};
+
 TEST(MacSyncTlsTest, OpenAgainstASilentPeerTimesOutAfterTheDeadlineAndCancels) {
-    Server server;
+    BareServer server;
     ASSERT_NE(server.port, 0);
     const int silent = plainConnect(server.port);
     ASSERT_GE(silent, 0);
@@ -81,7 +91,7 @@ TEST(MacSyncTlsTest, OpenAgainstASilentPeerTimesOutAfterTheDeadlineAndCancels) {
 }
 
 TEST(MacSyncTlsTest, OpenRejectsAnotherCodeAtOnceAndEndsAsClosedWhenCancelled) {
-    Server server;
+    BareServer server;
     ASSERT_NE(server.port, 0);
     {
         auto client = std::async(std::launch::async, [&] {

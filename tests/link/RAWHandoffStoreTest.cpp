@@ -431,8 +431,36 @@ TEST_F(HandoffStoreTest, LoadItemReadsTheItemAfreshWithItsOriginal) {
     ASSERT_TRUE(loaded) << loaded.failure().description();
     EXPECT_EQ(loaded->item.id, id);
     EXPECT_EQ(loaded->item.edit, recipeAt(2000, 1.5));
-    ASSERT_TRUE(loaded->originalData);
-    EXPECT_EQ(std::string(loaded->originalData->begin(), loaded->originalData->end()), "RAW bytes");
+    ASSERT_TRUE(loaded->original);
+    EXPECT_EQ(loaded->original->byteCount(), 9);
+    EXPECT_EQ(readText(loaded->original->path()), "RAW bytes");
+    // The import copies the file that was checked, even when another takes its name meanwhile.
+    fs::remove(folderOf(id) / "IMG_0001.DNG");
+    writeText(folderOf(id) / "IMG_0001.DNG", "other bytes");
+    EXPECT_EQ(readText(loaded->original->path()), "RAW bytes");
+}
+
+TEST_F(HandoffStoreTest, OriginalsAreSizedNotReadAndOverOneGibibyteRefused) {
+    // Sparse files: the sizes cost no disk and, read whole, would cost a gibibyte of memory.
+    const struct {
+        const char* label;
+        std::uintmax_t size;
+        bool loads;
+    } cases[] = {{"exactly 1 GiB", std::uintmax_t{1} << 30, true}, {"one byte more", (std::uintmax_t{1} << 30) + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Uuid id = uuid(1);
+        writeItem(folderOf(id), infoAt(1000));
+        fs::resize_file(folderOf(id) / "IMG_0001.DNG", c.size);
+        const auto loaded = load(id);
+        if (c.loads) {
+            ASSERT_TRUE(loaded) << loaded.failure().description();
+            EXPECT_EQ(loaded->original->byteCount(), static_cast<std::int64_t>(c.size));
+        } else {
+            ASSERT_FALSE(loaded);
+            EXPECT_EQ(loaded.failure().fileSystemError(), std::errc::file_too_large);
+        }
+    }
 }
 
 TEST_F(HandoffStoreTest, LinksAndFilesOfTheWrongKindAreInvalidItems) {

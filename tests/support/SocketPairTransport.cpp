@@ -1,5 +1,6 @@
 #include "support/SocketPairTransport.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,10 +28,17 @@ NetResult<void> SocketPairTransport::send(std::span<const std::uint8_t> bytes) {
     return {};
 }
 
-NetResult<TlsConnection::Received> SocketPairTransport::receive(std::span<std::uint8_t> buffer) {
+NetResult<TlsConnection::Received> SocketPairTransport::receive(std::span<std::uint8_t> buffer,
+                                                                std::optional<std::chrono::milliseconds> timeout) {
     ++reads_;
     for (;;) {
         if (cancelled_.load()) return NetError{NetErrorKind::closed, "the connection was cancelled"};
+        if (timeout) {
+            pollfd entry{fd_, POLLIN, 0};
+            const int ready = ::poll(&entry, 1, static_cast<int>(timeout->count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) return NetError{NetErrorKind::timedOut, "the peer sent nothing in time"};
+        }
         const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return NetError{NetErrorKind::other, std::strerror(errno)};

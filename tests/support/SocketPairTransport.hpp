@@ -19,7 +19,8 @@ public:
 
     NetResult<void> handshake(std::chrono::milliseconds) override { return {}; }
     NetResult<void> send(std::span<const std::uint8_t> bytes) override;
-    NetResult<TlsConnection::Received> receive(std::span<std::uint8_t> buffer) override;
+    NetResult<TlsConnection::Received> receive(std::span<std::uint8_t> buffer,
+                                               std::optional<std::chrono::milliseconds> timeout) override;
     void cancel() override;
     bool isCancelled() const override { return cancelled_.load(); }
 

@@ -32,6 +32,8 @@ namespace {
 struct BioSocket {
     int fd = -1;
     int lastErrno = 0;
+    // Some byte has come from the peer.
+    bool heard = false;
 };
 
 int bioWrite(BIO* bio, const char* data, int length) {
@@ -51,6 +53,7 @@ int bioRead(BIO* bio, char* data, int length) {
     auto* socket = static_cast<BioSocket*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
     const ssize_t read = ::recv(socket->fd, data, static_cast<std::size_t>(length), 0);
+    if (read > 0) socket->heard = true;
     if (read >= 0) return static_cast<int>(read);
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
         BIO_set_retry_read(bio);
@@ -111,6 +114,8 @@ public:
         if (bio == nullptr) return openSslRefused("cannot make a socket BIO");
         BIO_set_data(bio, &socket_);
         SSL_set_bio(ssl_, bio, bio);
+        // The server's key callback marks this when the peer names an identity.
+        SSL_set_app_data(ssl_, &keyOffered_);
         if (context_->role() == TlsRole::server) {
             SSL_set_accept_state(ssl_);
         } else {
@@ -120,6 +125,7 @@ public:
     }
 
     NetResult<void> handshake(std::chrono::milliseconds timeout) {
+        if (established_) return {};
         const Clock::time_point deadline = Clock::now() + timeout;
         auto result = drive([this] { return SSL_do_handshake(ssl_); }, deadline);
         if (!result) {
@@ -129,6 +135,27 @@ public:
         established_ = true;
         return {};
     }
+
+    NetResult<HandshakeStep> stepHandshake() {
+        if (established_) return HandshakeStep::done;
+        if (failed_) return NetError{NetErrorKind::other, "the connection failed earlier"};
+        if (cancelled_.load()) return NetError{NetErrorKind::closed, "the connection was cancelled"};
+        ERR_clear_error();
+        socket_.lastErrno = 0;
+        const int returned = SSL_do_handshake(ssl_);
+        if (returned == 1) {
+            established_ = true;
+            return HandshakeStep::done;
+        }
+        const int error = SSL_get_error(ssl_, returned);
+        if (error == SSL_ERROR_WANT_READ) return HandshakeStep::wantRead;
+        if (error == SSL_ERROR_WANT_WRITE) return HandshakeStep::wantWrite;
+        failed_ = true;
+        return classify(error);
+    }
+
+    bool peerOfferedKey() const { return keyOffered_; }
+    bool handshakeBegun() const { return socket_.heard; }
 
     NetResult<void> send(std::span<const std::uint8_t> bytes) {
         std::size_t offset = 0;
@@ -143,10 +170,12 @@ public:
         return {};
     }
 
-    NetResult<Received> receive(std::span<std::uint8_t> buffer) {
+    NetResult<Received> receive(std::span<std::uint8_t> buffer, std::optional<std::chrono::milliseconds> timeout) {
         QUORVEL_CHECK(!buffer.empty());
         std::size_t read = 0;
-        auto result = drive([&] { return SSL_read_ex(ssl_, buffer.data(), buffer.size(), &read); }, std::nullopt);
+        std::optional<Clock::time_point> deadline;
+        if (timeout) deadline = Clock::now() + *timeout;
+        auto result = drive([&] { return SSL_read_ex(ssl_, buffer.data(), buffer.size(), &read); }, deadline);
         if (!result) {
             if (result.error().kind == NetErrorKind::closed && !cancelled_.load()) return Received{0, true};
             return result.error();
@@ -234,6 +263,7 @@ private:
     std::atomic<bool> cancelled_{false};
     bool established_ = false;
     bool failed_ = false;
+    bool keyOffered_ = false;
 };
 
 TlsConnection::TlsConnection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -270,9 +300,13 @@ NetResult<std::unique_ptr<TlsConnection>> TlsConnection::connect(const std::stri
 
 NetResult<void> TlsConnection::handshake(std::chrono::milliseconds timeout) { return impl_->handshake(timeout); }
 NetResult<void> TlsConnection::send(std::span<const std::uint8_t> bytes) { return impl_->send(bytes); }
-NetResult<TlsConnection::Received> TlsConnection::receive(std::span<std::uint8_t> buffer) {
-    return impl_->receive(buffer);
+NetResult<TlsConnection::Received> TlsConnection::receive(std::span<std::uint8_t> buffer,
+                                                          std::optional<std::chrono::milliseconds> timeout) {
+    return impl_->receive(buffer, timeout);
 }
+NetResult<TlsConnection::HandshakeStep> TlsConnection::stepHandshake() { return impl_->stepHandshake(); }
+bool TlsConnection::peerOfferedKey() const { return impl_->peerOfferedKey(); }
+bool TlsConnection::handshakeBegun() const { return impl_->handshakeBegun(); }
 void TlsConnection::cancel() { impl_->cancel(); }
 bool TlsConnection::isCancelled() const { return impl_->isCancelled(); }
 TlsConnection::Session TlsConnection::session() const { return impl_->session(); }

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -70,13 +71,27 @@ public:
     TlsConnection& operator=(const TlsConnection&) = delete;
 
     // Runs the handshake until it completes, fails, or `timeout` has passed (then `timedOut`,
-    // and the connection is cancelled).
+    // and the connection is cancelled). Succeeds at once when the handshake is already done.
     NetResult<void> handshake(std::chrono::milliseconds timeout);
+
+    // One step of the handshake that never waits, for a caller that waits on many sockets at
+    // once (the listener): `done`, or what the socket must become ready for before the next
+    // step. A failure is final.
+    enum class HandshakeStep { done, wantRead, wantWrite };
+    NetResult<HandshakeStep> stepHandshake();
+    // Server end: the peer got as far as naming a pre-shared-key identity, so a handshake that
+    // fails afterwards failed on the key itself (another pairing code), not on a peer that
+    // speaks no TLS or no PSK at all.
+    bool peerOfferedKey() const;
+    // The handshake has taken a first message from the peer (a peer that connected and said
+    // nothing has not).
+    bool handshakeBegun() const;
     // Writes all of `bytes`; returns when OpenSSL has handed them to the socket.
     NetResult<void> send(std::span<const std::uint8_t> bytes);
-    // One read of between 1 and `buffer.size()` bytes (which must not be 0); waits as long as
-    // it takes unless cancelled.
-    NetResult<Received> receive(std::span<std::uint8_t> buffer);
+    // One read of between 1 and `buffer.size()` bytes (which must not be 0); waits until
+    // `timeout` when one is given (then `timedOut`), else as long as it takes unless cancelled.
+    NetResult<Received> receive(std::span<std::uint8_t> buffer,
+                                std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     // Shuts the socket down in both directions; safe from any thread, idempotent.
     void cancel();
 

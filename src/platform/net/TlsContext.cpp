@@ -18,6 +18,9 @@ const TlsContext* contextOf(SSL* ssl) {
 // Hands out the key only for our identity; any other identity gets no key, so the handshake
 // ends with an alert (there is no certificate to fall back on).
 unsigned int serverKey(SSL* ssl, const char* identity, unsigned char* key, unsigned int maxKeyLength) {
+    // The peer speaks our kind of TLS and names an identity: from here a failed handshake is a
+    // wrong key (or identity), which the computer reports, unlike a port scan.
+    if (auto* offered = static_cast<bool*>(SSL_get_app_data(ssl))) *offered = true;
     const TlsContext* context = contextOf(ssl);
     if (context == nullptr || identity == nullptr) return 0;
     const TlsPskParameters& parameters = context->parameters();

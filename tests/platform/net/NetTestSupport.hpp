@@ -1,6 +1,12 @@
 #pragma once
 // A loopback listener whose accepted connections a test takes one by one.
+#include "platform/net/TlsConnection.hpp"
 #include "platform/net/TlsListener.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -15,9 +21,9 @@ namespace quorvel::testing {
 class LoopbackListener {
 public:
     explicit LoopbackListener(const TlsPskParameters& parameters, std::string address = "127.0.0.1",
-                              std::uint16_t port = 0)
+                              std::uint16_t port = 0, TlsListenerLimits limits = {})
         : events_(std::make_shared<Events>()),
-          listener_(parameters, callbacks(events_), std::move(address), port) {
+          listener_(parameters, callbacks(events_), std::move(address), port, limits) {
         listener_.start();
     }
     ~LoopbackListener() {
@@ -44,6 +50,16 @@ public:
         return connection;
     }
     void stop() { listener_.stop(); }
+    int handshakesInProgress() const { return listener_.handshakesInProgress(); }
+    int keyRejections() {
+        std::lock_guard lock(events_->mutex);
+        return events_->keyRejections;
+    }
+    // Connections handed over so far and not yet taken.
+    std::size_t acceptedCount() {
+        std::lock_guard lock(events_->mutex);
+        return events_->accepted.size();
+    }
     bool waitCancelled() {
         std::unique_lock lock(events_->mutex);
         return events_->changed.wait_for(lock, std::chrono::seconds(10),
@@ -58,6 +74,7 @@ private:
         std::optional<std::uint16_t> port;
         std::optional<std::string> failure;
         bool cancelled = false;
+        int keyRejections = 0;
         std::deque<std::unique_ptr<TlsConnection>> accepted;
     };
 
@@ -75,11 +92,46 @@ private:
                 [update](std::unique_ptr<TlsConnection> connection) {
                     update([&](Events& e) { e.accepted.push_back(std::move(connection)); });
                 },
+            .keyRejected = [update] { update([](Events& e) { ++e.keyRejections; }); },
         };
     }
 
     std::shared_ptr<Events> events_;
     TlsListener listener_;
+};
+
+// A bare TCP listener on loopback, so the server end's handshake is the test's own to run.
+class PlainListener {
+public:
+    PlainListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 16) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~PlainListener() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    PlainListener(const PlainListener&) = delete;
+    PlainListener& operator=(const PlainListener&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // The server end of the next connection, its handshake not yet run.
+    std::unique_ptr<TlsConnection> next(const TlsPskParameters& parameters) {
+        const int accepted = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (accepted < 0) return nullptr;
+        auto connection = TlsConnection::adopt(accepted, TlsRole::server, parameters);
+        return connection ? std::move(*connection) : nullptr;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
 };
 
 }  // namespace quorvel::testing

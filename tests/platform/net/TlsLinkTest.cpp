@@ -21,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::LoopbackListener;
+using testing::PlainListener;
 
 TlsPskParameters parametersWithKey(std::uint8_t fill) {
     TlsPskParameters parameters;
@@ -116,9 +117,8 @@ TEST(TlsLink, HandshakesWithGoodAndBadPeers) {
         {"peer closes mid-handshake", Peer::closesMidHandshake, server, 10s, NetErrorKind::closed},
     };
 
-    LoopbackListener listener(server);
-    const std::optional<std::uint16_t> port = listener.waitReady();
-    ASSERT_TRUE(port.has_value()) << listener.failure().value_or("");
+    PlainListener listener;
+    const std::optional<std::uint16_t> port = listener.port();
     ASSERT_NE(*port, 0);
 
     for (const auto& c : cases) {
@@ -158,7 +158,7 @@ TEST(TlsLink, HandshakesWithGoodAndBadPeers) {
             }
         }
 
-        std::unique_ptr<TlsConnection> accepted = listener.nextConnection();
+        std::unique_ptr<TlsConnection> accepted = listener.next(server);
         ASSERT_TRUE(accepted);
         const auto began = std::chrono::steady_clock::now();
         const NetResult<void> done = accepted->handshake(c.serverDeadline);
