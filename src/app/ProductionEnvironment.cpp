@@ -39,6 +39,16 @@ public:
         const VisionService* vision = loaded();
         return vision ? vision->foregroundMask(image) : std::nullopt;
     }
+    std::optional<Image> personMaskWithFaces(const Image& image, MaskQuality quality,
+                                             const std::vector<VisionFace>& faces) const override {
+        const VisionService* vision = loaded();
+        return vision ? vision->personMaskWithFaces(image, quality, faces) : std::nullopt;
+    }
+    std::optional<Image> foregroundMaskWithFaces(const Image& image,
+                                                 const std::vector<VisionFace>& faces) const override {
+        const VisionService* vision = loaded();
+        return vision ? vision->foregroundMaskWithFaces(image, faces) : std::nullopt;
+    }
 
 private:
     const VisionService* loaded() const {

@@ -73,18 +73,34 @@ struct RenderResult {
     PixelSize uprightSize;
 };
 
+// Whose picture a portrait step works on: the photo and geometry its face decision is kept
+// under, and its mask source (made only when that decision is not kept yet; may throw).
+struct PortraitSubject {
+    Uuid photo;
+    FrameAspect aspect = FrameAspect::native;
+    std::optional<CropBox> crop;
+    std::function<Image()> maskSource;
+    std::stop_token stop;
+};
+
 // The portrait steps of the pipeline. The defaults pass the image through until the subject
-// mask and studio work supplies real ones.
+// mask and studio work supplies real ones. With a subject, the steps use that photo's one
+// face decision; without one (null) they look at the image itself.
 class PortraitStages {
 public:
     virtual ~PortraitStages() = default;
     // A studio look without aperture; nothing keeps the image.
-    virtual std::optional<Image> studio(const Image& image, PhotoLook look, double strength, bool accurate) const;
+    virtual std::optional<Image> studio(const Image& image, PhotoLook look, double strength, bool accurate,
+                                        const PortraitSubject* subject = nullptr) const;
     // Subject mask, background blur and (for a studio look) relight, given the mattes.
     virtual Image depthOfField(const Image& image, const LookRecipe& recipe, const DepthMattes& mattes,
-                               bool accurate) const;
+                               bool accurate, const PortraitSubject* subject = nullptr) const;
     // The look previews' portrait step, at fast quality and without mattes.
-    virtual Image lookPreview(const Image& image, const LookRecipe&) const { return image; }
+    virtual Image lookPreview(const Image& image, const LookRecipe&, const PortraitSubject* = nullptr) const {
+        return image;
+    }
+    // Forgets kept face decisions (the renderer's cache purge).
+    virtual void purge() const {}
 };
 
 // The local-mask step. `maskSource` builds the mask source image only when asked for it.
@@ -152,7 +168,13 @@ public:
     // (reduced). A recipe version other than the current one or an invalid size returns the
     // image unchanged; an `edge` below 1 or not finite skips the resizing; a failing look
     // returns the portrait step's image. Never throws.
-    Image applyLook(const Image& image, const LookRecipe& recipe, double edge) const;
+    // With `subject`, the portrait step uses that photo's face decision (see PortraitStages).
+    Image applyLook(const Image& image, const LookRecipe& recipe, double edge,
+                    const PortraitSubject* subject = nullptr) const;
+    // The portrait subject of a render of `photo` with `recipe`'s geometry; its mask source
+    // is `maskSourceImage` at preview size. It refers to `photo`, which must outlive it.
+    PortraitSubject portraitSubject(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                    std::stop_token stop = {}) const;
 
     // A materialised base: images of this layer are bitmaps already, so this is the base.
     static std::optional<PreviewBase> materialize(const PreviewBase& base) { return base; }

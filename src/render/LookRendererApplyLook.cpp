@@ -14,7 +14,8 @@
 
 namespace quorvel {
 
-Image LookRenderer::applyLook(const Image& input, const LookRecipe& recipe, double edge) const {
+Image LookRenderer::applyLook(const Image& input, const LookRecipe& recipe, double edge,
+                              const PortraitSubject* subject) const {
     // 1.
     if (recipe.version != LookRecipe::currentVersion || input.isEmpty()) return input;
     try {
@@ -31,7 +32,7 @@ Image LookRenderer::applyLook(const Image& input, const LookRecipe& recipe, doub
         if (scale < 1) image = imaging::scale(image, scale, imaging::ScaleQuality::lanczos);
     }
     // 4.
-    const Image portrait = portraitStages->lookPreview(image, recipe);
+    const Image portrait = portraitStages->lookPreview(image, recipe, subject);
     image = portrait;
     // 5. A look preview has no file to read properties from.
     const double ev = std::isfinite(recipe.exposure) ? std::clamp(recipe.exposure, -2.0, 2.0) : 0.0;

@@ -92,8 +92,10 @@ std::shared_ptr<LookRenderer> LookRenderer::makeProduction(std::shared_ptr<const
                                                            std::shared_ptr<RawDecoder> rawDecoder) {
     if (!vision) vision = std::make_shared<NoVisionService>();
     auto renderer = std::make_shared<LookRenderer>(std::move(rawDecoder));
-    renderer->portraitStages = std::make_shared<VisionPortraitStages>(vision);
-    renderer->localMasks = std::make_shared<UserMaskStage>(std::move(vision));
+    // One face decision per photo for the portrait steps and the local masks alike.
+    auto decisions = std::make_shared<const FaceDecisions>(vision);
+    renderer->portraitStages = std::make_shared<VisionPortraitStages>(vision, decisions);
+    renderer->localMasks = std::make_shared<UserMaskStage>(std::move(vision), std::move(decisions));
     return renderer;
 }
 

@@ -25,9 +25,12 @@
 
 namespace quorvel {
 
-std::optional<Image> PortraitStages::studio(const Image&, PhotoLook, double, bool) const { return std::nullopt; }
+std::optional<Image> PortraitStages::studio(const Image&, PhotoLook, double, bool, const PortraitSubject*) const {
+    return std::nullopt;
+}
 
-Image PortraitStages::depthOfField(const Image& image, const LookRecipe&, const DepthMattes&, bool) const {
+Image PortraitStages::depthOfField(const Image& image, const LookRecipe&, const DepthMattes&, bool,
+                                   const PortraitSubject*) const {
     return image;
 }
 
@@ -46,6 +49,17 @@ void LookRenderer::purgeCaches() const {
     RenderEffects::purgeGrainCache();
     forgetLookStageResults();
     localMasks->purge();
+    portraitStages->purge();
+}
+
+PortraitSubject LookRenderer::portraitSubject(const CapturedPhoto& photo, const LookRecipe& recipe,
+                                              std::stop_token stop) const {
+    LookRecipe geometry;
+    geometry.aspect = recipe.aspect;
+    geometry.crop = recipe.crop;
+    return PortraitSubject{photo.id, recipe.aspect, recipe.crop,
+                           [this, &photo, geometry, stop] { return maskSourceImage(photo, geometry, true, stop); },
+                           stop};
 }
 
 bool LookRenderer::cachesPreviewBasesFrom(const UserDefaults& defaults) {
@@ -380,17 +394,21 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
     // 8. Final dimensions.
     const PixelSize size = validatedPixelSize(image.extent());
     // 9. Portrait.
+    // Every size of the photo uses the face decision made on its mask source.
     const bool accurate = !maximumEdge.has_value();
     if (!recipe.aperture) {
         if (isStudioLook(recipe.look)) {
             step("studio");
-            if (auto lit = portraitStages->studio(image, recipe.look, recipe.strength, accurate)) image = *lit;
+            const PortraitSubject subject = portraitSubject(photo, recipe, stop);
+            if (auto lit = portraitStages->studio(image, recipe.look, recipe.strength, accurate, &subject))
+                image = *lit;
         }
     } else {
         step("depthOfField");
         const DepthMattes mattes = depthMattes(photo, recipe, base->uprightSize.width, base->uprightSize.height,
                                                image.extent());
-        image = portraitStages->depthOfField(image, recipe, mattes, accurate);
+        const PortraitSubject subject = portraitSubject(photo, recipe, stop);
+        image = portraitStages->depthOfField(image, recipe, mattes, accurate, &subject);
     }
     // 10. Look exposure.
     if (lookExposure != 0) {

@@ -128,14 +128,17 @@ RenderService::LookPreviews RenderService::lookPreviews(const CatalogPhoto& phot
     base.look = PhotoLook::natural;
     Image picture;
     Bitmap draftBitmap;
+    std::optional<CapturedPhoto> captured;
     try {
-        const CapturedPhoto captured = capturedPhoto(photo);
-        DraftPreview preview = draft(captured, base, kLookPreviewEdge, stop);
+        captured = capturedPhoto(photo);
+        DraftPreview preview = draft(*captured, base, kLookPreviewEdge, stop);
         picture = pictureOf(preview);
         draftBitmap = Bitmap{std::move(preview.rgba), preview.pixelWidth, preview.pixelHeight};
     } catch (...) {
         return {};
     }
+    // The tiles make the same face decision as every other render of the photo.
+    const PortraitSubject subject = renderer->portraitSubject(*captured, base, stop);
 
     LookPreviews result, batch;
     for (const PhotoLook look : looks) {
@@ -144,7 +147,8 @@ RenderService::LookPreviews RenderService::lookPreviews(const CatalogPhoto& phot
             result[look] = draftBitmap;
         } else {
             try {
-                const Image applied = renderer->applyLook(picture, lookOnlyRecipe(look), kLookPreviewLookEdge);
+                const Image applied =
+                    renderer->applyLook(picture, lookOnlyRecipe(look), kLookPreviewLookEdge, &subject);
                 if (applied.isEmpty()) continue;
                 result[look] = bitmapOf(applied);
             } catch (...) {

@@ -35,7 +35,9 @@ std::size_t UserMaskStage::KeyHash::operator()(const Key& key) const {
     return seed;
 }
 
-UserMaskStage::UserMaskStage(std::shared_ptr<const VisionService> vision) : vision_(std::move(vision)) {
+UserMaskStage::UserMaskStage(std::shared_ptr<const VisionService> vision,
+                             std::shared_ptr<const FaceDecisions> decisions)
+    : vision_(std::move(vision)), decisions_(std::move(decisions)) {
     QUORVEL_CHECK(vision_ != nullptr);
 }
 
@@ -72,15 +74,21 @@ UserMaskStage::Entry UserMaskStage::segmentationMask(UserMaskKind kind, const Im
                                                      FrameAspect aspect, const std::optional<CropBox>& crop) const {
     const Key k = key(photo, aspect, crop, kind);
     if (std::optional<Entry> hit = cachedMask(k)) return *hit;
-    // 2. The raw mask.
+    // 2. The raw mask, seeded from the photo's face decision when there is one.
+    std::shared_ptr<const VisionService> vision = vision_;
+    if (decisions_ && (kind == UserMaskKind::subject || kind == UserMaskKind::people)) {
+        if (std::optional<FaceDecisions::UnitFaces> faces =
+                decisions_->decide(FaceDecisions::key(photo, aspect, crop), [&] { return s; }))
+            vision = std::make_shared<DecidedFacesVision>(*vision_, std::move(*faces));
+    }
     std::optional<Image> r;
     switch (kind) {
     case UserMaskKind::subject:
-        if (std::optional<Image> f = SceneMasks::foregroundInstanceMask(*vision_, s))
+        if (std::optional<Image> f = SceneMasks::foregroundInstanceMask(*vision, s))
             r = SceneMasks::guidedRefine(*f, s, true, {});
         break;
     case UserMaskKind::people:
-        if (std::optional<Image> p = StudioStage::personMask(*vision_, s, MaskQuality::accurate))
+        if (std::optional<Image> p = StudioStage::personMask(*vision, s, MaskQuality::accurate))
             r = SceneMasks::guidedRefine(*p, s, true, {});
         break;
     case UserMaskKind::background:

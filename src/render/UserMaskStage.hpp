@@ -22,6 +22,7 @@
 #include "platform/concurrency/LruCache.hpp"
 #include "platform/imaging/Color.hpp"
 #include "platform/vision/VisionService.hpp"
+#include "render/FaceDecisions.hpp"
 #include "render/LookRenderer.hpp"
 
 #include <functional>
@@ -52,8 +53,11 @@ public:
     static constexpr std::size_t kCachedMasks = 24;
     static constexpr double kSourceLongSide = 1024;
 
-    // `vision` is never null (LookRenderer::makeProduction stands in a blind one).
-    explicit UserMaskStage(std::shared_ptr<const VisionService> vision);
+    // `vision` is never null (LookRenderer::makeProduction stands in a blind one). With face
+    // decisions (shared with the portrait steps), the people and foreground masks are seeded
+    // from the photo's one decision; without, from the faces found on the mask source.
+    explicit UserMaskStage(std::shared_ptr<const VisionService> vision,
+                           std::shared_ptr<const FaceDecisions> decisions = nullptr);
 
     // For each mask in order: skipped when its four values are 0; a cancelled `stop` throws
     // TaskCancelled; the mask image is the gradient over the image's extent, or the cached
@@ -98,6 +102,7 @@ public:
 
 private:
     std::shared_ptr<const VisionService> vision_;
+    std::shared_ptr<const FaceDecisions> decisions_;
     mutable LruCache<Key, Entry, KeyHash> cache_{kCachedMasks};
     mutable InFlightBuilds<Key, Entry, KeyHash> inFlight_;
 };

@@ -22,26 +22,40 @@ double longSide(const Rect& e) { return std::max(e.width, e.height); }
 
 }  // namespace
 
-VisionPortraitStages::VisionPortraitStages(std::shared_ptr<const VisionService> vision)
-    : vision_(std::move(vision)), meter_([](const Image& mask) { return LookRenderer::areaAverage(mask); }) {
+VisionPortraitStages::VisionPortraitStages(std::shared_ptr<const VisionService> vision,
+                                           std::shared_ptr<const FaceDecisions> decisions)
+    : vision_(std::move(vision)),
+      decisions_(decisions ? std::move(decisions) : std::make_shared<const FaceDecisions>(vision_)),
+      meter_([](const Image& mask) { return LookRenderer::areaAverage(mask); }) {
     QUORVEL_CHECK(vision_ != nullptr);
 }
 
-std::optional<Image> VisionPortraitStages::studio(const Image& image, PhotoLook look, double strength,
-                                                  bool accurate) const {
+std::shared_ptr<const VisionService> VisionPortraitStages::visionFor(const PortraitSubject* subject) const {
+    if (!subject || !subject->maskSource) return vision_;
+    std::optional<FaceDecisions::UnitFaces> faces =
+        decisions_->decide(FaceDecisions::key(subject->photo, subject->aspect, subject->crop), subject->maskSource,
+                          subject->stop);
+    if (!faces) return vision_;
+    return std::make_shared<DecidedFacesVision>(*vision_, std::move(*faces));
+}
+
+std::optional<Image> VisionPortraitStages::studio(const Image& image, PhotoLook look, double strength, bool accurate,
+                                                  const PortraitSubject* subject) const {
     const std::optional<StudioStage> params = StudioStage::presets(look);
     if (!params) return std::nullopt;
-    return StudioStage::apply(*vision_, image, qualityFor(accurate), std::nullopt, *params, meter_, strength);
+    const std::shared_ptr<const VisionService> vision = visionFor(subject);
+    return StudioStage::apply(*vision, image, qualityFor(accurate), std::nullopt, *params, meter_, strength);
 }
 
 Image VisionPortraitStages::depthOfField(const Image& image, const LookRecipe& recipe, const DepthMattes& mattes,
-                                         bool accurate) const {
+                                         bool accurate, const PortraitSubject* portrait) const {
     if (!recipe.aperture || image.isEmpty()) return image;
+    const std::shared_ptr<const VisionService> vision = visionFor(portrait);
     const MaskQuality quality = qualityFor(accurate);
     const Rect e = image.extent();
     // 2.
     const std::optional<SceneMasks::SubjectMask> subject =
-        SceneMasks::subjectMask(*vision_, image, mattes.portraitEffects, mattes.hair, quality, meter_);
+        SceneMasks::subjectMask(*vision, image, mattes.portraitEffects, mattes.hair, quality, meter_);
     if (!subject) return image;
     Image mask = subject->mask;
     // 3. Everything as near as the subject joins it.
@@ -66,28 +80,30 @@ Image VisionPortraitStages::depthOfField(const Image& image, const LookRecipe& r
     const Image blurred = SceneMasks::blurBackground(image, mask, radius);
     // 6. With the mask of step 2.
     if (const std::optional<StudioStage> params = StudioStage::presets(recipe.look)) {
-        if (std::optional<Image> lit = StudioStage::relight(*vision_, blurred, quality, meter_, subject->mask,
+        if (std::optional<Image> lit = StudioStage::relight(*vision, blurred, quality, meter_, subject->mask,
                                                            relightStrength(recipe.strength), *params))
             return *lit;
     }
     return blurred;
 }
 
-Image VisionPortraitStages::lookPreview(const Image& image, const LookRecipe& recipe) const {
+Image VisionPortraitStages::lookPreview(const Image& image, const LookRecipe& recipe,
+                                        const PortraitSubject* portrait) const {
     const std::optional<StudioStage> params = StudioStage::presets(recipe.look);
+    if (!recipe.aperture && !params) return image;
+    const std::shared_ptr<const VisionService> vision = visionFor(portrait);
     if (!recipe.aperture) {
-        if (!params) return image;
         std::optional<Image> lit =
-            StudioStage::apply(*vision_, image, MaskQuality::fast, std::nullopt, *params, meter_, recipe.strength);
+            StudioStage::apply(*vision, image, MaskQuality::fast, std::nullopt, *params, meter_, recipe.strength);
         return lit ? *lit : image;
     }
     const std::optional<SceneMasks::SubjectMask> subject =
-        SceneMasks::subjectMask(*vision_, image, std::nullopt, std::nullopt, MaskQuality::fast, meter_);
+        SceneMasks::subjectMask(*vision, image, std::nullopt, std::nullopt, MaskQuality::fast, meter_);
     if (!subject) return image;
     const double radius = SceneMasks::backgroundBlurRadius(longSide(image.extent()), *recipe.aperture);
     const Image blurred = SceneMasks::blurBackground(image, subject->mask, radius);
     if (!params) return blurred;
-    std::optional<Image> lit = StudioStage::apply(*vision_, blurred, MaskQuality::fast, subject->mask, *params,
+    std::optional<Image> lit = StudioStage::apply(*vision, blurred, MaskQuality::fast, subject->mask, *params,
                                                   meter_, relightStrength(recipe.strength));
     return lit ? *lit : blurred;
 }

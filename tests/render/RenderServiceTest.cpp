@@ -54,7 +54,7 @@ public:
 class StoppingPortraitStages final : public PortraitStages {
 public:
     StoppingPortraitStages(std::stop_source stop, int after) : stop_(std::move(stop)), after_(after) {}
-    Image lookPreview(const Image& image, const LookRecipe&) const override {
+    Image lookPreview(const Image& image, const LookRecipe&, const PortraitSubject*) const override {
         if (++calls_ == after_) stop_.request_stop();
         return image;
     }

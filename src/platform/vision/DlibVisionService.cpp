@@ -5,6 +5,7 @@
 #include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "platform/vision/detail/GrabCut.hpp"
+#include "platform/vision/detail/Saliency.hpp"
 
 #include <dlib/image_processing/shape_predictor.h>
 #include <dlib/image_processing/frontal_face_detector.h>
@@ -41,7 +42,7 @@ std::filesystem::path DlibVisionService::defaultLandmarkModelPath() {
     return "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
 }
 
-double DlibVisionService::faceConfidence(double score) { return 1.0 / (1.0 + std::exp(-4.0 * (score - 0.6))); }
+double DlibVisionService::faceConfidence(double score) { return 1.0 / (1.0 + std::exp(-10.0 * (score - 0.4))); }
 
 DlibVisionService::DlibVisionService(const std::filesystem::path& landmarkModel) : models_(std::make_unique<Models>()) {
     std::error_code ec;
@@ -76,8 +77,56 @@ dlib::array2d<unsigned char> greyForDetection(const Image& image) {
 
 }  // namespace
 
+std::vector<VisionPoint> DlibVisionService::calibratedEye(const std::vector<VisionPoint>& eye) {
+    if (eye.size() < 2) return eye;
+    // The eye's long axis: its farthest pair of points (the first such pair).
+    std::size_t a = 0, b = 0;
+    double d = 0;
+    for (std::size_t i = 0; i < eye.size(); ++i)
+        for (std::size_t j = 0; j < eye.size(); ++j) {
+            const double dist = std::hypot(eye[j].x - eye[i].x, eye[j].y - eye[i].y);
+            if (dist > d) d = dist, a = i, b = j;
+        }
+    if (!(d > 0)) return eye;
+    const double ux = (eye[b].x - eye[a].x) / d, uy = (eye[b].y - eye[a].y) / d;
+    const auto across = [&](const VisionPoint& p) { return (p.x - eye[a].x) * -uy + (p.y - eye[a].y) * ux; };
+    double low = 0, high = 0;
+    for (const VisionPoint& p : eye) low = std::min(low, across(p)), high = std::max(high, across(p));
+    const double ratio = (high - low) / d;
+    if (!(ratio > 0)) return eye;
+    const double gain = kEyeGain * std::max(ratio - kClosedEyeRatio, 0.0) / ratio;
+    // Heights across the axis are scaled about the axis's middle line; positions along it stay.
+    const double middle = (high + low) / 2;
+    std::vector<VisionPoint> out;
+    out.reserve(eye.size());
+    for (const VisionPoint& p : eye) {
+        const double shift = (middle + (across(p) - middle) * gain) - across(p);
+        out.push_back(VisionPoint{p.x - uy * shift, p.y + ux * shift});
+    }
+    return out;
+}
+
 std::vector<VisionFace> DlibVisionService::faces(const Image& image) const {
     if (image.isEmpty()) return {};
+    // Small pictures are enlarged first, so a face is found at every render size of a photo
+    // that shows it at 768 pixels; boxes and points are mapped back onto the input.
+    const Rect e = image.extent();
+    const double k = kSmallestDetectionSide / std::max(e.width, e.height);
+    if (!(k > 1)) return detect(image);
+    const Image large = imaging::scale(image.placedAt(0, 0), k, imaging::ScaleQuality::lanczos);
+    std::vector<VisionFace> found = detect(large);
+    const double sx = e.width / large.width(), sy = e.height / large.height();
+    const auto back = [&](VisionPoint& p) { p = VisionPoint{e.x + p.x * sx, e.y + p.y * sy}; };
+    for (VisionFace& face : found) {
+        face.bounds = Rect{e.x + face.bounds.x * sx, e.y + face.bounds.y * sy, face.bounds.width * sx,
+                           face.bounds.height * sy};
+        for (VisionPoint& p : face.leftEye) back(p);
+        for (VisionPoint& p : face.rightEye) back(p);
+    }
+    return found;
+}
+
+std::vector<VisionFace> DlibVisionService::detect(const Image& image) const {
     const dlib::array2d<unsigned char> grey = greyForDetection(image);
     std::vector<dlib::rect_detection> detections;
     {
@@ -113,6 +162,8 @@ std::vector<VisionFace> DlibVisionService::faces(const Image& image) const {
             face.landmarkConfidence = face.confidence * inside / 68.0;
             for (unsigned long i = 36; i < 42; ++i) face.leftEye.push_back(point(shape.part(i)));
             for (unsigned long i = 42; i < 48; ++i) face.rightEye.push_back(point(shape.part(i)));
+            face.leftEye = calibratedEye(face.leftEye);
+            face.rightEye = calibratedEye(face.rightEye);
         }
         found.push_back(std::move(face));
     }
@@ -133,25 +184,40 @@ std::vector<Rect> boxes(const std::vector<VisionFace>& faces) {
 // GrabCut works at 448 pixels or less, so its seeds are found on a copy of at most
 // `kSeedLongSide` pixels: the detector's cost grows with the area, and a face too small to be
 // found there would be a few pixels wide in GrabCut's picture.
-std::vector<Rect> DlibVisionService::seedFaces(const Image& image) const {
+std::vector<VisionFace> DlibVisionService::seedFaces(const Image& image) const {
     const Rect e = image.extent();
     const double k = kSeedLongSide / std::max(e.width, e.height);
-    if (!(k < 1)) return boxes(faces(image));
+    if (!(k < 1)) return faces(image);
     const Image small = imaging::scale(image.placedAt(0, 0), k, imaging::ScaleQuality::area);
-    std::vector<Rect> out = boxes(faces(small));
+    std::vector<VisionFace> out = faces(small);
     const double sx = e.width / small.width(), sy = e.height / small.height();
-    for (Rect& r : out) r = Rect{e.x + r.x * sx, e.y + r.y * sy, r.width * sx, r.height * sy};
+    for (VisionFace& f : out)
+        f.bounds = Rect{e.x + f.bounds.x * sx, e.y + f.bounds.y * sy, f.bounds.width * sx, f.bounds.height * sy};
     return out;
 }
 
 std::optional<Image> DlibVisionService::personMask(const Image& image, MaskQuality quality) const {
     if (image.isEmpty()) return std::nullopt;
-    return vision::detail::segmentPeople(image, seedFaces(image), quality, false);
+    return personMaskWithFaces(image, quality, seedFaces(image));
 }
 
 std::optional<Image> DlibVisionService::foregroundMask(const Image& image) const {
     if (image.isEmpty()) return std::nullopt;
-    return vision::detail::segmentPeople(image, seedFaces(image), MaskQuality::balanced, true);
+    return foregroundMaskWithFaces(image, seedFaces(image));
+}
+
+std::optional<Image> DlibVisionService::personMaskWithFaces(const Image& image, MaskQuality quality,
+                                                            const std::vector<VisionFace>& faces) const {
+    if (image.isEmpty()) return std::nullopt;
+    return vision::detail::segmentPeople(image, boxes(faces), quality, false);
+}
+
+std::optional<Image> DlibVisionService::foregroundMaskWithFaces(const Image& image,
+                                                                const std::vector<VisionFace>& faces) const {
+    if (image.isEmpty()) return std::nullopt;
+    if (!faces.empty()) return vision::detail::segmentPeople(image, boxes(faces), MaskQuality::balanced, true);
+    // Nobody in the picture: the subject is what stands out.
+    return vision::detail::segmentSalientSubject(image);
 }
 
 }  // namespace quorvel

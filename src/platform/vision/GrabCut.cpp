@@ -1,5 +1,7 @@
-// GrabCut segmentation of people and foreground (see detail/GrabCut.hpp).
+// GrabCut segmentation of people and foreground (see detail/GrabCut.hpp), and the shared
+// GrabCut run of every seeding (detail/GrabCutSeeds.hpp).
 #include "platform/vision/detail/GrabCut.hpp"
+#include "platform/vision/detail/GrabCutSeeds.hpp"
 
 #include "platform/imaging/Color.hpp"
 #include "platform/imaging/Filters.hpp"
@@ -37,6 +39,14 @@ void paint(cv::Mat& mask, double x0, double y0, double x1, double y1, std::uint8
 
 }  // namespace
 
+cv::Mat workPixels(const Image& image, int width, int height) {
+    const Image small =
+        imaging::resize(imaging::srgbEncoded(image.placedAt(0, 0)), width, height, imaging::ScaleQuality::area);
+    cv::Mat pixels(height, width, CV_8UC3);
+    small.toInterleaved8(pixels.data, pixels.step[0], 3);
+    return pixels;
+}
+
 std::optional<Image> segmentPeople(const Image& image, std::span<const Rect> faces, MaskQuality quality,
                                    bool foreground) {
     if (image.isEmpty() || faces.empty()) return std::nullopt;
@@ -47,10 +57,7 @@ std::optional<Image> segmentPeople(const Image& image, std::span<const Rect> fac
     const int w = std::max(1, int(std::lround(e.width * k))), h = std::max(1, int(std::lround(e.height * k)));
     if (w < 8 || h < 8) return std::nullopt;
 
-    const Image small =
-        imaging::resize(imaging::srgbEncoded(image.placedAt(0, 0)), w, h, imaging::ScaleQuality::area);
-    cv::Mat pixels(h, w, CV_8UC3);
-    small.toInterleaved8(pixels.data, pixels.step[0], 3);
+    const cv::Mat pixels = workPixels(image, w, h);
 
     cv::Mat mask(h, w, CV_8UC1, cv::Scalar(cv::GC_BGD));
     const double bodyHalfWidth = foreground ? 3.0 : 2.2;
@@ -70,13 +77,18 @@ std::optional<Image> segmentPeople(const Image& image, std::span<const Rect> fac
     }
     // GrabCut needs samples of both sides to model their colours.
     if (cv::countNonZero(mask == cv::GC_BGD) == 0 || cv::countNonZero(mask == cv::GC_FGD) == 0) return std::nullopt;
+    return segmentSeeded(image, pixels, mask, setting.iterations);
+}
 
+std::optional<Image> segmentSeeded(const Image& image, const cv::Mat& pixels, cv::Mat& mask, int iterations) {
+    const Rect e = image.extent();
+    const int w = pixels.cols, h = pixels.rows;
     try {
         cv::Mat bgdModel, fgdModel;
         // GrabCut seeds its colour models with k-means on this thread's generator; a fixed
         // state makes the same picture give the same mask every time.
         cv::theRNG().state = 0x5175'6f72'7665'6c00ULL;
-        cv::grabCut(pixels, mask, cv::Rect(), bgdModel, fgdModel, setting.iterations, cv::GC_INIT_WITH_MASK);
+        cv::grabCut(pixels, mask, cv::Rect(), bgdModel, fgdModel, iterations, cv::GC_INIT_WITH_MASK);
     } catch (const cv::Exception&) {
         return std::nullopt;
     }
@@ -87,7 +99,7 @@ std::optional<Image> segmentPeople(const Image& image, std::span<const Rect> fac
     const Image stretched = imaging::resize(hard.withEdgeMode(EdgeMode::clamped), image.width(), image.height(),
                                             imaging::ScaleQuality::linear)
                                 .withEdgeMode(EdgeMode::transparent);
-    const double radius = std::max(0.008 * longSide, 2.0);
+    const double radius = std::max(0.008 * std::max(e.width, e.height), 2.0);
     const Image refined = imaging::guidedFilter(stretched, image.placedAt(0, 0), radius, 1e-3);
     return imaging::colorClamp(refined).placedAt(e.x, e.y);
 }

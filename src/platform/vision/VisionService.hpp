@@ -55,9 +55,28 @@ public:
     virtual std::vector<VisionFace> faces(const Image& image) const = 0;
     // One channel, 1 on people, 0 elsewhere; nothing when no person is found.
     virtual std::optional<Image> personMask(const Image& image, MaskQuality quality) const = 0;
-    // One channel, 1 on the foreground objects (people and what they hold); nothing when
-    // there is none.
+    // One channel, 1 on the foreground objects (people and what they hold, else the salient
+    // subject); nothing when there is none.
     virtual std::optional<Image> foregroundMask(const Image& image) const = 0;
+
+    // The same masks seeded by faces the caller has decided on already (in the input's
+    // coordinates, as `faces` gives them), so pictures of one photo at every size agree on
+    // who is in it. An empty list means "no person". The defaults ignore the faces, for
+    // services that do not seed from them.
+    virtual std::optional<Image> personMaskWithFaces(const Image& image, MaskQuality quality,
+                                                     const std::vector<VisionFace>& faces) const;
+    virtual std::optional<Image> foregroundMaskWithFaces(const Image& image,
+                                                         const std::vector<VisionFace>& faces) const;
 };
+
+inline std::optional<Image> VisionService::personMaskWithFaces(const Image& image, MaskQuality quality,
+                                                               const std::vector<VisionFace>&) const {
+    return personMask(image, quality);
+}
+
+inline std::optional<Image> VisionService::foregroundMaskWithFaces(const Image& image,
+                                                                   const std::vector<VisionFace>&) const {
+    return foregroundMask(image);
+}
 
 }  // namespace quorvel

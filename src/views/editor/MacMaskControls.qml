@@ -56,9 +56,11 @@ Column {
                     delegate: MenuItem {
                         required property var modelData
                         objectName: "addMask-" + modelData.kind
-                        text: modelData.label
+                        text: modelData.title
+                        enabled: modelData.enabled
                         contentItem: SymbolLabel {
-                            title: modelData.label
+                            opacity: modelData.enabled ? 1 : 0.45
+                            title: modelData.title
                             symbol: modelData.icon
                             pixelSize: 12
                         }

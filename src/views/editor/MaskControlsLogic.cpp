@@ -7,6 +7,9 @@
 #include "appmodel/AppModel.hpp"
 #include "appmodel/EditSessionState.hpp"
 #include "catalog/Catalog.hpp"
+#include "platform/concurrency/ExecutorMailbox.hpp"
+#include "platform/concurrency/TaskPool.hpp"
+#include "views/editor/EditorRenderer.hpp"
 #include "views/editor/MaskList.hpp"
 
 namespace quorvel {
@@ -21,17 +24,26 @@ struct KindInfo {
     UserMaskKind kind;
     const char* icon;
     const char* note;
+    const char* unavailable;  // why the kind does nothing when its segmentation finds nothing
 };
 
-// One table per fact: each kind's icon and the note under its sliders.
+// One table per fact: each kind's icon, the note under its sliders and the menu's reason.
 constexpr KindInfo kKinds[] = {
-    {UserMaskKind::subject, "viewfinder.circle", ""},
-    {UserMaskKind::sky, "cloud.sun", "Sky is an estimate. Check the overlay; add a gradient to refine placement."},
-    {UserMaskKind::background, "square.2.layers.3d.bottom.filled", ""},
-    {UserMaskKind::people, "person.2", ""},
+    {UserMaskKind::subject, "viewfinder.circle", "", "no subject found"},
+    {UserMaskKind::sky, "cloud.sun", "Sky is an estimate. Check the overlay; add a gradient to refine placement.",
+     "no sky found"},
+    {UserMaskKind::background, "square.2.layers.3d.bottom.filled", "", "no subject found"},
+    {UserMaskKind::people, "person.2", "", "no people found"},
     {UserMaskKind::linearGradient, "rectangle.lefthalf.inset.filled",
-     "Drag handles on the photo from full effect to no effect."},
+     "Drag handles on the photo from full effect to no effect.", ""},
 };
+
+// The kinds the availability check asks the renderer about; the background is the subject's
+// inverse, so it follows the subject.
+constexpr UserMaskKind kChecked[] = {UserMaskKind::subject, UserMaskKind::people, UserMaskKind::sky};
+// The check's tint size: the mask itself is built on the photo's mask source whatever size
+// is asked for, and kept, so adding the mask afterwards costs nothing more.
+constexpr double kCheckSide = 64;
 
 const KindInfo& kindInfo(UserMaskKind kind) { return kKinds[static_cast<int>(kind)]; }
 
@@ -51,6 +63,8 @@ MaskControlsLogic::MaskControlsLogic(QObject* parent) : QAbstractListModel(paren
 
 MaskControlsLogic::~MaskControlsLogic() {
     for (const auto& c : connections_) disconnect(c);
+    probeStop_.request_stop();
+    if (mailbox_) mailbox_->close();
 }
 
 QString MaskControlsLogic::icon(UserMaskKind kind) { return QString::fromLatin1(kindInfo(kind).icon); }
@@ -64,6 +78,73 @@ bool MaskControlsLogic::inUse(const UserMask& mask) {
 }
 
 QString MaskControlsLogic::note(UserMaskKind kind) { return QString::fromUtf8(kindInfo(kind).note); }
+
+QString MaskControlsLogic::unavailableReason(UserMaskKind kind) {
+    return QString::fromUtf8(kindInfo(kind).unavailable);
+}
+
+QString MaskControlsLogic::menuTitle(UserMaskKind kind, bool available) {
+    if (available || unavailableReason(kind).isEmpty()) return text(label(kind));
+    return text(label(kind)) + QStringLiteral(" \u00B7 ") + unavailableReason(kind);
+}
+
+bool MaskControlsLogic::isAvailable(UserMaskKind kind) const {
+    return std::find(unavailable_.begin(), unavailable_.end(), kind) == unavailable_.end();
+}
+
+void MaskControlsLogic::setRenderer(std::shared_ptr<EditorRenderer> renderer, TaskPool* pool) {
+    renderer_ = std::move(renderer);
+    pool_ = pool;
+}
+
+void MaskControlsLogic::setUnavailable(std::vector<UserMaskKind> kinds) {
+    if (kinds == unavailable_) return;
+    unavailable_ = std::move(kinds);
+    emit kindsChanged();
+}
+
+void MaskControlsLogic::probe(const CatalogPhoto& photo) {
+    const ProbeKey key{photo.id, photo.recipe.aspect,
+                       photo.recipe.crop ? std::optional<CropBox>(photo.recipe.crop->clamped()) : std::nullopt};
+    if (probed_ == key) return;
+    probed_ = key;
+    probeStop_.request_stop();
+    probeStop_ = std::stop_source();
+    setUnavailable({});
+    std::shared_ptr<EditorRenderer> renderer = renderer_;
+    if (!renderer && model_) {
+        try {
+            renderer = ServiceEditorRenderer::of(*model_);
+        } catch (const std::exception&) {
+            // No render service: every kind stays offered.
+        }
+    }
+    if (!renderer || !mailbox_) return;
+    TaskPool& pool = pool_ ? *pool_ : TaskPool::shared();
+    pool.submit(TaskPriority::utility, [renderer, photo, stop = probeStop_.get_token(), mailbox = mailbox_, this,
+                                        alive = std::weak_ptr<int>(alive_)] {
+        std::vector<UserMaskKind> none;
+        try {
+            const CapturedPhoto captured = renderer->capturedPhoto(photo, stop);
+            for (const UserMaskKind kind : kChecked) {
+                throwIfCancelled(stop);
+                UserMask mask;
+                mask.kind = kind;
+                if (renderer->maskOverlay(captured, mask, photo.recipe, kCheckSide, kCheckSide, stop)) continue;
+                none.push_back(kind);
+                if (kind == UserMaskKind::subject) none.push_back(UserMaskKind::background);
+            }
+        } catch (...) {
+            // Not known (cancelled, or the original or the render failed): nothing changes.
+            return;
+        }
+        std::sort(none.begin(), none.end());
+        mailbox->post([this, alive, stop, none = std::move(none)]() mutable {
+            if (!alive.lock() || stop.stop_requested()) return;
+            setUnavailable(std::move(none));
+        });
+    });
+}
 
 QObject* MaskControlsLogic::modelObject() const { return model_; }
 
@@ -87,6 +168,11 @@ void MaskControlsLogic::setPhotoID(const QString& id) {
 void MaskControlsLogic::connectModel() {
     for (const auto& c : connections_) disconnect(c);
     connections_.clear();
+    // Checks for the previous model report nowhere.
+    probeStop_.request_stop();
+    probed_.reset();
+    if (mailbox_) mailbox_->close();
+    mailbox_ = model_ ? std::make_shared<ExecutorMailbox>(model_->executor()) : nullptr;
     if (!model_) return;
     EditSessionState* state = model_->editState();
     connections_.push_back(connect(model_, &AppModel::changed, this, &MaskControlsLogic::refresh));
@@ -118,6 +204,7 @@ void MaskControlsLogic::refresh() {
     shownPhoto_ = nowPhoto;
     // The selection follows a new photo and a changed id list (only once shown).
     if (shown_ && (newPhoto || !sameIDs)) syncSelection();
+    if (shown_ && photo) probe(*photo);
     emit stateChanged();
 }
 
@@ -181,7 +268,9 @@ QVariantList MaskControlsLogic::kinds() const {
     for (UserMaskKind kind : allUserMaskKinds()) {
         out.push_back(QVariantMap{{QStringLiteral("kind"), text(rawValue(kind))},
                                   {QStringLiteral("label"), text(label(kind))},
-                                  {QStringLiteral("icon"), icon(kind)}});
+                                  {QStringLiteral("icon"), icon(kind)},
+                                  {QStringLiteral("enabled"), isAvailable(kind)},
+                                  {QStringLiteral("title"), menuTitle(kind, isAvailable(kind))}});
     }
     return out;
 }
@@ -211,6 +300,8 @@ QHash<int, QByteArray> MaskControlsLogic::roleNames() const {
 void MaskControlsLogic::appear() {
     shown_ = true;
     syncSelection();
+    if (!model_) return;
+    if (std::optional<CatalogPhoto> photo = model_->catalog().photo(parseID(photoID_))) probe(*photo);
 }
 
 void MaskControlsLogic::toMasksTool() {

@@ -20,12 +20,21 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/CatalogPhoto.hpp"
+#include "model/CropBox.hpp"
+#include "model/FrameAspect.hpp"
 #include "model/UserMask.hpp"
 #include "platform/base/Uuid.hpp"
+
+#include <memory>
+#include <stop_token>
 
 namespace quorvel {
 
 class AppModel;
+class EditorRenderer;
+class ExecutorMailbox;
+class TaskPool;
 
 // The four adjustments of a mask, in slider order, with what each slider shows.
 enum class MaskField { exposure, temperature, saturation, clarity };
@@ -61,8 +70,9 @@ class MaskControlsLogic : public QAbstractListModel {
     Q_PROPERTY(QVariantList values READ values NOTIFY stateChanged)
     // The sliders: field, title, lower, upper, format, reset, track (colours).
     Q_PROPERTY(QVariantList sliders READ sliders CONSTANT)
-    // The Add Mask menu: kind, label, icon; in kind order.
-    Q_PROPERTY(QVariantList kinds READ kinds CONSTANT)
+    // The Add Mask menu: kind, label, icon, enabled and title (the label, with the reason
+    // when the kind finds nothing in the shown photo); in kind order.
+    Q_PROPERTY(QVariantList kinds READ kinds NOTIFY kindsChanged)
 
 public:
     enum Role { MaskIDRole = Qt::UserRole + 1, TitleRole, IconRole, InUseRole, SelectedRole };
@@ -76,6 +86,11 @@ public:
     static bool inUse(const UserMask& mask);
     // The note under the sliders of a selected mask of that kind; empty for none.
     static QString note(UserMaskKind kind);
+    // Why a mask of `kind` would do nothing on a photo where its segmentation found nothing
+    // ("no subject found"); empty for the gradient, which always applies.
+    static QString unavailableReason(UserMaskKind kind);
+    // The menu's title of `kind`: its label, and " · " and the reason when it is unavailable.
+    static QString menuTitle(UserMaskKind kind, bool available);
 
     QObject* modelObject() const;
     void setModelObject(QObject* model);
@@ -98,6 +113,13 @@ public:
     QVariantList sliders() const;
     QVariantList kinds() const;
     const std::vector<UserMask>& masks() const { return masks_; }
+    // Whether a mask of `kind` finds anything in the shown photo: false only once the
+    // availability check (run in the background when the panel is shown and the photo or its
+    // geometry changes) found nothing; true while it runs or when it failed.
+    bool isAvailable(UserMaskKind kind) const;
+    // The renderer and pool the availability check uses (tests); otherwise the model's render
+    // service and the shared pool.
+    void setRenderer(std::shared_ptr<EditorRenderer> renderer, TaskPool* pool = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -121,9 +143,19 @@ public:
 signals:
     void inputsChanged();
     void stateChanged();
+    void kindsChanged();
 
 private:
+    // The photo and geometry the availability was checked for.
+    struct ProbeKey {
+        Uuid photo;
+        FrameAspect aspect = FrameAspect::native;
+        std::optional<CropBox> crop;
+        bool operator==(const ProbeKey&) const = default;
+    };
     void refresh();
+    void probe(const CatalogPhoto& photo);
+    void setUnavailable(std::vector<UserMaskKind> kinds);
     void connectModel();
     void toMasksTool();
     // Reads the active photo's recipe, changes its list and stores it through setRecipe.
@@ -136,6 +168,14 @@ private:
     std::optional<Uuid> shownPhoto_;
     std::vector<UserMask> masks_;
     std::vector<QMetaObject::Connection> connections_;
+    // The availability check.
+    std::shared_ptr<EditorRenderer> renderer_;
+    TaskPool* pool_ = nullptr;
+    std::shared_ptr<ExecutorMailbox> mailbox_;
+    std::optional<ProbeKey> probed_;
+    std::stop_source probeStop_;
+    std::vector<UserMaskKind> unavailable_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -110,6 +111,44 @@ TEST(DlibVisionServiceSetup, ConfidenceIsMonotonicWithinZeroToOne) {
         EXPECT_GT(c, previous);
         EXPECT_LT(c, 1.0);
         previous = c;
+    }
+}
+
+// The eye outline's heights are recalibrated for the culling scorer's ratio: an open eye
+// reads as open, a shut one (whose outline dlib never closes) as shut, never inverted.
+TEST(DlibVisionServiceSetup, EyeOutlinesAreCalibratedAcrossTheirAxis) {
+    // A tilted six-point eye 40 px wide whose height is `ratio` of its width.
+    const auto eye = [](double ratio) {
+        const double c = std::cos(0.3), s = std::sin(0.3), h = 20 * ratio;
+        std::vector<VisionPoint> points;
+        for (const auto& [x, y] : {std::pair{-20.0, 0.0}, {-7.0, h}, {7.0, h}, {20.0, 0.0}, {7.0, -h}, {-7.0, -h}})
+            points.push_back({100 + c * x - s * y, 50 + s * x + c * y});
+        return points;
+    };
+    const auto height = [](const std::vector<VisionPoint>& p) {
+        // Across the axis through the corners (points 0 and 3).
+        const double dx = p[3].x - p[0].x, dy = p[3].y - p[0].y, d = std::hypot(dx, dy);
+        double low = 0, high = 0;
+        for (const VisionPoint& q : p) {
+            const double across = ((q.x - p[0].x) * -dy + (q.y - p[0].y) * dx) / d;
+            low = std::min(low, across), high = std::max(high, across);
+        }
+        return (high - low) / d;
+    };
+    const struct {
+        const char* label;
+        double measured;
+        double reported;
+    } cases[] = {{"wide open", 0.36, 0.3625}, {"open", 0.31, 0.3}, {"shut", 0.11, 0.05}, {"flat", 0.05, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<VisionPoint> in = eye(c.measured), out = DlibVisionService::calibratedEye(in);
+        ASSERT_EQ(out.size(), 6u);
+        EXPECT_NEAR(height(out), c.reported, 1e-9);
+        // The corners and the centre stay where they were.
+        EXPECT_NEAR(out[0].x, in[0].x, 1e-9);
+        EXPECT_NEAR(out[3].y, in[3].y, 1e-9);
+        EXPECT_NEAR((out[1].x + out[5].x) / 2, (in[1].x + in[5].x) / 2, 1e-9);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -675,6 +677,86 @@ TEST(MaskOverlay, AHandleDragIsOneUndoStepAndAlwaysEnds) {
     EXPECT_FALSE(rig.state().interacting());
     EXPECT_EQ(rig.recipe(2), kept);
     EXPECT_EQ(rig.model->undoStack().size(), before);
+}
+
+// Renders of the Add Mask menu's check: a segmentation that finds nothing gives no tint.
+class AvailabilityRenderer final : public EditorRenderer {
+public:
+    std::vector<UserMaskKind> findsNothing;
+    std::atomic<bool> fails{false};
+    CapturedPhoto capturedPhoto(const CatalogPhoto& photo, std::stop_token) const override {
+        ++captures;
+        if (fails) throw std::runtime_error("The original can't be found.");
+        CapturedPhoto captured;
+        captured.id = photo.id;
+        return captured;
+    }
+    DraftPreview draftPreview(const CapturedPhoto&, const LookRecipe&, double, bool, std::stop_token) const override {
+        return {};
+    }
+    DraftPreview fullImagePreview(const CapturedPhoto&, const LookRecipe&, std::stop_token) const override { return {}; }
+    std::vector<std::uint8_t> thumbnailJPEG(const CapturedPhoto&, const LookRecipe&, double,
+                                            std::stop_token) const override {
+        return {};
+    }
+    std::optional<Bitmap> maskOverlay(const CapturedPhoto&, const UserMask& mask, const LookRecipe&, double width,
+                                      double height, std::stop_token) const override {
+        ++calls;
+        if (std::find(findsNothing.begin(), findsNothing.end(), mask.kind) != findsNothing.end()) return std::nullopt;
+        return Bitmap{std::vector<std::uint8_t>(std::size_t(width * height * 4), 0), int(width), int(height)};
+    }
+    mutable std::atomic<int> calls{0};
+    mutable std::atomic<int> captures{0};
+};
+
+QVariantMap menuEntry(const MaskControlsLogic& panel, UserMaskKind kind) {
+    for (const QVariant& v : panel.kinds())
+        if (v.toMap().value(QStringLiteral("kind")).toString() == QString::fromUtf8(rawValue(kind).data()))
+            return v.toMap();
+    return {};
+}
+
+// The Add Mask menu offers a kind only where it finds something: a photo without a subject
+// shows Subject and Background disabled with the reason; a failed check disables nothing.
+TEST(MaskControls, AddMenuShowsKindsThatFindNothingDisabledWithAReason) {
+    Rig rig;
+    TaskPool pool(1);
+    auto renderer = std::make_shared<AvailabilityRenderer>();
+    renderer->findsNothing = {UserMaskKind::subject, UserMaskKind::sky};
+    MaskControlsLogic panel;
+    panel.setRenderer(renderer, &pool);
+    panel.setModel(rig.model.get());
+    panel.setPhotoID(rig.idText(0));
+    EXPECT_EQ(renderer->calls.load(), 0) << "nothing is checked before the panel is shown";
+    panel.appear();
+    ASSERT_TRUE(waitFor([&] { return !panel.isAvailable(UserMaskKind::subject); }));
+    const struct {
+        UserMaskKind kind;
+        bool enabled;
+        const char* title;
+    } rows[] = {{UserMaskKind::subject, false, "Subject \u00B7 no subject found"},
+                {UserMaskKind::sky, false, "Sky \u00B7 no sky found"},
+                {UserMaskKind::background, false, "Background \u00B7 no subject found"},
+                {UserMaskKind::people, true, "People"},
+                {UserMaskKind::linearGradient, true, "Linear Gradient"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(rawValue(r.kind));
+        const QVariantMap entry = menuEntry(panel, r.kind);
+        EXPECT_EQ(entry.value(QStringLiteral("enabled")).toBool(), r.enabled);
+        EXPECT_EQ(entry.value(QStringLiteral("title")).toString(), QString::fromUtf8(r.title));
+    }
+    // Checked once per photo and geometry, not on every model change.
+    const int calls = renderer->calls.load();
+    rig.model->catalog().setRecipes({{rig.id(0), MaskList::storing(uneditedLookRecipe(), {mask(UserMaskKind::sky)})}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(renderer->calls.load(), calls);
+    // Another photo whose check fails offers every kind.
+    renderer->fails = true;
+    panel.setPhotoID(rig.idText(1));
+    for (UserMaskKind kind : allUserMaskKinds()) EXPECT_TRUE(panel.isAvailable(kind)) << rawValue(kind);
+    ASSERT_TRUE(waitFor([&] { return renderer->captures.load() == 2; }));
+    QCoreApplication::processEvents();
+    for (UserMaskKind kind : allUserMaskKinds()) EXPECT_TRUE(panel.isAvailable(kind)) << rawValue(kind);
 }
 
 // The real renderer's tint of a diagonal gradient on a 3:2 photo at 3000 x 2000: along the
