@@ -181,7 +181,11 @@ QVariantList MaskControlsLogic::kinds() const {
     for (UserMaskKind kind : allUserMaskKinds()) {
         out.push_back(QVariantMap{{QStringLiteral("kind"), text(rawValue(kind))},
                                   {QStringLiteral("label"), text(label(kind))},
-                                  {QStringLiteral("icon"), icon(kind)}});
+                                  {QStringLiteral("icon"), icon(kind)},
+                                  // The kit menu's entry keys.
+                                  {QStringLiteral("title"), text(label(kind))},
+                                  {QStringLiteral("symbol"), icon(kind)},
+                                  {QStringLiteral("objectName"), QStringLiteral("addMask-") + text(rawValue(kind))}});
     }
     return out;
 }

@@ -37,6 +37,7 @@ Item {
                 border: 4
                 ThumbnailImage {
                     objectName: "loupeThumbnail"
+                    fillMode: ThumbnailImage.Fit
                     width: Math.max(0, print.width - 8)
                     height: Math.max(0, print.height - 8)
                     model: Env.model
@@ -138,9 +139,11 @@ Item {
                             height: 13
                             Accessible.role: Accessible.Button
                             Accessible.name: modelData
-                            ToolTip.text: modelData
-                            ToolTip.visible: swatchMouse.containsMouse
-                            ToolTip.delay: 600
+                            QuorvelToolTip {
+                                text: modelData
+                                visible: swatchMouse.containsMouse
+                                delay: 600
+                            }
                             Rectangle {
                                 anchors.centerIn: parent
                                 width: 9

@@ -96,9 +96,12 @@ Item {
                             font.weight: Font.Medium
                         }
                         ToolButton {
+                            id: copyCodeButton
                             objectName: "copyCodeButton"
-                            ToolTip.text: "Copy the code"
-                            ToolTip.visible: hovered
+                            QuorvelToolTip {
+                                text: "Copy the code"
+                                visible: copyCodeButton.hovered
+                            }
                             contentItem: Symbol { name: "doc.on.doc"; size: 16; color: QuorvelPalette.paper }
                             background: Item {}
                             onClicked: column.logic.copyCode()

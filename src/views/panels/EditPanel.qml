@@ -81,32 +81,8 @@ Rectangle {
                             QuorvelMenu {
                                 id: settingsMenu
                                 objectName: "settingsMenu"
-                                Instantiator {
-                                    model: logic.menuEntries
-                                    delegate: MenuItem {
-                                        required property var modelData
-                                        readonly property bool divider: modelData.text === ""
-                                        text: modelData.text
-                                        enabled: modelData.enabled
-                                        height: divider ? 9 : implicitHeight
-                                        contentItem: Item {
-                                            implicitHeight: divider ? 1 : entryText.implicitHeight
-                                            implicitWidth: entryText.implicitWidth
-                                            KitLabel {
-                                                id: entryText
-                                                visible: !divider
-                                                anchors.verticalCenter: parent.verticalCenter
-                                                text: modelData.text
-                                                color: !modelData.enabled ? QuorvelPalette.muted
-                                                     : modelData.destructive ? QuorvelPalette.red : QuorvelPalette.paper
-                                            }
-                                            Hairline { visible: divider; anchors.verticalCenter: parent.verticalCenter }
-                                        }
-                                        onTriggered: logic.choose(modelData.text)
-                                    }
-                                    onObjectAdded: (index, object) => settingsMenu.insertItem(index, object)
-                                    onObjectRemoved: (index, object) => settingsMenu.removeItem(object)
-                                }
+                                entries: logic.menuEntries
+                                onChosen: (index, entry) => logic.choose(entry.text)
                             }
                         }
                     }

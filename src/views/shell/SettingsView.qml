@@ -98,8 +98,10 @@ Item {
                                 font.pixelSize: 11
                                 elide: Text.ElideMiddle
                                 Layout.fillWidth: true
-                                ToolTip.text: view.settings.libraryPathFull
-                                ToolTip.visible: pathHover.hovered
+                                QuorvelToolTip {
+                                    text: view.settings.libraryPathFull
+                                    visible: pathHover.hovered
+                                }
                                 HoverHandler { id: pathHover }
                             }
                             Button {
