@@ -112,9 +112,8 @@ void HealOverlayLogic::connectModel() {
         emit workingChanged();
         emit hoverChanged();
     }));
-    connections_.push_back(connect(model_, &AppModel::recipesChanged, this, [this](const std::unordered_set<Uuid>& ids) {
-        if (photoID_ && ids.contains(*photoID_)) updateSpotMarks();
-    }));
+    // A recipe written (a heal, Undo Last, Clear All, an undo) changes the spots drawn.
+    connections_.push_back(connect(model_, &AppModel::changed, this, &HealOverlayLogic::updateSpotMarks));
 }
 
 void HealOverlayLogic::updateSpotMarks() {

@@ -102,29 +102,11 @@ Item {
                     }
                 }
 
-                Row {
+                InteractiveStarDots {
                     objectName: "loupeDots"
-                    spacing: 4
-                    Repeater {
-                        model: 5
-                        Item {
-                            objectName: "loupeDot" + (index + 1)
-                            width: 12
-                            height: 16
-                            Accessible.role: Accessible.Button
-                            Accessible.name: (index + 1) === 1 ? "Rate 1 star" : "Rate " + (index + 1) + " stars"
-                            Rectangle {
-                                anchors.centerIn: parent
-                                width: 7
-                                height: 7
-                                radius: 3.5
-                                color: index < loupe.logic.rating ? QuorvelPalette.amber : "transparent"
-                                border.width: 1
-                                border.color: index < loupe.logic.rating ? QuorvelPalette.amber : QuorvelPalette.muted
-                            }
-                            MouseArea { anchors.fill: parent; onClicked: loupe.logic.rateDot(index + 1) }
-                        }
-                    }
+                    dotName: "loupeDot"
+                    rating: loupe.logic.rating
+                    onRate: newRating => loupe.logic.rate(newRating)
                 }
 
                 Row {

@@ -128,7 +128,7 @@ Item {
                     implicitWidth: 8
                     implicitHeight: 8
                     radius: 4
-                    color: column.logic.dotListening ? "#34c759" : "#ff9500"
+                    color: column.logic.dotReady ? "#34c759" : "#ff9500"
                 }
                 KitLabel {
                     objectName: "statusText"

@@ -156,14 +156,6 @@ Item {
                             onToggled: view.settings.exportHDR = checked
                         }
                         KitLabel {
-                            text: "Embeds an ISO Adaptive HDR gain map in Display P3 HEIC exports while maintaining full SDR compatibility."
-                            color: QuorvelPalette.muted
-                            font.pixelSize: 11
-                            font.weight: Font.Medium
-                            wrapMode: Text.WordWrap
-                            Layout.fillWidth: true
-                        }
-                        KitLabel {
                             objectName: "hdrNote"
                             text: view.settings.exportHDRNote
                             color: QuorvelPalette.amber
@@ -244,7 +236,7 @@ Item {
                                 { symbol: "lock.shield", title: "Zero Cloud Image Processing",
                                   detail: "Your RAW negatives, previews, recipes, and descriptions never leave your computer. No external API keys or accounts are used." },
                                 { symbol: "cpu", title: "100% On-Device Models",
-                                  detail: "Smart Import curated looks, natural-language recipe edits, Vision AI culling (sharpness, blink, aesthetics), and Subject/Sky/People masks all run locally on this computer." }
+                                  detail: "Smart Import looks, AI Culling (sharpness and blinks) and the mask tools run locally on this computer. No on-device language model is available here, so written look descriptions are not applied." }
                             ]
                             ColumnLayout {
                                 Layout.fillWidth: true

@@ -179,6 +179,41 @@ private slots:
         QVERIFY(rig.enabled(QStringLiteral("comparePickLeft")));
     }
 
+    // Four selected photos: the batch bar floats over the bottom of the survey. Scrolled to the
+    // end, the last row clears the bar; no tile is taller than the view, so a whole row shows.
+    void surveyLastRowClearsTheBatchBar() {
+        Rig rig(6);
+        QVERIFY(rig.window);
+        PhotoIDSet four;
+        for (int i : {0, 1, 2, 3}) four.insert(rig.photo(i));
+        rig.model->setSelection(four);
+        rig.model->setActiveID(rig.photo(0));
+        rig.model->gridState()->setViewMode(LibraryViewMode::survey);
+        QTRY_VERIFY(rig.shown(QStringLiteral("surveyView")));
+        QTRY_VERIFY(rig.shown(QStringLiteral("batchBar")));
+        QTRY_COMPARE(rig.item(QStringLiteral("batchBar"))->property("opacity").toDouble(), 1.0);
+        QQuickItem* list = rig.item(QStringLiteral("surveyList"));
+        QVERIFY(list);
+        QTRY_COMPARE(rig.all(QStringLiteral("surveyTile")).size(), 4);
+        const double visible = list->height() - list->property("topMargin").toDouble() -
+                               list->property("bottomMargin").toDouble();
+        for (QQuickItem* tile : rig.all(QStringLiteral("surveyTile"))) QVERIFY(tile->height() <= visible + 0.5);
+
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTest::qWait(100);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(!list->property("moving").toBool());
+        QQuickItem* bar = rig.item(QStringLiteral("batchBar"));
+        const double barTop = bar->mapToScene(QPointF(0, 0)).y();
+        const auto tiles = rig.all(QStringLiteral("surveyTile"));
+        QVERIFY(tiles.size() >= 2);
+        for (QQuickItem* tile : {tiles.at(tiles.size() - 2), tiles.back()}) {
+            const double bottom = tile->mapToScene(QPointF(0, tile->height())).y();
+            QVERIFY2(bottom <= barTop, qPrintable(QStringLiteral("tile bottom %1, bar top %2").arg(bottom).arg(barTop)));
+        }
+        screenshot(*rig.window, QStringLiteral("survey-batch-bar"));
+    }
+
     void survey() {
         Rig rig(6);
         QVERIFY(rig.window);
