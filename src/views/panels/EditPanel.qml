@@ -19,28 +19,6 @@ Rectangle {
         model: Env.model
         activePhoto: ActivePhoto
         expansion: PanelExpansion
-        onRevealTool: (tool) => {
-            reveal.tool = tool
-            Qt.callLater(reveal.scroll)
-            // Again once the section's opening spring has settled and the list has its height.
-            reveal.restart()
-        }
-    }
-    // Scrolls the inspector to a tool's section.
-    Timer {
-        id: reveal
-        property string tool
-        interval: 260
-        onTriggered: scroll()
-        function scroll() {
-            for (let i = 0; i < list.children.length; ++i) {
-                const entry = list.children[i]
-                if (entry.objectName === "entry-" + tool) {
-                    flick.contentY = logic.scrollTarget(entry.y + list.y, flick.contentHeight, flick.height)
-                    return
-                }
-            }
-        }
     }
 
     KitLabel {
@@ -62,6 +40,32 @@ Rectangle {
         active: logic.hasPhoto
         sourceComponent: ColumnLayout {
             spacing: 0
+
+            // Scrolls the inspector to the section of a tool put on the canvas: at once, and
+            // again once the section's opening spring has settled and the list has its height.
+            Connections {
+                target: logic
+                function onRevealTool(tool) {
+                    reveal.tool = tool
+                    Qt.callLater(reveal.scroll)
+                    reveal.restart()
+                }
+            }
+            Timer {
+                id: reveal
+                property string tool
+                interval: 260
+                onTriggered: scroll()
+                function scroll() {
+                    for (let i = 0; i < list.children.length; ++i) {
+                        const entry = list.children[i]
+                        if (entry.objectName === "entry-" + tool) {
+                            flick.contentY = logic.scrollTarget(entry.y + list.y, flick.contentHeight, flick.height)
+                            return
+                        }
+                    }
+                }
+            }
 
             ColumnLayout {
                 Layout.fillWidth: true

@@ -211,10 +211,12 @@ TEST(CropOverlay, GripsTakePressesNearTheirMark) {
         SCOPED_TRACE(row.label);
         EXPECT_EQ(grip(row.handle).contains(row.point), row.inside);
     }
-    // Each corner covers both edges' ends, so no press near a corner falls between grips.
-    EXPECT_TRUE(grip(Handle::topLeft).intersects(grip(Handle::top)));
-    EXPECT_TRUE(grip(Handle::topLeft).intersects(grip(Handle::left)));
-    EXPECT_TRUE(grip(Handle::topLeft).united(grip(Handle::top)).contains(QPointF(212, 150)));
+    // The edges start where the corners end, so no press near a corner falls between grips.
+    for (const QPointF& p : {QPointF(211.5, 150), QPointF(212.5, 150), QPointF(200, 161.5), QPointF(200, 162.5)}) {
+        const bool taken = grip(Handle::topLeft).contains(p) || grip(Handle::top).contains(p) ||
+                           grip(Handle::left).contains(p);
+        EXPECT_TRUE(taken) << p.x() << "," << p.y();
+    }
 }
 
 TEST(CropOverlay, RefitAsOneTable) {

@@ -59,7 +59,9 @@ struct Rig {
                        photo.pixelHeight = shape.pixelHeight;
                    },
                    .thumbnails = true,
-                   .thumbnail = [&shape](int) { return discJpeg(shape.thumbnail.width(), shape.thumbnail.height()); }}) {
+                   .thumbnail = [&shape](int) { return discJpeg(shape.thumbnail.width(), shape.thumbnail.height()); },
+                   // The loupe's larger picture is made from the original.
+                   .original = [&shape](int) { return discJpeg(shape.pixelWidth / 4, shape.pixelHeight / 4); }}) {
         model = harness.makeModel();
         model->launch();
         model->select(harness.fixture().photos().at(0).id);
@@ -68,10 +70,11 @@ struct Rig {
     QQuickItem* item(const char* name) const { return findItem(*window, QString::fromLatin1(name)); }
 };
 
-// The disc as drawn inside the item: round within a pixel and wholly inside it.
-void expectRoundDisc(const QImage& shot, QQuickItem* item, const char* name) {
+// The disc as drawn inside the item (less `sides` at the left and right, where other controls
+// may lie over it): round within a pixel and wholly inside it.
+void expectRoundDisc(const QImage& shot, QQuickItem* item, const char* name, int sides = 0) {
     QVERIFY2(item, name);
-    const QRect area = sceneRect(*item);
+    const QRect area = sceneRect(*item).adjusted(sides, 0, -sides, 0);
     const QRect disc = darkExtent(shot, area);
     QVERIFY2(!disc.isEmpty(), name);
     const QByteArray detail = QByteArray(name) + " disc " + QByteArray::number(disc.width()) + "x" +
@@ -110,7 +113,8 @@ private slots:
         QTRY_VERIFY(rig.item("loupeThumbnail")->property("hasPicture").toBool());
         QTest::qWait(100);
         shot = screenshot(*rig.window, QStringLiteral("shapes-%1-loupe").arg(QLatin1String(s.name)));
-        expectRoundDisc(shot, rig.item("loupeThumbnail"), "loupe");
+        // The step buttons lie over the loupe's print at both sides.
+        expectRoundDisc(shot, rig.item("loupeThumbnail"), "loupe", 60);
     }
 };
 

@@ -138,7 +138,7 @@ TEST(ThumbnailImage, FillsOrFitsAWidePicture) {
         return canvas;
     };
     const QImage filled = paint(ThumbnailImage::FillMode::Fill);
-    EXPECT_TRUE(rig.item.isOpaquePainting());
+    EXPECT_TRUE(rig.item.opaquePainting());
     // The disc, 28 px across in the 40 px high picture, scaled by 30/40: about 21 px round.
     const QRect disc = darkExtent(filled, filled.rect());
     EXPECT_NEAR(disc.width(), disc.height(), 1);
@@ -146,7 +146,7 @@ TEST(ThumbnailImage, FillsOrFitsAWidePicture) {
     EXPECT_EQ(qAlpha(filled.pixel(20, 0)), 255);
 
     const QImage fitted = paint(ThumbnailImage::FillMode::Fit);
-    EXPECT_FALSE(rig.item.isOpaquePainting());
+    EXPECT_FALSE(rig.item.opaquePainting());
     // 40 x 6.7 px in the middle of the item; nothing drawn above or below.
     EXPECT_EQ(qAlpha(fitted.pixel(20, 2)), 0);
     EXPECT_EQ(qAlpha(fitted.pixel(20, 27)), 0);

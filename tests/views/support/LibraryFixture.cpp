@@ -56,7 +56,9 @@ LibraryFixture::LibraryFixture(LibraryFixtureOptions options) : libraryFolder_(f
         photo.captureDate = photo.importedAt;
         if (options.fields) options.fields(i, photo);
         if (!(options.originalMissing && options.originalMissing(i))) {
-            std::ofstream(photo.path, std::ios::binary) << tinyJpeg(i);
+            std::string bytes = options.original ? options.original(i) : std::string();
+            if (bytes.empty()) bytes = tinyJpeg(i);
+            std::ofstream(photo.path, std::ios::binary) << bytes;
         }
         photos_.push_back(photo);
     }

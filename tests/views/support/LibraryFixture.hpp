@@ -20,6 +20,8 @@ struct LibraryFixtureOptions {
     bool thumbnails = false;
     // Photo i's thumbnail file (JPEG bytes) instead of the tiny one; empty keeps the tiny one.
     std::function<std::string(int index)> thumbnail;
+    // Photo i's original file (JPEG bytes) instead of the tiny one, as with `thumbnail`.
+    std::function<std::string(int index)> original;
     // Photo i's original exists on disk unless this says it is missing.
     std::function<bool(int index)> originalMissing;
 };

@@ -12,6 +12,7 @@
 // A warning outside any test (during static set-up or after the last test) makes the process
 // exit with status 1 at exit.
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace quorvel::testing {
