@@ -61,9 +61,11 @@ Rectangle {
                     }
                 }
                 HoverHandler { id: badgeHover }
-                ToolTip.text: barLogic.badgeHelp
-                ToolTip.visible: badgeHover.hovered
-                ToolTip.delay: 600
+                QuorvelToolTip {
+                    text: barLogic.badgeHelp
+                    visible: badgeHover.hovered
+                    delay: 600
+                }
             }
 
             TextField {
@@ -160,9 +162,11 @@ Rectangle {
                     border.width: 1
                     border.color: QuorvelPalette.hairline
                 }
-                ToolTip.text: barLogic.undoHelp
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
+                QuorvelToolTip {
+                    text: barLogic.undoHelp
+                    visible: undoButton.hovered
+                    delay: 600
+                }
                 onClicked: barLogic.undo()
             }
 
@@ -172,9 +176,11 @@ Rectangle {
                 implicitHeight: 22
                 Symbol { anchors.centerIn: parent; name: "xmark"; size: 12; color: QuorvelPalette.muted }
                 QuorvelHover { id: closeHover; cornerRadius: 5 }
-                ToolTip.text: barLogic.closeHelp
-                ToolTip.visible: closeHover.isHovered
-                ToolTip.delay: 600
+                QuorvelToolTip {
+                    text: barLogic.closeHelp
+                    visible: closeHover.isHovered
+                    delay: 600
+                }
                 MouseArea { anchors.fill: parent; onClicked: barLogic.close() }
             }
         }

@@ -67,9 +67,11 @@ Item {
                 color: logic.isChanged ? QuorvelPalette.paper : QuorvelPalette.muted
                 TapHandler { onDoubleTapped: logic.setValue(slider.reset, true) }
                 HoverHandler { id: titleHover }
-                ToolTip.visible: titleHover.hovered
-                ToolTip.delay: 800
-                ToolTip.text: "Double-click to reset · Alt-drag track for fine precision"
+                QuorvelToolTip {
+                    text: "Double-click to reset · Alt-drag track for fine precision"
+                    visible: titleHover.hovered
+                    delay: 800
+                }
             }
 
             Item {
@@ -90,12 +92,15 @@ Item {
                     color: logic.isChanged ? QuorvelPalette.amber : QuorvelPalette.muted
                 }
                 QuorvelHover {
+                    id: valueHover
                     visible: !logic.editingValue
                     cornerRadius: 4
                     cursor: Qt.IBeamCursor
-                    ToolTip.visible: isHovered
-                    ToolTip.delay: 800
-                    ToolTip.text: "Click to type an exact value"
+                    QuorvelToolTip {
+                        text: "Click to type an exact value"
+                        visible: valueHover.isHovered
+                        delay: 800
+                    }
                 }
                 TapHandler {
                     enabled: !logic.editingValue

@@ -93,9 +93,11 @@ Item {
         }
         QuorvelHover { visible: markers.hasClipping; cornerRadius: 4 }
         HoverHandler { id: helpHover }
-        ToolTip.visible: helpHover.hovered
-        ToolTip.delay: 800
-        ToolTip.text: marker.helpText
+        QuorvelToolTip {
+            text: marker.helpText
+            visible: helpHover.hovered
+            delay: 800
+        }
         Accessible.role: markers.hasClipping ? Accessible.Button : Accessible.StaticText
         Accessible.name: markers.hasClipping ? markers.accessibilityLabel(marker.shadows) : marker.helpText
         Accessible.description: { marker.revision; return markers.hasClipping ? markers.accessibilityValue(marker.shadows) : "" }

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "appmodel/AppModel.hpp"
 #include "render/ThumbnailLoader.hpp"
 #include "views/style/QuorvelPalette.hpp"
@@ -29,6 +31,24 @@ const ThumbnailPicture& noPicture() {
 
 ThumbnailImage::ThumbnailImage(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setOpaquePainting(true);
+}
+
+QRectF ThumbnailImage::pictureRect(QSizeF item, QSizeF picture, FillMode mode) {
+    if (item.isEmpty() || picture.isEmpty()) return {};
+    const double sx = item.width() / picture.width();
+    const double sy = item.height() / picture.height();
+    const double scale = mode == FillMode::Fill ? std::max(sx, sy) : std::min(sx, sy);
+    const QSizeF size = picture * scale;
+    return QRectF(QPointF((item.width() - size.width()) / 2, (item.height() - size.height()) / 2), size);
+}
+
+void ThumbnailImage::setFillMode(FillMode mode) {
+    if (mode == fillMode_) return;
+    fillMode_ = mode;
+    // Only a fill covers every pixel of the item.
+    setOpaquePainting(mode == FillMode::Fill);
+    update();
+    emit fillModeChanged();
 }
 
 ThumbnailImage::~ThumbnailImage() = default;
@@ -119,7 +139,14 @@ void ThumbnailImage::paint(QPainter* painter) {
     const QImage image(shown->rgba.data(), shown->width, shown->height, shown->width * 4,
                        QImage::Format_RGBA8888_Premultiplied);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(target, image);
+    const QRectF placed = pictureRect(target.size(), QSizeF(shown->width, shown->height), fillMode_);
+    if (placed.isEmpty()) return;
+    // The part of the picture inside the item, in picture pixels: a fill draws only what shows.
+    const QRectF visible = placed.intersected(target);
+    const double toPicture = shown->width / placed.width();
+    const QRectF source((visible.x() - placed.x()) * toPicture, (visible.y() - placed.y()) * toPicture,
+                        visible.width() * toPicture, visible.height() * toPicture);
+    painter->drawImage(visible, image, source);
 }
 
 }  // namespace quorvel

@@ -1,11 +1,15 @@
 #pragma once
 // A photo's thumbnail picture, drawn over the Qt-free loader: the memory cache on the main
 // thread, a decode in the background behind the cache's gate. The cached 8-bit picture is
-// wrapped without a copy (no pixmap cache keeps a second one) and drawn to fill the item;
-// without a picture the item is the palette's well colour. The old picture stays until a new
+// wrapped without a copy (no pixmap cache keeps a second one) and drawn at its own aspect:
+// `fill` covers the item, centred, cut at the item's edges; `fit` shows the whole picture,
+// centred, the rest of the item left clear. It is never stretched. Without a picture the item
+// is the palette's well colour. The old picture stays until a new
 // load delivers, and a newer thumbnail version of the photo reloads it.
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
+#include <QSizeF>
 #include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -29,8 +33,17 @@ class ThumbnailImage : public QQuickPaintedItem {
     Q_PROPERTY(int maxPixel READ maxPixel WRITE setMaxPixel NOTIFY maxPixelChanged)
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY pictureChanged)
     Q_PROPERTY(int pictureWidth READ pictureWidth NOTIFY pictureChanged)
+    Q_PROPERTY(FillMode fillMode READ fillMode WRITE setFillMode NOTIFY fillModeChanged)
 
 public:
+    // Capitalised: QML reads only enumerators that start upper-case.
+    enum class FillMode { Fill, Fit };
+    Q_ENUM(FillMode)
+
+    // Where a picture of `picture` pixels lands in an item of `item` size: the same aspect,
+    // centred; covering the item (fill) or inside it (fit). Empty when either size is empty.
+    static QRectF pictureRect(QSizeF item, QSizeF picture, FillMode mode);
+
     explicit ThumbnailImage(QQuickItem* parent = nullptr);
     ~ThumbnailImage() override;
 
@@ -40,6 +53,8 @@ public:
     void setPhotoID(const QString& id);
     int maxPixel() const { return maxPixel_; }
     void setMaxPixel(int maxPixel);
+    FillMode fillMode() const { return fillMode_; }
+    void setFillMode(FillMode mode);
 
     const ThumbnailPicture& picture() const;
     bool hasPicture() const { return picture() != nullptr; }
@@ -55,6 +70,7 @@ signals:
     void photoIDChanged();
     void maxPixelChanged();
     void pictureChanged();
+    void fillModeChanged();
 
 private:
     void rebuild();
@@ -63,6 +79,7 @@ private:
     QPointer<AppModel> model_;
     QString photoID_;
     int maxPixel_ = MacThumbnailCache::kGridMaxPixel;
+    FillMode fillMode_ = FillMode::Fill;
     std::unique_ptr<ThumbnailLoader> loader_;
 };
 

@@ -153,9 +153,11 @@ Item {
         Accessible.name: text
         Accessible.onPressAction: logic.resetChannel()
         HoverHandler { id: resetHover }
-        ToolTip.visible: resetHover.hovered
-        ToolTip.delay: 800
-        ToolTip.text: logic.resetHelp
+        QuorvelToolTip {
+            text: logic.resetHelp
+            visible: resetHover.hovered
+            delay: 800
+        }
         TapHandler { onTapped: logic.resetChannel() }
     }
 }

@@ -59,6 +59,7 @@ CanvasPillsRow CanvasComparison::pillsRow(const CanvasPillsInputs& in) {
     else if (in.shadows) row.pills.push_back({"Clipping: Shadows", false});
     else if (in.highlights) row.pills.push_back({"Clipping: Highlights", false});
     row.spinner = in.rendering;
+    row.atBottom = in.tool == ActiveEditCanvasTool::crop;
     return row;
 }
 
@@ -153,5 +154,7 @@ QVariantList CanvasComparison::pills() const {
 }
 
 bool CanvasComparison::spinner() const { return pillsRow(pillsInputs()).spinner; }
+
+bool CanvasComparison::pillsAtBottom() const { return pillsRow(pillsInputs()).atBottom; }
 
 }  // namespace quorvel

@@ -31,10 +31,13 @@ struct CanvasPillItem {
     bool operator==(const CanvasPillItem&) const = default;
 };
 
-// The pills left-aligned in order, then (after the flexible space) the spinner.
+// The pills left-aligned in order, then (after the flexible space) the spinner. With the crop
+// tool on, the pills sit at the canvas's bottom-left, in the HUD's band beside it: at the top
+// they would cover the crop frame's top-left grip.
 struct CanvasPillsRow {
     std::vector<CanvasPillItem> pills;
     bool spinner = false;
+    bool atBottom = false;
     bool operator==(const CanvasPillsRow&) const = default;
 };
 
@@ -74,6 +77,7 @@ class CanvasComparison : public QObject {
     // [{ text, accent }] left to right.
     Q_PROPERTY(QVariantList pills READ pills NOTIFY changed)
     Q_PROPERTY(bool spinner READ spinner NOTIFY changed)
+    Q_PROPERTY(bool pillsAtBottom READ pillsAtBottom NOTIFY changed)
 
 public:
     static constexpr double kPaddingTop = 24;
@@ -107,6 +111,7 @@ public:
     bool afterClipping() const;
     QVariantList pills() const;
     bool spinner() const;
+    bool pillsAtBottom() const;
     CanvasPillsInputs pillsInputs() const;
 
 signals:

@@ -71,14 +71,14 @@ Item {
                 QuorvelMenu {
                     id: zoomMenu
                     objectName: "hudZoomMenu"
-                    MenuItem { objectName: "zoomItem0"; text: hudLogic.zoomItems[0].title; onTriggered: hudLogic.chooseZoomItem(0) }
+                    QuorvelMenuItem { objectName: "zoomItem0"; text: hudLogic.zoomItems[0].title; onTriggered: hudLogic.chooseZoomItem(0) }
                     MenuSeparator {
                         contentItem: Rectangle { implicitHeight: 1; color: QuorvelPalette.hairline }
                     }
-                    MenuItem { objectName: "zoomItem2"; text: hudLogic.zoomItems[2].title; onTriggered: hudLogic.chooseZoomItem(2) }
-                    MenuItem { objectName: "zoomItem3"; text: hudLogic.zoomItems[3].title; onTriggered: hudLogic.chooseZoomItem(3) }
-                    MenuItem { objectName: "zoomItem4"; text: hudLogic.zoomItems[4].title; onTriggered: hudLogic.chooseZoomItem(4) }
-                    MenuItem { objectName: "zoomItem5"; text: hudLogic.zoomItems[5].title; onTriggered: hudLogic.chooseZoomItem(5) }
+                    QuorvelMenuItem { objectName: "zoomItem2"; text: hudLogic.zoomItems[2].title; onTriggered: hudLogic.chooseZoomItem(2) }
+                    QuorvelMenuItem { objectName: "zoomItem3"; text: hudLogic.zoomItems[3].title; onTriggered: hudLogic.chooseZoomItem(3) }
+                    QuorvelMenuItem { objectName: "zoomItem4"; text: hudLogic.zoomItems[4].title; onTriggered: hudLogic.chooseZoomItem(4) }
+                    QuorvelMenuItem { objectName: "zoomItem5"; text: hudLogic.zoomItems[5].title; onTriggered: hudLogic.chooseZoomItem(5) }
                 }
             }
 
@@ -193,9 +193,11 @@ Item {
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         Item { id: holder; anchors.fill: parent }
         QuorvelHover { id: hover; cornerRadius: 99 }
-        ToolTip.text: button.help
-        ToolTip.visible: hover.isHovered && button.help !== ""
-        ToolTip.delay: 600
+        QuorvelToolTip {
+            text: button.help
+            visible: hover.isHovered && button.help !== ""
+            delay: 600
+        }
         MouseArea {
             anchors.fill: parent
             acceptedButtons: button.menuOnHold ? (Qt.LeftButton | Qt.RightButton) : Qt.LeftButton
@@ -231,27 +233,10 @@ Item {
     }
 
     // A before/after mode: its symbol and menu title, then the checkmark on the current mode.
-    component BeforeAfterMenuItem: MenuItem {
-        id: modeItem
+    component BeforeAfterMenuItem: QuorvelMenuItem {
         property var entry: ({ mode: "", title: "", symbol: "", checked: false })
-        readonly property bool current: entry.checked
         text: entry.title
-        contentItem: Row {
-            spacing: 6
-            Symbol { anchors.verticalCenter: parent.verticalCenter; name: modeItem.entry.symbol; size: 13 }
-            KitLabel { anchors.verticalCenter: parent.verticalCenter; text: modeItem.entry.title; color: QuorvelPalette.paper }
-            Symbol {
-                objectName: modeItem.objectName + "Check"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: modeItem.current
-                name: "checkmark"
-                size: 13
-                color: QuorvelPalette.amber
-            }
-        }
-        background: Rectangle {
-            color: modeItem.highlighted ? Qt.rgba(QuorvelPalette.amber.r, QuorvelPalette.amber.g, QuorvelPalette.amber.b, 0.35) : "transparent"
-            radius: 4
-        }
+        symbol: entry.symbol
+        marked: entry.checked
     }
 }

@@ -13,9 +13,10 @@ Item {
 
     Row {
         objectName: "canvasPillsRow"
+        readonly property bool atBottom: row.comparison ? row.comparison.pillsAtBottom : false
         anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.margins: 12
+        anchors.leftMargin: 12
+        y: atBottom ? parent.height - height - 16 : 12
         spacing: 8
         Repeater {
             model: row.comparison ? row.comparison.pills : []

@@ -3,7 +3,7 @@ import Quorvel.Style
 import Quorvel.Editor
 
 // The crop tool's frame over the uncropped preview. The guides are drawn by one item and let
-// the pointer through; nine invisible grips take the drags (a corner only on its mark), each
+// the pointer through; nine invisible grips take the drags (each wider than its mark), each
 // change handing the logic the total translation from the press point in the overlay's space.
 // A grab taken away ends the drag like a release; the logic ends one still open when the tool
 // goes away.
@@ -45,11 +45,9 @@ Item {
             z: corner ? 2 : (logic.isEdgeHandle(index) ? 1 : 0)
             hoverEnabled: true
             preventStealing: true
-            containmentMask: corner ? cornerMask : null
             property point pressAt
             property bool started: false
 
-            CropCornerMask { id: cornerMask; handle: grip.index }
             HoverCursor {
                 hovered: grip.containsMouse || grip.pressed
                 cursorShape: logic.gripCursors[grip.index]

@@ -374,14 +374,16 @@ QRectF CropOverlayLogic::gripRect(Handle handle, const QRectF& frame) {
     const QPointF mid = frame.center();
     switch (handle) {
         case Handle::move: return centred(mid, longW, longH);
-        case Handle::top: return centred({mid.x(), frame.top()}, longW, 14);
-        case Handle::bottom: return centred({mid.x(), frame.bottom()}, longW, 14);
-        case Handle::left: return centred({frame.left(), mid.y()}, 14, longH);
-        case Handle::right: return centred({frame.right(), mid.y()}, 14, longH);
-        case Handle::topLeft: return centred(frame.topLeft(), 20, 20);
-        case Handle::topRight: return centred(frame.topRight(), 20, 20);
-        case Handle::bottomLeft: return centred(frame.bottomLeft(), 20, 20);
-        case Handle::bottomRight: return centred(frame.bottomRight(), 20, 20);
+        // A grip is wider than the line that marks it: an edge takes presses within 8 points of
+        // its line, a corner within 12 points of its corner point on either axis.
+        case Handle::top: return centred({mid.x(), frame.top()}, longW, 2 * kEdgeReach);
+        case Handle::bottom: return centred({mid.x(), frame.bottom()}, longW, 2 * kEdgeReach);
+        case Handle::left: return centred({frame.left(), mid.y()}, 2 * kEdgeReach, longH);
+        case Handle::right: return centred({frame.right(), mid.y()}, 2 * kEdgeReach, longH);
+        case Handle::topLeft: return centred(frame.topLeft(), 2 * kCornerReach, 2 * kCornerReach);
+        case Handle::topRight: return centred(frame.topRight(), 2 * kCornerReach, 2 * kCornerReach);
+        case Handle::bottomLeft: return centred(frame.bottomLeft(), 2 * kCornerReach, 2 * kCornerReach);
+        case Handle::bottomRight: return centred(frame.bottomRight(), 2 * kCornerReach, 2 * kCornerReach);
     }
     return {};
 }
@@ -401,21 +403,5 @@ Qt::CursorShape CropOverlayLogic::gripCursor(Handle handle, bool draggingMove) {
     return Qt::ArrowCursor;
 }
 
-bool CropOverlayLogic::cornerMarkContains(Handle corner, const QPointF& point) {
-    if (!isCorner(corner)) return false;
-    // Arms of 14 from (10, 10) into the frame, stroked 3 wide with square caps: two
-    // rectangles that overlap at the corner (the mitred join lies inside their union).
-    const double sx = corner == Handle::topLeft || corner == Handle::bottomLeft ? 1 : -1;
-    const double sy = corner == Handle::topLeft || corner == Handle::topRight ? 1 : -1;
-    const double half = 1.5;
-    const QRectF horizontal(QPointF(std::min(10.0, 10 + 14 * sx) - half, 10 - half),
-                            QPointF(std::max(10.0, 10 + 14 * sx) + half, 10 + half));
-    const QRectF vertical(QPointF(10 - half, std::min(10.0, 10 + 14 * sy) - half),
-                          QPointF(10 + half, std::max(10.0, 10 + 14 * sy) + half));
-    const auto inside = [&point](const QRectF& r) {
-        return point.x() >= r.left() && point.x() <= r.right() && point.y() >= r.top() && point.y() <= r.bottom();
-    };
-    return inside(horizontal) || inside(vertical);
-}
 
 }  // namespace quorvel

@@ -123,10 +123,12 @@ public:
                                const QSizeF& imageSize);
     // Near the frame's top edge, no closer than 90 points to the image's left or right side.
     static QPointF readoutCenter(const QRectF& frame, const QRectF& imageRect);
+    // The grip's pointer area: the move grip inside the frame, 12 points short of each corner;
+    // an edge grip kEdgeReach either side of its line along the same length; a corner grip
+    // kCornerReach either way from its corner point (over the edges' ends).
+    static constexpr double kEdgeReach = 8;
+    static constexpr double kCornerReach = 12;
     static QRectF gripRect(Handle handle, const QRectF& frame);
-    // Whether a point of a corner grip's 20 x 20 box lies on its stroked mark (width 3,
-    // square caps).
-    static bool cornerMarkContains(Handle corner, const QPointF& point);
     // Open hand (closed while moving), up-down for top and bottom, left-right for the
     // sides, crosshair for the corners.
     static Qt::CursorShape gripCursor(Handle handle, bool draggingMove);

@@ -53,7 +53,7 @@ Rectangle {
         }
         QuorvelHover { id: flagHover; cornerRadius: 4 }
         TapHandler { onTapped: flagButton.activated() }
-        EditorHelp { text: flagButton.help; visible: flagHover.isHovered }
+        QuorvelToolTip { text: flagButton.help; visible: flagHover.isHovered }
     }
 
     RowLayout {
@@ -86,7 +86,7 @@ Rectangle {
             Layout.preferredWidth: Math.ceil(implicitWidth)
             Layout.maximumWidth: Math.ceil(implicitWidth)
             HoverHandler { id: filenameHover }
-            EditorHelp { text: logic.filename; visible: filenameHover.hovered && filename.truncated }
+            QuorvelToolTip { text: logic.filename; visible: filenameHover.hovered && filename.truncated }
         }
         Rectangle {
             objectName: "editBarCopyBadge"
@@ -119,7 +119,7 @@ Rectangle {
             Accessible.role: Accessible.StaticText
             Accessible.name: help
             HoverHandler { id: dotHover }
-            EditorHelp { text: colorDot.help; visible: dotHover.hovered }
+            QuorvelToolTip { text: colorDot.help; visible: dotHover.hovered }
         }
         Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
 
@@ -174,7 +174,7 @@ Rectangle {
                     }
                     QuorvelHover { id: starHover; cornerRadius: 4 }
                     TapHandler { onTapped: logic.rate(star.index + 1) }
-                    EditorHelp { text: star.help; visible: starHover.isHovered }
+                    QuorvelToolTip { text: star.help; visible: starHover.isHovered }
                 }
             }
         }

@@ -112,7 +112,7 @@ Item {
                     gesturePolicy: TapHandler.WithinBounds
                     onTapped: if (cell.stripLogic) cell.stripLogic.toggleSync(cell.photoID)
                 }
-                EditorHelp { text: toggleButton.help; visible: toggleHover.hovered }
+                QuorvelToolTip { text: toggleButton.help; visible: toggleHover.hovered }
             }
         }
     }
@@ -158,7 +158,7 @@ Item {
             border.color: Qt.rgba(0, 0, 0, 0.7)
             border.width: 0.75
             HoverHandler { id: editedHover }
-            EditorHelp { text: editedMark.help; visible: editedHover.hovered }
+            QuorvelToolTip { text: editedMark.help; visible: editedHover.hovered }
         }
     }
 

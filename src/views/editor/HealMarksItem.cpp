@@ -30,7 +30,7 @@ void HealMarksItem::setLogicObject(QObject* logic) {
     logic_ = overlay;
     if (logic_) {
         for (auto changed : {&HealOverlayLogic::strokeChanged, &HealOverlayLogic::hoverChanged,
-                             &HealOverlayLogic::geometryChanged}) {
+                             &HealOverlayLogic::geometryChanged, &HealOverlayLogic::spotsChanged}) {
             connections_.push_back(connect(logic_, changed, this, [this] { update(); }));
         }
     }
@@ -46,6 +46,14 @@ void HealMarksItem::paint(QPainter* painter) {
     const double h = height();
     const QColor amber = QuorvelPalette::color("amber");
     const QColor paperBright = QuorvelPalette::color("paperBright");
+    // The stored spots: outlines only, light on a dark edge so they read on any picture.
+    painter->setBrush(Qt::NoBrush);
+    for (const HealSpotMark& mark : logic_->spotMarks()) {
+        painter->setPen(QPen(withAlpha(Qt::black, 0.55), 2.5));
+        painter->drawEllipse(mark.centre, mark.radius, mark.radius);
+        painter->setPen(QPen(withAlpha(paperBright, 0.85), 1, Qt::DashLine));
+        painter->drawEllipse(mark.centre, mark.radius, mark.radius);
+    }
     for (const QPointF& p : logic_->strokePoints()) {
         const QPointF centre(p.x() * w, p.y() * h);
         painter->setPen(Qt::NoPen);

@@ -1,6 +1,7 @@
 #pragma once
-// The heal overlay's drawing: the stroke's marks and the brush ring, painted from the overlay's
-// logic in one item the size of the image rectangle. Lets the pointer through. Main thread only.
+// The heal overlay's drawing: the stored spots' outlines, the stroke's marks and the brush
+// ring, painted from the overlay's logic in one item the size of the image rectangle. Lets the
+// pointer through. Main thread only.
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>

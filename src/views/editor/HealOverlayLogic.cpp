@@ -57,6 +57,29 @@ HealOverlayLogic::~HealOverlayLogic() {
 
 QObject* HealOverlayLogic::modelObject() const { return model_; }
 
+std::vector<HealSpotMark> healSpotMarks(const LookRecipe& recipe, int pixelWidth, int pixelHeight, double width,
+                                        double height) {
+    std::vector<HealSpotMark> marks;
+    if (pixelWidth < 1 || pixelHeight < 1 || !(width > 0) || !(height > 0)) return marks;
+    const double W = pixelWidth, H = pixelHeight;
+    const CropGeometry geometry = CropGeometry::of(recipe, W, H);
+    const Rect F = geometry.frame();
+    if (!(F.width > 0) || !(F.height > 0)) return marks;
+    // A spot's radius is a fraction of the upright photo's shorter side; on the picture it is
+    // zoomed by the straighten cover scale and measured against the picture's shorter side.
+    const double radiusScale = geometry.zoom() * std::min(W, H) / std::min(F.width, F.height) * std::min(width, height);
+    for (const HealSpot& spot : recipe.healSpots) {
+        // Spots count y from the top; the geometry's points count it from the bottom.
+        const ImagePoint shown = geometry.map({spot.centerX * W, (1 - spot.centerY) * H});
+        const double x = shown.x / F.width * width;
+        const double y = (1 - shown.y / F.height) * height;
+        const double radius = spot.radius * radiusScale;
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius)) continue;
+        marks.push_back({QPointF(x, y), radius});
+    }
+    return marks;
+}
+
 void HealOverlayLogic::setModelObject(QObject* model) { setModel(qobject_cast<AppModel*>(model)); }
 
 void HealOverlayLogic::setModel(AppModel* model, std::shared_ptr<EditorRenderer> renderer, TaskPool* pool) {
@@ -71,6 +94,7 @@ void HealOverlayLogic::setModel(AppModel* model, std::shared_ptr<EditorRenderer>
     renderer_ = std::move(renderer);
     pool_ = pool;
     connectModel();
+    updateSpotMarks();
     emit modelChanged();
     emit geometryChanged();
     emit workingChanged();
@@ -88,6 +112,25 @@ void HealOverlayLogic::connectModel() {
         emit workingChanged();
         emit hoverChanged();
     }));
+    // A recipe written (a heal, Undo Last, Clear All, an undo) changes the spots drawn.
+    connections_.push_back(connect(model_, &AppModel::changed, this, &HealOverlayLogic::updateSpotMarks));
+}
+
+void HealOverlayLogic::updateSpotMarks() {
+    std::vector<HealSpotMark> marks;
+    if (model_ && photoID_) {
+        if (const std::optional<CatalogPhoto> photo = model_->catalog().photo(*photoID_)) {
+            marks = healSpotMarks(photo->recipe, photo->pixelWidth, photo->pixelHeight, imageRect_.width(),
+                                  imageRect_.height());
+        }
+    }
+    const bool same = marks.size() == spotMarks_.size() &&
+                      std::equal(marks.begin(), marks.end(), spotMarks_.begin(), [](const auto& a, const auto& b) {
+                          return a.centre == b.centre && a.radius == b.radius;
+                      });
+    if (same) return;
+    spotMarks_ = std::move(marks);
+    emit spotsChanged();
 }
 
 QString HealOverlayLogic::photoIDText() const {
@@ -110,12 +153,14 @@ void HealOverlayLogic::setPhotoID(std::optional<Uuid> id) {
         emit strokeChanged();
         setError(std::nullopt);
     }
+    updateSpotMarks();
     emit photoIDChanged();
 }
 
 void HealOverlayLogic::setImageRect(QRectF rect) {
     if (rect == imageRect_) return;
     imageRect_ = rect;
+    updateSpotMarks();
     emit geometryChanged();
 }
 

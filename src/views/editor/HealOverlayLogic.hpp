@@ -60,6 +60,19 @@ HealBrush healBrush(double healRadius, double width, double height);
 // at every `step` along the segment from the last point, the remainder left out.
 void addStrokePoint(std::vector<QPointF>& points, double x, double y, double width, double height, double radius);
 
+// A stored heal spot as drawn over the displayed picture: its centre and radius in the image
+// rectangle's space (points, origin top-left, y down).
+struct HealSpotMark {
+    QPointF centre;
+    double radius = 0;
+};
+// The recipe's stored spots on an image rectangle of width x height points showing that recipe's
+// picture of an upright pixelWidth x pixelHeight photo: each spot taken through the renderer's
+// geometry (turns, flip, straighten, crop or frame aspect), the inverse of how a stroke on the
+// picture became the spot. None when the photo's size is not recorded or the rectangle is empty.
+std::vector<HealSpotMark> healSpotMarks(const LookRecipe& recipe, int pixelWidth, int pixelHeight, double width,
+                                        double height);
+
 class HealOverlayLogic : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -78,6 +91,8 @@ class HealOverlayLogic : public QObject {
     // Pointer input is off while any heal runs.
     Q_PROPERTY(bool inputEnabled READ inputEnabled NOTIFY workingChanged)
     Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorChanged)
+    // How many stored spots the overlay outlines (the photo's recipe's heal spots).
+    Q_PROPERTY(int spotMarkCount READ spotMarkCount NOTIFY spotsChanged)
 
 public:
     explicit HealOverlayLogic(QObject* parent = nullptr);
@@ -99,6 +114,9 @@ public:
     HealBrush brush() const;
     double brushRadius() const { return brush().radius; }
     const std::vector<QPointF>& strokePoints() const { return strokePoints_; }
+    // The photo's stored spots, outlined while the tool is on so a click shows where it healed.
+    const std::vector<HealSpotMark>& spotMarks() const { return spotMarks_; }
+    int spotMarkCount() const { return static_cast<int>(spotMarks_.size()); }
     QVariantList strokePointList() const;
     bool hasHover() const { return hoverLocation_.has_value(); }
     QPointF hoverPoint() const { return hoverLocation_.value_or(QPointF()); }
@@ -135,6 +153,7 @@ signals:
     void hoverChanged();
     void workingChanged();
     void errorChanged();
+    void spotsChanged();
 
 private:
     struct Outcome {
@@ -154,6 +173,7 @@ private:
                    std::stop_token stop, Outcome outcome);
     void finishHeal(std::uint64_t generation);
     void connectModel();
+    void updateSpotMarks();
 
     QPointer<AppModel> model_;
     std::shared_ptr<EditorRenderer> renderer_;
@@ -162,6 +182,7 @@ private:
     bool photoSeen_ = false;
     QRectF imageRect_;
     std::vector<QPointF> strokePoints_;
+    std::vector<HealSpotMark> spotMarks_;
     std::optional<QPointF> hoverLocation_;
     std::optional<Running> healTask_;
     std::optional<std::string> errorMessage_;

@@ -2,8 +2,8 @@ import QtQuick
 import Quorvel.Style
 import Quorvel.Editor
 
-// The heal overlay over the displayed photo while the heal tool owns the canvas: the brush
-// ring, the stroke's marks, the pointer input over `imageRect` and the error capsule. All
+// The heal overlay over the displayed photo while the heal tool owns the canvas: the stored
+// spots' outlines, the brush ring, the stroke's marks, the pointer input over `imageRect` and the error capsule. All
 // decisions are HealOverlayLogic's; going away cancels its heal.
 Item {
     id: overlay

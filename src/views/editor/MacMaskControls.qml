@@ -51,24 +51,8 @@ Column {
             QuorvelMenu {
                 id: addMenu
                 objectName: "addMaskMenu"
-                Instantiator {
-                    model: maskLogic.kinds
-                    delegate: MenuItem {
-                        required property var modelData
-                        objectName: "addMask-" + modelData.kind
-                        text: modelData.title
-                        enabled: modelData.enabled
-                        contentItem: SymbolLabel {
-                            opacity: modelData.enabled ? 1 : 0.45
-                            title: modelData.title
-                            symbol: modelData.icon
-                            pixelSize: 12
-                        }
-                        onTriggered: maskLogic.addMask(modelData.kind)
-                    }
-                    onObjectAdded: (index, object) => addMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => addMenu.removeItem(object)
-                }
+                entries: maskLogic.kinds
+                onChosen: (index, entry) => maskLogic.addMask(entry.kind)
             }
         }
 
@@ -94,9 +78,11 @@ Column {
                 color: maskLogic.overlay ? QuorvelPalette.amber : QuorvelPalette.paper
             }
             HoverHandler { id: toggleHover }
-            ToolTip.visible: toggleHover.hovered
-            ToolTip.delay: 800
-            ToolTip.text: "Show or hide the red mask overlay on the photo"
+            QuorvelToolTip {
+                text: "Show or hide the red mask overlay on the photo"
+                visible: toggleHover.hovered
+                delay: 800
+            }
             Accessible.role: Accessible.CheckBox
             Accessible.name: "Overlay"
             Accessible.checked: maskLogic.overlay
@@ -192,9 +178,11 @@ Column {
                     }
                     QuorvelHover { cornerRadius: 4 }
                     HoverHandler { id: deleteHover }
-                    ToolTip.visible: deleteHover.hovered
-                    ToolTip.delay: 800
-                    ToolTip.text: "Delete mask"
+                    QuorvelToolTip {
+                        text: "Delete mask"
+                        visible: deleteHover.hovered
+                        delay: 800
+                    }
                     Accessible.role: Accessible.Button
                     Accessible.name: "Delete mask"
                     MouseArea {

@@ -270,7 +270,10 @@ QVariantList MaskControlsLogic::kinds() const {
                                   {QStringLiteral("label"), text(label(kind))},
                                   {QStringLiteral("icon"), icon(kind)},
                                   {QStringLiteral("enabled"), isAvailable(kind)},
-                                  {QStringLiteral("title"), menuTitle(kind, isAvailable(kind))}});
+                                  // The kit menu's entry keys.
+                                  {QStringLiteral("title"), menuTitle(kind, isAvailable(kind))},
+                                  {QStringLiteral("symbol"), icon(kind)},
+                                  {QStringLiteral("objectName"), QStringLiteral("addMask-") + text(rawValue(kind))}});
     }
     return out;
 }

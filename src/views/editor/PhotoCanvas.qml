@@ -36,6 +36,7 @@ PhotoCanvasCore {
 
     ThumbnailImage {
         objectName: "canvasPlaceholder"
+        fillMode: ThumbnailImage.Fit
         visible: !(root.st && root.st.hasDraft)
         anchors.fill: parent
         anchors.margins: 32

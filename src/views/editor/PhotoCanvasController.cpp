@@ -160,7 +160,7 @@ void PhotoCanvasController::updateKeys() {
         [live = liveDragPreviews_](const RenderKey& previous, const RenderKey& next) {
             return live && previous.id == next.id && previous.interactive && next.interactive;
         });
-    beforeTask_.setKey(CanvasKeys::beforeKey(photo->id, inputs, width, height, scale),
+    beforeTask_.setKey(CanvasKeys::beforeKey(photo->id, photo->recipe, inputs, width, height, scale),
                        [this, &photo](const BeforeKey& key, KeyedTaskRun run) {
                            startBefore(key, *photo, std::move(run));
                        });
@@ -229,7 +229,7 @@ void PhotoCanvasController::startBefore(const BeforeKey& key, const CatalogPhoto
         beforeTask_.end(run.id);
         return;
     }
-    if (beforeDraft_ && beforeDraftPhotoID_ == key.id &&
+    if (beforeDraft_ && beforeDraftPhotoID_ == key.id && beforeDraftGeometry_ == std::pair(key.crop, key.aspect) &&
         CanvasKeys::beforeDraftCovers(std::max(beforeDraft_->pixelWidth, beforeDraft_->pixelHeight), key.edge)) {
         beforeTask_.end(run.id);
         return;
@@ -242,7 +242,7 @@ void PhotoCanvasController::startBefore(const BeforeKey& key, const CatalogPhoto
             const CapturedPhoto captured = renderer->capturedPhoto(photo, run.stop);
             throwIfCancelled(run.stop);
             draft = std::make_shared<const DraftPreview>(
-                renderer->draftPreview(captured, uneditedLookRecipe(), key.edge, false, run.stop));
+                renderer->draftPreview(captured, CanvasKeys::beforeRecipe(key), key.edge, false, run.stop));
         } catch (...) {
             // A failed before render shows nothing and leaves the failure text alone.
         }
@@ -250,6 +250,7 @@ void PhotoCanvasController::startBefore(const BeforeKey& key, const CatalogPhoto
             if (!alive.lock()) return;
             beforeTask_.end(run.id);
             if (run.stop.stop_requested() || !draft) return;
+            beforeDraftGeometry_ = std::pair(key.crop, key.aspect);
             setBeforeDraft(std::move(draft), key.id);
         });
     });

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,8 @@ private:
     bool currentDraftIsFull_ = false;
     SharedDraft beforeDraft_;
     std::optional<Uuid> beforeDraftPhotoID_;
+    // The geometry the before draft was rendered with; another one renders it again.
+    std::pair<std::optional<CropBox>, FrameAspect> beforeDraftGeometry_{std::nullopt, FrameAspect::native};
     int inFlight_ = 0;
     std::optional<std::string> failure_;
     std::optional<Uuid> lastSeenPhotoID_;

@@ -54,10 +54,18 @@ RenderKey renderKey(const Uuid& id, const LookRecipe& photoRecipe, const CanvasE
                      inputs.interacting};
 }
 
-BeforeKey beforeKey(const Uuid& id, const CanvasEditInputs& inputs, double width, double height, double scale) {
+BeforeKey beforeKey(const Uuid& id, const LookRecipe& recipe, const CanvasEditInputs& inputs, double width,
+                    double height, double scale) {
     const BeforeAfterMode mode =
         inputs.canvasTool == ActiveEditCanvasTool::crop ? BeforeAfterMode::off : inputs.beforeAfterMode;
-    return BeforeKey{id, mode, targetEdge(width, height, scale)};
+    return BeforeKey{id, mode, targetEdge(width, height, scale), recipe.crop.toOptional(), recipe.aspect};
+}
+
+LookRecipe beforeRecipe(const BeforeKey& key) {
+    LookRecipe recipe = uneditedLookRecipe();
+    recipe.crop = key.crop;
+    recipe.aspect = key.aspect;
+    return recipe;
 }
 
 PreviewRequest previewRequest(const RenderKey& key, std::uint64_t revision, double issuedAt) {

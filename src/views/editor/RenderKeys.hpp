@@ -38,6 +38,9 @@ struct BeforeKey {
     Uuid id;
     BeforeAfterMode mode = BeforeAfterMode::off;
     double edge = 0;  // the target edge, never capped
+    // The recipe's geometry, which the before picture shares so the two halves line up.
+    std::optional<CropBox> crop;
+    FrameAspect aspect = FrameAspect::native;
     bool operator==(const BeforeKey&) const = default;
 };
 
@@ -72,7 +75,12 @@ bool wantsFull(const CanvasEditInputs& inputs);
 
 RenderKey renderKey(const Uuid& id, const LookRecipe& photoRecipe, const CanvasEditInputs& inputs, double width,
                     double height, double scale);
-BeforeKey beforeKey(const Uuid& id, const CanvasEditInputs& inputs, double width, double height, double scale);
+BeforeKey beforeKey(const Uuid& id, const LookRecipe& recipe, const CanvasEditInputs& inputs, double width,
+                    double height, double scale);
+
+// What "before" shows beside or across the edited picture: the unedited look with the key's
+// geometry (crop, straighten, quarter turns, flip, or the frame aspect), so the halves match.
+LookRecipe beforeRecipe(const BeforeKey& key);
 
 // The request a render of `key` stamps with the next revision and the current uptime.
 PreviewRequest previewRequest(const RenderKey& key, std::uint64_t revision, double issuedAt);

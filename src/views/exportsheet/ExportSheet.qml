@@ -131,7 +131,7 @@ Item {
                                 }
                                 QuorvelMenu {
                                     id: chipMenu
-                                    MenuItem {
+                                    QuorvelMenuItem {
                                         objectName: "deletePreset" + chip.index
                                         text: "Delete Preset"
                                         onTriggered: column.logic.deletePreset(chip.index)
@@ -419,7 +419,7 @@ Item {
                         visible: column.logic.running
                         spacing: 4
                         Layout.fillWidth: true
-                        ProgressBar {
+                        QuorvelProgressBar {
                             objectName: "exportProgress"
                             from: 0
                             to: column.logic.progressTotal

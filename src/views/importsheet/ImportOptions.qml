@@ -67,6 +67,7 @@ ScrollView {
                         onTextEdited: options.logic.editName(text)
                     }
                     TextArea {
+                        id: notesArea
                         objectName: "notes"
                         Layout.fillWidth: true
                         Layout.minimumHeight: font.pixelSize * 2 * 1.4 + topPadding + bottomPadding
@@ -76,8 +77,10 @@ ScrollView {
                         textFormat: TextEdit.PlainText
                         text: options.logic ? options.logic.notes : ""
                         onTextChanged: if (options.logic && text !== options.logic.notes) options.logic.notes = text
-                        ToolTip.visible: hovered
-                        ToolTip.text: "For example: coastal holiday, warm sunsets and family portraits"
+                        QuorvelToolTip {
+                            text: "For example: coastal holiday, warm sunsets and family portraits"
+                            visible: notesArea.hovered
+                        }
                         background: Rectangle { color: QuorvelPalette.control; border.color: QuorvelPalette.hairline; radius: 5 }
                         color: QuorvelPalette.paper
                     }

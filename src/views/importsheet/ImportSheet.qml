@@ -76,7 +76,11 @@ Rectangle {
                         }
                         RowLayout {
                             spacing: 6
-                            ToolTip.text: sheetLogic.sourceTitle
+                            HoverHandler { id: sourceHover }
+                            QuorvelToolTip {
+                                text: sheetLogic.sourceTitle
+                                visible: sourceHover.hovered
+                            }
                             KitLabel {
                                 objectName: "sourceTitle"
                                 text: sheetLogic.sourceTitle
@@ -343,7 +347,7 @@ Rectangle {
                                 visible: sheetLogic.importing
                                 Layout.fillWidth: true
                                 spacing: 8
-                                ProgressBar {
+                                QuorvelProgressBar {
                                     objectName: "progressBar"
                                     Layout.fillWidth: true
                                     from: 0

@@ -53,7 +53,7 @@ Rectangle {
                     color: QuorvelPalette.muted
                 }
             }
-            ProgressBar {
+            QuorvelProgressBar {
                 objectName: "progressBar"
                 from: 0
                 to: banner.t.progressTotal
@@ -61,16 +61,6 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.maximumWidth: 320
                 Layout.preferredWidth: 320
-                background: Rectangle { implicitHeight: 4; radius: 2; color: QuorvelPalette.control }
-                contentItem: Item {
-                    implicitHeight: 4
-                    Rectangle {
-                        width: parent.width * (banner.t.progressValue / banner.t.progressTotal)
-                        height: parent.height
-                        radius: 2
-                        color: QuorvelPalette.amber
-                    }
-                }
             }
         }
 

@@ -99,8 +99,8 @@ std::string AICullBannerLogic::summaryHeadline(const CullSummary& s) {
 std::string AICullBannerLogic::summaryDetail(const CullSummary& s) {
     std::vector<std::string> parts = detailParts(s.blurry, s.blinks);
     if (s.failed >= 1) parts.push_back(std::to_string(s.failed) + " skipped");
-    if (parts.empty())
-        return "Sharpness, eye openness, and Vision aesthetics scored locally. Existing manual flags were preserved.";
+    // Only the measures this system scores are named: it has no aesthetics model.
+    if (parts.empty()) return "Sharpness and eye openness scored locally. Existing manual flags were preserved.";
     return joined(parts) + ". Scored on-device; existing manual flags were preserved.";
 }
 

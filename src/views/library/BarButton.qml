@@ -17,9 +17,11 @@ Button {
     leftPadding: large ? 16 : 9
     rightPadding: large ? 16 : 9
     Accessible.name: text
-    ToolTip.text: help
-    ToolTip.visible: hovered && help !== ""
-    ToolTip.delay: 600
+    QuorvelToolTip {
+        text: help
+        visible: hovered && help !== ""
+        delay: 600
+    }
     contentItem: Row {
         spacing: 5
         readonly property color tone: !button.enabled ? QuorvelPalette.muted

@@ -28,7 +28,9 @@ Item {
         gesturePolicy: TapHandler.WithinBounds
         onTapped: button.activated()
     }
-    ToolTip.text: help
-    ToolTip.visible: hover.hovered && help !== ""
-    ToolTip.delay: 600
+    QuorvelToolTip {
+        text: help
+        visible: hover.hovered && help !== ""
+        delay: 600
+    }
 }

@@ -5,7 +5,7 @@ import Quorvel.Library
 
 // One button of the photo context menu: the logic's entry at `slot`. A hidden entry takes no
 // room and leaves no gap.
-KitMenuItem {
+QuorvelMenuItem {
     id: item
     property PhotoContextMenuLogic logic
     property int slot

@@ -22,6 +22,7 @@ Rectangle {
         spacing: 10
 
         KitLabel {
+            id: sourceTitle
             objectName: "sourceTitle"
             text: bar.t.sourceTitle
             font.family: "serif"
@@ -29,9 +30,11 @@ Rectangle {
             font.pixelSize: 20
             elide: Text.ElideMiddle
             Layout.maximumWidth: 260
-            ToolTip.text: text
-            ToolTip.visible: titleHover.hovered
-            ToolTip.delay: 600
+            QuorvelToolTip {
+                text: sourceTitle.text
+                visible: titleHover.hovered
+                delay: 600
+            }
             HoverHandler { id: titleHover }
         }
 
@@ -64,9 +67,11 @@ Rectangle {
                             size: 13
                             color: index === bar.t.viewMode ? QuorvelPalette.paper : QuorvelPalette.muted
                         }
-                        ToolTip.text: modelData.help
-                        ToolTip.visible: segmentMouse.containsMouse
-                        ToolTip.delay: 600
+                        QuorvelToolTip {
+                            text: modelData.help
+                            visible: segmentMouse.containsMouse
+                            delay: 600
+                        }
                         MouseArea {
                             id: segmentMouse
                             anchors.fill: parent
@@ -221,9 +226,11 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: bar.t.directionLabel
             Accessible.onPressAction: bar.logic.trigger("direction")
-            ToolTip.text: "Sort direction"
-            ToolTip.visible: directionMouse.containsMouse
-            ToolTip.delay: 600
+            QuorvelToolTip {
+                text: "Sort direction"
+                visible: directionMouse.containsMouse
+                delay: 600
+            }
             Symbol {
                 anchors.centerIn: parent
                 name: bar.t.ascending ? "arrow.up" : "arrow.down"

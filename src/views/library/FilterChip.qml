@@ -14,9 +14,11 @@ Rectangle {
     property bool swatchShown: false
     property string help
     signal clicked()
-    ToolTip.text: help
-    ToolTip.visible: help !== "" && mouse.containsMouse
-    ToolTip.delay: 600
+    QuorvelToolTip {
+        text: help
+        visible: help !== "" && mouse.containsMouse
+        delay: 600
+    }
 
     readonly property color tone: chip.on || chip.removable ? QuorvelPalette.amber : QuorvelPalette.muted
     implicitWidth: row.implicitWidth + (removable ? 18 : 20)

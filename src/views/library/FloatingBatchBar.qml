@@ -73,17 +73,8 @@ Item {
             menu: QuorvelMenu {
                 id: ratingMenu
                 objectName: "batchRatingMenu"
-                Instantiator {
-                    model: bar.logic.ratingEntries
-                    delegate: MenuItem {
-                        required property string modelData
-                        required property int index
-                        text: modelData
-                        onTriggered: bar.logic.rate(index)
-                    }
-                    onObjectAdded: (index, object) => ratingMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => ratingMenu.removeItem(object)
-                }
+                entries: bar.logic.ratingEntries
+                onChosen: (index, entry) => bar.logic.rate(index)
             }
         }
         BatchMenuButton {
@@ -92,17 +83,8 @@ Item {
             menu: QuorvelMenu {
                 id: labelMenu
                 objectName: "batchLabelMenu"
-                Instantiator {
-                    model: bar.logic.labelEntries
-                    delegate: MenuItem {
-                        required property string modelData
-                        required property int index
-                        text: modelData
-                        onTriggered: bar.logic.label(index)
-                    }
-                    onObjectAdded: (index, object) => labelMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => labelMenu.removeItem(object)
-                }
+                entries: bar.logic.labelEntries
+                onChosen: (index, entry) => bar.logic.label(index)
             }
         }
         Hairline { axis: Qt.Vertical; Layout.preferredHeight: 16 }
@@ -112,16 +94,8 @@ Item {
             menu: QuorvelMenu {
                 id: filmMenu
                 objectName: "batchFilmMenu"
-                Instantiator {
-                    model: bar.logic.filmEntries
-                    delegate: MenuItem {
-                        required property var modelData
-                        text: modelData.title
-                        onTriggered: bar.logic.applyFilm(modelData.id)
-                    }
-                    onObjectAdded: (index, object) => filmMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => filmMenu.removeItem(object)
-                }
+                entries: bar.logic.filmEntries
+                onChosen: (index, entry) => bar.logic.applyFilm(entry.id)
             }
         }
         BatchMenuButton {
@@ -130,16 +104,8 @@ Item {
             menu: QuorvelMenu {
                 id: presetMenu
                 objectName: "batchPresetMenu"
-                Instantiator {
-                    model: bar.logic.presetItems
-                    delegate: PresetMenuRow {
-                        required property var modelData
-                        row: modelData
-                        onTriggered: bar.logic.applyPreset(modelData.id, modelData.user)
-                    }
-                    onObjectAdded: (index, object) => presetMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => presetMenu.removeItem(object)
-                }
+                entries: bar.logic.presetItems
+                onChosen: (index, entry) => bar.logic.applyPreset(entry.id, entry.user)
             }
         }
         BarButton {

@@ -44,6 +44,7 @@ Item {
 
                 ThumbnailImage {
                     objectName: "cellThumbnail"
+                    fillMode: ThumbnailImage.Fill
                     anchors.fill: parent
                     model: Env.model
                     photoID: cell.photoID
@@ -88,9 +89,11 @@ Item {
                                                  : badge.modelData === "reject" ? QuorvelPalette.paper : QuorvelPalette.amber
                                         }
                                         HoverHandler { id: badgeHover; enabled: badge.modelData === "missing" }
-                                        ToolTip.text: "Original file missing — right-click to relink"
-                                        ToolTip.visible: badgeHover.hovered
-                                        ToolTip.delay: 600
+                                        QuorvelToolTip {
+                                            text: "Original file missing — right-click to relink"
+                                            visible: badgeHover.hovered
+                                            delay: 600
+                                        }
                                     }
                                 }
                             }
@@ -182,18 +185,12 @@ Item {
                         border.width: 0.75
                         NumberAnimation on opacity { from: 0; to: 1; duration: 120; easing.type: Easing.OutQuad }
                         // The cell's tooltip is the file name, shown as it is.
-                        ToolTip {
+                        QuorvelToolTip {
                             objectName: "cellTooltip"
                             parent: cell
                             text: cell.model.filename
                             visible: true
                             delay: 700
-                            contentItem: Text {
-                                text: cell.model.filename
-                                textFormat: Text.PlainText
-                                color: QuorvelPalette.paper
-                                font.pixelSize: 11
-                            }
                         }
                         Row {
                             id: buttons

@@ -93,6 +93,7 @@ Item {
                             height: pictureHeight + 6
                             ThumbnailImage {
                                 objectName: "infoThumbnail"
+                                fillMode: ThumbnailImage.Fill
                                 width: print.pictureHeight * panel.info.aspect
                                 height: print.pictureHeight
                                 clip: true
@@ -193,9 +194,11 @@ Item {
                             color: panel.info.pathAmber ? QuorvelPalette.amber : QuorvelPalette.muted
                             wrapMode: Text.WrapAnywhere
                             maximumLineCount: 2
-                            ToolTip.text: panel.info.fullPath
-                            ToolTip.visible: pathHover.hovered
-                            ToolTip.delay: 600
+                            QuorvelToolTip {
+                                text: panel.info.fullPath
+                                visible: pathHover.hovered
+                                delay: 600
+                            }
                             HoverHandler { id: pathHover }
                         }
                         Row {

@@ -35,10 +35,12 @@ Column {
                     implicitWidth: 18
                     implicitHeight: 20
                     Accessible.role: Accessible.Button
-                    Accessible.name: InfoSectionsState.starHelp(n)
-                    ToolTip.text: InfoSectionsState.starHelp(n)
-                    ToolTip.visible: starMouse.containsMouse
-                    ToolTip.delay: 600
+                    Accessible.name: sections.info.starHelp(star.n)
+                    QuorvelToolTip {
+                        text: sections.info.starHelp(star.n)
+                        visible: starMouse.containsMouse
+                        delay: 600
+                    }
                     Symbol {
                         anchors.centerIn: parent
                         name: sections.info.rating >= star.n ? "star.fill" : "star"
@@ -86,10 +88,12 @@ Column {
                     implicitWidth: 18
                     implicitHeight: 18
                     Accessible.role: Accessible.Button
-                    Accessible.name: InfoSectionsState.swatchHelp(index)
-                    ToolTip.text: InfoSectionsState.swatchHelp(index)
-                    ToolTip.visible: swatchMouse.containsMouse
-                    ToolTip.delay: 600
+                    Accessible.name: sections.info.swatchHelp(swatch.index)
+                    QuorvelToolTip {
+                        text: sections.info.swatchHelp(swatch.index)
+                        visible: swatchMouse.containsMouse
+                        delay: 600
+                    }
                     Symbol {
                         visible: swatch.index === 0
                         anchors.centerIn: parent
@@ -231,9 +235,11 @@ Column {
                     border.color: QuorvelPalette.hairline
                     Accessible.role: Accessible.Button
                     Accessible.name: "Remove " + modelData
-                    ToolTip.text: "Remove " + modelData
-                    ToolTip.visible: chipHover.isHovered
-                    ToolTip.delay: 600
+                    QuorvelToolTip {
+                        text: "Remove " + modelData
+                        visible: chipHover.isHovered
+                        delay: 600
+                    }
                     Row {
                         id: chipRow
                         anchors.centerIn: parent
@@ -323,16 +329,8 @@ Column {
                 menu: QuorvelMenu {
                     id: filmMenu
                     objectName: "infoFilmMenu"
-                    Instantiator {
-                        model: sections.info.filmEntries
-                        delegate: MenuItem {
-                            required property var modelData
-                            text: modelData.title
-                            onTriggered: sections.info.applyFilm(modelData.id)
-                        }
-                        onObjectAdded: (index, object) => filmMenu.insertItem(index, object)
-                        onObjectRemoved: (index, object) => filmMenu.removeItem(object)
-                    }
+                    entries: sections.info.filmEntries
+                    onChosen: (index, entry) => sections.info.applyFilm(entry.id)
                 }
             }
             BatchMenuButton {
@@ -341,16 +339,8 @@ Column {
                 menu: QuorvelMenu {
                     id: presetMenu
                     objectName: "infoPresetMenu"
-                    Instantiator {
-                        model: sections.info.presetItems
-                        delegate: PresetMenuRow {
-                            required property var modelData
-                            row: modelData
-                            onTriggered: sections.info.applyPreset(modelData.id, modelData.user)
-                        }
-                        onObjectAdded: (index, object) => presetMenu.insertItem(index, object)
-                        onObjectRemoved: (index, object) => presetMenu.removeItem(object)
-                    }
+                    entries: sections.info.presetItems
+                    onChosen: (index, entry) => sections.info.applyPreset(entry.id, entry.user)
                 }
             }
         }

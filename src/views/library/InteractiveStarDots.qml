@@ -9,6 +9,8 @@ Row {
     id: dots
     objectName: "starDots"
     property int rating: 0
+    // Each dot's objectName is this followed by its number.
+    property string dotName: "dot"
     signal rate(int newRating)
     spacing: 2
 
@@ -19,7 +21,7 @@ Row {
             required property int index
             readonly property int n: index + 1
             readonly property bool star: dots.rating >= n
-            objectName: "dot" + n
+            objectName: dots.dotName + n
             width: 11
             height: 14
             Accessible.role: Accessible.Button

@@ -62,6 +62,7 @@ Item {
                                : detailState.content === "survey" ? surveyContent : otherContent
             }
             FloatingBatchBar {
+                id: batchBar
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 16
@@ -94,7 +95,8 @@ Item {
     }
     Component {
         id: surveyContent
-        SurveyLibraryView { }
+        // The room the floating batch bar takes at the bottom: its height and its margin.
+        SurveyLibraryView { batchBarSpace: batchBar.height + batchBar.anchors.bottomMargin }
     }
     Component {
         id: otherContent

@@ -37,6 +37,7 @@ Item {
                 border: 4
                 ThumbnailImage {
                     objectName: "loupeThumbnail"
+                    fillMode: ThumbnailImage.Fit
                     width: Math.max(0, print.width - 8)
                     height: Math.max(0, print.height - 8)
                     model: Env.model
@@ -101,29 +102,11 @@ Item {
                     }
                 }
 
-                Row {
+                InteractiveStarDots {
                     objectName: "loupeDots"
-                    spacing: 4
-                    Repeater {
-                        model: 5
-                        Item {
-                            objectName: "loupeDot" + (index + 1)
-                            width: 12
-                            height: 16
-                            Accessible.role: Accessible.Button
-                            Accessible.name: (index + 1) === 1 ? "Rate 1 star" : "Rate " + (index + 1) + " stars"
-                            Rectangle {
-                                anchors.centerIn: parent
-                                width: 7
-                                height: 7
-                                radius: 3.5
-                                color: index < loupe.logic.rating ? QuorvelPalette.amber : "transparent"
-                                border.width: 1
-                                border.color: index < loupe.logic.rating ? QuorvelPalette.amber : QuorvelPalette.muted
-                            }
-                            MouseArea { anchors.fill: parent; onClicked: loupe.logic.rateDot(index + 1) }
-                        }
-                    }
+                    dotName: "loupeDot"
+                    rating: loupe.logic.rating
+                    onRate: newRating => loupe.logic.rate(newRating)
                 }
 
                 Row {
@@ -138,9 +121,11 @@ Item {
                             height: 13
                             Accessible.role: Accessible.Button
                             Accessible.name: modelData
-                            ToolTip.text: modelData
-                            ToolTip.visible: swatchMouse.containsMouse
-                            ToolTip.delay: 600
+                            QuorvelToolTip {
+                                text: modelData
+                                visible: swatchMouse.containsMouse
+                                delay: 600
+                            }
                             Rectangle {
                                 anchors.centerIn: parent
                                 width: 9

@@ -51,6 +51,10 @@ void LoupeLogic::rateDot(int dot) {
     if (appModel() && photo_ && dot >= 1 && dot <= 5) appModel()->setRating(dotRating(photo_->rating, dot));
 }
 
+void LoupeLogic::rate(int rating) {
+    if (appModel() && photo_ && rating >= 0 && rating <= 5) appModel()->setRating(rating);
+}
+
 void LoupeLogic::chooseSwatch(int label) {
     if (!appModel() || !photo_ || label < 1 || label > static_cast<int>(ColorLabel::purple)) return;
     appModel()->setColorLabel(swatchAction(photo_->colorLabel, static_cast<ColorLabel>(label)));

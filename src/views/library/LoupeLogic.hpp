@@ -66,6 +66,8 @@ public:
     Q_INVOKABLE void toggleReject();
     // A rating dot (1 ... 5): the current rating clears it.
     Q_INVOKABLE void rateDot(int dot);
+    // Sets the targets' rating to `rating` (0 ... 5), as the star dots report it.
+    Q_INVOKABLE void rate(int rating);
     // A swatch (1 red ... 5 purple): the current label clears it.
     Q_INVOKABLE void chooseSwatch(int label);
     // "Edit (E)" and a double click on the print.

@@ -29,37 +29,15 @@ QuorvelMenu {
         id: filmMenu
         objectName: "contextFilmMenu"
         title: contextMenu.entryTitle(3)
-        Instantiator {
-            model: contextMenu.logic.filmEntries
-            delegate: KitMenuItem {
-                required property var modelData
-                text: modelData.title
-                onTriggered: contextMenu.logic.applyFilm(modelData.id)
-            }
-            onObjectAdded: (index, object) => filmMenu.insertItem(index, object)
-            onObjectRemoved: (index, object) => filmMenu.removeItem(object)
-        }
+        entries: contextMenu.logic.filmEntries
+        onChosen: (index, entry) => contextMenu.logic.applyFilm(entry.id)
     }
     QuorvelMenu {
         id: presetMenu
         objectName: "contextPresetMenu"
         title: contextMenu.entryTitle(4)
-        Instantiator {
-            model: contextMenu.logic.presetItems
-            delegate: PresetMenuRow {
-                id: presetRow
-                required property var modelData
-                row: modelData
-                // Highlighted as the kit entries around it are.
-                background: Rectangle {
-                    color: presetRow.highlighted ? QuorvelPalette.amber : "transparent"
-                    radius: 4
-                }
-                onTriggered: contextMenu.logic.applyPreset(modelData.id, modelData.user)
-            }
-            onObjectAdded: (index, object) => presetMenu.insertItem(index, object)
-            onObjectRemoved: (index, object) => presetMenu.removeItem(object)
-        }
+        entries: contextMenu.logic.presetItems
+        onChosen: (index, entry) => contextMenu.logic.applyPreset(entry.id, entry.user)
     }
     ContextMenuButton { objectName: "contextAutoFilm"; logic: contextMenu.logic; slot: 5 }
     ContextMenuButton { objectName: "contextAICull"; logic: contextMenu.logic; slot: 6 }
@@ -74,66 +52,31 @@ QuorvelMenu {
         id: ratingMenu
         objectName: "contextRatingMenu"
         title: contextMenu.entryTitle(14)
-        Instantiator {
-            model: contextMenu.logic.ratingEntries
-            delegate: KitMenuItem {
-                required property string modelData
-                required property int index
-                text: modelData
-                onTriggered: contextMenu.logic.setRating(index)
-            }
-            onObjectAdded: (index, object) => ratingMenu.insertItem(index, object)
-            onObjectRemoved: (index, object) => ratingMenu.removeItem(object)
-        }
+        entries: contextMenu.logic.ratingEntries
+        onChosen: (index, entry) => contextMenu.logic.setRating(index)
     }
     QuorvelMenu {
         id: flagMenu
         objectName: "contextFlagMenu"
         title: contextMenu.entryTitle(15)
-        Instantiator {
-            model: contextMenu.logic.flagEntries
-            delegate: KitMenuItem {
-                required property string modelData
-                required property int index
-                text: modelData
-                onTriggered: contextMenu.logic.setFlag(index)
-            }
-            onObjectAdded: (index, object) => flagMenu.insertItem(index, object)
-            onObjectRemoved: (index, object) => flagMenu.removeItem(object)
-        }
+        entries: contextMenu.logic.flagEntries
+        onChosen: (index, entry) => contextMenu.logic.setFlag(index)
     }
     QuorvelMenu {
         id: labelMenu
         objectName: "contextLabelMenu"
         title: contextMenu.entryTitle(16)
-        Instantiator {
-            model: contextMenu.logic.labelEntries
-            delegate: KitMenuItem {
-                required property string modelData
-                required property int index
-                text: modelData
-                onTriggered: contextMenu.logic.setColorLabel(index)
-            }
-            onObjectAdded: (index, object) => labelMenu.insertItem(index, object)
-            onObjectRemoved: (index, object) => labelMenu.removeItem(object)
-        }
+        entries: contextMenu.logic.labelEntries
+        onChosen: (index, entry) => contextMenu.logic.setColorLabel(index)
     }
     QuorvelMenu {
         id: collectionMenu
         objectName: "contextCollectionMenu"
         title: contextMenu.entryTitle(17)
-        Instantiator {
-            model: contextMenu.logic.collectionEntries
-            delegate: KitMenuItem {
-                required property var modelData
-                text: modelData.title
-                onTriggered: contextMenu.logic.addToCollection(modelData.id)
-            }
-            onObjectAdded: (index, object) => collectionMenu.insertItem(index, object)
-            onObjectRemoved: (index, object) => collectionMenu.removeItem(object)
-        }
+        entries: contextMenu.logic.collectionEntries
+        onChosen: (index, entry) => contextMenu.logic.addToCollection(entry.id)
         ContextMenuDivider {}
-        KitMenuItem {
+        QuorvelMenuItem {
             objectName: "contextNewCollection"
             text: "New Collection\u2026"
             onTriggered: contextMenu.logic.newCollection()

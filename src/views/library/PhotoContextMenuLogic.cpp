@@ -186,8 +186,8 @@ void PhotoContextMenuLogic::addToCollection(const QString& collectionID) {
 
 void PhotoContextMenuLogic::newCollection() {
     if (!model_) return;
+    // With no target the collection starts empty: the user still asked for one.
     const std::vector<Uuid> targets = model_->targetIDs();
-    if (targets.empty()) return;
     const auto created =
         model_->catalog().createCollection(std::string(ContextMenuModel::kNewCollectionName), targets, std::nullopt);
     if (created) model_->setSource(LibrarySource::collection(created->id));

@@ -32,7 +32,9 @@ Rectangle {
         gesturePolicy: TapHandler.WithinBounds
         onTapped: disc.activated()
     }
-    ToolTip.text: help
-    ToolTip.visible: hover.hovered
-    ToolTip.delay: 600
+    QuorvelToolTip {
+        text: help
+        visible: hover.hovered
+        delay: 600
+    }
 }

@@ -10,6 +10,8 @@ Item {
     id: survey
     objectName: "surveyView"
     readonly property SurveyLogic logic: SurveyLogic { model: Env.model }
+    // The room the batch bar takes over the bottom of the view while it shows.
+    property real batchBarSpace: 0
 
     Rectangle { anchors.fill: parent; color: QuorvelPalette.well }
 
@@ -20,12 +22,14 @@ Item {
         clip: true
         spacing: 16
         topMargin: 20
-        bottomMargin: survey.logic.bottomPadding
+        bottomMargin: survey.logic.bottomInset(survey.logic.bottomPadding, survey.batchBarSpace)
         boundsBehavior: Flickable.StopAtBounds
         model: survey.logic.rows
         // No current row: a current item would be kept built however far the view scrolls.
         currentIndex: -1
         readonly property real tileWidth: survey.logic.tileWidth(width, survey.logic.columns)
+        // What shows between the margins: no tile is taller, so a whole row fits in view.
+        readonly property real visibleHeight: height - topMargin - bottomMargin
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
         delegate: Item {
@@ -34,7 +38,7 @@ Item {
             required property var tiles
             required property real tallest
             width: list.width
-            height: survey.logic.rowHeight(list.tileWidth, tallest)
+            height: survey.logic.rowHeight(list.tileWidth, tallest, list.visibleHeight)
 
             Row {
                 x: 20
@@ -53,6 +57,7 @@ Item {
                             logic: survey.logic
                             info: row.tiles[cell.index] ?? {}
                             tileWidth: list.tileWidth
+                            visibleHeight: list.visibleHeight
                         }
                     }
                 }

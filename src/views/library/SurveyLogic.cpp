@@ -164,6 +164,22 @@ double SurveyLogic::tileHeight(double tileWidth, double aspect) {
 
 double SurveyLogic::rowHeight(double tileWidth, double tallest) { return tileHeight(tileWidth, tallest); }
 
+double SurveyLogic::printHeight(double tileWidth, double aspect, double visibleHeight) {
+    const double natural = printHeight(tileWidth, aspect);
+    // A print keeps at least its mount and a sliver of picture, however small the view.
+    const double most = std::max(visibleHeight - kNameRow, 2 * kMount + 1);
+    return std::min(natural, most);
+}
+
+double SurveyLogic::tileHeight(double tileWidth, double aspect, double visibleHeight) {
+    if (!(aspect > 0)) return 0;
+    return printHeight(tileWidth, aspect, visibleHeight) + kNameRow;
+}
+
+double SurveyLogic::rowHeight(double tileWidth, double tallest, double visibleHeight) {
+    return tileHeight(tileWidth, tallest, visibleHeight);
+}
+
 QSizeF SurveyLogic::fillSize(double boxWidth, double boxHeight, double photoAspect) {
     if (!(photoAspect > 0) || !std::isfinite(photoAspect)) return {boxWidth, boxHeight};
     // As wide as the box unless the picture would then fall short of its height.
@@ -186,6 +202,13 @@ double SurveyLogic::tileAspect(int pixelWidth, int pixelHeight) {
 }
 
 double SurveyLogic::bottomPadding(std::size_t selectedCount) { return kPadding + (selectedCount > 1 ? 64 : 12); }
+
+double SurveyLogic::bottomInset(double bottomPadding, double batchBarSpace) {
+    // Only while the bar shows (the larger padding): the grid's own padding above the bar.
+    const bool barShown = bottomPadding > kPadding + 12;
+    if (!barShown || !(batchBarSpace > 0)) return bottomPadding;
+    return std::max(bottomPadding, batchBarSpace + kPadding);
+}
 
 void SurveyLogic::togglePick(AppModel& model, const Uuid& photo) {
     const CatalogPhoto* record = findPhoto(model.catalog(), photo);

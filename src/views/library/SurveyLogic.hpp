@@ -82,6 +82,9 @@ public:
     int columns() const { return columns_; }
     int count() const { return static_cast<int>(ids_.size()); }
     double bottomPadding() const { return bottomPadding_; }
+    // The padding under the last row with a batch bar that takes `batchBarSpace` at the bottom
+    // (its height and margin): while it shows, the last row can always be scrolled clear of it.
+    Q_INVOKABLE static double bottomInset(double bottomPadding, double batchBarSpace);
 
     // The tile's buttons and dots: select the photo alone, then act on the targets.
     Q_INVOKABLE void togglePick(const QString& photoID);
@@ -97,6 +100,12 @@ public:
     Q_INVOKABLE static double printHeight(double tileWidth, double aspect);
     Q_INVOKABLE static double tileHeight(double tileWidth, double aspect);
     Q_INVOKABLE static double rowHeight(double tileWidth, double tallest);
+    // The same within a view that shows `visibleHeight` between its margins: no tile taller
+    // than that, so a whole row can be seen at once; a taller print keeps its width and crops
+    // its picture (the box fills, as for any clamped aspect).
+    Q_INVOKABLE static double printHeight(double tileWidth, double aspect, double visibleHeight);
+    Q_INVOKABLE static double tileHeight(double tileWidth, double aspect, double visibleHeight);
+    Q_INVOKABLE static double rowHeight(double tileWidth, double tallest, double visibleHeight);
     // The picture's size when it fills a box (cropped by the box's clip), centred on it.
     Q_INVOKABLE static QSizeF fillSize(double boxWidth, double boxHeight, double photoAspect);
 

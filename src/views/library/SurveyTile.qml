@@ -15,12 +15,13 @@ Item {
     // The rows model's map for this photo; `known` false draws nothing.
     required property var info
     required property real tileWidth
+    required property real visibleHeight
     readonly property string photoID: info.id
-    readonly property real printHeight: info.known ? logic.printHeight(tileWidth, info.aspect) : 0
+    readonly property real printHeight: info.known ? logic.printHeight(tileWidth, info.aspect, visibleHeight) : 0
 
     visible: info.known
     width: tileWidth
-    height: info.known ? logic.tileHeight(tileWidth, info.aspect) : 0
+    height: info.known ? logic.tileHeight(tileWidth, info.aspect, visibleHeight) : 0
 
     Item {
         id: printArea

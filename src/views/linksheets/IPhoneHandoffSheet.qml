@@ -129,14 +129,16 @@ Item {
                     spacing: 10
                     Symbol { name: "iphone.gen3"; size: 32; color: QuorvelPalette.muted; Layout.alignment: Qt.AlignHCenter }
                     KitLabel {
-                        text: "No new iPhone photos"
+                        objectName: "emptyTitle"
+                        text: column.logic.emptyTitle
                         font.family: "serif"
                         font.italic: true
                         font.pixelSize: 19
                         Layout.alignment: Qt.AlignHCenter
                     }
                     KitLabel {
-                        text: "Enable Send RAWs to iPad & Mac in your iPhone camera settings."
+                        objectName: "emptyDetail"
+                        text: column.logic.emptyDetail
                         color: QuorvelPalette.muted
                         font.pixelSize: 12
                         font.weight: Font.Medium

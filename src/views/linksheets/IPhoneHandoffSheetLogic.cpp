@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "appmodel/AppModel.hpp"
+#include "link/HandoffFailure.hpp"
 #include "model/PhotoLook.hpp"
 #include "platform/text/TextLocale.hpp"
 
@@ -119,6 +120,22 @@ QVariantList IPhoneHandoffSheetLogic::rows() const {
 
 bool IPhoneHandoffSheetLogic::showsMessage() const { return model_.handoffMessage().has_value(); }
 QString IPhoneHandoffSheetLogic::message() const { return qText(model_.handoffMessage().value_or("")); }
+
+bool IPhoneHandoffSheetLogic::folderUnavailable() const {
+    // The model keeps only the failure's text; the store's text for a missing folder is fixed.
+    return model_.handoffMessage() == std::string(description(HandoffError::unavailable));
+}
+
+QString IPhoneHandoffSheetLogic::emptyTitle() const {
+    return folderUnavailable() ? qText(std::string(description(HandoffError::unavailable)))
+                               : QStringLiteral("No new iPhone photos");
+}
+
+QString IPhoneHandoffSheetLogic::emptyDetail() const {
+    if (folderUnavailable())
+        return QStringLiteral("The handoff folder does not exist. Photos appear here once a sync tool fills it.");
+    return QStringLiteral("Enable Send RAWs to iPad & Mac in your iPhone camera settings.");
+}
 bool IPhoneHandoffSheetLogic::refreshEnabled() const { return !model_.handoffRefreshing() && !importing(); }
 bool IPhoneHandoffSheetLogic::importing() const { return model_.handoffImporting(); }
 

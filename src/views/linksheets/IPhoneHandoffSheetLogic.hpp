@@ -45,6 +45,9 @@ class IPhoneHandoffSheetLogic : public QObject {
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(bool showsMessage READ showsMessage NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
+    // The empty state's title and line: the folder missing is not the same as no photos.
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
+    Q_PROPERTY(QString emptyDetail READ emptyDetail NOTIFY changed)
     Q_PROPERTY(bool refreshEnabled READ refreshEnabled NOTIFY changed)
     Q_PROPERTY(bool importing READ importing NOTIFY changed)
     Q_PROPERTY(bool rowImportEnabled READ rowImportEnabled NOTIFY changed)
@@ -63,6 +66,10 @@ public:
     QVariantList rows() const;
     bool showsMessage() const;
     QString message() const;
+    // The last listing found no handoff folder.
+    bool folderUnavailable() const;
+    QString emptyTitle() const;
+    QString emptyDetail() const;
     bool refreshEnabled() const;
     bool importing() const;
     bool rowImportEnabled() const { return !importing(); }

@@ -96,9 +96,12 @@ Item {
                             font.weight: Font.Medium
                         }
                         ToolButton {
+                            id: copyCodeButton
                             objectName: "copyCodeButton"
-                            ToolTip.text: "Copy the code"
-                            ToolTip.visible: hovered
+                            QuorvelToolTip {
+                                text: "Copy the code"
+                                visible: copyCodeButton.hovered
+                            }
                             contentItem: Symbol { name: "doc.on.doc"; size: 16; color: QuorvelPalette.paper }
                             background: Item {}
                             onClicked: column.logic.copyCode()
@@ -125,7 +128,7 @@ Item {
                     implicitWidth: 8
                     implicitHeight: 8
                     radius: 4
-                    color: column.logic.dotListening ? "#34c759" : "#ff9500"
+                    color: column.logic.dotReady ? "#34c759" : "#ff9500"
                 }
                 KitLabel {
                     objectName: "statusText"

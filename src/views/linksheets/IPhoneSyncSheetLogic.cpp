@@ -17,8 +17,17 @@ bool IPhoneSyncSheetLogic::isOn() const { return sync_.isOn(); }
 QString IPhoneSyncSheetLogic::code() const { return sync_.code(); }
 bool IPhoneSyncSheetLogic::dotListening() const { return sync_.isListening(); }
 
+bool IPhoneSyncSheetLogic::unannounced() const {
+    // The server keeps listening when the announcement fails and says so in its status line;
+    // a phone that does not know the address will not find the computer meanwhile.
+    return sync_.isListening() && sync_.status().toString().startsWith(QLatin1String(kAnnouncementFailed));
+}
+
+bool IPhoneSyncSheetLogic::dotReady() const { return sync_.isListening() && !unannounced(); }
+
 QString IPhoneSyncSheetLogic::statusText() const {
     if (const QVariant activity = sync_.activity(); activity.isValid()) return activity.toString();
+    if (unannounced()) return QStringLiteral("Not announced: your iPhone may not find this computer");
     if (sync_.isListening()) {
         const QVariant device = sync_.lastDevice();
         return QStringLiteral("Ready for ") + (device.isValid() ? device.toString() : QStringLiteral("your iPhone"));

@@ -26,6 +26,8 @@ class IPhoneSyncSheetLogic : public QObject {
     Q_PROPERTY(bool showsNewCode READ showsNewCode NOTIFY changed)
     // Green while listening, orange otherwise.
     Q_PROPERTY(bool dotListening READ dotListening NOTIFY changed)
+    // Green only while listening and announced; amber (a warning) otherwise.
+    Q_PROPERTY(bool dotReady READ dotReady NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(bool showsCountLine READ showsCountLine NOTIFY changed)
     Q_PROPERTY(QString countLine READ countLine NOTIFY changed)
@@ -50,7 +52,13 @@ public:
     bool showsCodeBox() const { return isOn(); }
     bool showsNewCode() const { return isOn(); }
     bool dotListening() const;
-    // The activity; else, while listening, "Ready for " and the last device or "your
+    bool dotReady() const;
+    // Listening, but the computer could not be announced on the local network.
+    bool unannounced() const;
+    // How the link server's status line begins when its announcement failed.
+    static constexpr const char* kAnnouncementFailed = "iPhone Sync can't announce this computer";
+    // The activity; else, while listening but not announced, a warning that the phone may not
+    // find the computer; else, while listening, "Ready for " and the last device or "your
     // iPhone"; else "Starting…".
     QString statusText() const;
     bool showsCountLine() const;

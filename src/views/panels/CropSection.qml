@@ -53,9 +53,11 @@ PanelSection {
             border.color: small.tinted ? QuorvelPalette.amber : QuorvelPalette.hairline
         }
         HoverHandler { id: hover }
-        ToolTip.visible: help !== "" && hover.hovered
-        ToolTip.delay: 800
-        ToolTip.text: help
+        QuorvelToolTip {
+            text: small.help
+            visible: small.help !== "" && hover.hovered
+            delay: 800
+        }
         Accessible.name: help !== "" ? help : text
     }
 
@@ -109,9 +111,11 @@ PanelSection {
                 lock.currentIndex = Qt.binding(() => cropLogic.lockIndex)
             }
             HoverHandler { id: lockHover }
-            ToolTip.visible: lockHover.hovered
-            ToolTip.delay: 800
-            ToolTip.text: "Aspect lock for the crop frame"
+            QuorvelToolTip {
+                text: "Aspect lock for the crop frame"
+                visible: lockHover.hovered
+                delay: 800
+            }
             Accessible.name: "Aspect"
         }
     }
@@ -132,9 +136,11 @@ PanelSection {
     Row {
         spacing: 6
         HoverHandler { id: printHover }
-        ToolTip.visible: printHover.hovered
-        ToolTip.delay: 800
-        ToolTip.text: "The camera's instant-print formats (centred)"
+        QuorvelToolTip {
+            text: "The camera's instant-print formats (centred)"
+            visible: printHover.hovered
+            delay: 800
+        }
         KitLabel {
             anchors.verticalCenter: parent.verticalCenter
             text: "Print"

@@ -18,6 +18,7 @@ Rectangle {
         id: logic
         model: Env.model
         activePhoto: ActivePhoto
+        expansion: PanelExpansion
     }
 
     KitLabel {
@@ -39,6 +40,32 @@ Rectangle {
         active: logic.hasPhoto
         sourceComponent: ColumnLayout {
             spacing: 0
+
+            // Scrolls the inspector to the section of a tool put on the canvas: at once, and
+            // again once the section's opening spring has settled and the list has its height.
+            Connections {
+                target: logic
+                function onRevealTool(tool) {
+                    reveal.tool = tool
+                    Qt.callLater(reveal.scroll)
+                    reveal.restart()
+                }
+            }
+            Timer {
+                id: reveal
+                property string tool
+                interval: 260
+                onTriggered: scroll()
+                function scroll() {
+                    for (let i = 0; i < list.children.length; ++i) {
+                        const entry = list.children[i]
+                        if (entry.objectName === "entry-" + tool) {
+                            flick.contentY = logic.scrollTarget(entry.y + list.y, flick.contentHeight, flick.height)
+                            return
+                        }
+                    }
+                }
+            }
 
             ColumnLayout {
                 Layout.fillWidth: true
@@ -81,32 +108,8 @@ Rectangle {
                             QuorvelMenu {
                                 id: settingsMenu
                                 objectName: "settingsMenu"
-                                Instantiator {
-                                    model: logic.menuEntries
-                                    delegate: MenuItem {
-                                        required property var modelData
-                                        readonly property bool divider: modelData.text === ""
-                                        text: modelData.text
-                                        enabled: modelData.enabled
-                                        height: divider ? 9 : implicitHeight
-                                        contentItem: Item {
-                                            implicitHeight: divider ? 1 : entryText.implicitHeight
-                                            implicitWidth: entryText.implicitWidth
-                                            KitLabel {
-                                                id: entryText
-                                                visible: !divider
-                                                anchors.verticalCenter: parent.verticalCenter
-                                                text: modelData.text
-                                                color: !modelData.enabled ? QuorvelPalette.muted
-                                                     : modelData.destructive ? QuorvelPalette.red : QuorvelPalette.paper
-                                            }
-                                            Hairline { visible: divider; anchors.verticalCenter: parent.verticalCenter }
-                                        }
-                                        onTriggered: logic.choose(modelData.text)
-                                    }
-                                    onObjectAdded: (index, object) => settingsMenu.insertItem(index, object)
-                                    onObjectRemoved: (index, object) => settingsMenu.removeItem(object)
-                                }
+                                entries: logic.menuEntries
+                                onChosen: (index, entry) => logic.choose(entry.text)
                             }
                         }
                     }

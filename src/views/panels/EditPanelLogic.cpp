@@ -2,12 +2,16 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "appmodel/AppModel.hpp"
+#include "appmodel/EditSessionState.hpp"
 #include "catalog/Catalog.hpp"
 #include "model/ProfessionalPreset.hpp"
 #include "views/panels/ActivePhoto.hpp"
+#include "views/panels/PanelExpansion.hpp"
 
 namespace quorvel {
 
@@ -27,7 +31,38 @@ EditPanelLogic::EditPanelLogic(QObject* parent) : PanelLogic(parent) {}
 EditPanelLogic::~EditPanelLogic() = default;
 
 std::vector<QMetaObject::Connection> EditPanelLogic::watchModel(AppModel& model) {
-    return {connect(&model, &AppModel::changed, this, &EditPanelLogic::refresh)};
+    return {connect(&model, &AppModel::changed, this, &EditPanelLogic::refresh),
+            connect(model.editState(), &EditSessionState::canvasToolChanged, this, &EditPanelLogic::canvasToolChanged)};
+}
+
+QObject* EditPanelLogic::expansionObject() const { return expansion_; }
+
+void EditPanelLogic::setExpansionObject(QObject* expansion) {
+    auto* panels = qobject_cast<PanelExpansion*>(expansion);
+    if (panels == expansion_) return;
+    expansion_ = panels;
+    emit changed();
+}
+
+void EditPanelLogic::canvasToolChanged() {
+    if (!model()) return;
+    std::optional<EditTool> tool;
+    switch (model()->editState()->canvasTool()) {
+        case ActiveEditCanvasTool::masks: tool = EditTool::masks; break;
+        case ActiveEditCanvasTool::heal: tool = EditTool::heal; break;
+        default: break;
+    }
+    // A floating section is already in its own window; a tool not in the inspector has no
+    // section to show.
+    if (!tool || std::find(docked_.tools().begin(), docked_.tools().end(), *tool) == docked_.tools().end()) return;
+    if (expansion_ && !expansion_->expanded(*tool)) expansion_->setExpanded(*tool, true);
+    emit revealTool(QString::fromUtf8(rawValue(*tool).data(), static_cast<qsizetype>(rawValue(*tool).size())));
+}
+
+double EditPanelLogic::scrollTarget(double sectionTop, double contentHeight, double viewHeight) {
+    constexpr double margin = 6;
+    const double end = std::max(0.0, contentHeight - viewHeight);
+    return std::clamp(sectionTop - margin, 0.0, end);
 }
 
 bool EditPanelLogic::hasPhoto() const { return activePhoto() && activePhoto()->present(); }

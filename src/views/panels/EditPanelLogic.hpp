@@ -8,6 +8,7 @@
 // photo is still in the catalog and still the active one: a photo removed or replaced while
 // the menu is open makes every entry do nothing. Main thread only.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -19,6 +20,8 @@
 #include "views/panels/PanelLogic.hpp"
 
 namespace quorvel {
+
+class PanelExpansion;
 
 class EditPanelLogic : public PanelLogic {
     Q_OBJECT
@@ -40,6 +43,9 @@ class EditPanelLogic : public PanelLogic {
     // Notifies only when the list of docked tools changes.
     Q_PROPERTY(QObject* dockedTools READ dockedToolsObject CONSTANT)
     Q_PROPERTY(bool allUndocked READ allUndocked NOTIFY changed)
+    // The sections' expansion (the PanelExpansion singleton); a tool put on the canvas opens its
+    // section here.
+    Q_PROPERTY(QObject* expansion READ expansionObject WRITE setExpansionObject NOTIFY changed)
 
 public:
     explicit EditPanelLogic(QObject* parent = nullptr);
@@ -62,6 +68,14 @@ public:
     QObject* dockedToolsObject() { return &docked_; }
     bool allUndocked() const { return docked_.rowCount() == 0; }
 
+    QObject* expansionObject() const;
+    void setExpansionObject(QObject* expansion);
+
+    // Where the inspector scrolls to bring a section whose top is `sectionTop` (content
+    // coordinates) to the top of a view `viewHeight` high over content `contentHeight` high:
+    // a small margin above it, never before the start or past the end.
+    Q_INVOKABLE static double scrollTarget(double sectionTop, double contentHeight, double viewHeight);
+
     // The menu is about to show: its actions will apply to the photo shown now.
     Q_INVOKABLE void menuOpened();
     // A menu entry by its text; nothing when it is disabled or the menu's photo has gone.
@@ -71,17 +85,22 @@ signals:
     void changed();
     // Only when the menu's entries differ from the last ones announced.
     void menuChanged();
+    // A tool was put on the canvas (masks or heal, by key, HUD button or menu) and its docked
+    // section has been expanded: the view scrolls it into sight.
+    void revealTool(const QString& tool);
 
 private:
     std::vector<QMetaObject::Connection> watchModel(AppModel& model) override;
     void shownPhotoChanged() override { announce(); }
     void inputReplaced(Input) override { refresh(); }
     void refresh();
+    void canvasToolChanged();
     void announce() { announceWithMenu(*this, lastMenu_); }
 
     QVariantList lastMenu_;
     std::optional<Uuid> menuPhoto_;
     DockedToolsModel docked_;
+    QPointer<PanelExpansion> expansion_;
 };
 
 }  // namespace quorvel

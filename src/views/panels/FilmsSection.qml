@@ -61,9 +61,11 @@ PanelSection {
                     height: grid.cellHeight - 8
 
                     QuorvelHover { id: hover; cornerRadius: 5 }
-                    ToolTip.visible: hover.isHovered
-                    ToolTip.delay: 800
-                    ToolTip.text: tile.tagline
+                    QuorvelToolTip {
+                        text: tile.tagline
+                        visible: hover.isHovered
+                        delay: 800
+                    }
 
                     Column {
                         width: parent.width

@@ -53,9 +53,11 @@ AdjustmentSectionView {
                     }
                 }
                 HoverHandler { id: hover }
-                ToolTip.visible: hover.hovered
-                ToolTip.delay: 800
-                ToolTip.text: title
+                QuorvelToolTip {
+                    text: cell.title
+                    visible: hover.hovered
+                    delay: 800
+                }
                 MouseArea {
                     anchors.fill: parent
                     onClicked: hsl.section.band = cell.index

@@ -121,9 +121,11 @@ Item {
                     Accessible.role: Accessible.Button
                     Accessible.name: "Reset"
                     HoverHandler { id: resetHover }
-                    ToolTip.visible: resetHover.hovered
-                    ToolTip.delay: 800
-                    ToolTip.text: logic.resetHelp
+                    QuorvelToolTip {
+                        text: logic.resetHelp
+                        visible: resetHover.hovered
+                        delay: 800
+                    }
                     MouseArea {
                         anchors.fill: parent
                         onClicked: section.resetRequested()
@@ -137,9 +139,11 @@ Item {
                     Accessible.role: Accessible.Button
                     Accessible.name: logic.popOutHelp
                     HoverHandler { id: windowHover }
-                    ToolTip.visible: windowHover.hovered
-                    ToolTip.delay: 800
-                    ToolTip.text: logic.popOutHelp
+                    QuorvelToolTip {
+                        text: logic.popOutHelp
+                        visible: windowHover.hovered
+                        delay: 800
+                    }
                     MouseArea {
                         anchors.fill: parent
                         onClicked: logic.windowButtonClicked()
@@ -150,29 +154,8 @@ Item {
             QuorvelMenu {
                 id: menu
                 objectName: "sectionMenu"
-                Instantiator {
-                    model: logic.menuEntries
-                    delegate: MenuItem {
-                        required property string modelData
-                        text: modelData
-                        enabled: modelData !== ""
-                        height: modelData === "" ? 9 : implicitHeight
-                        contentItem: Item {
-                            implicitHeight: modelData === "" ? 1 : entryText.implicitHeight
-                            implicitWidth: entryText.implicitWidth
-                            KitLabel {
-                                id: entryText
-                                visible: modelData !== ""
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: modelData
-                            }
-                            Hairline { visible: modelData === ""; anchors.verticalCenter: parent.verticalCenter }
-                        }
-                        onTriggered: logic.choose(modelData)
-                    }
-                    onObjectAdded: (index, object) => menu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => menu.removeItem(object)
-                }
+                entries: logic.menuEntries
+                onChosen: (index, entry) => logic.choose(entry)
             }
         }
 

@@ -104,7 +104,7 @@ PanelSection {
                 }
                 QuorvelMenu {
                     id: builtInMenu
-                    MenuItem {
+                    QuorvelMenuItem {
                         text: logic.applyTitle
                         onTriggered: logic.applyBuiltInToTargets(builtIn.id)
                     }
@@ -153,9 +153,11 @@ PanelSection {
                            : "transparent"
                 }
                 QuorvelHover { id: userHover; cornerRadius: 5 }
-                ToolTip.visible: userHover.isHovered
-                ToolTip.delay: 800
-                ToolTip.text: "Click to apply. Right-click for more."
+                QuorvelToolTip {
+                    text: "Click to apply. Right-click for more."
+                    visible: userHover.isHovered
+                    delay: 800
+                }
                 RowLayout {
                     id: userRow
                     x: 7
@@ -198,14 +200,14 @@ PanelSection {
                 QuorvelMenu {
                     id: userMenu
                     objectName: "userPresetMenu"
-                    MenuItem { text: logic.applyTitle; onTriggered: logic.applyUserToTargets(user.id) }
-                    MenuItem { text: "Update with Current Settings"; onTriggered: logic.updateUser(user.id) }
-                    MenuItem { text: "Rename…"; onTriggered: logic.beginRename(user.id) }
-                    MenuItem { text: "Export…"; onTriggered: logic.exportUser(user.id) }
+                    QuorvelMenuItem { text: logic.applyTitle; onTriggered: logic.applyUserToTargets(user.id) }
+                    QuorvelMenuItem { text: "Update with Current Settings"; onTriggered: logic.updateUser(user.id) }
+                    QuorvelMenuItem { text: "Rename…"; onTriggered: logic.beginRename(user.id) }
+                    QuorvelMenuItem { text: "Export…"; onTriggered: logic.exportUser(user.id) }
                     MenuSeparator {}
-                    MenuItem {
+                    QuorvelMenuItem {
                         text: "Delete"
-                        palette.windowText: QuorvelPalette.red
+                        destructive: true
                         onTriggered: logic.deleteUser(user.id)
                     }
                 }
@@ -247,8 +249,8 @@ PanelSection {
                 QuorvelMenu {
                     id: fileMenu
                     objectName: "presetsFileMenu"
-                    MenuItem { objectName: "importPresetsItem"; text: "Import Presets…"; onTriggered: logic.importPresets() }
-                    MenuItem {
+                    QuorvelMenuItem { objectName: "importPresetsItem"; text: "Import Presets…"; onTriggered: logic.importPresets() }
+                    QuorvelMenuItem {
                         objectName: "exportAllPresetsItem"
                         text: "Export All Presets…"
                         enabled: logic.canExportAll

@@ -146,8 +146,10 @@ Item {
                                     objectName: "modifiedDot_" + row.modelData.group
                                     visible: row.modelData.modified
                                     HoverHandler { id: dotHover }
-                                    ToolTip.visible: dotHover.hovered && row.modelData.help !== ""
-                                    ToolTip.text: row.modelData.help
+                                    QuorvelToolTip {
+                                        text: row.modelData.help
+                                        visible: dotHover.hovered && row.modelData.help !== ""
+                                    }
                                 }
                                 Item { Layout.fillWidth: true }
                             }

@@ -177,9 +177,11 @@ PanelSection {
                                 color: QuorvelPalette.muted
                             }
                             QuorvelHover { id: trashHover; cornerRadius: 4 }
-                            ToolTip.visible: trashHover.isHovered
-                            ToolTip.delay: 800
-                            ToolTip.text: "Delete snapshot"
+                            QuorvelToolTip {
+                                text: "Delete snapshot"
+                                visible: trashHover.isHovered
+                                delay: 800
+                            }
                             MouseArea { anchors.fill: parent; onClicked: logic.remove(snapshot.id) }
                         }
                     }
@@ -198,9 +200,11 @@ PanelSection {
             text: "Create Virtual Copy"
             symbol: "plus.square.on.square"
             HoverHandler { id: copyHover }
-            ToolTip.visible: copyHover.hovered
-            ToolTip.delay: 800
-            ToolTip.text: logic.virtualCopyHelp
+            QuorvelToolTip {
+                text: logic.virtualCopyHelp
+                visible: copyHover.hovered
+                delay: 800
+            }
             onClicked: logic.createVirtualCopy()
         }
     }

@@ -39,9 +39,11 @@ ToolBar {
             segments: ["Library", "Edit"]
             currentIndex: toolbar.editWorkspace ? 1 : 0
             Accessible.name: "Workspace"
-            ToolTip.text: toolbar.t.workspaceHelp
-            ToolTip.visible: pickerHover.hovered
-            ToolTip.delay: 600
+            QuorvelToolTip {
+                text: toolbar.t.workspaceHelp
+                visible: pickerHover.hovered
+                delay: 600
+            }
             HoverHandler { id: pickerHover }
             onActivated: (index) => toolbar.toolbarState.trigger("workspace", index)
         }
@@ -99,8 +101,10 @@ ToolBar {
             running: visible
             implicitWidth: 18
             implicitHeight: 18
-            ToolTip.text: toolbar.t.spinnerHelp
-            ToolTip.visible: spinnerHover.hovered
+            QuorvelToolTip {
+                text: toolbar.t.spinnerHelp
+                visible: spinnerHover.hovered
+            }
             HoverHandler { id: spinnerHover }
         }
         Loader {

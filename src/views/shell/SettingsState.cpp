@@ -69,16 +69,18 @@ DetailText SettingsState::cacheDetailText(bool cacheCleared) {
 }
 
 IntelligenceStatus SettingsState::intelligenceStatus(LanguageModelAvailability availability) {
+    // Without a language model, written look descriptions are not applied; say so, and name
+    // what still runs here.
     const QString local = QStringLiteral(
-        "Vision culling, Auto Film, local masks, and natural-language keyword editing run completely locally on this "
-        "computer.");
+        "No on-device language model is available, so written look descriptions are not applied. Culling by "
+        "sharpness and eye openness, Auto Film and local masks run on this computer.");
     switch (availability) {
     case LanguageModelAvailability::available:
         return {QStringLiteral("On-Device Language Model Ready"),
                 QStringLiteral("Natural-language develop edits and Smart Import scene curation use the on-device "
                                "language model.")};
     case LanguageModelAvailability::deviceNotEligible:
-        return {QStringLiteral("On-Device Linguistic Fallback Active"), local};
+        return {QStringLiteral("On-Device Language Model Not Available"), local};
     case LanguageModelAvailability::notEnabled:
         return {QStringLiteral("The On-Device Language Model Is Turned Off"),
                 QStringLiteral("Enable the on-device language model in System Settings to unlock generative look "
@@ -91,7 +93,7 @@ IntelligenceStatus SettingsState::intelligenceStatus(LanguageModelAvailability a
     case LanguageModelAvailability::unavailable:
         break;
     }
-    return {QStringLiteral("On-Device Heuristic Engine Active"), local};
+    return {QStringLiteral("On-Device Language Model Not Available"), local};
 }
 
 IntelligenceStatus SettingsState::status() const {

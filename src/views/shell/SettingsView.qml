@@ -98,8 +98,10 @@ Item {
                                 font.pixelSize: 11
                                 elide: Text.ElideMiddle
                                 Layout.fillWidth: true
-                                ToolTip.text: view.settings.libraryPathFull
-                                ToolTip.visible: pathHover.hovered
+                                QuorvelToolTip {
+                                    text: view.settings.libraryPathFull
+                                    visible: pathHover.hovered
+                                }
                                 HoverHandler { id: pathHover }
                             }
                             Button {
@@ -152,14 +154,6 @@ Item {
                             font.pixelSize: 12
                             font.weight: Font.Medium
                             onToggled: view.settings.exportHDR = checked
-                        }
-                        KitLabel {
-                            text: "Embeds an ISO Adaptive HDR gain map in Display P3 HEIC exports while maintaining full SDR compatibility."
-                            color: QuorvelPalette.muted
-                            font.pixelSize: 11
-                            font.weight: Font.Medium
-                            wrapMode: Text.WordWrap
-                            Layout.fillWidth: true
                         }
                         KitLabel {
                             objectName: "hdrNote"
@@ -242,7 +236,7 @@ Item {
                                 { symbol: "lock.shield", title: "Zero Cloud Image Processing",
                                   detail: "Your RAW negatives, previews, recipes, and descriptions never leave your computer. No external API keys or accounts are used." },
                                 { symbol: "cpu", title: "100% On-Device Models",
-                                  detail: "Smart Import curated looks, natural-language recipe edits, Vision AI culling (sharpness, blink, aesthetics), and Subject/Sky/People masks all run locally on this computer." }
+                                  detail: "Smart Import looks, AI Culling (sharpness and blinks) and the mask tools run locally on this computer. No on-device language model is available here, so written look descriptions are not applied." }
                             ]
                             ColumnLayout {
                                 Layout.fillWidth: true

@@ -19,9 +19,11 @@ Button {
     rightPadding: iconOnly ? 6 : 10
     implicitHeight: 28
     Accessible.name: title
-    ToolTip.text: help
-    ToolTip.visible: hovered && help !== ""
-    ToolTip.delay: 600
+    QuorvelToolTip {
+        text: help
+        visible: hovered && help !== ""
+        delay: 600
+    }
     contentItem: Item {
         implicitWidth: button.iconOnly ? glyph.implicitWidth : label.implicitWidth
         implicitHeight: 16

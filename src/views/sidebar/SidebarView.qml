@@ -91,7 +91,7 @@ Item {
                         Layout.topMargin: 6
                         contentItem: Symbol { name: "plus"; size: 14; color: QuorvelPalette.muted; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                         background: QuorvelHover { cornerRadius: 5 }
-                        PlainToolTip { visible: parent.hovered; text: row.actionHelp }
+                        QuorvelToolTip { visible: parent.hovered; text: row.actionHelp }
                         Accessible.name: row.actionName
                         onClicked: view.sidebar.runAction(row.index)
                     }
@@ -140,7 +140,7 @@ Item {
                         onTapped: menu.openFor(row.index, source)
                     }
                     HoverHandler { id: hover }
-                    PlainToolTip { objectName: "tip:" + row.key; visible: row.help !== "" && hover.hovered; text: row.help }
+                    QuorvelToolTip { objectName: "tip:" + row.key; visible: row.help !== "" && hover.hovered; text: row.help }
                     Accessible.role: Accessible.ListItem
                     Accessible.name: row.title
                     Accessible.selected: row.selected
@@ -287,11 +287,11 @@ Item {
                             color: QuorvelPalette.amber
                             Layout.leftMargin: 4
                             HoverHandler { id: markHover }
-                            PlainToolTip { visible: markHover.hovered; text: "Some originals in this folder are offline or moved" }
+                            QuorvelToolTip { visible: markHover.hovered; text: "Some originals in this folder are offline or moved" }
                         }
                     }
                     HoverHandler { id: folderHover }
-                    PlainToolTip { visible: folderHover.hovered && !markHover.hovered; text: row.help }
+                    QuorvelToolTip { visible: folderHover.hovered && !markHover.hovered; text: row.help }
                     TapHandler { onTapped: view.sidebar.choose(row.index) }
                     TapHandler { acceptedButtons: Qt.RightButton; onTapped: menu.openFor(row.index, folder) }
                     Accessible.role: Accessible.ListItem
@@ -331,7 +331,7 @@ Item {
                         }
                     }
                     HoverHandler { id: deviceHover }
-                    PlainToolTip { visible: row.help !== "" && deviceHover.hovered; text: row.help }
+                    QuorvelToolTip { visible: row.help !== "" && deviceHover.hovered; text: row.help }
                     TapHandler { enabled: row.available; onTapped: view.sidebar.choose(row.index) }
                     Accessible.role: Accessible.Button
                     Accessible.name: row.title
@@ -359,7 +359,7 @@ Item {
                                 KitLabel { objectName: "title:" + row.key; text: row.title; Layout.fillWidth: true }
                             }
                             HoverHandler { id: cardHover }
-                            PlainToolTip { visible: cardHover.hovered; text: row.help }
+                            QuorvelToolTip { visible: cardHover.hovered; text: row.help }
                             TapHandler { onTapped: view.sidebar.choose(row.index) }
                             Accessible.role: Accessible.Button
                             Accessible.name: row.title
@@ -372,7 +372,7 @@ Item {
                             implicitHeight: 22
                             contentItem: Symbol { name: "eject"; size: 11; color: QuorvelPalette.muted; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                             background: QuorvelHover { cornerRadius: 5 }
-                            PlainToolTip { visible: parent.hovered; text: row.actionHelp }
+                            QuorvelToolTip { visible: parent.hovered; text: row.actionHelp }
                             Accessible.name: row.actionName
                             onClicked: view.sidebar.runAction(row.index)
                         }

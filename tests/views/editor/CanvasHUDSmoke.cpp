@@ -21,6 +21,8 @@
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_EditorPlugin)
+// The edit view's Describe bar is loaded when the HUD's AI button turns it on.
+Q_IMPORT_QML_PLUGIN(Quorvel_AIBarPlugin)
 
 namespace quorvel::testing {
 

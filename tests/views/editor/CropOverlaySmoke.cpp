@@ -77,22 +77,27 @@ private slots:
         const auto crop = [&] {
             return model->catalog().photo(model->activeID())->recipe.crop.value_or(CropBox::identity());
         };
-        const auto gripPoint = [&](Handle handle, QPointF local) {
-            QQuickItem* grip = findItem(*window, QStringLiteral("cropGrip%1").arg(int(handle)));
-            return grip ? grip->mapToScene(local).toPoint() : QPoint();
-        };
         const auto gripCentre = [&](Handle handle) {
             QQuickItem* grip = findItem(*window, QStringLiteral("cropGrip%1").arg(int(handle)));
             return grip ? grip->mapToScene(QPointF(grip->width() / 2, grip->height() / 2)).toPoint() : QPoint();
         };
         std::size_t steps = model->undoStack().size();
 
-        // The top-left corner on its mark, 60 right and 40 down; the readout shows meanwhile.
-        drag(*window, gripPoint(Handle::topLeft, {10, 10}), {60, 40}, false);
+        // The status pill covers no grip.
+        for (int handle = 0; handle < 9; ++handle) {
+            QQuickItem* grip = findItem(*window, QStringLiteral("cropGrip%1").arg(handle));
+            QQuickItem* pill = findItem(*window, QStringLiteral("canvasStatusPill0"));
+            QVERIFY(grip && pill && pill->isVisible());
+            QVERIFY2(!sceneRect(*grip).intersects(sceneRect(*pill)), qPrintable(QStringLiteral("grip %1").arg(handle)));
+        }
+
+        // The top-left corner grabbed 10 points inside the frame, off its 3-point mark, 60 right
+        // and 40 down; the readout shows meanwhile.
+        drag(*window, gripCentre(Handle::topLeft) + QPoint(10, 10), {60, 40}, false);
         QVERIFY(logic->readoutShown());
         QVERIFY(findItem(*window, QStringLiteral("cropReadout"))->isVisible());
         screenshot(*window, QStringLiteral("crop-overlay"));
-        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, gripPoint(Handle::topLeft, {10, 10}));
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, gripCentre(Handle::topLeft) + QPoint(10, 10));
         QCOMPARE(model->undoStack().size(), ++steps);
         QVERIFY(!model->editState()->interacting());
         QVERIFY(qAbs(crop().x - 60 / image.width()) < 1e-9);

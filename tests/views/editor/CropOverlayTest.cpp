@@ -174,9 +174,9 @@ TEST(CropOverlay, TheFrameAndGripsFollowTheCrop) {
     const QVariantList grips = logic->gripRects();
     ASSERT_EQ(grips.size(), 9);
     EXPECT_EQ(grips[int(Handle::move)].toRectF(), QRectF(212, 162, 476, 226));
-    EXPECT_EQ(grips[int(Handle::top)].toRectF(), QRectF(212, 143, 476, 14));
-    EXPECT_EQ(grips[int(Handle::right)].toRectF(), QRectF(693, 162, 14, 226));
-    EXPECT_EQ(grips[int(Handle::bottomRight)].toRectF(), QRectF(690, 390, 20, 20));
+    EXPECT_EQ(grips[int(Handle::top)].toRectF(), QRectF(212, 142, 476, 16));
+    EXPECT_EQ(grips[int(Handle::right)].toRectF(), QRectF(692, 162, 16, 226));
+    EXPECT_EQ(grips[int(Handle::bottomRight)].toRectF(), QRectF(688, 388, 24, 24));
     // Photo 0 has no crop: the identity frame over the whole image.
     rig.activate(0);
     EXPECT_EQ(logic->frame(), kImageRect);
@@ -184,28 +184,38 @@ TEST(CropOverlay, TheFrameAndGripsFollowTheCrop) {
     EXPECT_EQ(CropOverlayLogic::gripRect(Handle::move, QRectF(0, 0, 10, 10)), QRectF(4.5, 4.5, 1, 1));
 }
 
-TEST(CropOverlay, CornerGripsTakeThePointerOnTheirMarkOnly) {
+// A 3-point mark is too small a target: a corner takes a press within 12 points of its corner
+// point, an edge within 8 points of its line, and the corners lie over the edges' ends.
+TEST(CropOverlay, GripsTakePressesNearTheirMark) {
+    const QRectF frame(200, 150, 500, 250);
+    const auto grip = [&](Handle handle) { return CropOverlayLogic::gripRect(handle, frame); };
     struct Row {
         const char* label;
-        Handle corner;
+        Handle handle;
         QPointF point;
         bool inside;
     };
     const Row rows[] = {
-        {"top-left corner point", Handle::topLeft, {10, 10}, true},
-        {"top-left along its right arm, beyond the box", Handle::topLeft, {25, 11}, true},
-        {"top-left past the arm's square cap", Handle::topLeft, {25.6, 10}, false},
-        {"top-left inside the frame off the mark", Handle::topLeft, {16, 16}, false},
-        {"top-left outside the frame", Handle::topLeft, {5, 5}, false},
-        {"top-right left arm", Handle::topRight, {-5, 10}, true},
-        {"top-right down arm", Handle::topRight, {10, 24}, true},
-        {"bottom-left up arm", Handle::bottomLeft, {10, -4}, true},
-        {"bottom-right off the mark", Handle::bottomRight, {15, 15}, false},
-        {"an edge grip has no mark", Handle::top, {10, 10}, false},
+        {"top-left corner point", Handle::topLeft, {200, 150}, true},
+        {"11 points inside the frame diagonally", Handle::topLeft, {211, 161}, true},
+        {"11 points outside the frame diagonally", Handle::topLeft, {189, 139}, true},
+        {"13 points along the top edge", Handle::topLeft, {213, 150}, false},
+        {"bottom-right corner point", Handle::bottomRight, {700, 400}, true},
+        {"top edge 7 points above its line", Handle::top, {450, 143}, true},
+        {"top edge 7 points below its line", Handle::top, {450, 157}, true},
+        {"top edge 9 points below its line", Handle::top, {450, 159}, false},
+        {"left edge 7 points outside", Handle::left, {193, 275}, true},
+        {"right edge 9 points inside", Handle::right, {691, 275}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        EXPECT_EQ(CropOverlayLogic::cornerMarkContains(row.corner, row.point), row.inside);
+        EXPECT_EQ(grip(row.handle).contains(row.point), row.inside);
+    }
+    // The edges start where the corners end, so no press near a corner falls between grips.
+    for (const QPointF& p : {QPointF(211.5, 150), QPointF(212.5, 150), QPointF(200, 161.5), QPointF(200, 162.5)}) {
+        const bool taken = grip(Handle::topLeft).contains(p) || grip(Handle::top).contains(p) ||
+                           grip(Handle::left).contains(p);
+        EXPECT_TRUE(taken) << p.x() << "," << p.y();
     }
 }
 

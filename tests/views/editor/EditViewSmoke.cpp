@@ -1,11 +1,13 @@
 // The edit view in QML on fixture libraries: the empty state's variants and buttons, one
 // canvas item across changes of active photo, the double click, the split handle, the look
-// bar with the crop tool, and the screenshots edit-view, edit-split and edit-empty.
+// bar with the crop tool, the split of a cropped photo lining up, and the screenshots edit-view,
+// edit-split, edit-split-crop and edit-empty.
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <fstream>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -46,6 +48,38 @@ QString text(QQuickWindow& window, const char* name) {
 }
 
 bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
+
+// A 3:2 photo: a grey ground with a red disc of radius 100 at its centre.
+void writeDiscPhoto(const std::string& path) {
+    Rgb8 picture;
+    picture.width = 1200;
+    picture.height = 800;
+    picture.pixels.assign(1200 * 800 * 3, 150);
+    for (int y = 0; y < 800; ++y) {
+        for (int x = 0; x < 1200; ++x) {
+            if (std::hypot(x - 600, y - 400) > 100) continue;
+            const auto at = static_cast<std::size_t>((y * 1200 + x) * 3);
+            picture.pixels[at] = 210;
+            picture.pixels[at + 1] = picture.pixels[at + 2] = 30;
+        }
+    }
+    const Bytes jpeg = makeJpeg(picture, 95);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+}
+
+// The bounding box of the clearly red pixels inside `area`.
+QRect redExtent(const QImage& image, const QRect& area) {
+    QRect extent;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 120 && c.green() < 90 && c.blue() < 90) extent |= QRect(x, y, 1, 1);
+        }
+    }
+    return extent;
+}
 
 // Closes the canvas and lets the placeholder thumbnail's background load end before the model
 // goes: the loader's task reaches the model's thumbnail cache when it finishes. A render the
@@ -104,6 +138,48 @@ private slots:
         click(*window, *button);
         QVERIFY(waitFor([&] { return !panels->requests.empty(); }));
         QCOMPARE(QString::fromStdString(panels->requests.front().prompt), QStringLiteral("Review Import"));
+    }
+
+    // Split with a crop: the before half is framed as the edit is, so the disc cut by the line
+    // is one round disc, not two halves of different sizes.
+    void splitWithACropLinesUp() {
+        ViewHarness harness({.photos = 1, .fields = [](int, CatalogPhoto& photo) {
+                                 photo.pixelWidth = 1200;
+                                 photo.pixelHeight = 800;
+                                 photo.recipe.crop = CropBox{.x = 0.25, .y = 0.25, .width = 0.5, .height = 0.5};
+                                 photo.recipe.exposure = 0.3;
+                             }});
+        writeDiscPhoto(harness.fixture().photos()[0].path);
+        AppModelEnvironment environment = harness.environment();
+        environment.makeRender = [&harness](bool) { return std::make_unique<TestRenderCaches>(harness.defaults()); };
+        auto model = std::make_unique<AppModel>(environment);
+        model->launch();
+        model->setWorkspace(Workspace::edit);
+        model->select(harness.fixture().photos()[0].id);
+        QQuickWindow* window = harness.show(kEditView, QSize(900, 640), model.get());
+        QVERIFY(window);
+        auto* canvasItem = qobject_cast<PhotoCanvasItem*>(findItem(*window, QStringLiteral("photoCanvas")));
+        QVERIFY(canvasItem && canvasItem->canvas());
+        QVERIFY(waitFor([&] { return canvasItem->canvas()->hasDraft() && !canvasItem->canvas()->rendering(); }));
+        model->editState()->setBeforeAfterMode(BeforeAfterMode::split);
+        model->editState()->setSplitPosition(0.5);
+        QVERIFY(waitFor([&] { return canvasItem->canvas()->showsBeforeDraft(); }));
+        QTest::qWait(300);
+        const QImage shot = screenshot(*window, QStringLiteral("edit-split-crop"));
+        QQuickItem* drawn = findItem(*window, QStringLiteral("canvasDraft"));
+        QVERIFY(drawn);
+        const QRect area = sceneRect(*drawn);
+        const QRect disc = redExtent(shot, area);
+        const int middle = area.center().x();
+        QVERIFY(disc.left() < middle && disc.right() > middle);
+        // A third of the picture's height across, whichever half.
+        const QByteArray detail = "disc " + QByteArray::number(disc.width()) + "x" + QByteArray::number(disc.height()) +
+                                  " in " + QByteArray::number(area.width()) + "x" + QByteArray::number(area.height());
+        QVERIFY2(std::abs(disc.width() - disc.height()) <= 2, detail.constData());
+        QVERIFY2(std::abs(disc.height() - area.height() / 2) <= 3, detail.constData());
+        // Left and right of the line the disc reaches equally far.
+        QVERIFY2(std::abs((middle - disc.left()) - (disc.right() - middle)) <= 3, detail.constData());
+        closeCanvas(*model);
     }
 
     void theCanvasStaysOneItemAcrossPhotoChanges() {

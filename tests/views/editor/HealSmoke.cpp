@@ -1,6 +1,7 @@
 // The heal overlay on the edit view with the real renderer (a click on a generated spot), and
 // the heal panel and denoise control in QML: "Mark on photo", the size slider, the three
-// segments; the screenshots heal-overlay, heal-panel and denoise-control.
+// segments; the screenshots heal-overlay, heal-spots (a stored spot outlined), heal-panel and
+// denoise-control.
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QTest>
@@ -89,6 +90,15 @@ private slots:
         }));
         QCOMPARE(logic->errorText(), QString());
         QVERIFY(logic->strokePoints().empty());
+
+        // The stored spot is outlined where the click landed, and stays so while the tool is on.
+        QTRY_COMPARE(logic->spotMarkCount(), 1);
+        const QPointF clicked = input->mapFromScene(QPointF(centre));
+        QVERIFY2(QLineF(logic->spotMarks()[0].centre, clicked).length() <= 1.5,
+                 qPrintable(QStringLiteral("mark at %1,%2").arg(logic->spotMarks()[0].centre.x()).arg(logic->spotMarks()[0].centre.y())));
+        QTest::mouseMove(window, centre + QPoint(150, 80), 20);
+        QTest::qWait(150);
+        screenshot(*window, QStringLiteral("heal-spots"));
 
         // The tool switched off: the overlay goes away.
         model->toggleCanvasTool(ActiveEditCanvasTool::heal);

@@ -13,6 +13,7 @@
 #include "catalog/UneditedRecipe.hpp"
 #include "model/LookAdjustments.hpp"
 #include "platform/concurrency/TaskPool.hpp"
+#include "render/CropGeometry.hpp"
 #include "render/RenderErrors.hpp"
 #include "support/TestImages.hpp"
 #include "views/editor/CanvasTestRig.hpp"
@@ -29,6 +30,64 @@ LibraryFixtureOptions photos(int count) {
     LibraryFixtureOptions options;
     options.photos = count;
     return options;
+}
+
+// ---- Stored spots -------------------------------------------------------------------------
+
+// The spot the heal search stores for a stroke point at (nx, ny) of the displayed picture with
+// brush fraction f: the point taken back through the recipe's geometry to the upright photo.
+HealSpot spotUnder(const LookRecipe& recipe, double W, double H, double nx, double ny, double f) {
+    const CropGeometry g = CropGeometry::of(recipe, W, H);
+    const Rect F = g.frame();
+    const ImagePoint u = g.unmap({F.width * nx, F.height * (1 - ny)});
+    return HealSpot{.centerX = u.x / W,
+                    .centerY = 1 - u.y / H,
+                    .radius = std::min(F.width, F.height) * f / g.zoom() / std::min(W, H),
+                    .sourceOffsetX = 0.02,
+                    .sourceOffsetY = 0};
+}
+
+// Whatever the crop, turn, flip, straighten or frame aspect, a stored spot is outlined where the
+// click that made it landed, at the brush's size.
+TEST(HealSpotMarks, AStoredSpotIsDrawnWhereItWasMade) {
+    struct Case {
+        const char* label;
+        std::optional<CropBox> crop;
+        FrameAspect aspect = FrameAspect::native;
+    };
+    const Case cases[] = {
+        {"whole photo", std::nullopt},
+        {"cropped", CropBox{.x = 0.2, .y = 0.1, .width = 0.5, .height = 0.6}},
+        {"turned a quarter", CropBox{.quarterTurns = 1}},
+        {"flipped and cropped", CropBox{.x = 0.1, .y = 0.3, .width = 0.6, .height = 0.5, .flipped = true}},
+        {"straightened", CropBox{.angle = 7}},
+        {"everything", CropBox{.x = 0.15, .y = 0.2, .width = 0.7, .height = 0.5, .angle = -11, .quarterTurns = 3, .flipped = true}},
+        {"square frame", std::nullopt, FrameAspect::square},
+    };
+    const double W = 6000, H = 4000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LookRecipe recipe = uneditedLookRecipe();
+        recipe.crop = c.crop;
+        recipe.aspect = c.aspect;
+        const Rect F = CropGeometry::of(recipe, W, H).frame();
+        // The picture shown at 800 points on its long side.
+        const double scale = 800 / std::max(F.width, F.height);
+        const double w = F.width * scale, h = F.height * scale;
+        const QPointF clicks[] = {{0.5, 0.5}, {0.2, 0.7}, {0.9, 0.15}};
+        for (const QPointF& n : clicks) recipe.healSpots.push_back(spotUnder(recipe, W, H, n.x(), n.y(), 0.03));
+        const std::vector<HealSpotMark> marks = healSpotMarks(recipe, int(W), int(H), w, h);
+        ASSERT_EQ(marks.size(), std::size(clicks));
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            EXPECT_NEAR(marks[i].centre.x(), clicks[i].x() * w, 1e-6);
+            EXPECT_NEAR(marks[i].centre.y(), clicks[i].y() * h, 1e-6);
+            EXPECT_NEAR(marks[i].radius, 0.03 * std::min(w, h), 1e-6);
+        }
+    }
+    LookRecipe recipe = uneditedLookRecipe();
+    recipe.healSpots.push_back(spotUnder(recipe, W, H, 0.5, 0.5, 0.03));
+    EXPECT_TRUE(healSpotMarks(recipe, 0, 0, 800, 600).empty()) << "size not recorded";
+    EXPECT_TRUE(healSpotMarks(recipe, 6000, 4000, 0, 0).empty()) << "no picture shown";
 }
 
 // ---- Strokes ----------------------------------------------------------------------------

@@ -86,7 +86,7 @@ TEST(RenderKeys, KeysEdgesAndRequestsFollowTheCanvasAndTheEditState) {
             break;
         }
         }
-        const BeforeKey before = CanvasKeys::beforeKey(id, c.in, c.width, c.height, c.scale);
+        const BeforeKey before = CanvasKeys::beforeKey(id, recipe, c.in, c.width, c.height, c.scale);
         EXPECT_EQ(before.mode, c.beforeMode);
         EXPECT_EQ(before.edge, c.beforeEdge);
 
@@ -98,6 +98,31 @@ TEST(RenderKeys, KeysEdgesAndRequestsFollowTheCanvasAndTheEditState) {
         EXPECT_EQ(request.deadline, c.full ? 2.0 : 0.15);
         EXPECT_EQ(request.thermalPolicy, c.full ? PreviewThermalPolicy::fixed : PreviewThermalPolicy::reduceWhenHot);
     }
+}
+
+// The before picture of split and side by side is unedited but framed as the edit is (crop,
+// straighten, turns, flip, frame aspect), so the halves line up; a new crop renders it again.
+TEST(RenderKeys, BeforeSharesTheRecipesGeometryAndNothingElse) {
+    const Uuid id = Uuid::random();
+    const LookRecipe recipe = editedRecipe();
+    CanvasEditInputs in;
+    in.beforeAfterMode = BeforeAfterMode::split;
+    const BeforeKey key = CanvasKeys::beforeKey(id, recipe, in, 1000, 700, 2);
+    LookRecipe expected = uneditedLookRecipe();
+    expected.crop = recipe.crop;
+    expected.aspect = recipe.aspect;
+    EXPECT_EQ(CanvasKeys::beforeRecipe(key), expected);
+
+    LookRecipe recropped = recipe;
+    recropped.crop = CropBox{0.2, 0.2, 0.5, 0.5, 5, 1, true};
+    EXPECT_NE(CanvasKeys::beforeKey(id, recropped, in, 1000, 700, 2), key);
+    // Other edits leave the before key, and so the before draft, alone.
+    LookRecipe brighter = recipe;
+    brighter.exposure = 1.5;
+    EXPECT_EQ(CanvasKeys::beforeKey(id, brighter, in, 1000, 700, 2), key);
+    // An uncropped photo's before is the whole unedited frame.
+    EXPECT_EQ(CanvasKeys::beforeRecipe(CanvasKeys::beforeKey(id, uneditedLookRecipe(), in, 1000, 700, 2)),
+              uneditedLookRecipe());
 }
 
 TEST(RenderKeys, CropToolOnAnUncroppedPhotoDrawsTheFullFrame) {

@@ -13,6 +13,7 @@
 #include "platform/text/TextLocale.hpp"
 #include "views/importsheet/ImportSheetRules.hpp"
 #include "views/importsheet/ImportSheetTestRig.hpp"
+#include "views/style/QuorvelPalette.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Quorvel_ImportSheetPlugin)
@@ -173,6 +174,13 @@ private slots:
         QVERIFY(!findItem(*window, QStringLiteral("cancelButton"))->isEnabled());
         QVERIFY(findItem(*window, QStringLiteral("progressBar"))->isVisible());
         QVERIFY(findItem(*window, QStringLiteral("stopButton"))->isVisible());
+        // The kit bar: the done part (at most the first of two photos) in amber from the left.
+        QQuickItem* bar = findItem(*window, QStringLiteral("progressBar"));
+        QQuickItem* fill = qobject_cast<QQuickItem*>(findObject(*bar, QStringLiteral("progressFill")));
+        QVERIFY(fill);
+        QVERIFY(fill->width() <= bar->width() / 2 + 1);
+        QCOMPARE(fill->property("color").value<QColor>(), QuorvelPalette::color("amber"));
+        screenshot(*window, QStringLiteral("import-progress"));
         key(*window, Qt::Key_Escape);
         QTest::qWait(50);
         QVERIFY(hostSheet->property("opened").toBool());

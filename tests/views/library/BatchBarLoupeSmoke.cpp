@@ -15,6 +15,7 @@
 #include "appmodel/GridViewState.hpp"
 #include "catalog/Catalog.hpp"
 #include "model/PhotoLook.hpp"
+#include "views/style/QuorvelPalette.hpp"
 #include "views/support/ViewHarness.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
@@ -111,6 +112,68 @@ private slots:
 
         rig.model->select(rig.photo(2));
         QTRY_VERIFY(!rig.shown("batchBar"));
+    }
+
+    // The batch bar's Film menu, built from a list, and the grid cell's file-name tooltip are the
+    // kit's: dark text on the amber highlight, paper on the raised tooltip. `kit-menu`,
+    // `kit-tooltip`.
+    void menusAndTooltipsAreTheKits() {
+        Rig rig;
+        QVERIFY(rig.window);
+        rig.model->select(rig.photo(0));
+        rig.model->select(rig.photo(3), false, true);
+        QTRY_VERIFY(rig.shown("batchBar"));
+        QTRY_COMPARE(rig.item("batchBar")->property("opacity").toDouble(), 1.0);
+        rig.press("batchFilm");
+        QObject* menu = findObject(*rig.window->contentItem(), QStringLiteral("batchFilmMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        const int count = menu->property("count").toInt();
+        QVERIFY(count > 3);
+        QQuickItem* entry = nullptr;
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* at = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, at), Q_ARG(int, i));
+            QVERIFY(at);
+            // Only the kit's entry has a `foreground`.
+            QVERIFY2(at->property("foreground").isValid(), qPrintable(QStringLiteral("entry %1").arg(i)));
+            if (i == 1) entry = at;
+        }
+        QSignalSpy frames(rig.window, &QQuickWindow::frameSwapped);
+        rig.window->update();
+        frames.wait(2000);
+        // The entry under the keyboard's highlight (offscreen windows get no hover).
+        menu->setProperty("currentIndex", 1);
+        QTRY_VERIFY(entry->property("highlighted").toBool());
+        QCOMPARE(entry->property("foreground").value<QColor>(), QuorvelPalette::color("background"));
+        QQuickItem* background = entry->property("background").value<QQuickItem*>();
+        QVERIFY(background);
+        QTRY_COMPARE(background->property("color").value<QColor>(), QuorvelPalette::color("amber"));
+        screenshot(*rig.window, QStringLiteral("kit-menu"));
+        key(*rig.window, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+
+        // The file-name tooltip of a hovered cell.
+        rig.model->setSelection({});
+        QTRY_VERIFY(!rig.shown("batchBar"));
+        QQuickItem* grid = rig.item("grid");
+        QVERIFY(grid);
+        QQuickItem* cell = nullptr;
+        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, cell), Q_ARG(int, 1));
+        QVERIFY(cell);
+        const QPoint centre = cell->mapToScene(QPointF(cell->width() / 2, cell->width() / 3)).toPoint();
+        QTest::mouseMove(rig.window, centre + QPoint(1, 0));
+        QTest::mouseMove(rig.window, centre);
+        QObject* tip = nullptr;
+        QTRY_VERIFY((tip = findObject(*rig.window->contentItem(), QStringLiteral("cellTooltip"))) &&
+                    tip->property("opened").toBool());
+        QQuickItem* tipBackground = tip->property("background").value<QQuickItem*>();
+        QQuickItem* tipText = tip->property("contentItem").value<QQuickItem*>();
+        QVERIFY(tipBackground && tipText);
+        QCOMPARE(tipBackground->property("color").value<QColor>(), QuorvelPalette::color("raised"));
+        QCOMPARE(tipText->property("color").value<QColor>(), QuorvelPalette::color("paper"));
+        QVERIFY(tipText->property("text").toString().startsWith(QStringLiteral("IMG_")));
+        screenshot(*rig.window, QStringLiteral("kit-tooltip"));
     }
 
     void loupe() {

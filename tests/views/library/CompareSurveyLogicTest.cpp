@@ -298,6 +298,18 @@ TEST(SurveyLogic, TileBoxesAndActions) {
     EXPECT_DOUBLE_EQ(SurveyLogic::tileWidth(456, 2), 200);
     EXPECT_DOUBLE_EQ(SurveyLogic::printHeight(200, 2.0), 103);
     EXPECT_DOUBLE_EQ(SurveyLogic::tileHeight(200, 2.0), 127);
+    // In a view showing 400 points, a 0.65 portrait 520 wide (about 800 high) is held to 400
+    // with its name row; one that fits keeps its height; a tiny view keeps a sliver.
+    EXPECT_DOUBLE_EQ(SurveyLogic::tileHeight(520, 0.65, 400), 400);
+    EXPECT_DOUBLE_EQ(SurveyLogic::printHeight(520, 0.65, 400), 376);
+    EXPECT_DOUBLE_EQ(SurveyLogic::tileHeight(200, 2.0, 400), 127);
+    EXPECT_DOUBLE_EQ(SurveyLogic::rowHeight(520, 0.65, 400), 400);
+    EXPECT_DOUBLE_EQ(SurveyLogic::printHeight(520, 0.65, 10), 7);
+    // Under the last row: the batch bar's own room and the grid's padding while the bar shows
+    // (more than one photo selected), never less than the fixed padding; without the bar, 32.
+    EXPECT_DOUBLE_EQ(SurveyLogic::bottomInset(SurveyLogic::bottomPadding(4), 70), 90);
+    EXPECT_DOUBLE_EQ(SurveyLogic::bottomInset(SurveyLogic::bottomPadding(4), 40), 84);
+    EXPECT_DOUBLE_EQ(SurveyLogic::bottomInset(SurveyLogic::bottomPadding(1), 70), 32);
 
     enum class Act { pick, reject, rate4, tap, doubleTap };
     struct Case {

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -177,6 +178,54 @@ private slots:
         QVERIFY(!rig.enabled(QStringLiteral("comparePickRight")));
         QVERIFY(!rig.enabled(QStringLiteral("compareNext")));
         QVERIFY(rig.enabled(QStringLiteral("comparePickLeft")));
+    }
+
+    // Four selected photos: the batch bar floats over the bottom of the survey. Scrolled to the
+    // end, the last row clears the bar; no tile is taller than the view, so a whole row shows.
+    void surveyLastRowClearsTheBatchBar() {
+        Rig rig(6);
+        QVERIFY(rig.window);
+        PhotoIDSet four;
+        for (int i : {0, 1, 2, 3}) four.insert(rig.photo(i));
+        rig.model->setSelection(four);
+        rig.model->setActiveID(rig.photo(0));
+        rig.model->gridState()->setViewMode(LibraryViewMode::survey);
+        QTRY_VERIFY(rig.shown(QStringLiteral("surveyView")));
+        QTRY_VERIFY(rig.shown(QStringLiteral("batchBar")));
+        QTRY_COMPARE(rig.item(QStringLiteral("batchBar"))->property("opacity").toDouble(), 1.0);
+        QQuickItem* list = rig.item(QStringLiteral("surveyList"));
+        QVERIFY(list);
+        QTRY_COMPARE(rig.all(QStringLiteral("surveyTile")).size(), 4);
+        const double visible = list->height() - list->property("topMargin").toDouble() -
+                               list->property("bottomMargin").toDouble();
+        for (QQuickItem* tile : rig.all(QStringLiteral("surveyTile"))) QVERIFY(tile->height() <= visible + 0.5);
+
+        // Scrolled as far as a user can: the content's end and the bottom margin in view. The
+        // list measures rows as it builds them, so this settles over a few passes.
+        for (int pass = 0; pass < 5; ++pass) {
+            const double end = list->property("originY").toDouble() + list->property("contentHeight").toDouble() +
+                               list->property("bottomMargin").toDouble() - list->height();
+            list->setProperty("contentY", std::max(end, -list->property("topMargin").toDouble()));
+            QTest::qWait(50);
+        }
+        QQuickItem* bar = rig.item(QStringLiteral("batchBar"));
+        const double barTop = bar->mapToScene(QPointF(0, 0)).y();
+        const auto tiles = rig.all(QStringLiteral("surveyTile"));
+        QVERIFY(tiles.size() >= 2);
+        for (QQuickItem* tile : {tiles.at(tiles.size() - 2), tiles.back()}) {
+            const double bottom = tile->mapToScene(QPointF(0, tile->height())).y();
+            QVERIFY2(bottom <= barTop, qPrintable(QStringLiteral("tile bottom %1, bar top %2; list at %3 + %4, content %5 "
+                                                                 "from %6 at %7, margin %8")
+                                                      .arg(bottom)
+                                                      .arg(barTop)
+                                                      .arg(list->mapToScene(QPointF(0, 0)).y())
+                                                      .arg(list->height())
+                                                      .arg(list->property("contentHeight").toDouble())
+                                                      .arg(list->property("originY").toDouble())
+                                                      .arg(list->property("contentY").toDouble())
+                                                      .arg(list->property("bottomMargin").toDouble())));
+        }
+        screenshot(*rig.window, QStringLiteral("survey-batch-bar"));
     }
 
     void survey() {

@@ -337,6 +337,16 @@ TEST(PhotoContextMenuLogic, Actions) {
              EXPECT_EQ(made.photoIDs, lib.ids({1, 3}));
              EXPECT_EQ(lib.model->source(), LibrarySource::collection(made.id));
          }},
+        {.label = "New Collection… with no target creates the empty collection and shows it",
+         .selected = {}, .active = -1, .clicked = 0,
+         .choose = [](PhotoContextMenuLogic& m) { m.newCollection(); },
+         .check = [](Library& lib) {
+             ASSERT_EQ(lib.model->catalog().collections().size(), 3u);
+             const PhotoCollection& made = lib.model->catalog().collections().back();
+             EXPECT_EQ(made.name, "New Collection");
+             EXPECT_TRUE(made.photoIDs.empty());
+             EXPECT_EQ(lib.model->source(), LibrarySource::collection(made.id));
+         }},
         {.label = "Copy Film Card Link makes the clicked photo active and copies its link",
          .selected = {}, .active = 0, .clicked = 2,
          .choose = [](PhotoContextMenuLogic& m) { m.trigger("filmCardLink"); },
@@ -418,7 +428,6 @@ TEST(PhotoContextMenuLogic, Actions) {
              m.applyFilm(QStringLiteral("mint"));
              m.applyPreset(QString::fromStdString(ProfessionalPreset::all()[0].id), false);
              m.addToCollection(m.collectionEntries()[1].toMap()["id"].toString());
-             m.newCollection();
              for (const char* key : {"autoFilm", "aiCull", "pasteSettings", "resetEdits", "syncSettings", "export",
                                      "removeFromLibrary"})
                  m.trigger(QString::fromLatin1(key));

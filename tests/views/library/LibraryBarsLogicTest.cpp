@@ -234,7 +234,7 @@ TEST(FilterBarLogic, SourceTitlesAndOneWritePerPress) {
 
 TEST(LibraryBars, StatusAndBannerTexts) {
     const std::string sentence =
-        "Sharpness, eye openness, and Vision aesthetics scored locally. Existing manual flags were preserved.";
+        "Sharpness and eye openness scored locally. Existing manual flags were preserved.";
     struct Case {
         std::string label;
         StatusBarInputs status;

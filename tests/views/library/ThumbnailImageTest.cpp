@@ -90,6 +90,69 @@ TEST(ThumbnailImage, ShowsThePictureAndReloadsOnANewVersion) {
     EXPECT_LT(shown.green(), 60);
 }
 
+// Fill covers the item and fit stays inside it; both keep the picture's aspect and centre it.
+TEST(ThumbnailImage, PlacesThePictureAtItsOwnAspect) {
+    using Mode = ThumbnailImage::FillMode;
+    struct Case {
+        const char* name;
+        QSizeF item;
+        QSizeF picture;
+        Mode mode;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"panorama filling a 1.8 print", {180, 100}, {600, 100}, Mode::Fill, {-210, 0, 600, 100}},
+        {"panorama fitted in a 2.2 print", {220, 100}, {600, 100}, Mode::Fit, {0, 50 - 220.0 / 12, 220, 220.0 / 6}},
+        {"portrait filling a 0.62 print", {62, 100}, {100, 300}, Mode::Fill, {0, 50 - 93, 62, 186}},
+        {"portrait fitted in a 0.5 print", {50, 100}, {100, 300}, Mode::Fit, {25 - 100.0 / 6, 0, 100.0 / 3, 100}},
+        {"same aspect, either mode", {40, 30}, {8, 6}, Mode::Fill, {0, 0, 40, 30}},
+        {"same aspect fitted", {40, 30}, {8, 6}, Mode::Fit, {0, 0, 40, 30}},
+        {"empty item", {0, 30}, {8, 6}, Mode::Fill, {}},
+        {"empty picture", {40, 30}, {0, 0}, Mode::Fit, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF placed = ThumbnailImage::pictureRect(c.item, c.picture, c.mode);
+        EXPECT_NEAR(placed.x(), c.expected.x(), 1e-9);
+        EXPECT_NEAR(placed.y(), c.expected.y(), 1e-9);
+        EXPECT_NEAR(placed.width(), c.expected.width(), 1e-9);
+        EXPECT_NEAR(placed.height(), c.expected.height(), 1e-9);
+    }
+}
+
+// A wide picture painted into a 4:3 item: filled, its centre band covers the item; fitted, the
+// item's top and bottom rows stay clear.
+TEST(ThumbnailImage, FillsOrFitsAWidePicture) {
+    Rig rig;
+    const Uuid id = rig.photo(0);
+    rig.model->catalog().writeThumbnails({{id, discJpeg(240, 40)}});
+    rig.item.setPhotoID(QString::fromStdString(id.text()));
+    ASSERT_TRUE(waitFor([&] { return rig.item.pictureWidth() == 240; }));
+    const auto paint = [&](ThumbnailImage::FillMode mode) {
+        rig.item.setFillMode(mode);
+        QImage canvas(40, 30, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        rig.item.paint(&painter);
+        painter.end();
+        return canvas;
+    };
+    const QImage filled = paint(ThumbnailImage::FillMode::Fill);
+    EXPECT_TRUE(rig.item.opaquePainting());
+    // The disc, 28 px across in the 40 px high picture, scaled by 30/40: about 21 px round.
+    const QRect disc = darkExtent(filled, filled.rect());
+    EXPECT_NEAR(disc.width(), disc.height(), 1);
+    EXPECT_NEAR(disc.height(), 21, 1);
+    EXPECT_EQ(qAlpha(filled.pixel(20, 0)), 255);
+
+    const QImage fitted = paint(ThumbnailImage::FillMode::Fit);
+    EXPECT_FALSE(rig.item.opaquePainting());
+    // 40 x 6.7 px in the middle of the item; nothing drawn above or below.
+    EXPECT_EQ(qAlpha(fitted.pixel(20, 2)), 0);
+    EXPECT_EQ(qAlpha(fitted.pixel(20, 27)), 0);
+    EXPECT_EQ(qAlpha(fitted.pixel(2, 15)), 255);
+}
+
 TEST(ThumbnailImage, WellColourWithoutAPicture) {
     Rig rig;
     const QColor well = QuorvelPalette::color("well");

@@ -22,7 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct SyncRig {
-    explicit SyncRig(bool on) : on_(on) {
+    explicit SyncRig(bool on, bool announceFails = false)
+        : on_(on), script{folder / "data" / "iphone-sync-code", {}, 0, announceFails} {
         if (on) server->start();
     }
     bool on_;
@@ -76,6 +77,28 @@ TEST(PairingSheet, WhatShowsForEachServerState) {
         EXPECT_EQ(logic.statusLine().toStdString(), rig.server->status().value_or(""));
         EXPECT_EQ(logic.code().size(), 19);
     }
+}
+
+// Listening but not announced on the network: the phone may not find the computer, so the
+// status is a warning, not "Ready", and the dot is amber; the reason stays in the status line.
+TEST(PairingSheet, AFailedAnnouncementIsAWarningNotReady) {
+    SyncRig rig(true, true);
+    ASSERT_TRUE(rig.script.ready(*rig.server));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.server->status().has_value(); }, 5000));
+    EXPECT_TRUE(rig.logic.unannounced());
+    EXPECT_TRUE(rig.logic.dotListening());
+    EXPECT_FALSE(rig.logic.dotReady());
+    EXPECT_EQ(rig.logic.statusText().toStdString(), "Not announced: your iPhone may not find this computer");
+    EXPECT_TRUE(rig.logic.showsStatusLine());
+    EXPECT_TRUE(rig.logic.statusLine().contains(QStringLiteral("the mDNS daemon is not running")));
+    // A session's activity still wins.
+    rig.server->setActivity("Receiving 1 of 2…");
+    EXPECT_EQ(rig.logic.statusText().toStdString(), "Receiving 1 of 2…");
+
+    SyncRig announced(true);
+    ASSERT_TRUE(announced.script.ready(*announced.server));
+    EXPECT_TRUE(announced.logic.dotReady());
+    EXPECT_EQ(announced.logic.statusText().toStdString(), "Ready for your iPhone");
 }
 
 TEST(PairingSheet, SwitchCopyNewCodeAndDone) {
@@ -240,6 +263,30 @@ TEST(HandoffSheet, SelectionAcrossAppearToggleSelectAllAndImports) {
     EXPECT_EQ(dismissals, 0);
     logic.done();
     EXPECT_EQ(dismissals, 1);
+}
+
+// A missing handoff folder is not "no photos": the empty state names the folder's absence.
+TEST(HandoffSheet, AMissingFolderSaysSoInsteadOfNoPhotos) {
+    HandoffWorld world;
+    IPhoneHandoffSheetLogic logic(*world.model, [] {});
+    EXPECT_EQ(logic.emptyTitle().toStdString(), "No new iPhone photos");
+    EXPECT_EQ(logic.emptyDetail().toStdString(), "Enable Send RAWs to iPad & Mac in your iPhone camera settings.");
+
+    fs::remove_all(world.handoff);
+    world.model->refreshHandoff();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.model->handoffRefreshing(); }, 5000));
+    EXPECT_EQ(logic.listState().toStdString(), "empty");
+    EXPECT_TRUE(logic.folderUnavailable());
+    EXPECT_EQ(logic.emptyTitle().toStdString(), "Handoff folder unavailable");
+    EXPECT_EQ(logic.emptyDetail().toStdString(),
+              "The handoff folder does not exist. Photos appear here once a sync tool fills it.");
+
+    // The folder back: an empty listing is the plain empty state again.
+    fs::create_directory(world.handoff);
+    world.model->refreshHandoff();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.model->handoffRefreshing(); }, 5000));
+    EXPECT_FALSE(logic.folderUnavailable());
+    EXPECT_EQ(logic.emptyTitle().toStdString(), "No new iPhone photos");
 }
 
 TEST(HandoffSheet, AFailedImportStaysListedAndChosen) {

@@ -14,6 +14,7 @@
 #include "catalog/Catalog.hpp"
 #include "link/ListeningMacSyncServer.hpp"
 #include "link/RAWHandoffStore.hpp"
+#include "platform/net/Advertiser.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
 #include "support/HandoffRecipes.hpp"
 #include "support/TempFolder.hpp"
@@ -39,6 +40,15 @@ struct LinkScript {
     std::filesystem::path codeFile;
     std::vector<MacSyncListenerEvents> listeners;
     int codesMade = 0;
+    // The computer cannot be announced (no mDNS daemon); listening goes on.
+    bool announceFails = false;
+
+    struct FailingAdvertiser final : Advertiser {
+        void start(const std::string&, const std::string&, std::uint16_t, StateCallback onState) override {
+            onState({AdvertiserState::failed, "the mDNS daemon is not running", ""});
+        }
+        void stop() override {}
+    };
 
     std::unique_ptr<ListeningMacSyncServer> make(MainExecutor& executor, UserDefaults& defaults,
                                                  const std::filesystem::path& library) {
@@ -48,6 +58,7 @@ struct LinkScript {
                                                                          "QRST-UVWX-YZ23-4567"};
                                            return std::optional<std::string>(codes[codesMade++ % 3]);
                                        }};
+        if (announceFails) services.advertiser = std::make_unique<FailingAdvertiser>();
         services.makeListener = [this](const TlsPskParameters&, MacSyncListenerEvents events) {
             listeners.push_back(std::move(events));
             return std::unique_ptr<MacSyncListener>(std::make_unique<HeldListener>());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "appmodel/AppModel.hpp"
+#include "appmodel/EditSessionState.hpp"
 #include "catalog/Catalog.hpp"
 #include "catalog/UneditedRecipe.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
@@ -253,6 +254,48 @@ TEST(EditPanelLogic, DockedToolsFollowTheOrderAndTheFloatingSet) {
     inspector.model->setUndocked({});
     EXPECT_EQ(docked.rowCount(), 14);
     EXPECT_EQ(resets, 0);
+}
+
+TEST(EditPanelLogic, ACanvasToolOpensItsDockedSectionAndAsksToRevealIt) {
+    Inspector inspector;
+    InMemoryUserDefaults defaults;
+    PanelExpansion expansion{&defaults};
+    inspector.logic.setExpansionObject(&expansion);
+    QStringList revealed;
+    QObject::connect(&inspector.logic, &EditPanelLogic::revealTool, [&](const QString& tool) { revealed << tool; });
+
+    inspector.model->toggleCanvasTool(ActiveEditCanvasTool::masks);
+    EXPECT_TRUE(expansion.expanded(EditTool::masks));
+    inspector.model->toggleCanvasTool(ActiveEditCanvasTool::heal);
+    EXPECT_TRUE(expansion.expanded(EditTool::heal));
+    // Crop has its own overlay and is not one of these tools; switching off reveals nothing.
+    inspector.model->toggleCanvasTool(ActiveEditCanvasTool::crop);
+    inspector.model->toggleCanvasTool(ActiveEditCanvasTool::crop);
+    EXPECT_EQ(revealed, (QStringList{QStringLiteral("masks"), QStringLiteral("heal")}));
+
+    // A floating section is in its own window: nothing to open or scroll here.
+    expansion.setExpanded(EditTool::masks, false);
+    inspector.model->setUndocked({EditTool::masks});
+    inspector.model->toggleCanvasTool(ActiveEditCanvasTool::masks);
+    EXPECT_FALSE(expansion.expanded(EditTool::masks));
+    EXPECT_EQ(revealed.size(), 2);
+}
+
+TEST(EditPanelLogic, ScrollTargetBringsTheSectionToTheTopWithinTheContent) {
+    struct Case {
+        const char* label;
+        double top, content, view, expected;
+    };
+    const Case cases[] = {
+        {"middle of a long list", 900, 3000, 600, 894},
+        {"near the end: the content's end stops it", 2800, 3000, 600, 2400},
+        {"at the start", 3, 3000, 600, 0},
+        {"content shorter than the view", 200, 500, 600, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_DOUBLE_EQ(EditPanelLogic::scrollTarget(c.top, c.content, c.view), c.expected);
+    }
 }
 
 // ---- Section frame -----------------------------------------------------------------------

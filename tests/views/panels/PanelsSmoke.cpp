@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "appmodel/AppModel.hpp"
+#include "appmodel/EditSessionState.hpp"
 #include "catalog/Catalog.hpp"
 #include "catalog/UneditedRecipe.hpp"
 #include "views/panels/AdjustmentSection.hpp"
@@ -95,6 +96,37 @@ private slots:
         root.model->setActiveID(root.harness.fixture().photos()[0].id);
         QTRY_VERIFY(root.item(QStringLiteral("section-films")));
         QVERIFY(!empty->isVisible());
+    }
+
+    // M and H (and the HUD and menu, which toggle the same way) open the tool's section and
+    // scroll the inspector to it, so its controls are in sight.
+    void aToolPutOnTheCanvasOpensAndShowsItsSection() {
+        Root root;
+        QVERIFY(root.window);
+        QTRY_VERIFY(root.item(QStringLiteral("section-versions")));
+        QQuickItem* scroller = root.item(QStringLiteral("sectionScroller"));
+        QVERIFY(scroller);
+        const auto inSight = [&](const char* name) {
+            QQuickItem* found = root.item(QString::fromLatin1(name));
+            if (!found || !found->isVisible()) return false;
+            const QRectF r = found->mapRectToItem(scroller, QRectF(0, 0, found->width(), found->height()));
+            return r.top() >= 0 && r.bottom() <= scroller->height();
+        };
+        struct Case {
+            ActiveEditCanvasTool tool;
+            const char* section;
+            const char* control;
+        };
+        for (const Case& c : {Case{ActiveEditCanvasTool::masks, "masks", "addMaskButton"},
+                              Case{ActiveEditCanvasTool::heal, "heal", "healMarkSwitch"}}) {
+            QVERIFY(!root.expanded(c.section));
+            root.model->toggleCanvasTool(c.tool);
+            QTRY_VERIFY2(root.expanded(c.section), c.section);
+            QTRY_VERIFY2(inSight(c.control), c.control);
+            QTRY_VERIFY2(root.settled(c.section), c.section);
+            QTRY_VERIFY2(inSight(c.control), c.control);
+            if (c.tool == ActiveEditCanvasTool::masks) screenshot(*root.window, QStringLiteral("inspector-masks-tool"));
+        }
     }
 
     void altClicksExpandAndCollapseEveryDockedSection() {

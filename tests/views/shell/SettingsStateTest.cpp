@@ -50,8 +50,8 @@ TEST(SettingsStateTest, MissingOriginalsDetail) {
 
 TEST(SettingsStateTest, LanguageModelStatus) {
     const QString local = QStringLiteral(
-        "Vision culling, Auto Film, local masks, and natural-language keyword editing run completely locally on this "
-        "computer.");
+        "No on-device language model is available, so written look descriptions are not applied. Culling by "
+        "sharpness and eye openness, Auto Film and local masks run on this computer.");
     struct Case {
         LanguageModelAvailability availability;
         const char* title;
@@ -59,12 +59,12 @@ TEST(SettingsStateTest, LanguageModelStatus) {
     };
     const Case cases[] = {
         {LanguageModelAvailability::available, "On-Device Language Model Ready", " use the on-device language model."},
-        {LanguageModelAvailability::deviceNotEligible, "On-Device Linguistic Fallback Active", local},
+        {LanguageModelAvailability::deviceNotEligible, "On-Device Language Model Not Available", local},
         {LanguageModelAvailability::notEnabled, "The On-Device Language Model Is Turned Off",
          " Local Vision culling and deterministic develop parsing remain fully active."},
         {LanguageModelAvailability::modelNotReady, "On-Device Model Preparing",
          " Quorvel automatically uses local Vision and develop heuristics meanwhile."},
-        {LanguageModelAvailability::unavailable, "On-Device Heuristic Engine Active", local},
+        {LanguageModelAvailability::unavailable, "On-Device Language Model Not Available", local},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

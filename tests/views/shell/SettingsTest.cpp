@@ -111,7 +111,7 @@ private slots:
         QObject* view = findObject(*window->contentItem(), "settingsView");
         view->setProperty("currentTab", 1);
         QTRY_VERIFY(findItem(*window, "statusTitle")->isVisible());
-        QCOMPARE(textOf(*window, "statusTitle"), QStringLiteral("On-Device Linguistic Fallback Active"));
+        QCOMPARE(textOf(*window, "statusTitle"), QStringLiteral("On-Device Language Model Not Available"));
         QCOMPARE(findItem(*window, "statusDot")->property("color").value<QColor>(), QColor(212, 129, 63));
         screenshot(*window, "settings-intelligence");
 

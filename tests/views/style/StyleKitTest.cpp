@@ -181,6 +181,39 @@ TEST(SymbolMap, EveryListedAndScannedNameHasAGlyphInTheFont) {
     EXPECT_TRUE(SymbolsSingleton().glyph(QStringLiteral("no.such.symbol")).isEmpty());
 }
 
+// One kit control per kind: outside the kit, no view builds its own menu entry, tooltip or
+// progress bar (each would take the Basic style's colours under the kit's text), and none sets
+// a menu entry's or tooltip's colours itself.
+TEST(StyleKit, ViewsUseTheKitsMenuItemToolTipAndProgressBar) {
+    struct Rule {
+        const char* what;
+        QRegularExpression pattern;
+    };
+    const Rule rules[] = {
+        {"a plain MenuItem", QRegularExpression(QString::fromLatin1(R"re((^|[^A-Za-z])MenuItem\s*\{)re"))},
+        {"a plain ToolTip or the attached one", QRegularExpression(QString::fromLatin1(R"re((^|[^A-Za-z])ToolTip(\s*\{|\.))re"))},
+        {"a plain ProgressBar", QRegularExpression(QString::fromLatin1(R"re((^|[^A-Za-z])ProgressBar\s*\{)re"))},
+        {"a menu entry's own colours", QRegularExpression(QString::fromLatin1(R"re(QuorvelMenuItem\s*\{[^}]*(background|palette)\b)re"))},
+    };
+    QDirIterator files(QStringLiteral(QUORVEL_SOURCE_DIR "/src/views"), {QStringLiteral("*.qml")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    int scanned = 0;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QLatin1String("/views/style/"))) continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ++scanned;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const Rule& rule : rules) {
+            const QRegularExpressionMatch found = rule.pattern.match(text);
+            EXPECT_FALSE(found.hasMatch()) << path.toStdString() << ": " << rule.what << " at offset "
+                                           << found.capturedStart();
+        }
+    }
+    EXPECT_GT(scanned, 50);
+}
+
 TEST(HoverCursor, PushesOncePerEntryAndPopsWhenLeftOrDestroyed) {
     ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
     {

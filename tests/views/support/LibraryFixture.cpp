@@ -2,6 +2,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
+
+#include <algorithm>
 
 #include <fstream>
 #include <stdexcept>
@@ -24,6 +27,23 @@ std::string tinyJpeg(int index) {
 
 }  // namespace
 
+std::string discJpeg(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    const double diameter = 0.7 * std::min(width, height);
+    painter.drawEllipse(QPointF(width / 2.0, height / 2.0), diameter / 2, diameter / 2);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    return bytes.toStdString();
+}
+
 LibraryFixture::LibraryFixture(LibraryFixtureOptions options) : libraryFolder_(folder_ / "Library") {
     const auto originals = folder_ / "Originals";
     std::filesystem::create_directories(originals);
@@ -36,7 +56,9 @@ LibraryFixture::LibraryFixture(LibraryFixtureOptions options) : libraryFolder_(f
         photo.captureDate = photo.importedAt;
         if (options.fields) options.fields(i, photo);
         if (!(options.originalMissing && options.originalMissing(i))) {
-            std::ofstream(photo.path, std::ios::binary) << tinyJpeg(i);
+            std::string bytes = options.original ? options.original(i) : std::string();
+            if (bytes.empty()) bytes = tinyJpeg(i);
+            std::ofstream(photo.path, std::ios::binary) << bytes;
         }
         photos_.push_back(photo);
     }
@@ -55,7 +77,10 @@ LibraryFixture::LibraryFixture(LibraryFixtureOptions options) : libraryFolder_(f
         const auto folder = libraryFolder_ / "Thumbnails";
         std::filesystem::create_directories(folder);
         for (std::size_t i = 0; i < photos_.size(); ++i) {
-            std::ofstream(folder / (photos_[i].id.text() + ".jpg"), std::ios::binary) << tinyJpeg(static_cast<int>(i));
+            const int index = static_cast<int>(i);
+            std::string bytes = options.thumbnail ? options.thumbnail(index) : std::string();
+            if (bytes.empty()) bytes = tinyJpeg(index);
+            std::ofstream(folder / (photos_[i].id.text() + ".jpg"), std::ios::binary) << bytes;
         }
     }
     if (!catalog.flush()) throw std::runtime_error("fixture library: not written");

@@ -18,9 +18,17 @@ struct LibraryFixtureOptions {
     std::function<void(int index, CatalogPhoto&)> fields;
     // Writes a tiny thumbnail for every photo.
     bool thumbnails = false;
+    // Photo i's thumbnail file (JPEG bytes) instead of the tiny one; empty keeps the tiny one.
+    std::function<std::string(int index)> thumbnail;
+    // Photo i's original file (JPEG bytes) instead of the tiny one, as with `thumbnail`.
+    std::function<std::string(int index)> original;
     // Photo i's original exists on disk unless this says it is missing.
     std::function<bool(int index)> originalMissing;
 };
+
+// A picture of that size, white with one black disc at its centre whose diameter is 70% of the
+// shorter side, as JPEG: a panorama or a portrait whose shape a test can measure.
+std::string discJpeg(int width, int height);
 
 class LibraryFixture {
 public:

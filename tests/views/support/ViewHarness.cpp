@@ -8,6 +8,7 @@
 #include "appmodel/QtMainExecutor.hpp"
 #include "import/DeviceWatcher.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
+#include "views/support/QmlWarningGate.hpp"
 #include "support/TemporaryHome.hpp"
 #include "views/style/ViewEnvironment.hpp"
 
@@ -25,6 +26,7 @@ ViewHarness::ViewHarness(LibraryFixtureOptions library)
     : fixture_(std::make_unique<LibraryFixture>(std::move(library))),
       defaults_(std::make_unique<InMemoryUserDefaults>()),
       executor_(std::make_unique<QtMainExecutor>()) {
+    reinstallQmlWarningGate();
     defaults_->setString("libraryPath", fixture_->libraryFolder().string());
 }
 
@@ -45,6 +47,7 @@ AppModelEnvironment ViewHarness::environment() {
 std::unique_ptr<AppModel> ViewHarness::makeModel() { return std::make_unique<AppModel>(environment()); }
 
 QQmlEngine& ViewHarness::engine(AppModel* model) {
+    reinstallQmlWarningGate();
     if (!engine_) {
         engine_ = std::make_unique<QQmlEngine>();
         engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -111,6 +114,21 @@ bool isFlat(const QImage& image) {
         }
     }
     return true;
+}
+
+QRect darkExtent(const QImage& image, const QRect& area) {
+    QRect extent;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) extent |= QRect(x, y, 1, 1);
+        }
+    }
+    return extent;
+}
+
+QRect sceneRect(const QQuickItem& item) {
+    return item.mapRectToScene(QRectF(0, 0, item.width(), item.height())).toAlignedRect();
 }
 
 QImage screenshot(QQuickWindow& window, const QString& name) {

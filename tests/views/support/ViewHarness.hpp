@@ -68,5 +68,10 @@ void key(QQuickWindow& window, int key, Qt::KeyboardModifiers modifiers = Qt::No
 QImage screenshot(QQuickWindow& window, const QString& name);
 // Whether every pixel of the image has the same colour.
 bool isFlat(const QImage& image);
+// The bounding box of the pixels darker than mid-grey inside `area` of the image (a fixture's
+// disc as drawn); empty when there are none.
+QRect darkExtent(const QImage& image, const QRect& area);
+// `item`'s rectangle in window pixels.
+QRect sceneRect(const QQuickItem& item);
 
 }  // namespace quorvel::testing

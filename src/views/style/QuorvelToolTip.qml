@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Quorvel.Style
 
-// A tooltip that shows its text as plain text: names from files, cards and peers never render
-// as markup. Long texts wrap within a bounded width and stop after a few lines.
+// Every tooltip of the program: the kit's plain text (names from files, cards and peers never
+// render as markup) in paper on the raised colour, shown after a short rest over its parent.
+// Long texts wrap within a bounded width and stop after a few lines.
 ToolTip {
     id: tip
     delay: 600
@@ -11,8 +12,9 @@ ToolTip {
     contentItem: KitLabel {
         id: label
         text: tip.text
-        font.pixelSize: 12
-        wrapMode: Text.WrapAnywhere
+        color: QuorvelPalette.paper
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
         maximumLineCount: 6
     }
     background: Rectangle { color: QuorvelPalette.raised; border.color: QuorvelPalette.hairline; radius: 4 }
