@@ -241,31 +241,40 @@ Catalog::LoadedLookups Catalog::validateLoadedFile(const CatalogFile& file) cons
     if (file.version != CatalogFile::kCurrentVersion) throw CatalogLoadError::unsupportedVersion(file.version);
     const std::vector<CatalogPhoto>& photos = file.photos;
     LoadedLookups lookups;
-    // Both tables are built on the pool in parts over ranges of the photos, then put together
-    // by handing their nodes over (no key is built or copied twice). The tasks only read the
-    // photos and are waited for on every exit. An id met twice within a part fails its
-    // emplace; one met in two parts stays behind in the later part's index on the merge.
+    // The index is built on the pool in parts over ranges of the photos, then put together by
+    // handing the nodes over; the duplicate-key counts, which keep their texts in one buffer,
+    // are built whole beside them. The tasks only read the photos and are waited for on every
+    // exit. An id met twice within a part fails its emplace; one met in two parts stays behind
+    // in the later part's index on the merge.
     TaskPool& pool = services_.taskPool ? *services_.taskPool : TaskPool::shared();
     constexpr std::size_t kParts = 3;
     std::array<std::unordered_map<Uuid, std::size_t>, kParts> partIndex;
-    std::array<std::unordered_map<std::string, int>, kParts> partCounts;
     std::array<bool, kParts> repeatedInPart{};
     std::vector<TaskHandle<void>> tasks;
     const auto waitForAll = [&tasks] {
         for (const TaskHandle<void>& task : tasks) task.wait();
     };
     try {
-        tasks.reserve(2 * kParts);
+        tasks.reserve(kParts + 1);
+        tasks.push_back(pool.submit(TaskPriority::userInitiated, [&photos, &counts = lookups.duplicateKeyCounts] {
+            // Sized for a key per photo (the name, "#" and a size of up to eleven digits), so a
+            // library of distinct keys never regrows the table.
+            std::size_t bytes = 0;
+            for (const CatalogPhoto& photo : photos) bytes += photo.filename.size() + 12;
+            counts.reserve(photos.size(), bytes);
+            std::string key;
+            for (const CatalogPhoto& photo : photos) {
+                key.clear();
+                appendDuplicateKey(key, photo.filename, photo.fileSize);
+                counts.add(key);
+            }
+        }));
         for (std::size_t part = 0; part < kParts; ++part) {
             const std::size_t begin = photos.size() * part / kParts;
             const std::size_t end = photos.size() * (part + 1) / kParts;
-            // The first part's tables take the others' nodes later: sized for all from the start,
-            // they need no rehash then.
+            // The first part's table takes the others' nodes later: sized for all from the
+            // start, it needs no rehash then.
             const std::size_t room = part == 0 ? photos.size() : end - begin;
-            tasks.push_back(pool.submit(TaskPriority::userInitiated, [&photos, &counts = partCounts[part], begin, end, room] {
-                counts.reserve(room);
-                for (std::size_t i = begin; i < end; ++i) ++counts[photos[i].duplicateKey()];
-            }));
             tasks.push_back(pool.submit(TaskPriority::userInitiated,
                                         [&photos, &index = partIndex[part], &repeated = repeatedInPart[part], begin, end,
                                          room] {
@@ -278,32 +287,26 @@ Catalog::LoadedLookups Catalog::validateLoadedFile(const CatalogFile& file) cons
         waitForAll();
         throw;
     }
-    waitForAll();
-    for (const TaskHandle<void>& task : tasks) task.get();  // a task's failure, once all have ended
-    bool repeated = std::find(repeatedInPart.begin(), repeatedInPart.end(), true) != repeatedInPart.end();
-    // The two joins are independent: the counts are joined on the pool while the index is
-    // joined here.
-    std::unordered_map<std::string, int>& counts = lookups.duplicateKeyCounts;
-    TaskHandle<void> joinCounts = pool.submit(TaskPriority::userInitiated, [&counts, &partCounts] {
-        // A key in two parts stays behind in the later part on a merge; its counts are added.
-        counts = std::move(partCounts[0]);
-        for (std::size_t part = 1; part < kParts; ++part) {
-            counts.merge(partCounts[part]);
-            for (const auto& [key, count] : partCounts[part]) counts[key] += count;
-        }
-    });
     std::unordered_map<Uuid, std::size_t>& index = lookups.index;
+    bool repeated = false;
     try {
-        index = std::move(partIndex[0]);
-        for (std::size_t part = 1; part < kParts && !repeated; ++part) {
-            index.merge(partIndex[part]);
-            repeated = !partIndex[part].empty();
+        // The parts' tasks come after the counts' task; each is joined as soon as it is done.
+        for (std::size_t part = 0; part < kParts; ++part) {
+            tasks[part + 1].get();
+            repeated = repeated || repeatedInPart[part];
+            if (repeated) continue;
+            if (part == 0) {
+                index = std::move(partIndex[0]);
+            } else {
+                index.merge(partIndex[part]);
+                repeated = !partIndex[part].empty();
+            }
         }
     } catch (...) {
-        joinCounts.wait();  // it uses the parts and the result
+        waitForAll();  // the counts' task uses the result
         throw;
     }
-    joinCounts.get();  // waits, and gives its failure
+    tasks[0].get();  // waits, and gives its failure
     if (repeated) throw CatalogLoadError::duplicatePhotoIDs();
     return lookups;
 }
@@ -372,8 +375,7 @@ std::optional<std::string> Catalog::checkInvariants() const {
     if (photoSortOrders_.size() != photos_.size())
         return "there are " + std::to_string(photoSortOrders_.size()) + " sort orders for " +
                std::to_string(photos_.size()) + " photos";
-    std::unordered_map<std::string, int> keys;
-    keys.reserve(photos_.size());
+    DuplicateKeyCounts keys;
     for (std::size_t i = 0; i < photos_.size(); ++i) {
         const Uuid& id = photos_[i].id;
         const auto position = index_.find(id);
@@ -385,7 +387,7 @@ std::optional<std::string> Catalog::checkInvariants() const {
             return "the sort order of photo " + id.text() + " does not follow the one before it";
         if (photoSortOrders_[i] >= nextSortOrder_)
             return "the sort order of photo " + id.text() + " is not below the next one";
-        ++keys[photos_[i].duplicateKey()];
+        keys.add(photos_[i].duplicateKey());
     }
     if (keys != duplicateKeyCounts_) return std::string("the duplicate-key counts differ from the photos' keys");
     return saveTracker_.checkInvariants([this](const Uuid& id) { return index_.contains(id); });

@@ -20,6 +20,7 @@
 
 #include "catalog/CatalogPhoto.hpp"
 #include "catalog/ColorLabel.hpp"
+#include "catalog/DuplicateKeyCounts.hpp"
 #include "catalog/LibraryFilter.hpp"
 #include "catalog/PhotoCollection.hpp"
 #include "catalog/PhotoCullingState.hpp"
@@ -154,7 +155,7 @@ public:
     // ---- Read-only state -------------------------------------------------------------
     const std::filesystem::path& libraryURL() const { return libraryURL_; }
     const std::unordered_map<Uuid, std::size_t>& index() const { return index_; }
-    const std::unordered_map<std::string, int>& duplicateKeyCounts() const { return duplicateKeyCounts_; }
+    const DuplicateKeyCounts& duplicateKeyCounts() const { return duplicateKeyCounts_; }
     std::int64_t revision() const { return revision_; }
     std::int64_t recipeRevision() const { return recipeRevision_; }
     CatalogLoadState loadState() const { return loadState_; }
@@ -271,7 +272,7 @@ private:
     // The lookups of a file's photos, built once while the file is checked.
     struct LoadedLookups {
         std::unordered_map<Uuid, std::size_t> index;
-        std::unordered_map<std::string, int> duplicateKeyCounts;
+        DuplicateKeyCounts duplicateKeyCounts;
     };
     // Throws CatalogLoadError (an unsupported version, then repeated photo ids). The index
     // doubles as the search for repeated ids; both tables are built in parts on the task pool.
@@ -316,8 +317,6 @@ private:
     }
     // Every public member function runs on the main executor's thread (see the header comment).
     bool onMainExecutor() const;
-    // Gives back one count of a duplicate key (a count of 1 removes the entry).
-    void releaseDuplicateKey(const std::string& key);
     // Marks, counts and announces one photo whose recipe a phone merge replaced in place.
     void finishPhoneRecipeMerge(const Uuid& photoID);
 
@@ -350,7 +349,7 @@ private:
     std::optional<std::string> errorMessage_;
     std::filesystem::path libraryURL_;
     std::unordered_map<Uuid, std::size_t> index_;
-    std::unordered_map<std::string, int> duplicateKeyCounts_;
+    DuplicateKeyCounts duplicateKeyCounts_;
     // The sort order each photo's row holds, in step with photos_.
     std::vector<std::int64_t> photoSortOrders_;
     std::int64_t nextSortOrder_ = 0;

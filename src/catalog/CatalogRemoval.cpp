@@ -58,7 +58,7 @@ void Catalog::removePhotos(const std::unordered_set<Uuid>& ids, bool moveOrigina
     bool missingChanged = false;
     for (const CatalogPhoto& photo : removed) {
         index_.erase(photo.id);
-        releaseDuplicateKey(photo.duplicateKey());
+        duplicateKeyCounts_.release(photo.duplicateKey());
         saveTracker_.photoRemoved(photo.id);
         missingChanged |= missing.erase(photo.id) > 0;
     }
