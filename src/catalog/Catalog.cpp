@@ -241,72 +241,33 @@ Catalog::LoadedLookups Catalog::validateLoadedFile(const CatalogFile& file) cons
     if (file.version != CatalogFile::kCurrentVersion) throw CatalogLoadError::unsupportedVersion(file.version);
     const std::vector<CatalogPhoto>& photos = file.photos;
     LoadedLookups lookups;
-    // The index is built on the pool in parts over ranges of the photos, then put together by
-    // handing the nodes over; the duplicate-key counts, which keep their texts in one buffer,
-    // are built whole beside them. The tasks only read the photos and are waited for on every
-    // exit. An id met twice within a part fails its emplace; one met in two parts stays behind
-    // in the later part's index on the merge.
+    // The index is built here while the duplicate-key counts are built on the pool; both keep
+    // their entries in flat tables sized for every photo up front. The task only reads the
+    // photos and is waited for on every exit.
     TaskPool& pool = services_.taskPool ? *services_.taskPool : TaskPool::shared();
-    constexpr std::size_t kParts = 3;
-    std::array<std::unordered_map<Uuid, std::size_t>, kParts> partIndex;
-    std::array<bool, kParts> repeatedInPart{};
-    std::vector<TaskHandle<void>> tasks;
-    const auto waitForAll = [&tasks] {
-        for (const TaskHandle<void>& task : tasks) task.wait();
-    };
-    try {
-        tasks.reserve(kParts + 1);
-        tasks.push_back(pool.submit(TaskPriority::userInitiated, [&photos, &counts = lookups.duplicateKeyCounts] {
-            // Sized for a key per photo (the name, "#" and a size of up to eleven digits), so a
-            // library of distinct keys never regrows the table.
-            std::size_t bytes = 0;
-            for (const CatalogPhoto& photo : photos) bytes += photo.filename.size() + 12;
-            counts.reserve(photos.size(), bytes);
-            std::string key;
-            for (const CatalogPhoto& photo : photos) {
-                key.clear();
-                appendDuplicateKey(key, photo.filename, photo.fileSize);
-                counts.add(key);
-            }
-        }));
-        for (std::size_t part = 0; part < kParts; ++part) {
-            const std::size_t begin = photos.size() * part / kParts;
-            const std::size_t end = photos.size() * (part + 1) / kParts;
-            // The first part's table takes the others' nodes later: sized for all from the
-            // start, it needs no rehash then.
-            const std::size_t room = part == 0 ? photos.size() : end - begin;
-            tasks.push_back(pool.submit(TaskPriority::userInitiated,
-                                        [&photos, &index = partIndex[part], &repeated = repeatedInPart[part], begin, end,
-                                         room] {
-                                            index.reserve(room);
-                                            for (std::size_t i = begin; i < end && !repeated; ++i)
-                                                repeated = !index.emplace(photos[i].id, i).second;
-                                        }));
+    TaskHandle<void> counting = pool.submit(TaskPriority::userInitiated, [&photos, &counts = lookups.duplicateKeyCounts] {
+        // Sized for a key per photo (the name, "#" and a size of up to eleven digits), so a
+        // library of distinct keys never regrows the table.
+        std::size_t bytes = 0;
+        for (const CatalogPhoto& photo : photos) bytes += photo.filename.size() + 12;
+        counts.reserve(photos.size(), bytes);
+        std::string key;
+        for (const CatalogPhoto& photo : photos) {
+            key.clear();
+            appendDuplicateKey(key, photo.filename, photo.fileSize);
+            counts.add(key);
         }
-    } catch (...) {
-        waitForAll();
-        throw;
-    }
-    std::unordered_map<Uuid, std::size_t>& index = lookups.index;
+    });
     bool repeated = false;
     try {
-        // The parts' tasks come after the counts' task; each is joined as soon as it is done.
-        for (std::size_t part = 0; part < kParts; ++part) {
-            tasks[part + 1].get();
-            repeated = repeated || repeatedInPart[part];
-            if (repeated) continue;
-            if (part == 0) {
-                index = std::move(partIndex[0]);
-            } else {
-                index.merge(partIndex[part]);
-                repeated = !partIndex[part].empty();
-            }
-        }
+        PhotoIndex& index = lookups.index;
+        index.reserve(photos.size());
+        for (std::size_t i = 0; i < photos.size() && !repeated; ++i) repeated = !index.insert(photos[i].id, i);
     } catch (...) {
-        waitForAll();  // the counts' task uses the result
+        counting.wait();  // it writes into the result
         throw;
     }
-    tasks[0].get();  // waits, and gives its failure
+    counting.get();  // waits, and gives its failure
     if (repeated) throw CatalogLoadError::duplicatePhotoIDs();
     return lookups;
 }

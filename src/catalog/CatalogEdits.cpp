@@ -76,7 +76,7 @@ std::vector<Uuid> Catalog::addPhotos(const std::vector<CatalogPhoto>& photos, co
     const std::size_t n = photos_.size();
     for (std::size_t k = 0; k < kept.size(); ++k) {
         const CatalogPhoto& photo = *kept[k];
-        index_[photo.id] = n + k;
+        index_.assign(photo.id, n + k);
         duplicateKeyCounts_.add(photo.duplicateKey());
         photoSortOrders_.push_back(nextSortOrder_++);  // in step with the append below
         saveTracker_.photoChanged(photo.id);

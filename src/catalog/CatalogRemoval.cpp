@@ -62,7 +62,7 @@ void Catalog::removePhotos(const std::unordered_set<Uuid>& ids, bool moveOrigina
         saveTracker_.photoRemoved(photo.id);
         missingChanged |= missing.erase(photo.id) > 0;
     }
-    for (std::size_t position = lowest; position < photos_.size(); ++position) index_[photos_[position].id] = position;
+    for (std::size_t position = lowest; position < photos_.size(); ++position) index_.assign(photos_[position].id, position);
 
     photosDidChange();
     if (missingChanged) setMissingIDs(std::move(missing));
