@@ -176,6 +176,54 @@ bool Catalog::hasPendingSave() const { return saveTask_->isPending(); }
 
 // ---- Open and load ----------------------------------------------------------------------
 
+namespace {
+
+// The index and the duplicate-key counts built while a database load reads the photos, on
+// the thread that waits for the reading anyway, so they stand when the reading ends. Of no
+// use when the load reordered the list after reading it (see holds()).
+class LookupsWhileReading final : public PhotoReadObserver {
+public:
+    PhotoIndex index;
+    DuplicateKeyCounts counts;
+    bool repeatedIDs = false;
+
+    // Whether the tables are those of the `photos` photos of the loaded list.
+    bool holds(std::size_t photos) const { return inListOrder_ && read_ == photos; }
+
+    void willRead(std::size_t photos) override {
+        rows_ = photos;
+        index.reserve(photos);
+        counts.reserve(photos, 0);
+    }
+    void didRead(const CatalogPhoto* photos, std::size_t begin, std::size_t end) override {
+        if (begin != read_) inListOrder_ = false;
+        if (!inListOrder_) return;
+        if (begin == 0 && end > 0) {
+            // The key texts are sized from the first photos' names (a guess, trimmed at the end).
+            std::size_t bytes = 0;
+            for (std::size_t i = begin; i < end; ++i) bytes += photos[i].filename.size() + 12;
+            counts.reserve(rows_, bytes / (end - begin) * rows_ + bytes);
+        }
+        for (std::size_t i = begin; i < end; ++i) {
+            repeatedIDs = !index.insert(photos[i].id, i) || repeatedIDs;
+            key_.clear();
+            appendDuplicateKey(key_, photos[i].filename, photos[i].fileSize);
+            counts.add(key_);
+        }
+        read_ = end;
+        if (read_ == rows_) counts.shrinkToFit();
+    }
+    void reordered() override { inListOrder_ = false; }
+
+private:
+    std::size_t rows_ = 0;
+    std::size_t read_ = 0;
+    bool inListOrder_ = true;
+    std::string key_;
+};
+
+}  // namespace
+
 void Catalog::load() {
     QUORVEL_CHECK(onMainExecutor());
     if (loadState_ != CatalogLoadState::notAttempted) return;
@@ -205,8 +253,20 @@ void Catalog::load() {
             if (hasDatabase) {
                 sqlite_->open(libraryURL_ / kDatabaseName);
                 std::vector<std::int64_t> storedSortOrders;
-                CatalogFile file = sqlite_->load(storedSortOrders);
-                LoadedLookups lookups = validateLoadedFile(file);
+                LookupsWhileReading reading;
+                CatalogFile file = sqlite_->load(storedSortOrders, &reading);
+                LoadedLookups lookups;
+                if (reading.holds(file.photos.size())) {
+                    // What validateLoadedFile checks, on the tables built while reading.
+                    if (file.version != CatalogFile::kCurrentVersion)
+                        throw CatalogLoadError::unsupportedVersion(file.version);
+                    if (reading.repeatedIDs) throw CatalogLoadError::duplicatePhotoIDs();
+                    reading.counts.shrinkToFit();
+                    lookups.index = std::move(reading.index);
+                    lookups.duplicateKeyCounts = std::move(reading.counts);
+                } else {
+                    lookups = validateLoadedFile(file);
+                }
                 // Orders that cannot be continued are renumbered by the first save.
                 const bool keepOrders = canAdoptStoredSortOrders(storedSortOrders, file.photos.size());
                 if (!keepOrders) storedSortOrders.clear();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 
 #include "catalog/detail/CatalogJsonFields.hpp"
@@ -163,8 +164,13 @@ struct PayloadChunk {
 // is thrown anew by the collector: an exception object thrown on a worker and rethrown on
 // the reader is freed by whichever thread drops it last, through reference counts
 // ThreadSanitizer cannot follow.
+// The chunk's payload buffer comes back with it, for the reading thread to fill again: a
+// fresh buffer per chunk faulted in its pages anew, on the thread every load waits for.
 struct DecodedChunk {
     std::optional<JsonDecodingError> error;
+    std::string bytes;
+    std::size_t firstSlot = 0;
+    std::size_t count = 0;
 };
 
 // Reads one payload over a record with the record's strict decoder.
@@ -193,8 +199,15 @@ CatalogPhoto blankRecord<CatalogPhoto>() {
 }
 
 template <class Record>
-std::shared_ptr<DecodedChunk> decodeChunk(const char* record, const PayloadChunk& chunk, Record* slots) {
+std::shared_ptr<DecodedChunk> decodeChunk(const char* record, PayloadChunk& chunk, Record* slots) {
     auto decoded = std::make_shared<DecodedChunk>();
+    decoded->firstSlot = chunk.firstSlot;
+    decoded->count = chunk.ends.size();
+    struct GiveBack {
+        DecodedChunk& decoded;
+        std::string& bytes;
+        ~GiveBack() { decoded.bytes = std::move(bytes); }
+    } giveBack{*decoded, chunk.bytes};
     PayloadDecoder<Record> decode;
     std::size_t begin = 0;
     try {
@@ -257,8 +270,10 @@ private:
 };
 
 // Rows per decoding task: large enough that a task outweighs its hand-off, small enough
-// that every worker gets several while the reader keeps stepping.
+// that every worker gets several while the reader keeps stepping. Collections and smart
+// collections are few and each may list thousands of photos: one task each.
 constexpr std::size_t kRowsPerChunk = 2048;
+constexpr std::size_t kListRowsPerChunk = 1;
 // Decoding tasks ahead of the one the reader collects next; bounds the payload copies held.
 constexpr std::size_t kChunksInFlight = 64;
 
@@ -278,12 +293,14 @@ constexpr std::size_t kChunksInFlight = 64;
 // `afterRows`, when given, is other reading for the same connection, run in slices on the
 // reading thread once the rows are read, while the last chunks are decoded; each call
 // answers whether more is left. `countQuery` must count the rows `query` steps at most (it
-// runs in the same transaction).
+// runs in the same transaction). `observer` (photos only) is told of the records as they are
+// read.
 template <class Record>
 std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* query, const char* countQuery,
                                  std::vector<std::int64_t>* sortOrders = nullptr,
                                  std::vector<std::int64_t>* rowids = nullptr,
-                                 const std::function<bool()>& afterRows = nullptr) {
+                                 const std::function<bool()>& afterRows = nullptr,
+                                 std::size_t rowsPerChunk = kRowsPerChunk, PhotoReadObserver* observer = nullptr) {
     if (!db) throw CatalogSQLiteError::closedStore();
     std::size_t rows = 0;
     {
@@ -305,6 +322,7 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
         std::mutex mutex;
         std::condition_variable changed;
         std::deque<Handle> pending;  // submitted chunks in row order, not yet collected
+        std::vector<std::string> spareBuffers;  // payload buffers of collected chunks
         bool slotsReady = false;     // the blank records stand
         bool readingDone = false;
         bool stopReading = false;
@@ -326,7 +344,7 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
                 changed.wait(lock, [&] { return stopReading || (slotsReady && pending.size() < kChunksInFlight); });
                 if (stopReading) return false;
                 Record* const first = slots + chunk.firstSlot;
-                pending.push_back(pool.submit(TaskPriority::userInitiated, [record, c = std::move(chunk), first] {
+                pending.push_back(pool.submit(TaskPriority::userInitiated, [record, c = std::move(chunk), first]() mutable {
                     return decodeChunk<Record>(record, c, first);
                 }));
                 changed.notify_all();
@@ -358,12 +376,20 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
                     chunk.bytes.append(payload);
                     chunk.ends.push_back(chunk.bytes.size());
                     positions.push_back(RowPosition{stmt.columnInt64(1), stmt.columnInt64(2)});
-                    if (chunk.ends.size() == kRowsPerChunk) {
-                        // The next chunk starts at this one's size, so its bytes are not
-                        // copied again and again while it grows.
+                    if (chunk.ends.size() == rowsPerChunk) {
+                        // The next chunk fills a collected chunk's buffer, or starts at this
+                        // one's size, so its bytes are not copied again and again while it grows.
                         PayloadChunk next;
+                        {
+                            std::lock_guard guard(mutex);
+                            if (!spareBuffers.empty()) {
+                                next.bytes = std::move(spareBuffers.back());
+                                spareBuffers.pop_back();
+                            }
+                        }
+                        next.bytes.clear();
                         next.bytes.reserve(chunk.bytes.size() + chunk.bytes.size() / 8);
-                        next.ends.reserve(kRowsPerChunk);
+                        next.ends.reserve(rowsPerChunk);
                         next.firstSlot = rowsRead;
                         going = hand(std::exchange(chunk, std::move(next)), false);
                     }
@@ -410,6 +436,9 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
         } stopReader{mutex, changed, stopReading};
 
         records.resize(rows, blankRecord<Record>());
+        if constexpr (std::is_same_v<Record, CatalogPhoto>) {
+            if (observer) observer->willRead(rows);
+        }
         {
             std::lock_guard guard(mutex);
             slotsReady = true;
@@ -424,8 +453,15 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
                 oldest = pending.front();
             }
             // A chunk nobody has started yet is decoded right here.
-            const DecodedChunk& decoded = *oldest.get();
+            DecodedChunk& decoded = *oldest.get();
             if (decoded.error) throw JsonDecodingError(*decoded.error);
+            {
+                std::lock_guard guard(mutex);
+                spareBuffers.push_back(std::move(decoded.bytes));
+            }
+            if constexpr (std::is_same_v<Record, CatalogPhoto>) {
+                if (observer) observer->didRead(slots, decoded.firstSlot, decoded.firstSlot + decoded.count);
+            }
             std::lock_guard guard(mutex);
             pending.pop_front();
             changed.notify_all();
@@ -438,6 +474,9 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
     // Rows with an empty payload are counted but not read.
     records.erase(records.begin() + static_cast<std::ptrdiff_t>(filled), records.end());
     if (!std::is_sorted(positions.begin(), positions.end())) {
+        if constexpr (std::is_same_v<Record, CatalogPhoto>) {
+            if (observer) observer->reordered();
+        }
         std::vector<std::size_t> order(records.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::sort(order.begin(), order.end(),
@@ -782,12 +821,12 @@ CatalogFile CatalogSQLite::load() {
     return load(ignored);
 }
 
-CatalogFile CatalogSQLite::load(std::vector<std::int64_t>& photoSortOrders) {
+CatalogFile CatalogSQLite::load(std::vector<std::int64_t>& photoSortOrders, PhotoReadObserver* observer) {
     std::lock_guard guard(lock_);
     if (!db_) throw CatalogSQLiteError::closedStore();
     // One transaction: the reads see one state, and a side-table rebuild lands with it or not at all.
     Transaction transaction(*this, "BEGIN;");
-    CatalogFile file = loadLocked(photoSortOrders);
+    CatalogFile file = loadLocked(photoSortOrders, observer);
     transaction.commit();
     return file;
 }
@@ -820,7 +859,7 @@ void CatalogSQLite::rebuildFullText(const std::vector<CatalogPhoto>& photos, con
     }
 }
 
-CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders) {
+CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders, PhotoReadObserver* observer) {
 
     std::optional<Uuid> lastImport;
     {
@@ -845,7 +884,8 @@ CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders
     if (ftsEnabled_) fullText.emplace(db_);
     file.photos = loadPayloads<CatalogPhoto>(
         db_, "CatalogPhoto", "SELECT payload, sort_order, rowid FROM photos;", "SELECT count(*) FROM photos;",
-        &photoSortOrders, &rowids, fullText ? std::function<bool()>([&] { return fullText->readSome(4096); }) : nullptr);
+        &photoSortOrders, &rowids, fullText ? std::function<bool()>([&] { return fullText->readSome(4096); }) : nullptr,
+        kRowsPerChunk, observer);
     // A side table written before its rows shared the photos' rowids, or by another writer,
     // keeps rows the writers can no longer find: rebuilt here from the photos just read. (Rows
     // with an empty payload are skipped by the load and get no full-text row.)
@@ -855,10 +895,11 @@ CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders
     }
     file.collections =
         loadPayloads<PhotoCollection>(db_, "PhotoCollection", "SELECT payload, sort_order, rowid FROM collections;",
-                                      "SELECT count(*) FROM collections;");
+                                      "SELECT count(*) FROM collections;", nullptr, nullptr, nullptr,
+                                      kListRowsPerChunk);
     file.smartCollections = loadPayloads<SmartCollection>(
         db_, "SmartCollection", "SELECT payload, sort_order, rowid FROM smart_collections;",
-        "SELECT count(*) FROM smart_collections;");
+        "SELECT count(*) FROM smart_collections;", nullptr, nullptr, nullptr, kListRowsPerChunk);
     file.lastImport = lastImport;
     return file;
 }

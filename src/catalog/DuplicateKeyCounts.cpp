@@ -91,6 +91,12 @@ void DuplicateKeyCounts::clear() {
     live_ = 0;
 }
 
+void DuplicateKeyCounts::shrinkToFit() {
+    // Only where it pays: the copy of a large text is not free.
+    if (text_.capacity() > text_.size() + text_.size() / 8) text_.shrink_to_fit();
+    if (entries_.capacity() > entries_.size() + entries_.size() / 8) entries_.shrink_to_fit();
+}
+
 DuplicateKeyCounts::const_iterator DuplicateKeyCounts::find(std::string_view key) const {
     if (slots_.empty()) return end();
     const Slot& slot = slots_[slotOf(key, hashOf(key))];

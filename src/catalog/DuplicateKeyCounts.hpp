@@ -70,6 +70,8 @@ public:
     // changes nothing.
     void release(std::string_view key);
     void clear();
+    // Gives back the spare room of a table that grew while it was built.
+    void shrinkToFit();
 
     std::size_t size() const { return live_; }
     bool empty() const { return live_ == 0; }
