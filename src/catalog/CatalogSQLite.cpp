@@ -291,15 +291,15 @@ constexpr std::size_t kChunksInFlight = 64;
 // payload that cannot be read fails with the JSON decoding error naming `record`, also when
 // it is no JSON at all.
 // `afterRows`, when given, is other reading for the same connection, run in slices on the
-// reading thread once the rows are read, while the last chunks are decoded; each call
-// answers whether more is left. `countQuery` must count the rows `query` steps at most (it
+// reading thread once the rows are read, while the last chunks are decoded; each call is
+// given the number of records read and answers whether more is left. `countQuery` must count the rows `query` steps at most (it
 // runs in the same transaction). `observer` (photos only) is told of the records as they are
 // read.
 template <class Record>
 std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* query, const char* countQuery,
                                  std::vector<std::int64_t>* sortOrders = nullptr,
                                  std::vector<std::int64_t>* rowids = nullptr,
-                                 const std::function<bool()>& afterRows = nullptr,
+                                 const std::function<bool(std::size_t)>& afterRows = nullptr,
                                  std::size_t rowsPerChunk = kRowsPerChunk, PhotoReadObserver* observer = nullptr) {
     if (!db) throw CatalogSQLiteError::closedStore();
     std::size_t rows = 0;
@@ -395,7 +395,7 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
                     }
                 }
                 if (going) going = hand(std::move(chunk), true);
-                while (going && afterRows && afterRows()) going = !stopped();
+                while (going && afterRows && afterRows(rowsRead)) going = !stopped();
             } catch (const CatalogSQLiteError& error) {
                 readError.emplace(error.kind(), error.message());
             } catch (...) {
@@ -555,8 +555,10 @@ public:
     explicit FullTextRows(sqlite3* db) : rows_(db, readQuery(db)) {}
 
     // Reads up to `count` more rows; false once all are read, or once one row has shown
-    // that the table cannot mirror any list of photos.
-    bool readSome(std::size_t count) {
+    // that the table cannot mirror any list of photos. `expected`: the rows a mirror of the
+    // photos holds, so the pairs read are stored without regrowing.
+    bool readSome(std::size_t count, std::size_t expected = 0) {
+        if (read_.empty()) read_.reserve(expected);
         for (; count > 0 && !done_; --count) {
             if (!rows_.stepRow()) {
                 done_ = true;
@@ -884,7 +886,9 @@ CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders
     if (ftsEnabled_) fullText.emplace(db_);
     file.photos = loadPayloads<CatalogPhoto>(
         db_, "CatalogPhoto", "SELECT payload, sort_order, rowid FROM photos;", "SELECT count(*) FROM photos;",
-        &photoSortOrders, &rowids, fullText ? std::function<bool()>([&] { return fullText->readSome(4096); }) : nullptr,
+        &photoSortOrders, &rowids,
+        fullText ? std::function<bool(std::size_t)>([&](std::size_t photos) { return fullText->readSome(4096, photos); })
+                 : nullptr,
         kRowsPerChunk, observer);
     // A side table written before its rows shared the photos' rowids, or by another writer,
     // keeps rows the writers can no longer find: rebuilt here from the photos just read. (Rows
