@@ -176,6 +176,54 @@ bool Catalog::hasPendingSave() const { return saveTask_->isPending(); }
 
 // ---- Open and load ----------------------------------------------------------------------
 
+namespace {
+
+// The index and the duplicate-key counts built while a database load reads the photos, on
+// the thread that waits for the reading anyway, so they stand when the reading ends. Of no
+// use when the load reordered the list after reading it (see holds()).
+class LookupsWhileReading final : public PhotoReadObserver {
+public:
+    PhotoIndex index;
+    DuplicateKeyCounts counts;
+    bool repeatedIDs = false;
+
+    // Whether the tables are those of the `photos` photos of the loaded list.
+    bool holds(std::size_t photos) const { return inListOrder_ && read_ == photos; }
+
+    void willRead(std::size_t photos) override {
+        rows_ = photos;
+        index.reserve(photos);
+        counts.reserve(photos, 0);
+    }
+    void didRead(const CatalogPhoto* photos, std::size_t begin, std::size_t end) override {
+        if (begin != read_) inListOrder_ = false;
+        if (!inListOrder_) return;
+        if (begin == 0 && end > 0) {
+            // The key texts are sized from the first photos' names (a guess, trimmed at the end).
+            std::size_t bytes = 0;
+            for (std::size_t i = begin; i < end; ++i) bytes += photos[i].filename.size() + 12;
+            counts.reserve(rows_, bytes / (end - begin) * rows_ + bytes);
+        }
+        for (std::size_t i = begin; i < end; ++i) {
+            repeatedIDs = !index.insert(photos[i].id, i) || repeatedIDs;
+            key_.clear();
+            appendDuplicateKey(key_, photos[i].filename, photos[i].fileSize);
+            counts.add(key_);
+        }
+        read_ = end;
+        if (read_ == rows_) counts.shrinkToFit();
+    }
+    void reordered() override { inListOrder_ = false; }
+
+private:
+    std::size_t rows_ = 0;
+    std::size_t read_ = 0;
+    bool inListOrder_ = true;
+    std::string key_;
+};
+
+}  // namespace
+
 void Catalog::load() {
     QUORVEL_CHECK(onMainExecutor());
     if (loadState_ != CatalogLoadState::notAttempted) return;
@@ -205,8 +253,20 @@ void Catalog::load() {
             if (hasDatabase) {
                 sqlite_->open(libraryURL_ / kDatabaseName);
                 std::vector<std::int64_t> storedSortOrders;
-                CatalogFile file = sqlite_->load(storedSortOrders);
-                LoadedLookups lookups = validateLoadedFile(file);
+                LookupsWhileReading reading;
+                CatalogFile file = sqlite_->load(storedSortOrders, &reading);
+                LoadedLookups lookups;
+                if (reading.holds(file.photos.size())) {
+                    // What validateLoadedFile checks, on the tables built while reading.
+                    if (file.version != CatalogFile::kCurrentVersion)
+                        throw CatalogLoadError::unsupportedVersion(file.version);
+                    if (reading.repeatedIDs) throw CatalogLoadError::duplicatePhotoIDs();
+                    reading.counts.shrinkToFit();
+                    lookups.index = std::move(reading.index);
+                    lookups.duplicateKeyCounts = std::move(reading.counts);
+                } else {
+                    lookups = validateLoadedFile(file);
+                }
                 // Orders that cannot be continued are renumbered by the first save.
                 const bool keepOrders = canAdoptStoredSortOrders(storedSortOrders, file.photos.size());
                 if (!keepOrders) storedSortOrders.clear();
@@ -241,69 +301,33 @@ Catalog::LoadedLookups Catalog::validateLoadedFile(const CatalogFile& file) cons
     if (file.version != CatalogFile::kCurrentVersion) throw CatalogLoadError::unsupportedVersion(file.version);
     const std::vector<CatalogPhoto>& photos = file.photos;
     LoadedLookups lookups;
-    // Both tables are built on the pool in parts over ranges of the photos, then put together
-    // by handing their nodes over (no key is built or copied twice). The tasks only read the
-    // photos and are waited for on every exit. An id met twice within a part fails its
-    // emplace; one met in two parts stays behind in the later part's index on the merge.
+    // The index is built here while the duplicate-key counts are built on the pool; both keep
+    // their entries in flat tables sized for every photo up front. The task only reads the
+    // photos and is waited for on every exit.
     TaskPool& pool = services_.taskPool ? *services_.taskPool : TaskPool::shared();
-    constexpr std::size_t kParts = 3;
-    std::array<std::unordered_map<Uuid, std::size_t>, kParts> partIndex;
-    std::array<std::unordered_map<std::string, int>, kParts> partCounts;
-    std::array<bool, kParts> repeatedInPart{};
-    std::vector<TaskHandle<void>> tasks;
-    const auto waitForAll = [&tasks] {
-        for (const TaskHandle<void>& task : tasks) task.wait();
-    };
-    try {
-        tasks.reserve(2 * kParts);
-        for (std::size_t part = 0; part < kParts; ++part) {
-            const std::size_t begin = photos.size() * part / kParts;
-            const std::size_t end = photos.size() * (part + 1) / kParts;
-            // The first part's tables take the others' nodes later: sized for all from the start,
-            // they need no rehash then.
-            const std::size_t room = part == 0 ? photos.size() : end - begin;
-            tasks.push_back(pool.submit(TaskPriority::userInitiated, [&photos, &counts = partCounts[part], begin, end, room] {
-                counts.reserve(room);
-                for (std::size_t i = begin; i < end; ++i) ++counts[photos[i].duplicateKey()];
-            }));
-            tasks.push_back(pool.submit(TaskPriority::userInitiated,
-                                        [&photos, &index = partIndex[part], &repeated = repeatedInPart[part], begin, end,
-                                         room] {
-                                            index.reserve(room);
-                                            for (std::size_t i = begin; i < end && !repeated; ++i)
-                                                repeated = !index.emplace(photos[i].id, i).second;
-                                        }));
-        }
-    } catch (...) {
-        waitForAll();
-        throw;
-    }
-    waitForAll();
-    for (const TaskHandle<void>& task : tasks) task.get();  // a task's failure, once all have ended
-    bool repeated = std::find(repeatedInPart.begin(), repeatedInPart.end(), true) != repeatedInPart.end();
-    // The two joins are independent: the counts are joined on the pool while the index is
-    // joined here.
-    std::unordered_map<std::string, int>& counts = lookups.duplicateKeyCounts;
-    TaskHandle<void> joinCounts = pool.submit(TaskPriority::userInitiated, [&counts, &partCounts] {
-        // A key in two parts stays behind in the later part on a merge; its counts are added.
-        counts = std::move(partCounts[0]);
-        for (std::size_t part = 1; part < kParts; ++part) {
-            counts.merge(partCounts[part]);
-            for (const auto& [key, count] : partCounts[part]) counts[key] += count;
+    TaskHandle<void> counting = pool.submit(TaskPriority::userInitiated, [&photos, &counts = lookups.duplicateKeyCounts] {
+        // Sized for a key per photo (the name, "#" and a size of up to eleven digits), so a
+        // library of distinct keys never regrows the table.
+        std::size_t bytes = 0;
+        for (const CatalogPhoto& photo : photos) bytes += photo.filename.size() + 12;
+        counts.reserve(photos.size(), bytes);
+        std::string key;
+        for (const CatalogPhoto& photo : photos) {
+            key.clear();
+            appendDuplicateKey(key, photo.filename, photo.fileSize);
+            counts.add(key);
         }
     });
-    std::unordered_map<Uuid, std::size_t>& index = lookups.index;
+    bool repeated = false;
     try {
-        index = std::move(partIndex[0]);
-        for (std::size_t part = 1; part < kParts && !repeated; ++part) {
-            index.merge(partIndex[part]);
-            repeated = !partIndex[part].empty();
-        }
+        PhotoIndex& index = lookups.index;
+        index.reserve(photos.size());
+        for (std::size_t i = 0; i < photos.size() && !repeated; ++i) repeated = !index.insert(photos[i].id, i);
     } catch (...) {
-        joinCounts.wait();  // it uses the parts and the result
+        counting.wait();  // it writes into the result
         throw;
     }
-    joinCounts.get();  // waits, and gives its failure
+    counting.get();  // waits, and gives its failure
     if (repeated) throw CatalogLoadError::duplicatePhotoIDs();
     return lookups;
 }
@@ -372,8 +396,7 @@ std::optional<std::string> Catalog::checkInvariants() const {
     if (photoSortOrders_.size() != photos_.size())
         return "there are " + std::to_string(photoSortOrders_.size()) + " sort orders for " +
                std::to_string(photos_.size()) + " photos";
-    std::unordered_map<std::string, int> keys;
-    keys.reserve(photos_.size());
+    DuplicateKeyCounts keys;
     for (std::size_t i = 0; i < photos_.size(); ++i) {
         const Uuid& id = photos_[i].id;
         const auto position = index_.find(id);
@@ -385,7 +408,7 @@ std::optional<std::string> Catalog::checkInvariants() const {
             return "the sort order of photo " + id.text() + " does not follow the one before it";
         if (photoSortOrders_[i] >= nextSortOrder_)
             return "the sort order of photo " + id.text() + " is not below the next one";
-        ++keys[photos_[i].duplicateKey()];
+        keys.add(photos_[i].duplicateKey());
     }
     if (keys != duplicateKeyCounts_) return std::string("the duplicate-key counts differ from the photos' keys");
     return saveTracker_.checkInvariants([this](const Uuid& id) { return index_.contains(id); });

@@ -20,10 +20,12 @@
 
 #include "catalog/CatalogPhoto.hpp"
 #include "catalog/ColorLabel.hpp"
+#include "catalog/DuplicateKeyCounts.hpp"
 #include "catalog/LibraryFilter.hpp"
 #include "catalog/PhotoCollection.hpp"
 #include "catalog/PhotoCullingState.hpp"
 #include "catalog/PhotoFlag.hpp"
+#include "catalog/PhotoIndex.hpp"
 #include "catalog/PhotoSnapshot.hpp"
 #include "catalog/SmartCollection.hpp"
 #include "catalog/detail/SaveTracker.hpp"
@@ -153,8 +155,8 @@ public:
 
     // ---- Read-only state -------------------------------------------------------------
     const std::filesystem::path& libraryURL() const { return libraryURL_; }
-    const std::unordered_map<Uuid, std::size_t>& index() const { return index_; }
-    const std::unordered_map<std::string, int>& duplicateKeyCounts() const { return duplicateKeyCounts_; }
+    const PhotoIndex& index() const { return index_; }
+    const DuplicateKeyCounts& duplicateKeyCounts() const { return duplicateKeyCounts_; }
     std::int64_t revision() const { return revision_; }
     std::int64_t recipeRevision() const { return recipeRevision_; }
     CatalogLoadState loadState() const { return loadState_; }
@@ -270,11 +272,11 @@ private:
     // ---- Load internals --------------------------------------------------------------
     // The lookups of a file's photos, built once while the file is checked.
     struct LoadedLookups {
-        std::unordered_map<Uuid, std::size_t> index;
-        std::unordered_map<std::string, int> duplicateKeyCounts;
+        PhotoIndex index;
+        DuplicateKeyCounts duplicateKeyCounts;
     };
     // Throws CatalogLoadError (an unsupported version, then repeated photo ids). The index
-    // doubles as the search for repeated ids; both tables are built in parts on the task pool.
+    // doubles as the search for repeated ids; the duplicate-key counts are built beside it on the task pool.
     LoadedLookups validateLoadedFile(const CatalogFile& file) const;
     void migrateToSQLite(const CatalogFile& file, CatalogSQLite& store);
     static void removeMigrationFiles(const std::filesystem::path& location, bool onlyLogFiles);
@@ -316,8 +318,6 @@ private:
     }
     // Every public member function runs on the main executor's thread (see the header comment).
     bool onMainExecutor() const;
-    // Gives back one count of a duplicate key (a count of 1 removes the entry).
-    void releaseDuplicateKey(const std::string& key);
     // Marks, counts and announces one photo whose recipe a phone merge replaced in place.
     void finishPhoneRecipeMerge(const Uuid& photoID);
 
@@ -349,8 +349,8 @@ private:
     bool missingCheckRunning_ = false;
     std::optional<std::string> errorMessage_;
     std::filesystem::path libraryURL_;
-    std::unordered_map<Uuid, std::size_t> index_;
-    std::unordered_map<std::string, int> duplicateKeyCounts_;
+    PhotoIndex index_;
+    DuplicateKeyCounts duplicateKeyCounts_;
     // The sort order each photo's row holds, in step with photos_.
     std::vector<std::int64_t> photoSortOrders_;
     std::int64_t nextSortOrder_ = 0;

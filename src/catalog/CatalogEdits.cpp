@@ -76,8 +76,8 @@ std::vector<Uuid> Catalog::addPhotos(const std::vector<CatalogPhoto>& photos, co
     const std::size_t n = photos_.size();
     for (std::size_t k = 0; k < kept.size(); ++k) {
         const CatalogPhoto& photo = *kept[k];
-        index_[photo.id] = n + k;
-        ++duplicateKeyCounts_[photo.duplicateKey()];
+        index_.assign(photo.id, n + k);
+        duplicateKeyCounts_.add(photo.duplicateKey());
         photoSortOrders_.push_back(nextSortOrder_++);  // in step with the append below
         saveTracker_.photoChanged(photo.id);
         added.push_back(photo);
@@ -98,16 +98,6 @@ void Catalog::stampRecipeChange(CatalogPhoto& photo, Date now) const {
     if (photo.handoffModifiedAt)
         // Rises with every change, also when the clock stands still or went back.
         photo.handoffModifiedAt = std::max(now.millisecondsSince1970(), *photo.handoffModifiedAt + 1);
-}
-
-void Catalog::releaseDuplicateKey(const std::string& key) {
-    QUORVEL_CHECK(onMainExecutor());
-    const auto entry = duplicateKeyCounts_.find(key);
-    if (entry == duplicateKeyCounts_.end()) return;
-    if (entry->second > 1)
-        --entry->second;
-    else
-        duplicateKeyCounts_.erase(entry);
 }
 
 void Catalog::notifyHandoff(const std::vector<Uuid>& ids) {
@@ -158,8 +148,8 @@ void Catalog::updatePhotosImpl(const std::vector<Uuid>& ids, const PhotoEdit& ed
             const std::string oldKey = slot.duplicateKey();
             const std::string newKey = change.photo.duplicateKey();
             if (newKey != oldKey) {
-                releaseDuplicateKey(oldKey);
-                ++duplicateKeyCounts_[newKey];
+                duplicateKeyCounts_.release(oldKey);
+                duplicateKeyCounts_.add(newKey);
             }
         }
         saveTracker_.photoChanged(change.photo.id);

@@ -109,8 +109,8 @@ void Catalog::replaceOriginal(const Uuid& photoID, const std::filesystem::path& 
     // hand the next new photo an order below rows already saved, and reorder the library on
     // the next load.
     if (const std::string newKey = photo.duplicateKey(); newKey != oldKey) {
-        releaseDuplicateKey(oldKey);
-        ++duplicateKeyCounts_[newKey];
+        duplicateKeyCounts_.release(oldKey);
+        duplicateKeyCounts_.add(newKey);
     }
 
     photosDidChange(PhotoListChange::structural, {photoID});

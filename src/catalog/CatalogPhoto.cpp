@@ -35,6 +35,23 @@ std::string duplicateKey(std::string_view filename, std::int64_t fileSize) {
     return key;
 }
 
+void appendDuplicateKey(std::string& out, std::string_view filename, std::int64_t fileSize) {
+    const bool ascii =
+        std::all_of(filename.begin(), filename.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        const std::size_t at = out.size();
+        out.append(filename);
+        std::transform(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), out.begin() + static_cast<std::ptrdiff_t>(at),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    } else {
+        out += lowercased(filename);
+    }
+    char digits[24];
+    const char* digitsEnd = std::to_chars(std::begin(digits), std::end(digits), fileSize).ptr;
+    out += '#';
+    out.append(digits, static_cast<std::size_t>(digitsEnd - digits));
+}
+
 std::string CatalogPhoto::duplicateKey() const { return quorvel::duplicateKey(filename, fileSize); }
 
 Json CatalogPhoto::toJson() const {

@@ -77,5 +77,7 @@ struct CatalogPhoto {
 
 // The duplicate key of a file name and size, as import compares it.
 std::string duplicateKey(std::string_view filename, std::int64_t fileSize);
+// The same key appended to `out` (a load builds one per photo into one reused buffer).
+void appendDuplicateKey(std::string& out, std::string_view filename, std::int64_t fileSize);
 
 }  // namespace quorvel

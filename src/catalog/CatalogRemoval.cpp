@@ -58,11 +58,11 @@ void Catalog::removePhotos(const std::unordered_set<Uuid>& ids, bool moveOrigina
     bool missingChanged = false;
     for (const CatalogPhoto& photo : removed) {
         index_.erase(photo.id);
-        releaseDuplicateKey(photo.duplicateKey());
+        duplicateKeyCounts_.release(photo.duplicateKey());
         saveTracker_.photoRemoved(photo.id);
         missingChanged |= missing.erase(photo.id) > 0;
     }
-    for (std::size_t position = lowest; position < photos_.size(); ++position) index_[photos_[position].id] = position;
+    for (std::size_t position = lowest; position < photos_.size(); ++position) index_.assign(photos_[position].id, position);
 
     photosDidChange();
     if (missingChanged) setMissingIDs(std::move(missing));

@@ -14,6 +14,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 
 #include "catalog/detail/CatalogJsonFields.hpp"
@@ -151,47 +152,68 @@ struct RowPosition {
     }
 };
 
-// Payload texts of consecutive rows, in one buffer: a chunk handed to a decoding task.
+// Payload texts of consecutive rows, in one buffer: a chunk handed to a decoding task,
+// which reads them into the records from `firstSlot` on.
 struct PayloadChunk {
     std::string bytes;
     std::vector<std::size_t> ends;  // end offset of each payload in `bytes`
+    std::size_t firstSlot = 0;
 };
 
-// A chunk's records, or the decoding error of its first bad row. The error travels as a
-// value and is thrown anew by the collector: an exception object thrown on a worker and
-// rethrown on the reader is freed by whichever thread drops it last, through reference
-// counts ThreadSanitizer cannot follow.
-template <class Record>
+// The decoding error of a chunk's first bad row, if any. The error travels as a value and
+// is thrown anew by the collector: an exception object thrown on a worker and rethrown on
+// the reader is freed by whichever thread drops it last, through reference counts
+// ThreadSanitizer cannot follow.
+// The chunk's payload buffer comes back with it, for the reading thread to fill again: a
+// fresh buffer per chunk faulted in its pages anew, on the thread every load waits for.
 struct DecodedChunk {
-    std::vector<Record> records;
     std::optional<JsonDecodingError> error;
+    std::string bytes;
+    std::size_t firstSlot = 0;
+    std::size_t count = 0;
 };
 
-// Reads one payload with the record's strict decoder.
+// Reads one payload over a record with the record's strict decoder.
 template <class Record>
 struct PayloadDecoder {
-    Record operator()(std::string_view payload) { return Record::fromJson(catalog::detail::parse(payload)); }
+    void into(std::string_view payload, Record& record) { record = Record::fromJson(catalog::detail::parse(payload)); }
 };
 
-// Photos, nearly all of a load, take the fast reader (same results, same errors).
+// Photos, nearly all of a load, take the fast reader (same results, same errors), which
+// writes the record where it stands.
 template <>
 struct PayloadDecoder<CatalogPhoto> {
     catalog::detail::PhotoPayloadReader reader;
-    CatalogPhoto operator()(std::string_view payload) { return reader.read(payload); }
+    void into(std::string_view payload, CatalogPhoto& photo) { reader.readInto(payload, photo); }
 };
 
-// Shared so the collector may move the records out of the task's (read-only) result.
+// What the list is filled with before the payloads are read over it. A photo's id is left
+// zero: a default photo would draw a random one, a system call per photo.
 template <class Record>
-std::shared_ptr<DecodedChunk<Record>> decodeChunk(const char* record, const PayloadChunk& chunk) {
-    auto decoded = std::make_shared<DecodedChunk<Record>>();
+Record blankRecord() {
+    return Record{};
+}
+template <>
+CatalogPhoto blankRecord<CatalogPhoto>() {
+    return CatalogPhoto{.id = Uuid{}};
+}
+
+template <class Record>
+std::shared_ptr<DecodedChunk> decodeChunk(const char* record, PayloadChunk& chunk, Record* slots) {
+    auto decoded = std::make_shared<DecodedChunk>();
+    decoded->firstSlot = chunk.firstSlot;
+    decoded->count = chunk.ends.size();
+    struct GiveBack {
+        DecodedChunk& decoded;
+        std::string& bytes;
+        ~GiveBack() { decoded.bytes = std::move(bytes); }
+    } giveBack{*decoded, chunk.bytes};
     PayloadDecoder<Record> decode;
-    decoded->records.reserve(chunk.ends.size());
     std::size_t begin = 0;
     try {
         for (const std::size_t end : chunk.ends) {
             const std::string_view payload = std::string_view(chunk.bytes).substr(begin, end - begin);
-            decoded->records.push_back(
-                decodingRecord(record, [&] { return decode(payload); }));
+            decodingRecord(record, [&] { decode.into(payload, *slots++); });
             begin = end;
         }
     } catch (const JsonDecodingError& error) {
@@ -248,8 +270,10 @@ private:
 };
 
 // Rows per decoding task: large enough that a task outweighs its hand-off, small enough
-// that every worker gets several while the reader keeps stepping.
+// that every worker gets several while the reader keeps stepping. Collections and smart
+// collections are few and each may list thousands of photos: one task each.
 constexpr std::size_t kRowsPerChunk = 2048;
+constexpr std::size_t kListRowsPerChunk = 1;
 // Decoding tasks ahead of the one the reader collects next; bounds the payload copies held.
 constexpr std::size_t kChunksInFlight = 64;
 
@@ -257,43 +281,49 @@ constexpr std::size_t kChunksInFlight = 64;
 // and put in order here: sorting the payloads inside SQLite would copy every one of them
 // through its sorter, which spills to temporary files once a library outgrows the cache.
 // Three kinds of thread share the work: a reading thread only steps the rows and copies
-// payload bytes, chunks of rows are decoded on the task pool, and the calling thread
-// collects the chunks in row order and moves their records into the list (for a large
-// library the moves alone cost more than the reading). Collecting in order keeps the first
-// bad row (in storage order) the one reported, as when decoding one row after the other;
-// a failure to read rows is reported after any bad row read before it.
+// payload bytes, chunks of rows are decoded on the task pool straight into the list's own
+// records (made blank up front on the calling thread, while the first rows are read), and
+// the calling thread waits for the chunks in row order: for a large library, moving each
+// record into place once decoded cost more than the reading. Waiting in order keeps the
+// first bad row (in storage order) the one reported, as when decoding one row after the
+// other; a failure to read rows is reported after any bad row read before it.
 // With `sortOrders`, each record's sort order is collected in step with the records. A
 // payload that cannot be read fails with the JSON decoding error naming `record`, also when
 // it is no JSON at all.
 // `afterRows`, when given, is other reading for the same connection, run in slices on the
-// reading thread once the rows are read, while the last chunks are collected; each call
-// answers whether more is left.
+// reading thread once the rows are read, while the last chunks are decoded; each call is
+// given the number of records read and answers whether more is left. `countQuery` must count the rows `query` steps at most (it
+// runs in the same transaction). `observer` (photos only) is told of the records as they are
+// read.
 template <class Record>
 std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* query, const char* countQuery,
                                  std::vector<std::int64_t>* sortOrders = nullptr,
                                  std::vector<std::int64_t>* rowids = nullptr,
-                                 const std::function<bool()>& afterRows = nullptr) {
+                                 const std::function<bool(std::size_t)>& afterRows = nullptr,
+                                 std::size_t rowsPerChunk = kRowsPerChunk, PhotoReadObserver* observer = nullptr) {
     if (!db) throw CatalogSQLiteError::closedStore();
-    std::vector<Record> records;
-    std::vector<RowPosition> positions;
+    std::size_t rows = 0;
     {
-        // Records are large; growing the list by doubling would move each several times.
         Statement count(db, countQuery);
-        if (count.stepRow()) {
-            const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(0, count.columnInt64(0)));
-            records.reserve(rows);
-            positions.reserve(rows);
-        }
+        if (count.stepRow()) rows = static_cast<std::size_t>(std::max<std::int64_t>(0, count.columnInt64(0)));
     }
+    std::vector<Record> records;
+    records.reserve(rows);
+    std::vector<RowPosition> positions;
+    positions.reserve(rows);
+    std::size_t filled = 0;  // records read over, from the front
     if (sortOrders) sortOrders->clear();
     {
         TaskPool& pool = TaskPool::shared();
         const PagesAhead pages(pool, records.data(), records.capacity() * sizeof(Record));
-        using Handle = TaskHandle<std::shared_ptr<DecodedChunk<Record>>>;
+        Record* const slots = records.data();  // stays put: the list never grows past `rows`
+        using Handle = TaskHandle<std::shared_ptr<DecodedChunk>>;
         // Shared by the reading thread and this one, under `mutex`.
         std::mutex mutex;
         std::condition_variable changed;
         std::deque<Handle> pending;  // submitted chunks in row order, not yet collected
+        std::vector<std::string> spareBuffers;  // payload buffers of collected chunks
+        bool slotsReady = false;     // the blank records stand
         bool readingDone = false;
         bool stopReading = false;
         // A failure of the reading thread travels as a value, as decoding errors do, and is
@@ -306,38 +336,66 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
                 std::lock_guard guard(mutex);
                 return stopReading;
             };
+            // Chunks read before the records stand wait here, so the reading goes on meanwhile.
+            std::vector<PayloadChunk> held;
             // False once the collector has stopped; waits while enough chunks are in flight.
             const auto submit = [&](PayloadChunk&& chunk) {
-                Handle handle = pool.submit(TaskPriority::userInitiated,
-                                            [record, c = std::move(chunk)] { return decodeChunk<Record>(record, c); });
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stopReading || pending.size() < kChunksInFlight; });
+                changed.wait(lock, [&] { return stopReading || (slotsReady && pending.size() < kChunksInFlight); });
                 if (stopReading) return false;
-                pending.push_back(std::move(handle));
+                Record* const first = slots + chunk.firstSlot;
+                pending.push_back(pool.submit(TaskPriority::userInitiated, [record, c = std::move(chunk), first]() mutable {
+                    return decodeChunk<Record>(record, c, first);
+                }));
                 changed.notify_all();
+                return true;
+            };
+            const auto hand = [&](PayloadChunk&& chunk, bool last) {
+                held.push_back(std::move(chunk));
+                if (!last) {
+                    std::lock_guard guard(mutex);
+                    if (!slotsReady && !stopReading) return true;
+                }
+                for (PayloadChunk& waiting : held)
+                    if (!submit(std::move(waiting))) return false;
+                held.clear();
                 return true;
             };
             try {
                 Statement stmt(db, query);
                 PayloadChunk chunk;
+                std::size_t rowsRead = 0;
                 bool going = true;
                 while (going && stmt.stepRow()) {
                     const std::string_view payload = stmt.columnBlob(0);
                     if (payload.empty()) continue;
+                    if (rowsRead == rows)
+                        throw CatalogSQLiteError(CatalogSQLiteError::Kind::stepFailed,
+                                                 "more rows were read than counted");
+                    ++rowsRead;
                     chunk.bytes.append(payload);
                     chunk.ends.push_back(chunk.bytes.size());
                     positions.push_back(RowPosition{stmt.columnInt64(1), stmt.columnInt64(2)});
-                    if (chunk.ends.size() == kRowsPerChunk) {
-                        // The next chunk starts at this one's size, so its bytes are not
-                        // copied again and again while it grows.
+                    if (chunk.ends.size() == rowsPerChunk) {
+                        // The next chunk fills a collected chunk's buffer, or starts at this
+                        // one's size, so its bytes are not copied again and again while it grows.
                         PayloadChunk next;
+                        {
+                            std::lock_guard guard(mutex);
+                            if (!spareBuffers.empty()) {
+                                next.bytes = std::move(spareBuffers.back());
+                                spareBuffers.pop_back();
+                            }
+                        }
+                        next.bytes.clear();
                         next.bytes.reserve(chunk.bytes.size() + chunk.bytes.size() / 8);
-                        next.ends.reserve(kRowsPerChunk);
-                        going = submit(std::exchange(chunk, std::move(next)));
+                        next.ends.reserve(rowsPerChunk);
+                        next.firstSlot = rowsRead;
+                        going = hand(std::exchange(chunk, std::move(next)), false);
                     }
                 }
-                if (going && !chunk.ends.empty()) going = submit(std::move(chunk));
-                while (going && afterRows && afterRows()) going = !stopped();
+                if (going) going = hand(std::move(chunk), true);
+                while (going && afterRows && afterRows(rowsRead)) going = !stopped();
             } catch (const CatalogSQLiteError& error) {
                 readError.emplace(error.kind(), error.message());
             } catch (...) {
@@ -348,6 +406,21 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
             changed.notify_all();
         };
 
+        // Destroyed after the reader is joined (so nothing is submitted any more) and before
+        // the records go: a decoding task writes into them.
+        struct WaitForDecoding {
+            std::deque<Handle>& pending;
+            ~WaitForDecoding() {
+                for (const Handle& chunk : pending) chunk.cancel();
+                for (const Handle& chunk : pending) {
+                    try {
+                        chunk.wait();
+                    } catch (...) {
+                        // Cancelled before it ran.
+                    }
+                }
+            }
+        } waitForDecoding{pending};
         std::jthread reader(read);
         // Declared after the thread, so on every way out the reader is told to stop before
         // it is joined: it may be waiting for room among the chunks in flight.
@@ -362,6 +435,15 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
             }
         } stopReader{mutex, changed, stopReading};
 
+        records.resize(rows, blankRecord<Record>());
+        if constexpr (std::is_same_v<Record, CatalogPhoto>) {
+            if (observer) observer->willRead(rows);
+        }
+        {
+            std::lock_guard guard(mutex);
+            slotsReady = true;
+            changed.notify_all();
+        }
         for (;;) {
             Handle oldest;
             {
@@ -371,10 +453,15 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
                 oldest = pending.front();
             }
             // A chunk nobody has started yet is decoded right here.
-            DecodedChunk<Record>& decoded = *oldest.get();
+            DecodedChunk& decoded = *oldest.get();
             if (decoded.error) throw JsonDecodingError(*decoded.error);
-            records.insert(records.end(), std::make_move_iterator(decoded.records.begin()),
-                           std::make_move_iterator(decoded.records.end()));
+            {
+                std::lock_guard guard(mutex);
+                spareBuffers.push_back(std::move(decoded.bytes));
+            }
+            if constexpr (std::is_same_v<Record, CatalogPhoto>) {
+                if (observer) observer->didRead(slots, decoded.firstSlot, decoded.firstSlot + decoded.count);
+            }
             std::lock_guard guard(mutex);
             pending.pop_front();
             changed.notify_all();
@@ -382,8 +469,14 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
         reader.join();
         if (readError) throw CatalogSQLiteError(readError->first, std::move(readError->second));
         if (otherReadError) std::rethrow_exception(otherReadError);
+        filled = positions.size();
     }
+    // Rows with an empty payload are counted but not read.
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(filled), records.end());
     if (!std::is_sorted(positions.begin(), positions.end())) {
+        if constexpr (std::is_same_v<Record, CatalogPhoto>) {
+            if (observer) observer->reordered();
+        }
         std::vector<std::size_t> order(records.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::sort(order.begin(), order.end(),
@@ -462,8 +555,10 @@ public:
     explicit FullTextRows(sqlite3* db) : rows_(db, readQuery(db)) {}
 
     // Reads up to `count` more rows; false once all are read, or once one row has shown
-    // that the table cannot mirror any list of photos.
-    bool readSome(std::size_t count) {
+    // that the table cannot mirror any list of photos. `expected`: the rows a mirror of the
+    // photos holds, so the pairs read are stored without regrowing.
+    bool readSome(std::size_t count, std::size_t expected = 0) {
+        if (read_.empty()) read_.reserve(expected);
         for (; count > 0 && !done_; --count) {
             if (!rows_.stepRow()) {
                 done_ = true;
@@ -728,12 +823,12 @@ CatalogFile CatalogSQLite::load() {
     return load(ignored);
 }
 
-CatalogFile CatalogSQLite::load(std::vector<std::int64_t>& photoSortOrders) {
+CatalogFile CatalogSQLite::load(std::vector<std::int64_t>& photoSortOrders, PhotoReadObserver* observer) {
     std::lock_guard guard(lock_);
     if (!db_) throw CatalogSQLiteError::closedStore();
     // One transaction: the reads see one state, and a side-table rebuild lands with it or not at all.
     Transaction transaction(*this, "BEGIN;");
-    CatalogFile file = loadLocked(photoSortOrders);
+    CatalogFile file = loadLocked(photoSortOrders, observer);
     transaction.commit();
     return file;
 }
@@ -766,7 +861,7 @@ void CatalogSQLite::rebuildFullText(const std::vector<CatalogPhoto>& photos, con
     }
 }
 
-CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders) {
+CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders, PhotoReadObserver* observer) {
 
     std::optional<Uuid> lastImport;
     {
@@ -791,7 +886,10 @@ CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders
     if (ftsEnabled_) fullText.emplace(db_);
     file.photos = loadPayloads<CatalogPhoto>(
         db_, "CatalogPhoto", "SELECT payload, sort_order, rowid FROM photos;", "SELECT count(*) FROM photos;",
-        &photoSortOrders, &rowids, fullText ? std::function<bool()>([&] { return fullText->readSome(4096); }) : nullptr);
+        &photoSortOrders, &rowids,
+        fullText ? std::function<bool(std::size_t)>([&](std::size_t photos) { return fullText->readSome(4096, photos); })
+                 : nullptr,
+        kRowsPerChunk, observer);
     // A side table written before its rows shared the photos' rowids, or by another writer,
     // keeps rows the writers can no longer find: rebuilt here from the photos just read. (Rows
     // with an empty payload are skipped by the load and get no full-text row.)
@@ -801,10 +899,11 @@ CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders
     }
     file.collections =
         loadPayloads<PhotoCollection>(db_, "PhotoCollection", "SELECT payload, sort_order, rowid FROM collections;",
-                                      "SELECT count(*) FROM collections;");
+                                      "SELECT count(*) FROM collections;", nullptr, nullptr, nullptr,
+                                      kListRowsPerChunk);
     file.smartCollections = loadPayloads<SmartCollection>(
         db_, "SmartCollection", "SELECT payload, sort_order, rowid FROM smart_collections;",
-        "SELECT count(*) FROM smart_collections;");
+        "SELECT count(*) FROM smart_collections;", nullptr, nullptr, nullptr, kListRowsPerChunk);
     file.lastImport = lastImport;
     return file;
 }

@@ -41,6 +41,20 @@ struct SqlText {
     const char* text;
 };
 
+// Told of the photos while a load reads them, on the thread that called the load, so work
+// on the photos read so far runs while later rows are still being read.
+class PhotoReadObserver {
+public:
+    virtual ~PhotoReadObserver() = default;
+    // Before the first photo: at most this many will be read.
+    virtual void willRead(std::size_t photos) = 0;
+    // photos[begin, end) are read; calls come in list order, each range following the last.
+    virtual void didRead(const CatalogPhoto* photos, std::size_t begin, std::size_t end) = 0;
+    // The rows were stored out of library order: the list was reordered after it was read,
+    // and the positions told before no longer hold.
+    virtual void reordered() = 0;
+};
+
 class CatalogSQLite {
 public:
     static constexpr int kSchemaVersion = 1;
@@ -87,7 +101,7 @@ public:
     // Reads the whole catalog: photos, collections and smart collections in row order.
     CatalogFile load();
     // The same, also giving each loaded photo's stored sort order, in step with file.photos.
-    CatalogFile load(std::vector<std::int64_t>& photoSortOrders);
+    CatalogFile load(std::vector<std::int64_t>& photoSortOrders, PhotoReadObserver* observer = nullptr);
     // Replaces the whole content in one transaction; on failure the previous content stays.
     // Photos get their list positions as sort orders.
     void replaceAll(const CatalogFile& file);
@@ -157,7 +171,7 @@ private:
     // loses nothing: the log stays and SQLite reads through it. Caller holds lock_ (the
     // committed transaction is still in scope).
     void checkpointAfterCommit();
-    CatalogFile loadLocked(std::vector<std::int64_t>& photoSortOrders);
+    CatalogFile loadLocked(std::vector<std::int64_t>& photoSortOrders, PhotoReadObserver* observer);
     bool fullTextMirrorsPhotos();
     void rebuildFullText(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids);
     void closeWithoutCheckpoint();

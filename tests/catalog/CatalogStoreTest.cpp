@@ -567,6 +567,52 @@ TEST_F(CatalogStoreTest, ALoadCountsEveryDuplicateKeyAcrossTheLibrary) {
     EXPECT_EQ(catalog->checkInvariants(), std::nullopt);
 }
 
+// The load builds the index and the duplicate-key counts while it reads the photos. Rows
+// stored out of library order are put in order after reading, and the tables must follow
+// the order the library ends up in; a payload id held by two rows, near each other or far
+// apart in the reading, fails the load.
+TEST_F(CatalogStoreTest, TheLookupsBuiltWhileReadingFollowTheLibraryOrderAndCatchRepeatedIds) {
+    // More photos than one decoding task takes, so the reading comes in several parts.
+    const CatalogFile file = sampleCatalog(5000);
+    struct Case {
+        const char* name;
+        const char* sql;
+        bool fails;
+    };
+    for (const Case& c : {
+             Case{"stored in library order", "SELECT 1;", false},
+             Case{"stored against library order", "UPDATE photos SET sort_order = -sort_order;", false},
+             Case{"an id repeated next to its twin",
+                  "UPDATE photos SET payload = (SELECT payload FROM photos WHERE sort_order = 10) WHERE sort_order = 11;",
+                  true},
+             Case{"an id repeated far from its twin",
+                  "UPDATE photos SET payload = (SELECT payload FROM photos WHERE sort_order = 1) WHERE sort_order = 4900;",
+                  true},
+         }) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(library());
+        fs::create_directories(library());
+        writeDatabase(file);
+        ASSERT_TRUE(query(library() / "Catalog.sqlite", c.sql).size() <= 1) << c.sql;
+        auto catalog = loadedCatalog();
+        if (c.fails) {
+            EXPECT_TRUE(catalog->loadFailed());
+            EXPECT_EQ(catalog->errorMessage(),
+                      "The library couldn't be opened: The catalog contains duplicate photo IDs. The catalog will not "
+                      "be overwritten.");
+            continue;
+        }
+        ASSERT_FALSE(catalog->loadFailed());
+        const std::vector<CatalogPhoto>& photos = catalog->photos();
+        ASSERT_EQ(photos.size(), file.photos.size());
+        const bool reversed = std::string_view(c.sql).starts_with("UPDATE");
+        EXPECT_EQ(photos.front().id, reversed ? file.photos.back().id : file.photos.front().id);
+        for (std::size_t i = 0; i < photos.size(); ++i) ASSERT_EQ(catalog->index().at(photos[i].id), i);
+        EXPECT_EQ(catalog->duplicateKeyCounts().size(), file.photos.size());
+        EXPECT_EQ(catalog->checkInvariants(), std::nullopt);
+    }
+}
+
 TEST_F(CatalogStoreTest, RowsSharingASortOrderAreRenumberedByTheFirstSave) {
     writeDatabase(sampleCatalog(3));
     {

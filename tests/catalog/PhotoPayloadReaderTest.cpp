@@ -96,6 +96,39 @@ TEST(PhotoPayloadReader, ReadsWrittenPhotosItselfAndAsTheStrictReader) {
     }
 }
 
+// The load reads each payload over a record standing in the list: whatever that record held
+// before must not survive into the photo read, on the fast path or the strict one.
+TEST(PhotoPayloadReader, ReadingOverARecordLeavesNothingOfWhatItHeld) {
+    PhotoPayloadReader reader;
+    CatalogPhoto full = editedPhoto();
+    full.keywords = {"old", "words"};
+    full.snapshots = testing::samplePhoto(7).snapshots;
+    full.cullingScore = testing::samplePhoto(7).cullingScore;
+    full.syncSHA256 = "ab";
+    full.virtualCopyOf = Uuid::random();
+    full.copyName = "copy";
+    full.sourceFingerprint = "fp";
+    full.handoffModifiedAt = 5.0;
+    full.syncRecipeAt = 6.0;
+    full.flag = PhotoFlag::reject;
+    full.colorLabel = ColorLabel::red;
+    const std::string minimal = minimalPhoto().encoded();
+    struct Case {
+        const char* name;
+        std::string payload;
+    };
+    for (const Case& c : {Case{"fast reading", minimal},
+                          Case{"strict reading", withMembers(minimal, "\"fileSize\":1000.0")},
+                          Case{"every member", testing::samplePhoto(7).encoded()}}) {
+        SCOPED_TRACE(c.name);
+        CatalogPhoto slot = full;
+        reader.readInto(c.payload, slot);
+        EXPECT_EQ(slot, CatalogPhoto::decode(c.payload));
+    }
+    CatalogPhoto slot = full;
+    EXPECT_THROW(reader.readInto("{\"id\":5}", slot), JsonDecodingError);
+}
+
 TEST(PhotoPayloadReader, AgreesWithTheStrictReaderOnOddAndDamagedPayloads) {
     PhotoPayloadReader reader;
     const std::string base = testing::samplePhoto(3).encoded();

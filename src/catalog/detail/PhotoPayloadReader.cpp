@@ -232,54 +232,56 @@ constexpr std::array<std::string_view, kPhotoKeyCount> kPhotoKeys = {
     "copyName",     "sourceFingerprint",
 };
 
-CatalogPhoto readPhoto(const dom::element& e) {
+// Every member of `p` is written, so a record that held another photo is overwritten whole.
+void readPhoto(const dom::element& e, CatalogPhoto& p) {
     const Members<kPhotoKeyCount> m(e, kPhotoKeys);
     const auto str = [](const dom::element& v) { return std::string(text(v)); };
-    CatalogPhoto p{
-        .id = uuid(m.required(kId)),
-        .path = std::string(text(m.required(kPath))),
-        .filename = std::string(text(m.required(kFilename))),
-        .fileSize = integer(m.required(kFileSize)),
-        .importedAt = date(m.required(kImportedAt)),
-        .importBatch = uuid(m.required(kImportBatch)),
-        .captureDate = optionalOf(m[kCaptureDate], date),
-        .isManaged = boolean(m.required(kIsManaged)),
-        .format = rawValue(m.required(kFormat), captureFormatFromRaw),
-        .flag = m[kFlag] ? rawValue(*m[kFlag], photoFlagFromRaw) : PhotoFlag::none,
-        .colorLabel = m[kColorLabel] ? rawValue(*m[kColorLabel], colorLabelFromRaw) : ColorLabel::none,
-        .pixelWidth = m[kPixelWidth] ? smallInteger(*m[kPixelWidth]) : 0,
-        .pixelHeight = m[kPixelHeight] ? smallInteger(*m[kPixelHeight]) : 0,
-        .rating = m[kRating] ? smallInteger(*m[kRating]) : 0,
-        .info = m[kInfo] ? readInfo(*m[kInfo]) : PhotoInfo{},
-        .recipe = readRecipe(m.required(kRecipe)),
-        .keywords = {},
-        .editedAt = optionalOf(m[kEditedAt], date),
-        .snapshots = {},
-        .handoffModifiedAt = optionalOf(m[kHandoffModifiedAt], number),
-        .syncRecipeAt = optionalOf(m[kSyncRecipeAt], number),
-        .cullingScore = std::nullopt,
-        .importAnalysis = std::nullopt,
-        .syncSHA256 = optionalOf(m[kSyncSHA256], str),
-        .virtualCopyOf = optionalOf(m[kVirtualCopyOf], uuid),
-        .copyName = optionalOf(m[kCopyName], str),
-        .sourceFingerprint = optionalOf(m[kSourceFingerprint], str),
-    };
+    p.id = uuid(m.required(kId));
+    p.path.assign(text(m.required(kPath)));
+    p.filename.assign(text(m.required(kFilename)));
+    p.fileSize = integer(m.required(kFileSize));
+    p.importedAt = date(m.required(kImportedAt));
+    p.importBatch = uuid(m.required(kImportBatch));
+    p.captureDate = optionalOf(m[kCaptureDate], date);
+    p.isManaged = boolean(m.required(kIsManaged));
+    p.format = rawValue(m.required(kFormat), captureFormatFromRaw);
+    p.flag = m[kFlag] ? rawValue(*m[kFlag], photoFlagFromRaw) : PhotoFlag::none;
+    p.colorLabel = m[kColorLabel] ? rawValue(*m[kColorLabel], colorLabelFromRaw) : ColorLabel::none;
+    p.pixelWidth = m[kPixelWidth] ? smallInteger(*m[kPixelWidth]) : 0;
+    p.pixelHeight = m[kPixelHeight] ? smallInteger(*m[kPixelHeight]) : 0;
+    p.rating = m[kRating] ? smallInteger(*m[kRating]) : 0;
+    p.info = m[kInfo] ? readInfo(*m[kInfo]) : PhotoInfo{};
+    p.recipe = readRecipe(m.required(kRecipe));
+    p.keywords.clear();
     if (const dom::element* list = m[kKeywords]) {
         if (list->type() != Type::ARRAY) handOver();
         const dom::array items = as<dom::array>(*list);
         p.keywords.reserve(items.size());
         for (const dom::element item : items) p.keywords.emplace_back(text(item));
     }
-    if (const dom::element* v = m[kCullingScore]) p.cullingScore = PhotoCullingScore::fromJson(strictForm(*v));
-    if (const dom::element* v = m[kImportAnalysis]) p.importAnalysis = SmartImportResult::fromJson(strictForm(*v));
+    p.editedAt = optionalOf(m[kEditedAt], date);
+    p.snapshots.clear();
     if (const dom::element* list = m[kSnapshots]) {
         if (list->type() != Type::ARRAY) handOver();
         const dom::array items = as<dom::array>(*list);
         p.snapshots.reserve(items.size());
         for (const dom::element item : items) p.snapshots.push_back(PhotoSnapshot::fromJson(strictForm(item)));
     }
-    return p;
+    p.handoffModifiedAt = optionalOf(m[kHandoffModifiedAt], number);
+    p.syncRecipeAt = optionalOf(m[kSyncRecipeAt], number);
+    p.cullingScore = std::nullopt;
+    if (const dom::element* v = m[kCullingScore]) p.cullingScore = PhotoCullingScore::fromJson(strictForm(*v));
+    p.importAnalysis = std::nullopt;
+    if (const dom::element* v = m[kImportAnalysis]) p.importAnalysis = SmartImportResult::fromJson(strictForm(*v));
+    p.syncSHA256 = optionalOf(m[kSyncSHA256], str);
+    p.virtualCopyOf = optionalOf(m[kVirtualCopyOf], uuid);
+    p.copyName = optionalOf(m[kCopyName], str);
+    p.sourceFingerprint = optionalOf(m[kSourceFingerprint], str);
 }
+
+// A record to read into: the id is left zero, as every reading sets it (a default record
+// would draw a random one).
+CatalogPhoto blankPhoto() { return CatalogPhoto{.id = Uuid{}}; }
 
 }  // namespace
 
@@ -296,24 +298,36 @@ PhotoPayloadReader::PhotoPayloadReader() : parser_(std::make_unique<Parser>()) {
 
 PhotoPayloadReader::~PhotoPayloadReader() = default;
 
-std::optional<CatalogPhoto> PhotoPayloadReader::readFast(std::string_view payload) {
-    if (!parser_->ready) return std::nullopt;
+bool PhotoPayloadReader::readFastInto(std::string_view payload, CatalogPhoto& photo) {
+    if (!parser_->ready) return false;
     dom::element root;
-    if (parser_->parser.parse(payload.data(), payload.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
+    if (parser_->parser.parse(payload.data(), payload.size()).get(root) != simdjson::SUCCESS) return false;
     try {
-        return readPhoto(root);
+        readPhoto(root, photo);
+        return true;
     } catch (const HandOver&) {
-        return std::nullopt;
+        return false;
     } catch (const JsonDecodingError&) {
-        return std::nullopt;
+        return false;
     }
 }
 
-CatalogPhoto PhotoPayloadReader::read(std::string_view payload) {
-    return decodingRecord("CatalogPhoto", [&] {
-        if (auto photo = readFast(payload)) return *std::move(photo);
-        return CatalogPhoto::fromJson(parse(payload));
+std::optional<CatalogPhoto> PhotoPayloadReader::readFast(std::string_view payload) {
+    std::optional<CatalogPhoto> photo(blankPhoto());
+    if (!readFastInto(payload, *photo)) return std::nullopt;
+    return photo;
+}
+
+void PhotoPayloadReader::readInto(std::string_view payload, CatalogPhoto& photo) {
+    decodingRecord("CatalogPhoto", [&] {
+        if (!readFastInto(payload, photo)) photo = CatalogPhoto::fromJson(parse(payload));
     });
+}
+
+CatalogPhoto PhotoPayloadReader::read(std::string_view payload) {
+    CatalogPhoto photo = blankPhoto();
+    readInto(payload, photo);
+    return photo;
 }
 
 }  // namespace quorvel::catalog::detail

@@ -21,10 +21,16 @@ public:
 
     // The photo of one payload; throws JsonDecodingError exactly as the strict reader does.
     CatalogPhoto read(std::string_view payload);
+    // The same, written over `photo` in place (a load reads straight into the list's own
+    // records). After a throw `photo` holds a valid record of no meaning.
+    void readInto(std::string_view payload, CatalogPhoto& photo);
     // The fast reading alone: nothing when the payload is not one it takes.
     std::optional<CatalogPhoto> readFast(std::string_view payload);
 
 private:
+    // False when the fast reading hands the payload over; `photo` may be partly written then.
+    bool readFastInto(std::string_view payload, CatalogPhoto& photo);
+
     struct Parser;
     std::unique_ptr<Parser> parser_;
 };

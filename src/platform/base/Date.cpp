@@ -2,8 +2,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <ctime>
+#include <cstddef>
 
 namespace quorvel {
 
@@ -19,16 +18,30 @@ double monotonicSeconds() {
 }
 
 std::string Date::iso8601() const {
-    // Outside the span the year has no four-digit form, and far outside it time_t overflows.
+    // Outside the span the year has no four-digit form.
     if (!hasISO8601Form()) return {};
-    const double unix = std::floor(secondsSince1970());
-    std::time_t t = static_cast<std::time_t>(unix);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
+    const auto unix = static_cast<std::int64_t>(std::floor(secondsSince1970()));
+    // Floor division: the seconds before 1970 belong to the day that starts before them.
+    const std::int64_t days = (unix >= 0 ? unix : unix - 86399) / 86400;
+    const auto secondOfDay = static_cast<int>(unix - days * 86400);
+    const CivilDay civil = civilFromDays(days);
+    std::string out(20, '0');
+    const auto put = [&out](std::size_t at, std::size_t width, std::int64_t value) {
+        for (std::size_t i = width; i-- > 0; value /= 10) out[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, 4, civil.year);
+    out[4] = '-';
+    put(5, 2, civil.month);
+    out[7] = '-';
+    put(8, 2, civil.day);
+    out[10] = 'T';
+    put(11, 2, secondOfDay / 3600);
+    out[13] = ':';
+    put(14, 2, secondOfDay / 60 % 60);
+    out[16] = ':';
+    put(17, 2, secondOfDay % 60);
+    out[19] = 'Z';
+    return out;
 }
 
 namespace {
@@ -81,18 +94,12 @@ std::optional<Date> Date::fromISO8601(std::string_view s) {
         return std::nullopt;
     }
     if (pos != s.size()) return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = se;
-    const std::time_t t = timegm(&tm);
-    // timegm normalises impossible dates (Feb 30); refuse them instead.
-    std::tm back{};
-    gmtime_r(&t, &back);
-    if (back.tm_mday != d || back.tm_mon != mo - 1) return std::nullopt;
+    // An impossible day (Feb 30) is refused, and so is a leap second that would carry into the
+    // next day; one inside a day counts as the next minute's first second.
+    if (d > daysInMonth(y, mo)) return std::nullopt;
+    const std::int64_t secondOfDay = std::int64_t{h} * 3600 + mi * 60 + se;
+    if (secondOfDay >= 86400) return std::nullopt;
+    const std::int64_t t = daysFromCivil(y, mo, d) * 86400 + secondOfDay;
     const Date date = fromSecondsSince1970(static_cast<double>(t) - offsetSeconds + fraction);
     if (!date.hasISO8601Form()) return std::nullopt;
     return date;

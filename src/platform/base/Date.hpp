@@ -3,6 +3,7 @@
 // value read and written back in the same form is bit-identical. Other forms are
 // converted at the edges.
 #include <compare>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,41 @@ struct Date {
     constexpr auto operator<=>(const Date&) const = default;
     constexpr bool operator==(const Date& o) const { return secondsSinceReferenceDate == o.secondsSinceReferenceDate; }
 };
+
+// Proleptic Gregorian calendar days, counted from 1970-01-01 (negative before it), for any
+// year; year 0 is 1 BC. Plain arithmetic, the same answers as timegm and gmtime_r in UTC.
+struct CivilDay {
+    std::int64_t year = 1970;
+    int month = 1;  // 1...12
+    int day = 1;    // 1...31
+
+    bool operator==(const CivilDay&) const = default;
+};
+constexpr std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
+    // Years counted from March, so the leap day ends a year; eras of 400 years repeat exactly.
+    const std::int64_t y = month <= 2 ? year - 1 : year;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yearOfEra = y - era * 400;                               // 0...399
+    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;  // 0...365
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;    // 0...146096
+    return era * 146097 + dayOfEra - 719468;
+}
+constexpr CivilDay civilFromDays(std::int64_t days) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;                                             // 0...146096
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;  // 0...399
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);  // 0...365
+    const std::int64_t shifted = (5 * dayOfYear + 2) / 153;                                        // 0...11, from March
+    const int day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    const int month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+    return CivilDay{yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+constexpr bool isLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+constexpr int daysInMonth(std::int64_t year, int month) {
+    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
 
 // Monotonic seconds for measuring durations; unrelated to wall-clock time.
 double monotonicSeconds();

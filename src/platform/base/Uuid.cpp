@@ -2,7 +2,10 @@
 
 #include <sys/random.h>
 
+#include <array>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 
 namespace quorvel {
@@ -23,27 +26,38 @@ Uuid Uuid::random() {
     return u;
 }
 
-std::optional<Uuid> Uuid::parse(std::string_view s) {
-    if (s.size() != 36) return std::nullopt;
-    Uuid u;
-    size_t b = 0;
-    for (size_t i = 0; i < 36;) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (s[i] != '-') return std::nullopt;
-            ++i;
-            continue;
-        }
-        auto nibble = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
-        const int hi = nibble(s[i]), lo = nibble(s[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        u.bytes[b++] = static_cast<std::uint8_t>(hi << 4 | lo);
-        i += 2;
+namespace {
+
+// Each character's hex value, or kNotHex: a 256-entry table, so a parse is one look-up per
+// character with no branch on its class.
+constexpr std::uint8_t kNotHex = 0x10;
+constexpr std::array<std::uint8_t, 256> kHexValues = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(kNotHex);
+    for (int c = 0; c < 10; ++c) table['0' + c] = static_cast<std::uint8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        table['a' + c] = static_cast<std::uint8_t>(10 + c);
+        table['A' + c] = static_cast<std::uint8_t>(10 + c);
     }
+    return table;
+}();
+
+// Where each byte's two digits start in the 36-character form.
+constexpr std::array<std::uint8_t, 16> kByteOffsets = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+
+}  // namespace
+
+std::optional<Uuid> Uuid::parse(std::string_view s) {
+    if (s.size() != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return std::nullopt;
+    Uuid u;
+    std::uint8_t seen = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::uint8_t hi = kHexValues[static_cast<unsigned char>(s[kByteOffsets[i]])];
+        const std::uint8_t lo = kHexValues[static_cast<unsigned char>(s[kByteOffsets[i] + 1])];
+        seen |= hi | lo;
+        u.bytes[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+    }
+    if (seen & kNotHex) return std::nullopt;
     return u;
 }
 
