@@ -155,7 +155,12 @@ void PhotoCanvasController::updateKeys() {
     const double scale = effectiveScale();
     renderTask_.setKey(
         CanvasKeys::renderKey(photo->id, photo->recipe, inputs, width, height, scale),
-        [this, &photo](const RenderKey& key, KeyedTaskRun run) { startRender(key, *photo, std::move(run)); },
+        [this, &photo, previous = renderTask_.key()](const RenderKey& key, KeyedTaskRun run) {
+            if (auto first = CanvasKeys::settlingDraftKey(previous, key, photo->format))
+                startSettling(*first, key, *photo, std::move(run));
+            else
+                startRender(key, *photo, std::move(run));
+        },
         // Drafts of one photo during a drag: the render in flight goes on and shows as interim.
         [live = liveDragPreviews_](const RenderKey& previous, const RenderKey& next) {
             return live && previous.id == next.id && previous.interactive && next.interactive;
@@ -195,6 +200,70 @@ void PhotoCanvasController::startRender(const RenderKey& key, const CatalogPhoto
             renderEnded(key, run, std::move(outcome));
         },
         stop);
+}
+
+void PhotoCanvasController::startSettling(const RenderKey& first, const RenderKey& key, const CatalogPhoto& photo,
+                                          KeyedTaskRun run) {
+    setInFlight(inFlight_ + 1);
+    const PreviewRequest request =
+        CanvasKeys::previewRequest(first, RevisionCounter::shared().next(), monotonicSeconds());
+    auto work = [renderer = renderer_, photo, recipe = first.recipe](const PreviewRequest& effective,
+                                                                     std::stop_token stop) {
+        const CapturedPhoto captured = renderer->capturedPhoto(photo, stop);
+        throwIfCancelled(stop);
+        return SharedDraft(std::make_shared<const DraftPreview>(
+            renderer->draftPreview(captured, recipe, effective.sizeBudget, true, stop)));
+    };
+    const std::stop_token stop = run.stop;
+    scheduler().submit(
+        request, std::move(work),
+        [this, alive = std::weak_ptr<int>(alive_), key, photo, run](PreviewOutcome<SharedDraft> outcome) {
+            if (!alive.lock()) return;
+            if (run.stop.stop_requested()) {
+                renderTask_.end(run.id);
+                setInFlight(inFlight_ - 1);
+                return;
+            }
+            // Shown as an interim picture: the analyses wait for the settled one.
+            if (outcome.delivery) applyDelivery(std::move(outcome.delivery->value), false);
+            startSettledRender(key, photo, run);
+        },
+        stop);
+}
+
+void PhotoCanvasController::startSettledRender(const RenderKey& key, const CatalogPhoto& photo, KeyedTaskRun run) {
+    // Beside the scheduler, so the next drag's ticks never queue behind this decode: a new key
+    // stops the run, and whatever this render then makes is dropped.
+    TaskPool& pool = taskPool_ ? *taskPool_ : TaskPool::shared();
+    pool.submit(TaskPriority::userInitiated, [renderer = renderer_, photo, key, run, mailbox = mailbox_, this,
+                                              alive = std::weak_ptr<int>(alive_)] {
+        SharedDraft draft;
+        std::optional<std::string> failure;
+        try {
+            const CapturedPhoto captured = renderer->capturedPhoto(photo, run.stop);
+            throwIfCancelled(run.stop);
+            draft = std::make_shared<const DraftPreview>(
+                renderer->draftPreview(captured, key.recipe, key.edge, false, run.stop));
+        } catch (const TaskCancelled&) {
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "The preview could not be rendered.";
+        }
+        mailbox->post([this, alive, run, draft = std::move(draft), failure = std::move(failure)]() mutable {
+            if (!alive.lock()) return;
+            renderTask_.end(run.id);
+            if (!run.stop.stop_requested()) {
+                if (draft) {
+                    applyDelivery(std::move(draft), false);
+                    emit draftCommitted();
+                } else if (failure) {
+                    setFailure(std::move(failure));
+                }
+            }
+            setInFlight(inFlight_ - 1);
+        });
+    });
 }
 
 void PhotoCanvasController::renderEnded(const RenderKey& key, KeyedTaskRun run, PreviewOutcome<SharedDraft> outcome) {

@@ -14,6 +14,11 @@
 // key change stops the previous render (the end of a drag included). `rendering` holds while
 // any render task is in flight.
 //
+// The render that settles a drag of a RAW photo comes in two steps: first the settled recipe
+// as the drag drew it (from the cached neutral base, at the cost of a tick), then the settled
+// render, which decodes the original again, replaces it. The second runs beside the scheduler,
+// so a new drag's ticks never wait for it; the new key stops it and its picture is dropped.
+//
 // Main thread only (the model's executor thread). Renders run on the task pool and come back
 // through the model's executor; a stopped run applies nothing.
 #include <QObject>
@@ -147,6 +152,10 @@ private:
     void zoomToFitChanged();
     void startRender(const RenderKey& key, const CatalogPhoto& photo, KeyedTaskRun run);
     void renderEnded(const RenderKey& key, KeyedTaskRun run, PreviewOutcome<SharedDraft> outcome);
+    // The render after a drag of a RAW photo: `first` (see CanvasKeys::settlingDraftKey) through
+    // the scheduler, then the settled `key` in the background.
+    void startSettling(const RenderKey& first, const RenderKey& key, const CatalogPhoto& photo, KeyedTaskRun run);
+    void startSettledRender(const RenderKey& key, const CatalogPhoto& photo, KeyedTaskRun run);
     void startBefore(const BeforeKey& key, const CatalogPhoto& photo, KeyedTaskRun run);
     void applyDelivery(SharedDraft draft, bool full);
     void setFailure(std::optional<std::string> failure);
