@@ -205,6 +205,9 @@ void PhotoCanvasController::startRender(const RenderKey& key, const CatalogPhoto
 void PhotoCanvasController::startSettling(const RenderKey& first, const RenderKey& key, const CatalogPhoto& photo,
                                           KeyedTaskRun run) {
     setInFlight(inFlight_ + 1);
+    // Both renders start now: the first is a tick on a cached base, the settled one decodes
+    // and would only come later if it waited for the first. The run ends with the later one.
+    auto settling = std::make_shared<Settling>();
     const PreviewRequest request =
         CanvasKeys::previewRequest(first, RevisionCounter::shared().next(), monotonicSeconds());
     auto work = [renderer = renderer_, photo, recipe = first.recipe](const PreviewRequest& effective,
@@ -217,26 +220,25 @@ void PhotoCanvasController::startSettling(const RenderKey& first, const RenderKe
     const std::stop_token stop = run.stop;
     scheduler().submit(
         request, std::move(work),
-        [this, alive = std::weak_ptr<int>(alive_), key, photo, run](PreviewOutcome<SharedDraft> outcome) {
+        [this, alive = std::weak_ptr<int>(alive_), run, settling](PreviewOutcome<SharedDraft> outcome) {
             if (!alive.lock()) return;
-            if (run.stop.stop_requested()) {
-                renderTask_.end(run.id);
-                setInFlight(inFlight_ - 1);
-                return;
-            }
-            // Shown as an interim picture: the analyses wait for the settled one.
-            if (outcome.delivery) applyDelivery(std::move(outcome.delivery->value), false);
-            startSettledRender(key, photo, run);
+            // Shown as an interim picture, unless the settled one is already there; the
+            // analyses wait for the settled picture.
+            if (!run.stop.stop_requested() && !settling->settledShown && outcome.delivery)
+                applyDelivery(std::move(outcome.delivery->value), false);
+            settlingEnded(*settling, run);
         },
         stop);
+    startSettledRender(key, photo, run, settling);
 }
 
-void PhotoCanvasController::startSettledRender(const RenderKey& key, const CatalogPhoto& photo, KeyedTaskRun run) {
+void PhotoCanvasController::startSettledRender(const RenderKey& key, const CatalogPhoto& photo, KeyedTaskRun run,
+                                               std::shared_ptr<Settling> settling) {
     // Beside the scheduler, so the next drag's ticks never queue behind this decode: a new key
     // stops the run, and whatever this render then makes is dropped.
     TaskPool& pool = taskPool_ ? *taskPool_ : TaskPool::shared();
     pool.submit(TaskPriority::userInitiated, [renderer = renderer_, photo, key, run, mailbox = mailbox_, this,
-                                              alive = std::weak_ptr<int>(alive_)] {
+                                              alive = std::weak_ptr<int>(alive_), settling] {
         SharedDraft draft;
         std::optional<std::string> failure;
         try {
@@ -250,20 +252,26 @@ void PhotoCanvasController::startSettledRender(const RenderKey& key, const Catal
         } catch (...) {
             failure = "The preview could not be rendered.";
         }
-        mailbox->post([this, alive, run, draft = std::move(draft), failure = std::move(failure)]() mutable {
+        mailbox->post([this, alive, run, settling, draft = std::move(draft), failure = std::move(failure)]() mutable {
             if (!alive.lock()) return;
-            renderTask_.end(run.id);
             if (!run.stop.stop_requested()) {
                 if (draft) {
+                    settling->settledShown = true;
                     applyDelivery(std::move(draft), false);
                     emit draftCommitted();
                 } else if (failure) {
                     setFailure(std::move(failure));
                 }
             }
-            setInFlight(inFlight_ - 1);
+            settlingEnded(*settling, run);
         });
     });
+}
+
+void PhotoCanvasController::settlingEnded(Settling& settling, const KeyedTaskRun& run) {
+    if (--settling.pending > 0) return;
+    renderTask_.end(run.id);
+    setInFlight(inFlight_ - 1);
 }
 
 void PhotoCanvasController::renderEnded(const RenderKey& key, KeyedTaskRun run, PreviewOutcome<SharedDraft> outcome) {

@@ -132,35 +132,48 @@ struct RawDrag : HeldRig {
     }
 };
 
+// The index of the call among `from` ... `from + 1` that is (or is not) interactive: the two
+// renders that settle a drag start at the same time, in no fixed order.
+std::size_t settlingCall(const FakeEditorRenderer& fake, std::size_t from, bool interactive) {
+    return fake.call(from).interactive == interactive ? from : from + 1;
+}
+
 TEST(PhotoCanvasController, AfterADragOfARawPhotoTheDragsPictureOfTheSettledRecipeShowsUntilTheSettledRender) {
-    RawDrag rig;
-    ASSERT_EQ(rig.fake->callCount(), 3u);
-    QSignalSpy drafts(rig.canvas.get(), &PhotoCanvasController::draftChanged);
-    QSignalSpy committed(rig.canvas.get(), &PhotoCanvasController::draftCommitted);
+    for (const bool settledFirst : {false, true}) {
+        SCOPED_TRACE(settledFirst ? "the settled render ends first" : "the drag's picture ends first");
+        RawDrag rig;
+        ASSERT_EQ(rig.fake->callCount(), 3u);
+        QSignalSpy committed(rig.canvas.get(), &PhotoCanvasController::draftCommitted);
 
-    rig.model->commitRecipeEdit();
-    ASSERT_TRUE(rig.settle([&] { return rig.fake->stopped(2); }));
-    rig.fake->finish(2);
-    ASSERT_TRUE(rig.waitForCall(4));
-    const auto first = rig.fake->call(3);
-    EXPECT_TRUE(first.interactive) << "drawn as the drag drew it, from the neutral base";
-    EXPECT_EQ(first.edge, 1280);
-    EXPECT_EQ(first.recipe.exposure, 0.3);
-    rig.fake->finish(3);
-    ASSERT_TRUE(rig.waitForCall(5));
-    ASSERT_TRUE(rig.settle([&] { return rig.canvas->draftWidth() == 1280 && drafts.count() >= 1; }));
-    EXPECT_TRUE(rig.canvas->rendering()) << "the settled render is still under way";
-    EXPECT_EQ(committed.count(), 0) << "the analyses wait for the settled picture";
+        rig.model->commitRecipeEdit();
+        ASSERT_TRUE(rig.settle([&] { return rig.fake->stopped(2); }));
+        rig.fake->finish(2);
+        ASSERT_TRUE(rig.waitForCall(5));
+        const std::size_t first = settlingCall(*rig.fake, 3, true), settled = settlingCall(*rig.fake, 3, false);
+        EXPECT_TRUE(rig.fake->call(first).interactive) << "drawn as the drag drew it, from the neutral base";
+        EXPECT_EQ(rig.fake->call(first).edge, 1280);
+        EXPECT_EQ(rig.fake->call(first).recipe.exposure, 0.3);
+        EXPECT_FALSE(rig.fake->call(settled).interactive);
+        EXPECT_EQ(rig.fake->call(settled).edge, 2560);
+        EXPECT_EQ(rig.fake->call(settled).recipe.exposure, 0.3);
 
-    const auto settled = rig.fake->call(4);
-    EXPECT_FALSE(settled.interactive);
-    EXPECT_EQ(settled.edge, 2560);
-    EXPECT_EQ(settled.recipe.exposure, 0.3);
-    rig.fake->finish(4);
-    ASSERT_TRUE(rig.settle([&] { return !rig.canvas->rendering(); }));
-    EXPECT_EQ(rig.canvas->draftWidth(), 2560);
-    EXPECT_EQ(committed.count(), 1);
-    EXPECT_EQ(rig.fake->callCount(), 5u);
+        if (!settledFirst) {
+            rig.fake->finish(first);
+            ASSERT_TRUE(rig.settle([&] { return rig.canvas->draftWidth() == 1280; }));
+            EXPECT_TRUE(rig.canvas->rendering()) << "the settled render is still under way";
+            EXPECT_EQ(committed.count(), 0) << "the analyses wait for the settled picture";
+            rig.fake->finish(settled);
+        } else {
+            rig.fake->finish(settled);
+            ASSERT_TRUE(rig.settle([&] { return committed.count() == 1; }));
+            EXPECT_TRUE(rig.canvas->rendering());
+            rig.fake->finish(first);  // too late: it never covers the settled picture
+        }
+        ASSERT_TRUE(rig.settle([&] { return !rig.canvas->rendering(); }));
+        EXPECT_EQ(rig.canvas->draftWidth(), 2560);
+        EXPECT_EQ(committed.count(), 1);
+        EXPECT_EQ(rig.fake->callCount(), 5u);
+    }
 }
 
 TEST(PhotoCanvasController, ANewDragNeverWaitsForTheSettledRenderWhichThenShowsNothing) {
@@ -168,19 +181,20 @@ TEST(PhotoCanvasController, ANewDragNeverWaitsForTheSettledRenderWhichThenShowsN
     rig.model->commitRecipeEdit();
     ASSERT_TRUE(rig.settle([&] { return rig.fake->stopped(2); }));
     rig.fake->finish(2);
-    ASSERT_TRUE(rig.waitForCall(4));
-    rig.fake->finish(3);
-    ASSERT_TRUE(rig.waitForCall(5));  // the settled render, held
+    ASSERT_TRUE(rig.waitForCall(5));
+    const std::size_t settled = settlingCall(*rig.fake, 3, false);
+    rig.fake->finish(settlingCall(*rig.fake, 3, true));
+    ASSERT_TRUE(rig.settle([&] { return rig.canvas->draftWidth() == 1280; }));
 
     rig.model->beginRecipeEdit();
     rig.setExposure(0.6);
     ASSERT_TRUE(rig.waitForCall(6)) << "the tick starts while the settled render still runs";
-    EXPECT_TRUE(rig.fake->stopped(4));
-    EXPECT_FALSE(rig.fake->ended(4));
+    EXPECT_TRUE(rig.fake->stopped(settled));
+    EXPECT_FALSE(rig.fake->ended(settled));
     EXPECT_TRUE(rig.fake->call(5).interactive);
     EXPECT_EQ(rig.fake->call(5).recipe.exposure, 0.6);
 
-    rig.fake->finish(4, 4000, 3000);  // too late: stopped, applies nothing
+    rig.fake->finish(settled, 4000, 3000);  // too late: stopped, applies nothing
     rig.fake->finish(5);
     ASSERT_TRUE(rig.settle([&] { return !rig.canvas->rendering(); }));
     EXPECT_EQ(rig.canvas->draftWidth(), 1280);
