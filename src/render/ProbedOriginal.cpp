@@ -2,6 +2,7 @@
 #include "render/detail/ProbedOriginal.hpp"
 
 #include "platform/codecs/CodecError.hpp"
+#include "platform/codecs/RawDecoder.hpp"
 #include "render/CropGeometry.hpp"
 #include "render/RenderErrors.hpp"
 
@@ -14,7 +15,7 @@ ProbedOriginal readProbe(const CapturedPhoto& photo) {
     if (bytes.empty()) throw RenderError::invalidSource();
     ProbedOriginal p;
     try {
-        p.properties = readImageProperties(bytes, photo.originalExtension);
+        p.properties = readSharedImageProperties(photo.originalData, photo.originalExtension);
     } catch (const CodecError& e) {
         if (e.kind() == CodecErrorKind::invalidDimensions) throw RenderError::invalidDimensions();
         throw RenderError::invalidSource();

@@ -353,6 +353,13 @@ private:
 
 std::unique_ptr<RawDecoder> makeLibRawDecoder(int maxThreads) { return std::make_unique<LibRawDecoder>(maxThreads); }
 
+ImageProperties readSharedImageProperties(const SharedBytes& data, std::string_view extensionHint) {
+    ImageProperties properties = readImageProperties(bytesOf(data), extensionHint);
+    // A RAW header is only read once the checking process opened the bytes (readRawHeader).
+    if (isRawType(properties.type)) CheckedBuffers::shared().add(data);
+    return properties;
+}
+
 std::optional<std::string> chooseDecoderVersion(const std::vector<std::string>& supported, bool previewSized, bool isDNG) {
     if (supported.empty()) return std::nullopt;
     const std::string& newest = supported.back();

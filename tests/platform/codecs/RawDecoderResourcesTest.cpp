@@ -85,6 +85,15 @@ TEST(RawDecoderResources, AFilterOfBytesCheckedBeforeOpensWithoutAnotherChecking
     EXPECT_EQ(childFaults(), checked);
     decoder->makeFilter(copySharedBytes(bytesOf(dng)), ImageType::dng);
     EXPECT_GT(childFaults(), checked);
+
+    // Reading a new buffer's header checks it once; the filter made next opens unchecked.
+    const SharedBytes other = copySharedBytes(bytesOf(dng));
+    const long beforeHeader = childFaults();
+    EXPECT_EQ(readSharedImageProperties(other, "dng").type, ImageType::dng);
+    const long afterHeader = childFaults();
+    EXPECT_GT(afterHeader, beforeHeader);
+    decoder->makeFilter(other, ImageType::dng);
+    EXPECT_EQ(childFaults(), afterHeader);
 }
 
 // Large enough that LibRaw's processed buffer is handed back page by page while its rows
