@@ -269,12 +269,20 @@ int main(int argc, char** argv) {
         if (photo.format == CaptureFormat::processed) return;
         // The drag ends: the canvas first shows the settled recipe drawn as the drag drew it,
         // then the settled (non-interactive) render replaces it.
-        const Split shown = timedRender(preview, photo, r, 1280.0, true, true);
+        // The first picture repeats the same render on the same cached base: the median of
+        // three. The settled render is timed once, as its base is cached afterwards.
+        std::vector<double> shownTimes;
+        for (int i = 0; i < 3; ++i) {
+            const Split shown = timedRender(preview, photo, r, 1280.0, true, true);
+            shownTimes.push_back(shown.decode + shown.after);
+        }
+        std::sort(shownTimes.begin(), shownTimes.end());
+        const double shown = shownTimes[1];
         const Split settled = timedRender(preview, photo, r, 1280.0, false, true);
         std::printf("      after the drag: first settled picture %.1f ms = %.2f ticks (goal <= 1.3); "
                     "settled render %.1f ms = %.2f ticks\n",
-                    (shown.decode + shown.after) * 1e3, (shown.decode + shown.after) / perTick,
-                    (settled.decode + settled.after) * 1e3, (settled.decode + settled.after) / perTick);
+                    shown * 1e3, shown / perTick, (settled.decode + settled.after) * 1e3,
+                    (settled.decode + settled.after) / perTick);
     };
     std::printf("(c) 1280-px drags:\n");
     drag("DNG exposure drag", raw, [](LookRecipe& r, int t) { r.exposure = 0.1 * t; });
