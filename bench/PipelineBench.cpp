@@ -5,20 +5,37 @@
 //      decode of the same bytes;
 //  (b) the stages between decode and encode of a full-size render, in passes over the
 //      working image;
-//  (c) ticks 2 to 8 of a 1280-px exposure drag and contrast drag, in passes over the preview;
-//  (d) totals in seconds.
-// Usage: bench_pipeline [runs [--drags]]   (median of `runs`, default 3; --drags: (c) only)
+//  (c) ticks 2 to 8 of 1280-px exposure, temperature and contrast drags, in passes over the
+//      preview, with the minor page faults per tick; after each RAW drag, the first settled
+//      picture the canvas shows (the settled recipe from the neutral base) and the settled
+//      render that replaces it, each over a tick;
+//  (d) totals in seconds;
+//  (e) the editor canvas's work for one tick at 1920 px in process (the original through the
+//      render service's original cache, then the draft), over dcraw_emu (LibRaw's sample
+//      program) decoding the same DNG file in the same run, when dcraw_emu is installed.
+// Usage: bench_pipeline [runs [--drags]]   (median of `runs`, default 3; --drags: (c) and (e))
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/RawDecoder.hpp"
 #include "platform/imaging/Filters.hpp"
 #include "render/LookRenderer.hpp"
+#include "render/RenderService.hpp"
 #include "support/TestImages.hpp"
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +76,38 @@ double passSecondsPerByte(int runs) {
 }
 
 double floatBytes(int w, int h) { return double(w) * h * 3 * sizeof(float); }
+
+// Minor page faults of the whole process so far (every thread's).
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+extern "C" char** environ;
+
+// Wall seconds of `program args...` run to its end with its output thrown away; a negative
+// value when it cannot be started or fails.
+double runProgram(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto a = Clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return seconds(a, Clock::now());
+}
 
 // Times of one render: its decode step and everything after it.
 struct Split {
@@ -117,13 +166,17 @@ int main(int argc, char** argv) {
     o.height = kHeight;
     o.patchColumns = 6;
     o.patchRows = 4;
+    // The program's renders come through the original cache, which keeps each original's
+    // probe with its bytes; the photos here carry a slot of their own to the same effect.
     CapturedPhoto raw;
+    raw.probe = std::make_shared<OriginalProbeSlot>();
     raw.format = CaptureFormat::bayerRAW;
-    raw.originalData = testing::makeDng(o);
+    raw.originalData = shareBytes(testing::makeDng(o));
     raw.originalExtension = "dng";
     CapturedPhoto jpeg;
+    jpeg.probe = std::make_shared<OriginalProbeSlot>();
     jpeg.format = CaptureFormat::processed;
-    jpeg.originalData = testing::makeJpeg(testing::testPattern(kWidth, kHeight), 92);
+    jpeg.originalData = shareBytes(testing::makeJpeg(testing::testPattern(kWidth, kHeight), 92));
     jpeg.originalExtension = "jpg";
 
     const double spb = passSecondsPerByte(runs);
@@ -138,10 +191,10 @@ int main(int argc, char** argv) {
     if (!dragsOnly) {
     // (a) decode.
     const double codecRaw = median(runs, [&] {
-        auto f = decoder->makeFilter(std::span<const std::uint8_t>(raw.originalData), ImageType::dng);
+        auto f = decoder->makeFilter(std::span<const std::uint8_t>(raw.original()), ImageType::dng);
         (void)f->outputImage();
     });
-    const double codecJpeg = median(runs, [&] { (void)decodeImage(jpeg.originalData); });
+    const double codecJpeg = median(runs, [&] { (void)decodeImage(jpeg.original()); });
     LookRecipe natural;
     natural.look = PhotoLook::natural;
     std::vector<double> pipeRaw, pipeJpeg;
@@ -151,14 +204,14 @@ int main(int argc, char** argv) {
     }
     std::sort(pipeRaw.begin(), pipeRaw.end());
     std::sort(pipeJpeg.begin(), pipeJpeg.end());
-    const double copyMs = median(std::max(runs, 5), [&] { (void)copySharedBytes(raw.originalData); }) * 1e3;
+    const double copyMs = median(std::max(runs, 5), [&] { (void)copySharedBytes(raw.original()); }) * 1e3;
     std::printf("(a) decode, pipeline / codec layer on the same bytes:\n");
     std::printf("    24 MP DNG  %.3f s / %.3f s = %.2f (LibRaw, %d threads)\n", pipeRaw[runs / 2], codecRaw,
                 pipeRaw[runs / 2] / codecRaw, kRawThreads);
     std::printf("    24 MP JPEG %.3f s / %.3f s = %.2f\n", pipeJpeg[runs / 2], codecJpeg, pipeJpeg[runs / 2] / codecJpeg);
     std::printf("    copies of the original per RAW render: 1 (the filter's shared buffer), %.1f MB, %.2f ms "
                 "= %.1f%% of the decode; the photo itself is passed by reference\n",
-                double(raw.originalData.size()) / 1e6, copyMs, copyMs / 1e3 / pipeRaw[runs / 2] * 100);
+                double(raw.original().size()) / 1e6, copyMs, copyMs / 1e3 / pipeRaw[runs / 2] * 100);
 
     // (b) stages after the decode on a full-size render with a look and adjustments.
     LookRecipe developed;
@@ -197,22 +250,47 @@ int main(int argc, char** argv) {
         const auto first = timedRender(preview, photo, r, 1280.0, true, true);
         double sum = 0;
         Split s;
+        const long faults0 = minorFaults();
         for (int t = 2; t <= 8; ++t) {
             tick(r, t);
             s = timedRender(preview, photo, r, 1280.0, true, true);
             sum += s.decode + s.after;
         }
+        const double faultsPerTick = double(minorFaults() - faults0) / 7;
         const double perTick = sum / 7;
         const double previewPass = spb * floatBytes(first.image.width(), first.image.height());
-        std::printf("    %-30s first %.3f s; ticks 2-8 %.1f ms each = %.1f passes over %dx%d (goal <= 40)\n", label,
-                    first.decode + first.after, perTick * 1e3, perTick / previewPass, first.image.width(),
-                    first.image.height());
+        std::printf("    %-30s first %.3f s; ticks 2-8 %.1f ms each = %.1f passes over %dx%d (goal <= 40); "
+                    "%.0f minor faults a tick\n",
+                    label, first.decode + first.after, perTick * 1e3, perTick / previewPass, first.image.width(),
+                    first.image.height(), faultsPerTick);
         std::printf("      tick 8 by step (ms):");
         for (const auto& [name, t] : s.steps) std::printf(" %s %.1f", name.c_str(), t * 1e3);
         std::printf("\n");
+        if (photo.format == CaptureFormat::processed) return;
+        // The drag ends: the canvas first shows the settled recipe drawn as the drag drew it,
+        // then the settled (non-interactive) render replaces it.
+        // The first picture repeats the same render on the same cached base: the median of
+        // three. The settled render is timed once, as its base is cached afterwards.
+        std::vector<double> shownTimes;
+        for (int i = 0; i < 3; ++i) {
+            const Split shown = timedRender(preview, photo, r, 1280.0, true, true);
+            shownTimes.push_back(shown.decode + shown.after);
+        }
+        std::sort(shownTimes.begin(), shownTimes.end());
+        const double shown = shownTimes[1];
+        const Split settled = timedRender(preview, photo, r, 1280.0, false, true);
+        std::printf("      after the drag: first settled picture %.1f ms = %.2f ticks (goal <= 1.3); "
+                    "settled render %.1f ms = %.2f ticks\n",
+                    shown * 1e3, shown / perTick, (settled.decode + settled.after) * 1e3,
+                    (settled.decode + settled.after) / perTick);
     };
     std::printf("(c) 1280-px drags:\n");
     drag("DNG exposure drag", raw, [](LookRecipe& r, int t) { r.exposure = 0.1 * t; });
+    drag("DNG temperature drag", raw, [](LookRecipe& r, int t) {
+        LookAdjustments a;
+        a.temperature = 5.0 * t;
+        r.adjustments = a;
+    });
     drag("DNG contrast drag (cube rebuilt)", raw, [](LookRecipe& r, int t) {
         LookAdjustments a;
         a.contrast = 5.0 * t;
@@ -226,5 +304,57 @@ int main(int argc, char** argv) {
 
     std::printf("(d) totals: (a) DNG %.2f s, JPEG %.2f s per full-size decode; whole run %.1f s\n",
                 rawMedian, jpegMedian, seconds(total0, Clock::now()));
+
+    // (e) The canvas's work for one tick at 1920 px: the original from the render service's
+    // cache, then an interactive draft on a warm base.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bench_pipeline." + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path dng = folder / "IMG_0001.dng";
+    {
+        const auto bytes = raw.original();
+        std::ofstream(dng, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    auto canvasRenderer = std::make_shared<LookRenderer>(decoder);
+    canvasRenderer->cachesPreviewBases = true;
+    auto service = std::make_shared<RenderService>(canvasRenderer, nullptr, nullptr);
+    CatalogPhoto photo;
+    photo.path = dng.string();
+    photo.filename = dng.filename().string();
+    photo.format = CaptureFormat::bayerRAW;
+    LookRecipe recipe;
+    recipe.look = PhotoLook::cover;
+    const auto canvasTick = [&](int t) {
+        recipe.exposure = 0.1 * t;
+        const CapturedPhoto captured = service->capturedPhoto(photo);
+        (void)service->renderer->draftPreview(captured, recipe, 1920, true);
+    };
+    canvasTick(0);  // reads the original and builds the base
+    std::vector<double> ticks;
+    const long faults0 = minorFaults();
+    for (int t = 1; t <= std::max(runs, 7); ++t) {
+        const auto a = Clock::now();
+        canvasTick(t);
+        ticks.push_back(seconds(a, Clock::now()));
+    }
+    const double faults = double(minorFaults() - faults0) / double(ticks.size());
+    std::sort(ticks.begin(), ticks.end());
+    const double tick = ticks[ticks.size() / 2];
+    std::printf("(e) canvas tick at 1920 px in process (original cache + interactive draft): %.1f ms, "
+                "%.0f minor faults a tick\n", tick * 1e3, faults);
+    std::vector<double> reference;
+    for (int i = 0; i < runs; ++i) {
+        const double s = runProgram({"dcraw_emu", "-Z", "-", dng.string()});
+        if (s < 0) break;
+        reference.push_back(s);
+    }
+    if (reference.empty()) {
+        std::printf("    dcraw_emu (libraw-bin) is not installed: no reference ratio\n");
+    } else {
+        std::sort(reference.begin(), reference.end());
+        const double ref = reference[reference.size() / 2];
+        std::printf("    dcraw_emu decoding the same DNG to PPM: %.3f s; tick / dcraw_emu = %.3f\n", ref, tick / ref);
+    }
+    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -58,7 +58,7 @@ CapturedPhoto portraitPhoto(bool& isPortrait) {
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     isPortrait = !bytes.empty();
     if (!isPortrait) {
-        photo.originalData = testing::makeJpeg(testing::testPattern(2560, 2560), 92);
+        photo.originalData = shareBytes(testing::makeJpeg(testing::testPattern(2560, 2560), 92));
         return photo;
     }
     const Image big = imaging::srgbEncoded(imaging::scale(decodeImage(bytes), 5.0, imaging::ScaleQuality::lanczos));
@@ -67,7 +67,7 @@ CapturedPhoto portraitPhoto(bool& isPortrait) {
     rgb.height = big.height();
     rgb.pixels.resize(std::size_t(rgb.width) * std::size_t(rgb.height) * 3);
     big.toInterleaved8(rgb.pixels.data(), std::size_t(rgb.width) * 3, 3);
-    photo.originalData = testing::makeJpeg(rgb, 92);
+    photo.originalData = shareBytes(testing::makeJpeg(rgb, 92));
     return photo;
 }
 

@@ -51,7 +51,7 @@ double peakResidentBytes() {
 int child(const char* path, const char* extension, bool pipelineOnly) {
     std::ifstream in(path, std::ios::binary);
     CapturedPhoto photo;
-    photo.originalData.assign(std::istreambuf_iterator<char>(in), {});
+    photo.originalData = shareBytes(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
     photo.originalExtension = extension;
     photo.format = std::strcmp(extension, "dng") == 0 ? CaptureFormat::bayerRAW : CaptureFormat::processed;
     LookRenderer renderer;

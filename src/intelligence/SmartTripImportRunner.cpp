@@ -154,7 +154,7 @@ private:
                 throwIfCancelled(token);
                 CapturedPhoto original = readOriginal(outcome.item.photo);
                 throwIfCancelled(token);
-                outcome.result = analyze(shareBytes(std::move(original.originalData)), outcome.item.trip,
+                outcome.result = analyze(original.originalData, outcome.item.trip,
                                          outcome.item.photo.recipe, token);
                 throwIfCancelled(token);
             } catch (...) {

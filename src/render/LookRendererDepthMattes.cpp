@@ -38,7 +38,7 @@ DepthMattes LookRenderer::depthMattes(const CapturedPhoto& photo, const LookReci
                                       double uprightHeight, const Rect& extent, const MatteReader& reader) {
     // Mattes live only in processed image data, never in a RAW file.
     std::span<const std::uint8_t> data;
-    if (isProcessedImage(photo.originalData)) data = photo.originalData;
+    if (isProcessedImage(photo.original())) data = photo.original();
     else if (photo.processedPreviewData) data = *photo.processedPreviewData;
     else return {};
     auto bring = [&](MatteReader::Kind kind) -> std::optional<Image> {

@@ -14,6 +14,7 @@
 #include "render/SceneMasks.hpp"
 #include "render/UserMaskStage.hpp"
 #include "render/VisionPortraitStages.hpp"
+#include "render/detail/ProbedOriginal.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -62,9 +63,8 @@ public:
 // (the pipeline then reports the failure itself).
 std::optional<PixelSize> uprightSize(const CapturedPhoto& photo) {
     try {
-        const ImageProperties p = readImageProperties(photo.originalData, photo.originalExtension);
-        return p.orientation >= 5 ? PixelSize{p.pixelHeight, p.pixelWidth} : PixelSize{p.pixelWidth, p.pixelHeight};
-    } catch (const CodecError&) {
+        return detail::probeOriginal(photo)->uprightSize;
+    } catch (const RenderError&) {
         return std::nullopt;
     }
 }

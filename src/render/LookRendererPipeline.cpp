@@ -17,6 +17,7 @@
 #include "render/LookRenderer.hpp"
 #include "render/RenderEffects.hpp"
 #include "render/RenderErrors.hpp"
+#include "render/detail/ProbedOriginal.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -84,30 +85,6 @@ PixelSize uprightOf(PixelSize stored, int orientation) {
     return orientation >= 5 ? PixelSize{stored.height, stored.width} : stored;
 }
 
-struct Probe {
-    ImageType type = ImageType::unknown;
-    ImageProperties properties;
-    bool isRaw = false;
-    PixelSize uprightSize;  // stored size with the orientation applied
-};
-
-Probe probe(const CapturedPhoto& photo) {
-    if (photo.originalData.empty()) throw RenderError::invalidSource();
-    Probe p;
-    try {
-        p.properties = readImageProperties(photo.originalData, photo.originalExtension);
-    } catch (const CodecError& e) {
-        if (e.kind() == CodecErrorKind::invalidDimensions) throw RenderError::invalidDimensions();
-        throw RenderError::invalidSource();
-    }
-    const PixelSize stored = validatedPixelSize(Rect{0, 0, double(p.properties.pixelWidth), double(p.properties.pixelHeight)});
-    p.type = probeImageType(photo.originalData, photo.originalExtension);
-    if (p.type == ImageType::unknown) throw RenderError::invalidSource();
-    p.isRaw = isRawType(p.type);
-    p.uprightSize = uprightOf(stored, p.properties.orientation);
-    return p;
-}
-
 // Whether a decode at `scale` of the full size still gives the recipe's crop frame at least
 // `maximumEdge` pixels on its long side (straighten zoom included), with two pixels of
 // margin for rounding.
@@ -162,7 +139,8 @@ struct RawRequest {
     std::function<double(PixelSize)> scaleFor;
 };
 
-Decoded decodeRaw(RawDecoder& decoder, std::span<const std::uint8_t> data, ImageType type, const RawRequest& r) {
+// `data` is the caller's shared buffer: the filter reads it in place.
+Decoded decodeRaw(RawDecoder& decoder, const SharedBytes& data, ImageType type, const RawRequest& r) {
     std::unique_ptr<RawFilter> filter;
     try {
         filter = decoder.makeFilter(data, type);
@@ -218,7 +196,7 @@ std::optional<Image> decodeAmbient(RawDecoder& decoder, std::span<const std::uin
         if (type == ImageType::unknown) return std::nullopt;
         if (isRawType(type)) {
             if (format == CaptureFormat::processed) return std::nullopt;
-            return decodeRaw(decoder, data, type, r).image;
+            return decodeRaw(decoder, copySharedBytes(data), type, r).image;
         }
         return decodeImage(data);
     } catch (...) {
@@ -240,7 +218,8 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
         throw RenderError::unsupportedRecipeVersion(recipe.version, std::move(*message));
     // 2. Probe.
     step("probe");
-    const Probe probed = probe(photo);
+    const std::shared_ptr<const ProbedOriginal> probedOriginal = detail::probeOriginal(photo);
+    const ProbedOriginal& probed = *probedOriginal;
     const bool isRawFormat = photo.format != CaptureFormat::processed;
     // 3. Interactive neutral base: exposure and white balance come after the base, so one
     // cached base serves every tick of a drag of those sliders.
@@ -302,7 +281,7 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
             const int denominator = (mayReduce && probed.type == ImageType::jpeg)
                                         ? jpegDenominator(decodeRecipe, probed.uprightSize, *maximumEdge)
                                         : 1;
-            decoded = decodeProcessed(photo.originalData, decodeExposure, denominator);
+            decoded = decodeProcessed(photo.original(), decodeExposure, denominator);
         } else {
             if (!probed.isRaw) throw RenderError::rawUnavailable();
             // LibRaw's half-size path: no demosaic, a quarter of the pixels.
@@ -322,7 +301,7 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
         }
         if (ambient) {
             step("flashMerge");
-            const auto fe = RenderEffects::captureExposure(photo.originalData);
+            const auto fe = RenderEffects::captureExposure(photo.original());
             const auto ae = RenderEffects::captureExposure(*photo.ambientData);
             const double ratio = (fe && ae && *ae > 0) ? *fe / *ae : 1.0;
             if (decodeRecipe.flash == FlashMode::fill)
@@ -457,22 +436,17 @@ Image LookRenderer::maskSourceImage(const CapturedPhoto& photo, const LookRecipe
                                     std::stop_token stop) const {
     constexpr double kLongEdge = 1024;
     throwIfCancelled(stop);
-    if (photo.originalData.empty()) throw RenderError::invalidSource();
-    const ImageType type = probeImageType(photo.originalData, photo.originalExtension);
-    if (type == ImageType::unknown) throw RenderError::invalidSource();
+    const std::shared_ptr<const ProbedOriginal> probed = detail::probeOriginal(photo);
+    const ImageType type = probed->type;
     const bool rawFormat = photo.format != CaptureFormat::processed;
     // Only the geometry of the recipe reaches the mask source.
     LookRecipe geometry;
     geometry.aspect = recipe.aspect;
     geometry.crop = recipe.crop;
     Image image;
-    if (isRawType(type)) {
+    if (probed->isRaw) {
         if (!rawFormat) throw RenderError::invalidSource();
-        int orientation = 1;
-        try {
-            orientation = readImageProperties(photo.originalData, photo.originalExtension).orientation;
-        } catch (const CodecError&) {
-        }
+        const int orientation = probed->properties.orientation;
         // Exposure 0 and the decoder's own rendering off, as for the natural look.
         RawRequest request{0, true, previewSized, nullptr, {}};
         request.scaleFor = [&](PixelSize native) {
@@ -481,16 +455,8 @@ Image LookRenderer::maskSourceImage(const CapturedPhoto& photo, const LookRecipe
         image = decodeRaw(*rawDecoder_, photo.originalData, type, request).image;
     } else {
         if (rawFormat) throw RenderError::rawUnavailable();
-        int denominator = 1;
-        if (type == ImageType::jpeg) {
-            try {
-                const ImageProperties p = readImageProperties(photo.originalData, photo.originalExtension);
-                denominator = jpegDenominator(geometry, uprightOf(PixelSize{p.pixelWidth, p.pixelHeight}, p.orientation),
-                                              kLongEdge);
-            } catch (const CodecError&) {
-            }
-        }
-        image = decodeProcessed(photo.originalData, 0, denominator).image;
+        const int denominator = type == ImageType::jpeg ? jpegDenominator(geometry, probed->uprightSize, kLongEdge) : 1;
+        image = decodeProcessed(photo.original(), 0, denominator).image;
     }
     image = applyGeometry(toOrigin(image), geometry);
     const double longSide = std::max(image.extent().width, image.extent().height);

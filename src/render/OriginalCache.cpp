@@ -32,7 +32,7 @@ private:
 
 OriginalCache::OriginalCache(std::size_t limit, std::int64_t maxBytes) : limit_(limit), maxBytes_(maxBytes) {}
 
-std::vector<std::uint8_t> OriginalCache::data(const std::filesystem::path& path) {
+OriginalCache::Original OriginalCache::original(const std::filesystem::path& path) {
     std::lock_guard lock(mutex_);
     // O_NONBLOCK so that a FIFO at the path cannot hang the open; it is refused below.
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -48,7 +48,7 @@ std::vector<std::uint8_t> OriginalCache::data(const std::filesystem::path& path)
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->key == key) {
             entries_.splice(entries_.begin(), entries_, it);
-            return *entries_.front().bytes;
+            return Original{entries_.front().bytes, entries_.front().probe};
         }
     }
 
@@ -78,17 +78,17 @@ std::vector<std::uint8_t> OriginalCache::data(const std::filesystem::path& path)
             ++it;
         }
     }
+    Original read{shareBytes(std::move(bytes)), std::make_shared<OriginalProbeSlot>()};
     // A file over the whole budget is read for this render and dropped.
-    if (std::int64_t(bytes.size()) > maxBytes_ || limit_ == 0) return bytes;
+    if (std::int64_t(read.bytes->size()) > maxBytes_ || limit_ == 0) return read;
 
-    auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
-    entries_.push_front(Entry{key, shared});
-    totalBytes_ += std::int64_t(shared->size());
+    entries_.push_front(Entry{key, read.bytes, read.probe});
+    totalBytes_ += std::int64_t(read.bytes->size());
     while (entries_.size() > limit_ || (entries_.size() >= 2 && totalBytes_ > maxBytes_)) {
         totalBytes_ -= std::int64_t(entries_.back().bytes->size());
         entries_.pop_back();
     }
-    return *shared;
+    return read;
 }
 
 std::size_t OriginalCache::count() const {

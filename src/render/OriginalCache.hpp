@@ -12,10 +12,17 @@
 //   mapped file is in use would kill the process, a failed read only fails the call.
 // - At most `limit` entries and `maxBytes` bytes are kept, least recently used dropped first;
 //   a file larger than `maxBytes` is returned but not kept.
+// - The bytes are handed out as the one shared, immutable buffer the entry holds, never as a
+//   copy; an entry dropped from the cache lives on while a render still holds it. Each entry
+//   also carries the renderer's probe slot, so what the renderer read from a known original's
+//   header is read once per file version.
 // - A failed read throws std::system_error and leaves the cache as it was.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+
+#include "model/CapturedPhoto.hpp"
+#include "platform/base/SharedBytes.hpp"
 #include <list>
 #include <memory>
 #include <mutex>
@@ -31,10 +38,17 @@ public:
 
     explicit OriginalCache(std::size_t limit = kDefaultLimit, std::int64_t maxBytes = kDefaultMaxBytes);
 
+    struct Original {
+        SharedBytes bytes;
+        std::shared_ptr<OriginalProbeSlot> probe;  // one per file version
+    };
+
     // The whole content of the file at `path`, from the cache when the file is unchanged.
     // Throws std::system_error (ENOENT for a missing file, EISDIR/EINVAL for something that
     // is not a regular file, or the read's own error).
-    std::vector<std::uint8_t> data(const std::filesystem::path& path);
+    Original original(const std::filesystem::path& path);
+    // original(path).bytes
+    SharedBytes data(const std::filesystem::path& path) { return original(path).bytes; }
 
     // What the cache holds now (for tests and diagnostics).
     std::size_t count() const;
@@ -52,7 +66,8 @@ private:
     };
     struct Entry {
         Key key;
-        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        SharedBytes bytes;
+        std::shared_ptr<OriginalProbeSlot> probe;
     };
 
     const std::size_t limit_;

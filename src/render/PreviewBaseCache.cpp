@@ -17,7 +17,7 @@ DataTag DataTag::of(std::span<const std::uint8_t> bytes) {
 PreviewBaseKey PreviewBaseKey::make(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge) {
     PreviewBaseKey key;
     key.captureID = photo.id;
-    key.originalTag = DataTag::of(photo.originalData);
+    key.originalTag = DataTag::of(photo.original());
     if (photo.ambientData) key.ambientTag = DataTag::of(*photo.ambientData);
     if (photo.processedPreviewData) key.processedTag = DataTag::of(*photo.processedPreviewData);
     key.originalExtension = photo.originalExtension;

@@ -76,7 +76,9 @@ CapturedPhoto RenderService::capturedPhoto(const CatalogPhoto& photo) const {
     if (!std::filesystem::exists(path, ec)) throw RenderFailure::missingOriginal(photo.filename);
     CapturedPhoto captured;
     try {
-        captured.originalData = originals->data(path);
+        OriginalCache::Original original = originals->original(path);
+        captured.originalData = std::move(original.bytes);
+        captured.probe = std::move(original.probe);
     } catch (const std::system_error& e) {
         // Gone between the check and the read: still a missing original.
         if (e.code() == std::errc::no_such_file_or_directory) throw RenderFailure::missingOriginal(photo.filename);

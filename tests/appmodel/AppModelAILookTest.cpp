@@ -56,7 +56,7 @@ LanguageModelImage renderPreview(const LookRenderer& renderer, const CatalogPhot
     if (!in) throw std::runtime_error("The original of " + photo.filename + " can't be found.");
     CapturedPhoto captured;
     captured.id = photo.id;
-    captured.originalData.assign(std::istreambuf_iterator<char>(in), {});
+    captured.originalData = shareBytes(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
     captured.originalExtension = "jpg";
     DraftPreview preview = renderer.draftPreview(captured, recipe, edge, false, stop);
     return {std::move(preview.rgba), preview.pixelWidth, preview.pixelHeight};

@@ -66,7 +66,7 @@ TEST(AppModelSmartImport, ChunksAreUndoStepsAndThumbnailsAreQueued) {
         [](const CatalogPhoto& photo) {
             CapturedPhoto captured;
             captured.id = photo.id;
-            captured.originalData = {1, 2, 3};
+            captured.originalData = shareBytes({1, 2, 3});
             return captured;
         });
     std::vector<CatalogPhoto> photos;

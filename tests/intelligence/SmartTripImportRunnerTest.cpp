@@ -61,7 +61,7 @@ public:
                                          " can't be found. Was its disk or card removed?");
             CapturedPhoto captured;
             captured.id = photo.id;
-            captured.originalData.assign(photo.filename.begin(), photo.filename.end());
+            captured.originalData = shareBytes(std::vector<std::uint8_t>(photo.filename.begin(), photo.filename.end()));
             return captured;
         };
     }

@@ -163,7 +163,7 @@ TEST(FusedStages, KeptResultsNeverStandInForChangedInputs) {
     // cache emptied first.
     const CapturedPhoto photo = [] {
         CapturedPhoto p;
-        p.originalData = testing::makeJpeg(testing::testPattern(640, 480), 92);
+        p.originalData = shareBytes(testing::makeJpeg(testing::testPattern(640, 480), 92));
         p.originalExtension = "jpg";
         return p;
     }();

@@ -165,7 +165,7 @@ TEST(DepthMattes, MattesFollowThePhotosFrameAndTheRenderExtent) {
     FakeMatteReader reader;
     reader.portrait = std::move(ramp).build(0, 0);
     CapturedPhoto photo;
-    photo.originalData = testing::makeHeic(32, 16);
+    photo.originalData = shareBytes(testing::makeHeic(32, 16));
     LookRecipe r = recipe(PhotoLook::cover, 0.6);
     r.aspect = FrameAspect::square;  // the centred 100 x 100 of the 200 x 100 upright frame
     const DepthMattes m = LookRenderer::depthMattes(photo, r, 200, 100, Rect{0, 0, 50, 50}, reader);
@@ -179,7 +179,7 @@ TEST(DepthMattes, MattesFollowThePhotosFrameAndTheRenderExtent) {
     // RAW data without a processed preview has no mattes, and the reader is not asked.
     CapturedPhoto raw;
     raw.format = CaptureFormat::bayerRAW;
-    raw.originalData = testing::makeDng({});
+    raw.originalData = shareBytes(testing::makeDng({}));
     reader.calls = 0;
     const DepthMattes none = LookRenderer::depthMattes(raw, r, 200, 100, Rect{0, 0, 50, 50}, reader);
     EXPECT_FALSE(none.portraitEffects.has_value());
@@ -191,7 +191,7 @@ TEST(DepthMattes, MattesFollowThePhotosFrameAndTheRenderExtent) {
 
 TEST(DepthMattes, TheHeifReaderFindsNoMatteInAPlainFile) {
     CapturedPhoto photo;
-    photo.originalData = testing::makeHeic(32, 16);
+    photo.originalData = shareBytes(testing::makeHeic(32, 16));
     const DepthMattes m = LookRenderer::depthMattes(photo, recipe(PhotoLook::cover, 0.6), 32, 16, Rect{0, 0, 32, 16});
     EXPECT_FALSE(m.portraitEffects || m.disparity || m.hair);
 }

@@ -41,7 +41,7 @@ TEST(OriginalCache, KeepsTheEightMostRecentFiles) {
     OriginalCache cache;
     for (int i = 0; i < 9; ++i) {
         writeFile(folder / std::to_string(i), filled(10, std::uint8_t(i)));
-        EXPECT_EQ(cache.data(folder / std::to_string(i)), filled(10, std::uint8_t(i)));
+        EXPECT_EQ(*cache.data(folder / std::to_string(i)), filled(10, std::uint8_t(i)));
     }
     EXPECT_EQ(cache.count(), 8u);
     EXPECT_EQ(cache.totalBytes(), 80);
@@ -67,7 +67,7 @@ TEST(OriginalCache, ByteBudgetEvictsAndNeverKeepsAnOversizedFile) {
     EXPECT_EQ(cache.totalBytes(), 300);
 
     // Over the whole budget: returned in full, not kept, and nothing else is pushed out.
-    EXPECT_EQ(cache.data(folder / "huge"), filled(600, 3));
+    EXPECT_EQ(*cache.data(folder / "huge"), filled(600, 3));
     EXPECT_FALSE(cache.contains(folder / "huge"));
     EXPECT_TRUE(cache.contains(folder / "b"));
     EXPECT_EQ(cache.totalBytes(), 300);
@@ -117,10 +117,17 @@ TEST(OriginalCache, AChangedFileIsReadAgain) {
         const auto path = folder / "photo.jpg";
         writeFile(path, filled(100, 1));
         OriginalCache cache;
-        ASSERT_EQ(cache.data(path), filled(100, 1));
+        const OriginalCache::Original first = cache.original(path);
+        ASSERT_EQ(*first.bytes, filled(100, 1));
         c.change(path);
-        const Bytes again = cache.data(path);
+        const OriginalCache::Original second = cache.original(path);
+        const Bytes again = *second.bytes;
         EXPECT_EQ(again.front(), c.reread ? 2 : 1);
+        // A hit hands out the very buffer and probe slot it holds; a new version gets its own,
+        // so what was learnt of the old bytes never applies to the new.
+        EXPECT_EQ(second.bytes == first.bytes, !c.reread);
+        EXPECT_EQ(second.probe == first.probe, !c.reread);
+        EXPECT_TRUE(second.probe);
         EXPECT_EQ(cache.count(), 1u);  // a stale version never stays beside the new one
         EXPECT_EQ(cache.totalBytes(), std::int64_t(again.size()));
     }

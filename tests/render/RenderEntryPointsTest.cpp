@@ -23,7 +23,7 @@ using testing::FakeRawDecoder;
 CapturedPhoto photoOf(testing::Bytes bytes, std::string extension, CaptureFormat format) {
     CapturedPhoto p;
     p.format = format;
-    p.originalData = std::move(bytes);
+    p.originalData = shareBytes(std::move(bytes));
     p.originalExtension = std::move(extension);
     return p;
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace quorvel {
@@ -23,7 +24,7 @@ using testing::FakeRawDecoder;
 CapturedPhoto rawPhoto() {
     CapturedPhoto p;
     p.format = CaptureFormat::bayerRAW;
-    p.originalData = testing::makeDng({});
+    p.originalData = shareBytes(testing::makeDng({}));
     p.originalExtension = "dng";
     return p;
 }
@@ -31,7 +32,7 @@ CapturedPhoto rawPhoto() {
 CapturedPhoto processedPhoto(testing::Bytes bytes, std::string extension) {
     CapturedPhoto p;
     p.format = CaptureFormat::processed;
-    p.originalData = std::move(bytes);
+    p.originalData = shareBytes(std::move(bytes));
     p.originalExtension = std::move(extension);
     return p;
 }
@@ -119,6 +120,40 @@ TEST(RenderPipeline, ExposureDragDecodesOnceAndSmallerEdgesReuseTheLargerBase) {
     EXPECT_EQ(decoder->state->decodes, 2);
 }
 
+// Minor page faults of the finished child processes: they grow exactly when a process forked
+// for a check (the RAW open check) ran to its end.
+long childFaults() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_minflt;
+}
+
+TEST(RenderPipeline, AKnownOriginalIsDecodedInPlaceAndItsHeaderReadOnce) {
+    auto decoder = fakeDecoder(1200, 800);
+    LookRenderer renderer(decoder);
+    CapturedPhoto photo = rawPhoto();
+    photo.probe = std::make_shared<OriginalProbeSlot>();
+    LookRecipe recipe;
+
+    const long before = childFaults();
+    renderer.renderImage(photo, recipe, 640.0, false, false);
+    EXPECT_GT(childFaults(), before) << "a new original's header is read in a checking process";
+    EXPECT_EQ(decoder->state->lastData, photo.originalData) << "the decoder reads the photo's own buffer";
+
+    // Known: neither header parse nor check, on a render that decodes again too.
+    const long known = childFaults();
+    recipe.exposure = 0.5;
+    renderer.renderImage(photo, recipe, 640.0, false, false);
+    EXPECT_EQ(decoder->state->decodes, 2);
+    EXPECT_EQ(childFaults(), known);
+
+    // The same bytes in another buffer are another original as far as the slot knows.
+    CapturedPhoto copy = photo;
+    copy.originalData = copySharedBytes(photo.original());
+    renderer.renderImage(copy, recipe, 640.0, false, false);
+    EXPECT_GT(childFaults(), known);
+}
+
 TEST(RenderPipeline, DecodesAtAReducedScaleOnlyWhenTheEdgeAllows) {
     auto decoder = fakeDecoder(1000, 800);
     LookRenderer renderer(decoder);
@@ -175,7 +210,7 @@ TEST(RenderPipeline, FailuresComeInTheirOrder) {
     testing::DngOptions huge;
     huge.declaredSize = std::array<std::uint32_t, 2>{32768, 3907};
     CapturedPhoto hugeRaw = rawPhoto();
-    hugeRaw.originalData = testing::makeDng(huge);
+    hugeRaw.originalData = shareBytes(testing::makeDng(huge));
     CapturedPhoto dngAsProcessed = rawPhoto();
     dngAsProcessed.format = CaptureFormat::processed;
     CapturedPhoto jpegAsRaw = processedPhoto(testing::makeJpeg({32, 24, 90}), "jpg");

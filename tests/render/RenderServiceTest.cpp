@@ -104,7 +104,8 @@ TEST(RenderService, CapturedPhotoCarriesTheFileAndTheCatalogFacts) {
     EXPECT_EQ(captured.id, photo.id);
     EXPECT_EQ(captured.originalExtension, "jpg");
     EXPECT_EQ(captured.capturedAt, Date(1000));  // no capture date: the import time
-    EXPECT_EQ(captured.originalData, testing::makeJpeg(testing::testPattern(64, 48), 95));
+    ASSERT_TRUE(captured.originalData);
+    EXPECT_EQ(*captured.originalData, testing::makeJpeg(testing::testPattern(64, 48), 95));
     EXPECT_FALSE(captured.importedAt.has_value());
     photo.captureDate = Date(500);
     EXPECT_EQ(s.service.capturedPhoto(photo).capturedAt, Date(500));

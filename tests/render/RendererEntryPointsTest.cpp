@@ -26,7 +26,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 CapturedPhoto jpegPhoto(int width, int height) {
     CapturedPhoto p;
     p.format = CaptureFormat::processed;
-    p.originalData = testing::makeJpeg({width, height, 92});
+    p.originalData = shareBytes(testing::makeJpeg({width, height, 92}));
     p.originalExtension = "jpg";
     return p;
 }
@@ -213,9 +213,9 @@ struct DngSource {
         options.height = 480;
         options.exif = testing::sampleCameraExif();
         photo.format = CaptureFormat::bayerRAW;
-        photo.originalData = testing::makeDng(options);
+        photo.originalData = shareBytes(testing::makeDng(options));
         photo.originalExtension = "dng";
-        const std::string path = testing::writeTemporaryFile(photo.originalData, "dng");
+        const std::string path = testing::writeTemporaryFile(*photo.originalData, "dng");
         carried = readCarriedMetadata(path);
         std::filesystem::remove(path);
     }

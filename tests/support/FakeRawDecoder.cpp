@@ -42,8 +42,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RawFilter> FakeRawDecoder::makeFilter(SharedBytes, ImageType typeHint) {
+std::unique_ptr<RawFilter> FakeRawDecoder::makeFilter(SharedBytes data, ImageType typeHint) {
     state->filtersMade += 1;
+    state->lastData = std::move(data);
     if (failMakingFilter) throw CodecError(CodecErrorKind::rawUnavailable, "fake: no filter");
     return std::make_unique<FakeRawFilter>(*this, typeHint);
 }

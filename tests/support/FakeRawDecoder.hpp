@@ -13,6 +13,7 @@ struct FakeRawState {
     int filtersMade = 0;
     int decodes = 0;
     std::optional<RawSettings> lastSettings;
+    SharedBytes lastData;  // the bytes the last filter was made from
 };
 
 class FakeRawDecoder : public RawDecoder {

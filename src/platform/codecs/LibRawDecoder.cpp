@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 namespace quorvel {
 namespace {
@@ -42,9 +44,39 @@ void openLibRaw(LibRaw& raw, std::span<const std::uint8_t> bytes, DataErrors* er
     if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW: ") + libraw_strerror(rc));
 }
 
-// The first open of outside bytes: checked in a child process first (see RawOpenProbe).
-std::unique_ptr<LibRaw> openLibRaw(std::span<const std::uint8_t> bytes, DataErrors* errors) {
-    if (codecs::detail::probeRawOpen(bytes) == codecs::detail::RawProbeResult::crashed)
+// Shared buffers whose bytes a checking process has opened: a filter made again from the same
+// live buffer (every decode of a known original makes one) needs no second check, since the
+// bytes cannot change while shared. Known by the buffer's owner, not its address, so a new
+// buffer at a freed one's address is checked again. The last few buffers only.
+class CheckedBuffers {
+public:
+    static CheckedBuffers& shared() {
+        static CheckedBuffers buffers;
+        return buffers;
+    }
+    bool contains(const SharedBytes& bytes) const {
+        std::lock_guard lock(mutex_);
+        for (const auto& known : known_)
+            if (!known.expired() && !known.owner_before(bytes) && !bytes.owner_before(known)) return true;
+        return false;
+    }
+    void add(const SharedBytes& bytes) {
+        std::lock_guard lock(mutex_);
+        std::erase_if(known_, [](const auto& known) { return known.expired(); });
+        known_.push_front(bytes);
+        if (known_.size() > kLimit) known_.pop_back();
+    }
+
+private:
+    static constexpr std::size_t kLimit = 32;
+    mutable std::mutex mutex_;
+    std::deque<std::weak_ptr<const std::vector<std::uint8_t>>> known_;
+};
+
+// The first open of outside bytes: checked in a child process first (see RawOpenProbe),
+// unless `checked` says these very bytes passed that check before.
+std::unique_ptr<LibRaw> openLibRaw(std::span<const std::uint8_t> bytes, DataErrors* errors, bool checked = false) {
+    if (!checked && codecs::detail::probeRawOpen(bytes) == codecs::detail::RawProbeResult::crashed)
         fail(CodecErrorKind::rawUnavailable, "RAW: the file crashed the RAW reader in a checking process");
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
     openLibRaw(*raw, bytes, errors);
@@ -96,7 +128,9 @@ public:
     LibRawFilter(SharedBytes data, ImageType typeHint, int maxThreads)
         : data_(std::move(data)), maxThreads_(std::max(1, maxThreads)) {
         const std::span<const std::uint8_t> bytes = bytesOf(data_);
-        raw_ = openLibRaw(bytes, &errors_);
+        const bool checked = CheckedBuffers::shared().contains(data_);
+        raw_ = openLibRaw(bytes, &errors_, checked);
+        if (!checked) CheckedBuffers::shared().add(data_);
         open_ = true;
         const auto& s = raw_->imgdata.sizes;
         native_ = {int(std::min<unsigned>(s.width, 1u << 30)), int(std::min<unsigned>(s.height, 1u << 30))};
@@ -318,6 +352,13 @@ private:
 }  // namespace
 
 std::unique_ptr<RawDecoder> makeLibRawDecoder(int maxThreads) { return std::make_unique<LibRawDecoder>(maxThreads); }
+
+ImageProperties readSharedImageProperties(const SharedBytes& data, std::string_view extensionHint) {
+    ImageProperties properties = readImageProperties(bytesOf(data), extensionHint);
+    // A RAW header is only read once the checking process opened the bytes (readRawHeader).
+    if (isRawType(properties.type)) CheckedBuffers::shared().add(data);
+    return properties;
+}
 
 std::optional<std::string> chooseDecoderVersion(const std::vector<std::string>& supported, bool previewSized, bool isDNG) {
     if (supported.empty()) return std::nullopt;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
@@ -83,6 +84,11 @@ public:
         return makeFilter(copySharedBytes(data), typeHint);
     }
 };
+
+// readImageProperties of a shared buffer. The header of a RAW file is opened after a checking
+// process has opened it; that verdict is kept with the buffer, so a LibRaw filter made of the
+// same buffer afterwards opens without a second checking process. Throws as readImageProperties.
+ImageProperties readSharedImageProperties(const SharedBytes& data, std::string_view extensionHint = {});
 
 // LibRaw, one LibRaw object per filter. `maxThreads` caps the threads of each decode: the
 // OpenMP team that runs LibRaw's processing and the conversion of its rows, so parallel

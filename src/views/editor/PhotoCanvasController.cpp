@@ -155,7 +155,12 @@ void PhotoCanvasController::updateKeys() {
     const double scale = effectiveScale();
     renderTask_.setKey(
         CanvasKeys::renderKey(photo->id, photo->recipe, inputs, width, height, scale),
-        [this, &photo](const RenderKey& key, KeyedTaskRun run) { startRender(key, *photo, std::move(run)); },
+        [this, &photo, previous = renderTask_.key()](const RenderKey& key, KeyedTaskRun run) {
+            if (auto first = CanvasKeys::settlingDraftKey(previous, key, photo->format))
+                startSettling(*first, key, *photo, std::move(run));
+            else
+                startRender(key, *photo, std::move(run));
+        },
         // Drafts of one photo during a drag: the render in flight goes on and shows as interim.
         [live = liveDragPreviews_](const RenderKey& previous, const RenderKey& next) {
             return live && previous.id == next.id && previous.interactive && next.interactive;
@@ -195,6 +200,78 @@ void PhotoCanvasController::startRender(const RenderKey& key, const CatalogPhoto
             renderEnded(key, run, std::move(outcome));
         },
         stop);
+}
+
+void PhotoCanvasController::startSettling(const RenderKey& first, const RenderKey& key, const CatalogPhoto& photo,
+                                          KeyedTaskRun run) {
+    setInFlight(inFlight_ + 1);
+    // Both renders start now: the first is a tick on a cached base, the settled one decodes
+    // and would only come later if it waited for the first. The run ends with the later one.
+    auto settling = std::make_shared<Settling>();
+    const PreviewRequest request =
+        CanvasKeys::previewRequest(first, RevisionCounter::shared().next(), monotonicSeconds());
+    auto work = [renderer = renderer_, photo, recipe = first.recipe](const PreviewRequest& effective,
+                                                                     std::stop_token stop) {
+        const CapturedPhoto captured = renderer->capturedPhoto(photo, stop);
+        throwIfCancelled(stop);
+        return SharedDraft(std::make_shared<const DraftPreview>(
+            renderer->draftPreview(captured, recipe, effective.sizeBudget, true, stop)));
+    };
+    const std::stop_token stop = run.stop;
+    scheduler().submit(
+        request, std::move(work),
+        [this, alive = std::weak_ptr<int>(alive_), run, settling](PreviewOutcome<SharedDraft> outcome) {
+            if (!alive.lock()) return;
+            // Shown as an interim picture, unless the settled one is already there; the
+            // analyses wait for the settled picture.
+            if (!run.stop.stop_requested() && !settling->settledShown && outcome.delivery)
+                applyDelivery(std::move(outcome.delivery->value), false);
+            settlingEnded(*settling, run);
+        },
+        stop);
+    startSettledRender(key, photo, run, settling);
+}
+
+void PhotoCanvasController::startSettledRender(const RenderKey& key, const CatalogPhoto& photo, KeyedTaskRun run,
+                                               std::shared_ptr<Settling> settling) {
+    // Beside the scheduler, so the next drag's ticks never queue behind this decode: a new key
+    // stops the run, and whatever this render then makes is dropped.
+    TaskPool& pool = taskPool_ ? *taskPool_ : TaskPool::shared();
+    pool.submit(TaskPriority::userInitiated, [renderer = renderer_, photo, key, run, mailbox = mailbox_, this,
+                                              alive = std::weak_ptr<int>(alive_), settling] {
+        SharedDraft draft;
+        std::optional<std::string> failure;
+        try {
+            const CapturedPhoto captured = renderer->capturedPhoto(photo, run.stop);
+            throwIfCancelled(run.stop);
+            draft = std::make_shared<const DraftPreview>(
+                renderer->draftPreview(captured, key.recipe, key.edge, false, run.stop));
+        } catch (const TaskCancelled&) {
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "The preview could not be rendered.";
+        }
+        mailbox->post([this, alive, run, settling, draft = std::move(draft), failure = std::move(failure)]() mutable {
+            if (!alive.lock()) return;
+            if (!run.stop.stop_requested()) {
+                if (draft) {
+                    settling->settledShown = true;
+                    applyDelivery(std::move(draft), false);
+                    emit draftCommitted();
+                } else if (failure) {
+                    setFailure(std::move(failure));
+                }
+            }
+            settlingEnded(*settling, run);
+        });
+    });
+}
+
+void PhotoCanvasController::settlingEnded(Settling& settling, const KeyedTaskRun& run) {
+    if (--settling.pending > 0) return;
+    renderTask_.end(run.id);
+    setInFlight(inFlight_ - 1);
 }
 
 void PhotoCanvasController::renderEnded(const RenderKey& key, KeyedTaskRun run, PreviewOutcome<SharedDraft> outcome) {

@@ -14,6 +14,12 @@
 // key change stops the previous render (the end of a drag included). `rendering` holds while
 // any render task is in flight.
 //
+// The render that settles a drag of a RAW photo comes in two steps: first the settled recipe
+// as the drag drew it (from the cached neutral base, at the cost of a tick), while the settled
+// render, which decodes the original again, runs at the same time and replaces it. That one
+// runs beside the scheduler, so a new drag's ticks never wait for it; the new key stops it and
+// its picture is dropped.
+//
 // Main thread only (the model's executor thread). Renders run on the task pool and come back
 // through the model's executor; a stopped run applies nothing.
 #include <QObject>
@@ -148,6 +154,16 @@ private:
     void zoomToFitChanged();
     void startRender(const RenderKey& key, const CatalogPhoto& photo, KeyedTaskRun run);
     void renderEnded(const RenderKey& key, KeyedTaskRun run, PreviewOutcome<SharedDraft> outcome);
+    // The render after a drag of a RAW photo: `first` (see CanvasKeys::settlingDraftKey) through
+    // the scheduler and, at the same time, the settled `key` in the background.
+    struct Settling {
+        int pending = 2;            // of the two renders
+        bool settledShown = false;  // a late first picture must not cover the settled one
+    };
+    void startSettling(const RenderKey& first, const RenderKey& key, const CatalogPhoto& photo, KeyedTaskRun run);
+    void startSettledRender(const RenderKey& key, const CatalogPhoto& photo, KeyedTaskRun run,
+                            std::shared_ptr<Settling> settling);
+    void settlingEnded(Settling& settling, const KeyedTaskRun& run);
     void startBefore(const BeforeKey& key, const CatalogPhoto& photo, KeyedTaskRun run);
     void applyDelivery(SharedDraft draft, bool full);
     void setFailure(std::optional<std::string> failure);

@@ -81,4 +81,14 @@ bool beforeDraftCovers(int draftLongSide, double edge) {
     return static_cast<double>(draftLongSide) >= std::floor(0.75 * edge);
 }
 
+std::optional<RenderKey> settlingDraftKey(const std::optional<RenderKey>& previous, const RenderKey& next,
+                                          CaptureFormat format) {
+    if (!previous || !previous->interactive || previous->full || previous->id != next.id) return std::nullopt;
+    if (next.interactive || next.full || format == CaptureFormat::processed) return std::nullopt;
+    RenderKey first = next;
+    first.interactive = true;
+    first.edge = std::min(previous->edge, next.edge);
+    return first;
+}
+
 }  // namespace quorvel::CanvasKeys

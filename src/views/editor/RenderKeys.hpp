@@ -7,6 +7,7 @@
 
 #include "catalog/ActiveEditCanvasTool.hpp"
 #include "catalog/BeforeAfterMode.hpp"
+#include "model/CaptureFormat.hpp"
 #include "model/LookRecipe.hpp"
 #include "platform/base/Uuid.hpp"
 #include "render/PreviewRequest.hpp"
@@ -88,6 +89,14 @@ PreviewRequest previewRequest(const RenderKey& key, std::uint64_t revision, doub
 // Whether a before draft of that long side, of the key's photo, covers enough of the wanted
 // edge (at least the integer part of 0.75 x edge) to be kept.
 bool beforeDraftCovers(int draftLongSide, double edge);
+
+// The quick first picture of the render that follows a drag of a RAW photo: the settled recipe
+// drawn as the drag drew it (interactive, at the drag's edge), from the cached neutral base
+// with exposure and white balance applied after it, shown until the settled render, which
+// decodes again, replaces it. None when `next` does not settle a drag of `previous`'s photo,
+// is a render at full size, or the photo is not RAW (a processed base has no such cost).
+std::optional<RenderKey> settlingDraftKey(const std::optional<RenderKey>& previous, const RenderKey& next,
+                                          CaptureFormat format);
 
 }  // namespace CanvasKeys
 }  // namespace quorvel

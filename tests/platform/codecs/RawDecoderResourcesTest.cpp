@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <sys/resource.h>
 #include <thread>
 
 namespace quorvel {
@@ -60,6 +61,39 @@ TEST(RawDecoderResources, FilterSharesTheCallersBytesAndOutlivesTheCallersRefere
     ASSERT_EQ(second.width(), first.width());
     for (int y = 0; y < first.height(); ++y)
         for (int i = 0; i < first.width() * 3; ++i) ASSERT_EQ(second.scanline(y)[i], first.scanline(y)[i]) << "row " << y;
+}
+
+// Minor page faults of the finished child processes: they grow exactly when a checking
+// process ran.
+long childFaults() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_minflt;
+}
+
+// Every render of a known original makes a filter of the same shared buffer: the bytes that
+// a checking process opened once are not checked again while that buffer lives, and bytes in
+// any other buffer are.
+TEST(RawDecoderResources, AFilterOfBytesCheckedBeforeOpensWithoutAnotherCheckingProcess) {
+    const auto decoder = makeLibRawDecoder();
+    const SharedBytes dng = shareBytes(testing::makeDng({}));
+    const long start = childFaults();
+    decoder->makeFilter(dng, ImageType::dng);
+    const long checked = childFaults();
+    EXPECT_GT(checked, start);
+    EXPECT_FALSE(decoder->makeFilter(dng, ImageType::dng)->outputImage().isEmpty());
+    EXPECT_EQ(childFaults(), checked);
+    decoder->makeFilter(copySharedBytes(bytesOf(dng)), ImageType::dng);
+    EXPECT_GT(childFaults(), checked);
+
+    // Reading a new buffer's header checks it once; the filter made next opens unchecked.
+    const SharedBytes other = copySharedBytes(bytesOf(dng));
+    const long beforeHeader = childFaults();
+    EXPECT_EQ(readSharedImageProperties(other, "dng").type, ImageType::dng);
+    const long afterHeader = childFaults();
+    EXPECT_GT(afterHeader, beforeHeader);
+    decoder->makeFilter(other, ImageType::dng);
+    EXPECT_EQ(childFaults(), afterHeader);
 }
 
 // Large enough that LibRaw's processed buffer is handed back page by page while its rows

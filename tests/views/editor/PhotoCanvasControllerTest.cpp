@@ -22,6 +22,12 @@ LibraryFixtureOptions photos(int count) {
     return options;
 }
 
+// A rig whose stopped renders end only when the test ends them (or releases everything), so
+// which render starts next follows the test's steps, not how soon a pool thread wakes.
+struct HeldRig : CanvasRig {
+    explicit HeldRig(LibraryFixtureOptions options) : CanvasRig(std::move(options)) { fake->holdStoppedCalls(); }
+};
+
 // The revisions stamped between two readings of the shared counter.
 struct RevisionProbe {
     std::uint64_t start = RevisionCounter::shared().next();
@@ -29,7 +35,7 @@ struct RevisionProbe {
 };
 
 TEST(PhotoCanvasController, ChangesOutsideADragStopTheEarlierRenderAndOnlyTheLastReachesTheScreen) {
-    CanvasRig rig(photos(2));
+    HeldRig rig(photos(2));
     rig.open(0);
     ASSERT_TRUE(rig.waitForCall(1));
     EXPECT_EQ(rig.fake->call(0).edge, 2560);
@@ -60,7 +66,7 @@ TEST(PhotoCanvasController, ChangesOutsideADragStopTheEarlierRenderAndOnlyTheLas
 }
 
 TEST(PhotoCanvasController, ADragShowsInterimDraftsAndTheCommitRendersUncapped) {
-    CanvasRig rig(photos(1));
+    HeldRig rig(photos(1));
     rig.open(0);
     ASSERT_TRUE(rig.waitForCall(1));
     rig.fake->finish(0);
@@ -101,8 +107,101 @@ TEST(PhotoCanvasController, ADragShowsInterimDraftsAndTheCommitRendersUncapped) 
     EXPECT_EQ(drafts.count(), 2);
 }
 
+// A RAW photo opened and drawn, then dragged: calls 1 (tick at 0.1) and 2 (tick at 0.3, still
+// held) are interactive 1280-px drafts; the first delivery has been shown.
+struct RawDrag : HeldRig {
+    RawDrag() : HeldRig(rawPhotos()) {
+        open(0);
+        waitForCall(1);
+        fake->finish(0);
+        settle([&] { return canvas->hasDraft() && !canvas->rendering(); });
+        model->beginRecipeEdit();
+        setExposure(0.1);
+        waitForCall(2);
+        fake->finish(1);
+        setExposure(0.3);
+        waitForCall(3);
+    }
+    static LibraryFixtureOptions rawPhotos() {
+        LibraryFixtureOptions options = photos(1);
+        options.fields = [](int, CatalogPhoto& photo) {
+            photo.format = CaptureFormat::bayerRAW;
+            photo.filename = "IMG_1000.dng";
+        };
+        return options;
+    }
+};
+
+// The index of the call among `from` ... `from + 1` that is (or is not) interactive: the two
+// renders that settle a drag start at the same time, in no fixed order.
+std::size_t settlingCall(const FakeEditorRenderer& fake, std::size_t from, bool interactive) {
+    return fake.call(from).interactive == interactive ? from : from + 1;
+}
+
+TEST(PhotoCanvasController, AfterADragOfARawPhotoTheDragsPictureOfTheSettledRecipeShowsUntilTheSettledRender) {
+    for (const bool settledFirst : {false, true}) {
+        SCOPED_TRACE(settledFirst ? "the settled render ends first" : "the drag's picture ends first");
+        RawDrag rig;
+        ASSERT_EQ(rig.fake->callCount(), 3u);
+        QSignalSpy committed(rig.canvas.get(), &PhotoCanvasController::draftCommitted);
+
+        rig.model->commitRecipeEdit();
+        ASSERT_TRUE(rig.settle([&] { return rig.fake->stopped(2); }));
+        rig.fake->finish(2);
+        ASSERT_TRUE(rig.waitForCall(5));
+        const std::size_t first = settlingCall(*rig.fake, 3, true), settled = settlingCall(*rig.fake, 3, false);
+        EXPECT_TRUE(rig.fake->call(first).interactive) << "drawn as the drag drew it, from the neutral base";
+        EXPECT_EQ(rig.fake->call(first).edge, 1280);
+        EXPECT_EQ(rig.fake->call(first).recipe.exposure, 0.3);
+        EXPECT_FALSE(rig.fake->call(settled).interactive);
+        EXPECT_EQ(rig.fake->call(settled).edge, 2560);
+        EXPECT_EQ(rig.fake->call(settled).recipe.exposure, 0.3);
+
+        if (!settledFirst) {
+            rig.fake->finish(first);
+            ASSERT_TRUE(rig.settle([&] { return rig.canvas->draftWidth() == 1280; }));
+            EXPECT_TRUE(rig.canvas->rendering()) << "the settled render is still under way";
+            EXPECT_EQ(committed.count(), 0) << "the analyses wait for the settled picture";
+            rig.fake->finish(settled);
+        } else {
+            rig.fake->finish(settled);
+            ASSERT_TRUE(rig.settle([&] { return committed.count() == 1; }));
+            EXPECT_TRUE(rig.canvas->rendering());
+            rig.fake->finish(first);  // too late: it never covers the settled picture
+        }
+        ASSERT_TRUE(rig.settle([&] { return !rig.canvas->rendering(); }));
+        EXPECT_EQ(rig.canvas->draftWidth(), 2560);
+        EXPECT_EQ(committed.count(), 1);
+        EXPECT_EQ(rig.fake->callCount(), 5u);
+    }
+}
+
+TEST(PhotoCanvasController, ANewDragNeverWaitsForTheSettledRenderWhichThenShowsNothing) {
+    RawDrag rig;
+    rig.model->commitRecipeEdit();
+    ASSERT_TRUE(rig.settle([&] { return rig.fake->stopped(2); }));
+    rig.fake->finish(2);
+    ASSERT_TRUE(rig.waitForCall(5));
+    const std::size_t settled = settlingCall(*rig.fake, 3, false);
+    rig.fake->finish(settlingCall(*rig.fake, 3, true));
+    ASSERT_TRUE(rig.settle([&] { return rig.canvas->draftWidth() == 1280; }));
+
+    rig.model->beginRecipeEdit();
+    rig.setExposure(0.6);
+    ASSERT_TRUE(rig.waitForCall(6)) << "the tick starts while the settled render still runs";
+    EXPECT_TRUE(rig.fake->stopped(settled));
+    EXPECT_FALSE(rig.fake->ended(settled));
+    EXPECT_TRUE(rig.fake->call(5).interactive);
+    EXPECT_EQ(rig.fake->call(5).recipe.exposure, 0.6);
+
+    rig.fake->finish(settled, 4000, 3000);  // too late: stopped, applies nothing
+    rig.fake->finish(5);
+    ASSERT_TRUE(rig.settle([&] { return !rig.canvas->rendering(); }));
+    EXPECT_EQ(rig.canvas->draftWidth(), 1280);
+}
+
 TEST(PhotoCanvasController, AFailureShowsUntilTheNextDeliveryAndRenderingHoldsUntilTheLastRenderEnds) {
-    CanvasRig rig(photos(2));
+    HeldRig rig(photos(2));
     rig.open(0);
     ASSERT_TRUE(rig.waitForCall(1));
     rig.fake->fail(0, kMissing);
@@ -137,8 +236,9 @@ TEST(PhotoCanvasController, AFailureShowsUntilTheNextDeliveryAndRenderingHoldsUn
 }
 
 TEST(PhotoCanvasController, AKeyChangeWhileTheOriginalIsReadAppliesNothingOfTheStoppedRun) {
-    CanvasRig rig(photos(1));
+    HeldRig rig(photos(1));
     rig.fake = std::make_shared<FakeEditorRenderer>(false);
+    rig.fake->holdStoppedCalls();
     rig.canvas = std::make_unique<PhotoCanvasController>(*rig.model, PhotoCanvasServices{.renderer = rig.fake});
     rig.open(0);
     ASSERT_TRUE(rig.waitForCall(1));
@@ -176,7 +276,7 @@ TEST(PhotoCanvasController, SplitKeepsABeforeDraftThatCoversThreeQuartersAndAPho
         SCOPED_TRACE(c.label);
         LibraryFixtureOptions options = photos(2);
         options.fields = [](int, CatalogPhoto& photo) { photo.recipe.exposure = 0.25; };
-        CanvasRig rig(options);
+        HeldRig rig(options);
         rig.model->editState()->setBeforeAfterMode(BeforeAfterMode::split);
         rig.open(0);
         ASSERT_TRUE(rig.waitForCall(2));  // the after and the before render
@@ -187,12 +287,14 @@ TEST(PhotoCanvasController, SplitKeepsABeforeDraftThatCoversThreeQuartersAndAPho
         rig.fake->finish(std::size_t(before), c.longSide, c.longSide * 2 / 3);
         ASSERT_TRUE(rig.settle([&] { return rig.canvas->showsBeforeDraft(); }));
 
-        // Recipe edits never restart the before render.
+        // Recipe edits never restart the before render. Whether the mode change renders again
+        // is decided on the main thread, so once it has run a kept draft has started nothing.
         rig.setExposure(0.9);
         rig.executor.drain();
         rig.model->editState()->setBeforeAfterMode(BeforeAfterMode::sideBySide);
-        rig.settle([] { return false; }, std::chrono::milliseconds(100));
-        EXPECT_EQ(lastBeforeCall(*rig.fake) != before, c.rendersAgain);
+        rig.executor.drain();
+        if (c.rendersAgain) EXPECT_TRUE(rig.settle([&] { return lastBeforeCall(*rig.fake) != before; }));
+        else EXPECT_EQ(lastBeforeCall(*rig.fake), before);
 
         // A photo change: the before draft goes, the draft and the failure stay, the pan is reset.
         rig.fake->releaseAll();
@@ -227,7 +329,7 @@ TEST(PhotoCanvasController, SplitKeepsABeforeDraftThatCoversThreeQuartersAndAPho
 TEST(PhotoCanvasController, TheCropToolAtTwoHundredPercentDrawsTheWholeFrameAsADraft) {
     LibraryFixtureOptions options = photos(1);
     options.fields = [](int, CatalogPhoto& photo) { photo.recipe.crop = CropBox{0.2, 0.2, 0.5, 0.5, 4, 3, false}; };
-    CanvasRig rig(options);
+    HeldRig rig(options);
     rig.model->editState()->setZoomToFit(false);
     rig.model->editState()->setZoomScale(2);
     rig.open(0);
@@ -247,7 +349,7 @@ TEST(PhotoCanvasController, TheCropToolAtTwoHundredPercentDrawsTheWholeFrameAsAD
 }
 
 TEST(PhotoCanvasController, DestroyedMidRenderItStopsTheRenderAndAppliesNothing) {
-    CanvasRig rig(photos(1));
+    HeldRig rig(photos(1));
     rig.open(0);
     ASSERT_TRUE(rig.waitForCall(1));
     const std::stop_token stop = rig.fake->call(0).stop;
@@ -259,7 +361,7 @@ TEST(PhotoCanvasController, DestroyedMidRenderItStopsTheRenderAndAppliesNothing)
 }
 
 TEST(PhotoCanvasController, ACanvasWithoutSizeRendersTheSmallestEdge) {
-    CanvasRig rig(photos(1));
+    HeldRig rig(photos(1));
     rig.open(0, 0, 0, 2);
     ASSERT_TRUE(rig.waitForCall(1));
     EXPECT_EQ(rig.fake->call(0).edge, 512);
@@ -271,7 +373,7 @@ TEST(PhotoCanvasController, ACanvasWithoutSizeRendersTheSmallestEdge) {
 TEST(PhotoCanvasController, ABeforeRenderEndingAfterTheControllerWentPostsNothing) {
     LibraryFixtureOptions options = photos(1);
     options.fields = [](int, CatalogPhoto& photo) { photo.recipe.exposure = 0.25; };
-    CanvasRig rig(options);
+    HeldRig rig(options);
     ASSERT_TRUE(rig.settle([&] { return !rig.model->missingCheckRunning(); }));
     auto pool = std::make_unique<TaskPool>(4);
     PhotoCanvasServices services;

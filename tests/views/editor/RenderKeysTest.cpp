@@ -141,5 +141,46 @@ TEST(RenderKeys, BeforeDraftIsKeptWhileItCoversThreeQuartersOfTheEdge) {
     EXPECT_FALSE(CanvasKeys::beforeDraftCovers(0, 512));
 }
 
+TEST(RenderKeys, OnlyTheRenderThatSettlesADragOfARawPhotoDrawsTheDragsPictureFirst) {
+    const Uuid a = Uuid::random(), b = Uuid::random();
+    const LookRecipe settledRecipe = editedRecipe();
+    const RenderKey tick{a, settledRecipe, 1280, false, true};
+    const RenderKey settled{a, settledRecipe, 2560, false, false};
+    struct Case {
+        const char* label;
+        std::optional<RenderKey> previous;
+        RenderKey next;
+        CaptureFormat format;
+        bool drawsFirst;
+    };
+    const Case cases[] = {
+        {"a RAW drag ends", tick, settled, CaptureFormat::bayerRAW, true},
+        {"a ProRAW drag ends", tick, settled, CaptureFormat::proRAW, true},
+        {"a JPEG drag ends", tick, settled, CaptureFormat::processed, false},
+        {"no render before", std::nullopt, settled, CaptureFormat::bayerRAW, false},
+        {"a change outside a drag", RenderKey{a, {}, 2560, false, false}, settled, CaptureFormat::bayerRAW, false},
+        {"the next tick of the drag", tick, RenderKey{a, {}, 1280, false, true}, CaptureFormat::bayerRAW, false},
+        {"another photo", RenderKey{b, {}, 1280, false, true}, settled, CaptureFormat::bayerRAW, false},
+        {"the drag ends at 100 %", tick, RenderKey{a, settledRecipe, 2560, true, false}, CaptureFormat::bayerRAW,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto first = CanvasKeys::settlingDraftKey(c.previous, c.next, c.format);
+        ASSERT_EQ(first.has_value(), c.drawsFirst);
+        if (!first) continue;
+        EXPECT_EQ(first->id, c.next.id);
+        EXPECT_EQ(first->recipe, c.next.recipe) << "the settled recipe";
+        EXPECT_TRUE(first->interactive);
+        EXPECT_EQ(first->edge, 1280) << "the drag's edge, whose neutral base is cached";
+        EXPECT_FALSE(first->full);
+    }
+    // A canvas smaller than the drag's cap: never above the settled edge.
+    const auto small = CanvasKeys::settlingDraftKey(tick, RenderKey{a, settledRecipe, 768, false, false},
+                                                    CaptureFormat::bayerRAW);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->edge, 768);
+}
+
 }  // namespace
 }  // namespace quorvel::testing

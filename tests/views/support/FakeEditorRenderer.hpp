@@ -4,6 +4,11 @@
 // error. Calls still waiting when the fake is released or destroyed end as cancelled.
 // `capturesAtOnce` lets the original's resolution return at once, so a test sees only the
 // renders.
+//
+// A stopped call gives up at once (as cancelled) by default. After `holdStoppedCalls()` it
+// waits for the test to end it, as a real render goes on until its next cancellation check:
+// the test then decides when the stopped render is over, so what starts next no longer
+// depends on how fast a pool thread wakes. `releaseAll` ends the hold for good.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -76,6 +81,11 @@ public:
         return calls_.at(index).spots;
     }
 
+    void holdStoppedCalls() {
+        std::lock_guard lock(mutex_);
+        holdsStopped_ = true;
+    }
+
     // Waits (up to 10 s) until `count` calls have been made.
     bool waitForCalls(std::size_t count) const {
         std::unique_lock lock(mutex_);
@@ -129,9 +139,11 @@ public:
         entry.error = std::make_exception_ptr(std::runtime_error(message));
         end(entry);
     }
-    // Ends every waiting call as cancelled.
+    // Ends every waiting call as cancelled; from now on stopped calls give up at once.
     void releaseAll() {
         std::lock_guard lock(mutex_);
+        holdsStopped_ = false;
+        changed_.notify_all();
         for (Entry& entry : calls_) {
             if (!entry.ended) {
                 entry.error = std::make_exception_ptr(TaskCancelled());
@@ -160,6 +172,8 @@ private:
         // call that starts after the test released everything would hold a pool thread for good.
         const std::stop_token stop = calls_.at(index).call.stop;
         changed_.wait(lock, stop, [&] { return calls_.at(index).ended; });
+        // A held stopped call waits on for the test (or releaseAll) to end it.
+        changed_.wait(lock, [&] { return calls_.at(index).ended || !holdsStopped_; });
         const Entry& entry = calls_.at(index);
         if (!entry.ended) throw TaskCancelled();
         if (entry.error) std::rethrow_exception(entry.error);
@@ -171,6 +185,7 @@ private:
     }
 
     const bool capturesAtOnce_;
+    bool holdsStopped_ = false;
     mutable std::mutex mutex_;
     mutable std::condition_variable_any changed_;
     mutable std::deque<Entry> calls_;
