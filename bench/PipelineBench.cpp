@@ -5,7 +5,8 @@
 //      decode of the same bytes;
 //  (b) the stages between decode and encode of a full-size render, in passes over the
 //      working image;
-//  (c) ticks 2 to 8 of a 1280-px exposure drag and contrast drag, in passes over the preview;
+//  (c) ticks 2 to 8 of a 1280-px exposure, temperature and contrast drag, in passes over the
+//      preview, rendered as the editor's drafts are;
 //  (d) totals in seconds.
 // Usage: bench_pipeline [runs [--drags]]   (median of `runs`, default 3; --drags: (c) only)
 #include "platform/codecs/ImageDecoder.hpp"
@@ -90,8 +91,9 @@ Split timedRender(const LookRenderer& base, const CapturedPhoto& photo, const Lo
         }
     };
     const auto a = Clock::now();
+    // Previews as the editor's drafts render them.
     out.image = r.renderImage(photo, recipe, edge, interactive, cache,
-                              edge ? RenderingContext::editing : RenderingContext::export_)
+                              edge ? RenderingContext::editing : RenderingContext::export_, {}, edge.has_value())
                     .image;
     const auto b = Clock::now();
     if (!out.steps.empty()) out.steps.back().second = seconds(last, b);
@@ -213,6 +215,11 @@ int main(int argc, char** argv) {
     };
     std::printf("(c) 1280-px drags:\n");
     drag("DNG exposure drag", raw, [](LookRecipe& r, int t) { r.exposure = 0.1 * t; });
+    drag("DNG temperature drag", raw, [](LookRecipe& r, int t) {
+        LookAdjustments a;
+        a.temperature = 4.0 * t;
+        r.adjustments = a;
+    });
     drag("DNG contrast drag (cube rebuilt)", raw, [](LookRecipe& r, int t) {
         LookAdjustments a;
         a.contrast = 5.0 * t;
