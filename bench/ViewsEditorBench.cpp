@@ -8,7 +8,9 @@
 // - t_rest: one 2560-px render at rest;
 // - pass: a one-thread memcpy of the 2560-px preview's bytes.
 // Rows (each one drag of one edit, ticks at 60 Hz of wall time):
-// - Exposure / Contrast (contrast rebuilds the adjustment cube every tick): 120 ticks.
+// - Exposure / Temperature / Contrast (exposure and temperature act after a RAW's cached
+//   neutral base; contrast rebuilds the adjustment cube every tick): 120 ticks. The renderer
+//   is made as the program makes it, with the preview base cache.
 //   drafts_frac = drafts applied per second x t_drag (1 = every tick the renderer could
 //   finish was shown; goal >= 0.7); latency_frac = commit to the committed 2560-px preview
 //   over t_drag + t_rest (goal <= 1); latency_passes = the same latency in memcpy passes.
@@ -141,10 +143,13 @@ struct Program {
         AppModelEnvironment environment;
         environment.defaults = &defaults;
         environment.executor = &executor;
-        environment.makeRender = [this](bool) {
+        // As the program makes it: with the preview base cache unless the defaults turn it off,
+        // so a RAW drag tick starts from the cached neutral base instead of decoding again.
+        environment.makeRender = [this](bool cachesPreviewBases) {
+            auto renderer = LookRenderer::makeProduction(nullptr);
+            renderer->cachesPreviewBases = cachesPreviewBases;
             service = std::make_shared<RenderService>(
-                LookRenderer::makeProduction(nullptr), nullptr,
-                std::shared_ptr<const UserDefaults>(std::shared_ptr<void>(), &defaults));
+                std::move(renderer), nullptr, std::shared_ptr<const UserDefaults>(std::shared_ptr<void>(), &defaults));
             return std::make_unique<BenchRenderCaches>(service);
         };
         model = std::make_unique<AppModel>(std::move(environment));
@@ -183,12 +188,18 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-enum class Drag { exposure, contrast, crop };
+enum class Drag { exposure, temperature, contrast, crop };
 
 LookRecipe tick(const LookRecipe& base, Drag drag, int i) {
     LookRecipe recipe = base;
     switch (drag) {
     case Drag::exposure: recipe.exposure = 0.01 * (i + 1); break;
+    case Drag::temperature: {
+        LookAdjustments adjustments = recipe.adjustments.value_or(LookAdjustments{});
+        adjustments.temperature = 0.5 * (i + 1);
+        recipe.adjustments = adjustments;
+        break;
+    }
     case Drag::contrast: {
         LookAdjustments adjustments = recipe.adjustments.value_or(LookAdjustments{});
         adjustments.contrast = 0.5 * (i + 1);
@@ -300,7 +311,10 @@ void dragRow(benchmark::State& state, bool dng, Drag drag, bool live, bool atAct
         std::printf("%s %s%s%s: %d drafts in %.2f s (%.1f/s, %.2f of 1/t_drag), latency %.0f ms = %.2f (t_drag + "
                     "t_rest) = %.0f passes; renders started %d; t_drag %.0f ms, t_rest %.0f ms, pass %.2f ms\n",
                     dng ? "DNG" : "JPEG",
-                    drag == Drag::exposure ? "exposure" : drag == Drag::contrast ? "contrast" : "crop",
+                    drag == Drag::exposure      ? "exposure"
+                    : drag == Drag::temperature ? "temperature"
+                    : drag == Drag::contrast    ? "contrast"
+                                                : "crop",
                     atActualSize ? " at 100 %" : "", live ? "" : " (stop every tick)", draftsInDrag, dragSeconds,
                     rate, rate * ref.tDrag, latency * 1e3, latency / (ref.tDrag + ref.tRest), latency / ref.pass,
                     renderer->started - startedBefore, ref.tDrag * 1e3, ref.tRest * 1e3, ref.pass * 1e3);
@@ -325,6 +339,7 @@ void registerRows() {
                 ->Unit(benchmark::kMillisecond);
         };
         add("ExposureDrag", Drag::exposure, true, false, 120);
+        add("TemperatureDrag", Drag::temperature, true, false, 120);
         add("ContrastDrag", Drag::contrast, true, false, 120);
         add("ExposureDragStopEveryTick", Drag::exposure, false, false, 120);
         add("ContrastDragStopEveryTick", Drag::contrast, false, false, 120);
