@@ -6,7 +6,8 @@
 //  (b) the stages between decode and encode of a full-size render, in passes over the
 //      working image;
 //  (c) ticks 2 to 8 of a 1280-px exposure, temperature and contrast drag, in passes over the
-//      preview, rendered as the editor's drafts are;
+//      preview, rendered as the editor's drafts are; beside the wall time, the process's CPU
+//      time per tick (all threads), steadier on a busy machine;
 //  (d) totals in seconds.
 // Usage: bench_pipeline [runs [--drags]]   (median of `runs`, default 3; --drags: (c) only)
 #include "platform/codecs/ImageDecoder.hpp"
@@ -25,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace quorvel;
 using Clock = std::chrono::steady_clock;
 
@@ -34,6 +37,14 @@ constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kRawThreads = 2;  // the renderer's default decoder
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// CPU seconds of the whole process (every thread) so far: on a busy machine a tick's wall time
+// swings with the other load, its CPU time much less.
+double processCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 template <class F>
 double median(int runs, F&& f) {
@@ -199,16 +210,19 @@ int main(int argc, char** argv) {
         const auto first = timedRender(preview, photo, r, 1280.0, true, true);
         double sum = 0;
         Split s;
+        const double cpu0 = processCpuSeconds();
         for (int t = 2; t <= 8; ++t) {
             tick(r, t);
             s = timedRender(preview, photo, r, 1280.0, true, true);
             sum += s.decode + s.after;
         }
+        const double cpuPerTick = (processCpuSeconds() - cpu0) / 7;
         const double perTick = sum / 7;
         const double previewPass = spb * floatBytes(first.image.width(), first.image.height());
-        std::printf("    %-30s first %.3f s; ticks 2-8 %.1f ms each = %.1f passes over %dx%d (goal <= 40)\n", label,
-                    first.decode + first.after, perTick * 1e3, perTick / previewPass, first.image.width(),
-                    first.image.height());
+        std::printf("    %-30s first %.3f s; ticks 2-8 %.1f ms each = %.1f passes over %dx%d (goal <= 40); "
+                    "CPU %.1f ms a tick = %.1f passes\n",
+                    label, first.decode + first.after, perTick * 1e3, perTick / previewPass, first.image.width(),
+                    first.image.height(), cpuPerTick * 1e3, cpuPerTick / previewPass);
         std::printf("      tick 8 by step (ms):");
         for (const auto& [name, t] : s.steps) std::printf(" %s %.1f", name.c_str(), t * 1e3);
         std::printf("\n");
