@@ -6,9 +6,10 @@
 //  (b) the stages between decode and encode of a full-size render, in passes over the
 //      working image;
 //  (c) ticks 2 to 8 of 1280-px exposure, temperature and contrast drags, in passes over the
-//      preview, with the minor page faults per tick; after each RAW drag, the first settled
-//      picture the canvas shows (the settled recipe from the neutral base) and the settled
-//      render that replaces it, each over a tick;
+//      preview, rendered as the editor's drafts are, with the minor page faults per tick and,
+//      beside the wall time, the process's CPU time per tick (all threads), steadier on a busy
+//      machine; after each RAW drag, the first settled picture the canvas shows (the settled
+//      recipe from the neutral base) and the settled render that replaces it, each over a tick;
 //  (d) totals in seconds;
 //  (e) the editor canvas's work for one tick at 1920 px in process (the original through the
 //      render service's original cache, then the draft), over dcraw_emu (LibRaw's sample
@@ -41,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace quorvel;
 using Clock = std::chrono::steady_clock;
 
@@ -50,6 +53,14 @@ constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kRawThreads = 2;  // the renderer's default decoder
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// CPU seconds of the whole process (every thread) so far: on a busy machine a tick's wall time
+// swings with the other load, its CPU time much less.
+double processCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 template <class F>
 double median(int runs, F&& f) {
@@ -139,8 +150,9 @@ Split timedRender(const LookRenderer& base, const CapturedPhoto& photo, const Lo
         }
     };
     const auto a = Clock::now();
+    // Previews as the editor's drafts render them.
     out.image = r.renderImage(photo, recipe, edge, interactive, cache,
-                              edge ? RenderingContext::editing : RenderingContext::export_)
+                              edge ? RenderingContext::editing : RenderingContext::export_, {}, edge.has_value())
                     .image;
     const auto b = Clock::now();
     if (!out.steps.empty()) out.steps.back().second = seconds(last, b);
@@ -251,18 +263,20 @@ int main(int argc, char** argv) {
         double sum = 0;
         Split s;
         const long faults0 = minorFaults();
+        const double cpu0 = processCpuSeconds();
         for (int t = 2; t <= 8; ++t) {
             tick(r, t);
             s = timedRender(preview, photo, r, 1280.0, true, true);
             sum += s.decode + s.after;
         }
         const double faultsPerTick = double(minorFaults() - faults0) / 7;
+        const double cpuPerTick = (processCpuSeconds() - cpu0) / 7;
         const double perTick = sum / 7;
         const double previewPass = spb * floatBytes(first.image.width(), first.image.height());
         std::printf("    %-30s first %.3f s; ticks 2-8 %.1f ms each = %.1f passes over %dx%d (goal <= 40); "
-                    "%.0f minor faults a tick\n",
+                    "CPU %.1f ms a tick = %.1f passes; %.0f minor faults a tick\n",
                     label, first.decode + first.after, perTick * 1e3, perTick / previewPass, first.image.width(),
-                    first.image.height(), faultsPerTick);
+                    first.image.height(), cpuPerTick * 1e3, cpuPerTick / previewPass, faultsPerTick);
         std::printf("      tick 8 by step (ms):");
         for (const auto& [name, t] : s.steps) std::printf(" %s %.1f", name.c_str(), t * 1e3);
         std::printf("\n");

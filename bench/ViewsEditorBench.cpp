@@ -8,11 +8,15 @@
 // - t_rest: one 2560-px render at rest;
 // - pass: a one-thread memcpy of the 2560-px preview's bytes.
 // Rows (each one drag of one edit, ticks at 60 Hz of wall time):
-// - Exposure / Contrast (contrast rebuilds the adjustment cube every tick): 120 ticks.
+// - Exposure / Temperature / Contrast (exposure and temperature act after a RAW's cached
+//   neutral base; contrast rebuilds the adjustment cube every tick): 120 ticks. The renderer
+//   is made as the program makes it, with the preview base cache.
 //   drafts_frac = drafts applied per second x t_drag (1 = every tick the renderer could
 //   finish was shown; goal >= 0.7); latency_frac = commit to the committed 2560-px preview
 //   over t_drag + t_rest (goal <= 1); latency_passes = the same latency in memcpy passes.
 //   The ...StopEveryTick rows stop the render in flight on every key change instead.
+//   captured_ms and canvas_draft_ms: the canvas's own work per render, resolving the original
+//   and rendering a drag draft (beside t_drag, the same draft rendered alone).
 // - Crop: 60 crop changes with the crop tool on; renders_started (goal 2) and latency.
 // - Exposure100: the exposure drag at 100 % (full 24 MP renders): rate and latency, no goal.
 #include <QCoreApplication>
@@ -58,17 +62,27 @@ private:
     std::shared_ptr<const RenderService> service_;
 };
 
-// Counts the renders the canvas starts.
+// Counts the renders the canvas starts, and the time its work spends resolving the original
+// and rendering drafts, so a row shows where a tick's time goes besides the renderer.
 class CountingRenderer final : public EditorRenderer {
 public:
     explicit CountingRenderer(std::shared_ptr<EditorRenderer> inner) : inner_(std::move(inner)) {}
     CapturedPhoto capturedPhoto(const CatalogPhoto& photo, std::stop_token stop) const override {
-        return inner_->capturedPhoto(photo, stop);
+        const double start = monotonicSeconds();
+        CapturedPhoto captured = inner_->capturedPhoto(photo, stop);
+        add(capturedSeconds, monotonicSeconds() - start);
+        return captured;
     }
     DraftPreview draftPreview(const CapturedPhoto& photo, const LookRecipe& recipe, double edge, bool interactive,
                               std::stop_token stop) const override {
         ++started;
-        return inner_->draftPreview(photo, recipe, edge, interactive, stop);
+        const double start = monotonicSeconds();
+        DraftPreview draft = inner_->draftPreview(photo, recipe, edge, interactive, stop);
+        if (interactive) {
+            add(draftSeconds, monotonicSeconds() - start);
+            ++drafts;
+        }
+        return draft;
     }
     DraftPreview fullImagePreview(const CapturedPhoto& photo, const LookRecipe& recipe,
                                   std::stop_token stop) const override {
@@ -80,8 +94,16 @@ public:
         return inner_->thumbnailJPEG(photo, recipe, edge, stop);
     }
     mutable std::atomic<int> started{0};
+    mutable std::atomic<int> drafts{0};  // interactive drafts finished
+    mutable std::atomic<double> capturedSeconds{0};
+    mutable std::atomic<double> draftSeconds{0};
 
 private:
+    static void add(std::atomic<double>& total, double seconds) {
+        double now = total.load();
+        while (!total.compare_exchange_weak(now, now + seconds)) {
+        }
+    }
     std::shared_ptr<EditorRenderer> inner_;
 };
 
@@ -141,10 +163,13 @@ struct Program {
         AppModelEnvironment environment;
         environment.defaults = &defaults;
         environment.executor = &executor;
-        environment.makeRender = [this](bool) {
+        // As the program makes it: with the preview base cache unless the defaults turn it off,
+        // so a RAW drag tick starts from the cached neutral base instead of decoding again.
+        environment.makeRender = [this](bool cachesPreviewBases) {
+            auto renderer = LookRenderer::makeProduction(nullptr);
+            renderer->cachesPreviewBases = cachesPreviewBases;
             service = std::make_shared<RenderService>(
-                LookRenderer::makeProduction(nullptr), nullptr,
-                std::shared_ptr<const UserDefaults>(std::shared_ptr<void>(), &defaults));
+                std::move(renderer), nullptr, std::shared_ptr<const UserDefaults>(std::shared_ptr<void>(), &defaults));
             return std::make_unique<BenchRenderCaches>(service);
         };
         model = std::make_unique<AppModel>(std::move(environment));
@@ -183,12 +208,18 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-enum class Drag { exposure, contrast, crop };
+enum class Drag { exposure, temperature, contrast, crop };
 
 LookRecipe tick(const LookRecipe& base, Drag drag, int i) {
     LookRecipe recipe = base;
     switch (drag) {
     case Drag::exposure: recipe.exposure = 0.01 * (i + 1); break;
+    case Drag::temperature: {
+        LookAdjustments adjustments = recipe.adjustments.value_or(LookAdjustments{});
+        adjustments.temperature = 0.5 * (i + 1);
+        recipe.adjustments = adjustments;
+        break;
+    }
     case Drag::contrast: {
         LookAdjustments adjustments = recipe.adjustments.value_or(LookAdjustments{});
         adjustments.contrast = 0.5 * (i + 1);
@@ -297,13 +328,23 @@ void dragRow(benchmark::State& state, bool dng, Drag drag, bool live, bool atAct
         state.counters["latency_frac"] = latency / (ref.tDrag + ref.tRest);
         state.counters["latency_passes"] = latency / ref.pass;
         state.counters["renders_started"] = renderer->started - startedBefore;
+        const int rendered = std::max(renderer->drafts.load(), 1);
+        const double capturedMs = renderer->capturedSeconds.load() / std::max(renderer->started.load(), 1) * 1e3;
+        const double draftMs = renderer->draftSeconds.load() / rendered * 1e3;
+        state.counters["captured_ms"] = capturedMs;
+        state.counters["canvas_draft_ms"] = draftMs;
         std::printf("%s %s%s%s: %d drafts in %.2f s (%.1f/s, %.2f of 1/t_drag), latency %.0f ms = %.2f (t_drag + "
                     "t_rest) = %.0f passes; renders started %d; t_drag %.0f ms, t_rest %.0f ms, pass %.2f ms\n",
                     dng ? "DNG" : "JPEG",
-                    drag == Drag::exposure ? "exposure" : drag == Drag::contrast ? "contrast" : "crop",
+                    drag == Drag::exposure      ? "exposure"
+                    : drag == Drag::temperature ? "temperature"
+                    : drag == Drag::contrast    ? "contrast"
+                                                : "crop",
                     atActualSize ? " at 100 %" : "", live ? "" : " (stop every tick)", draftsInDrag, dragSeconds,
                     rate, rate * ref.tDrag, latency * 1e3, latency / (ref.tDrag + ref.tRest), latency / ref.pass,
                     renderer->started - startedBefore, ref.tDrag * 1e3, ref.tRest * 1e3, ref.pass * 1e3);
+        std::printf("  per render in the canvas: original resolved in %.0f ms, drag draft rendered in %.0f ms\n",
+                    capturedMs, draftMs);
         std::fflush(stdout);
 
         canvas.reset();
@@ -325,6 +366,7 @@ void registerRows() {
                 ->Unit(benchmark::kMillisecond);
         };
         add("ExposureDrag", Drag::exposure, true, false, 120);
+        add("TemperatureDrag", Drag::temperature, true, false, 120);
         add("ContrastDrag", Drag::contrast, true, false, 120);
         add("ExposureDragStopEveryTick", Drag::exposure, false, false, 120);
         add("ContrastDragStopEveryTick", Drag::contrast, false, false, 120);

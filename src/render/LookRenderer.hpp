@@ -130,11 +130,14 @@ public:
     // The develop pipeline: the original and its recipe to a finished picture, long edge
     // `maximumEdge` (none: full resolution). `interactive` marks a preview during a slider
     // drag; `usesBaseCache` lets the render read and fill the preview base cache; `context`
-    // says whether it may keep stage results for the next render. Checks `stop` first
+    // says whether it may keep stage results for the next render. `previewForms` (the
+    // editor's drafts, which have a long edge) runs the look's finish and the film texture
+    // in their preview forms: their wide blurs on reduced copies. Checks `stop` first
     // (TaskCancelled), then the recipe's version; throws RenderError.
     RenderResult renderImage(const CapturedPhoto& photo, const LookRecipe& recipe, std::optional<double> maximumEdge,
                              bool interactive, bool usesBaseCache,
-                             RenderingContext context = RenderingContext::editing, std::stop_token stop = {}) const;
+                             RenderingContext context = RenderingContext::editing, std::stop_token stop = {},
+                             bool previewForms = false) const;
 
     // A rendition: the pipeline (not interactive, with the base cache; the editing context
     // with a long edge, the export context without) and its encodings:
@@ -252,9 +255,10 @@ public:
     // the finish filters when the look has any. Throws RenderError::filterFailed("Look") when
     // the cube yields no image. With `keepsResult` the result is kept (the last two for
     // preview-sized inputs), so a render whose look stage input is unchanged (a drag of a
-    // slider that acts later) reuses it; kept results are used by any caller.
+    // slider that acts later) reuses it; kept results are used by any caller. `previewSized`
+    // (an editor preview) runs the finish filters' preview form (see finishFilters).
     static Image lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced,
-                           bool keepsResult = false);
+                           bool keepsResult = false, bool previewSized = false);
     static LookFinish lookFinish(PhotoLook look);
     // On the cube's output p (extent E, long side L; k = 0.35 when reduced, else 1), in order:
     // clamp to 0...1; local tone (the inverted grey blurred by 0.03 L in soft light, mixed at
@@ -262,8 +266,11 @@ public:
     // kept off skin by the input's skin mask); sharpening (unsharp mask of radius
     // max(0.0005 L, 1) and intensity (0.5 s + 0.5) sharpen x k, only its luminance added);
     // vignette (centre of E, radius 0.62 L, intensity s x vignette, falloff 0.6); crop to E.
+    // `previewSized`: the clarity's wide blur (sigma 0.012 L, 8 pixels and more from 667
+    // pixels on) is worked on a reduced copy, which keeps an editor preview within 2 levels
+    // of the full form at a fraction of its cost; full-size and export renders never use it.
     static Image finishFilters(const Image& output, const Image& input, bool reduced, double strength,
-                               const LookFinish& finish);
+                               const LookFinish& finish, bool previewSized = false);
     // a at 0, b at 1, linear between; amount clamped to 0...1.
     static Image mix(const Image& a, const Image& b, double amount);
     // a - b per colour channel (may be negative), a's extent.

@@ -105,7 +105,7 @@ DraftPreview LookRenderer::draftPreview(const CapturedPhoto& photo, const LookRe
     contexts->tick();
     contexts->editingContext();
     const RenderResult result =
-        renderImage(photo, recipe, maximumEdge, interactive, true, RenderingContext::editing, stop);
+        renderImage(photo, recipe, maximumEdge, interactive, true, RenderingContext::editing, stop, true);
     const PixelSize size = validatedPixelSize(result.image.extent());
     throwIfCancelled(stop);
     DraftPreview preview{bitmapRGBA8(result.image), size.width, size.height, 0, result.decoderVersion};

@@ -64,6 +64,7 @@ struct LookStageResult {
     PhotoLook look;
     double strength;
     bool reduced;
+    bool previewSized;
     Image output;
 };
 
@@ -73,11 +74,11 @@ public:
     static constexpr std::size_t kLargestInput = std::size_t(64) << 20;  // previews only
 
     std::optional<Image> find(const Image& input, const imaging::ColorCube* cube, PhotoLook look, double strength,
-                              bool reduced) {
+                              bool reduced, bool previewSized) {
         std::lock_guard lock(mutex_);
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
             if (it->cube.get() == cube && it->look == look && it->strength == strength && it->reduced == reduced &&
-                same(it->input, input)) {
+                it->previewSized == previewSized && same(it->input, input)) {
                 entries_.splice(entries_.begin(), entries_, it);
                 return entries_.front().output;
             }
@@ -114,23 +115,25 @@ LookStageMemo& lookStageMemo() {
 void LookRenderer::forgetLookStageResults() { lookStageMemo().clear(); }
 
 Image LookRenderer::lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced,
-                              bool keepsResult) {
+                              bool keepsResult, bool previewSized) {
     double s = 0.6;
     if (std::isfinite(recipe.strength)) s = std::min(std::max(recipe.strength, 0.0), 1.0);
     if (s == 0) return image;
     if (recipe.look == PhotoLook::natural || recipe.look == PhotoLook::auto_) return image;
     std::shared_ptr<const imaging::ColorCube> cube = LookLUT::cube(recipe.look, source, s);
-    if (auto kept = lookStageMemo().find(image, cube.get(), recipe.look, s, reduced)) return *kept;
+    if (auto kept = lookStageMemo().find(image, cube.get(), recipe.look, s, reduced, previewSized)) return *kept;
     const std::optional<Image> graded = imaging::colorCubeWithColorSpace(image, *cube);
     if (!graded) throw RenderError::filterFailed("Look");
     const Image cropped = imaging::crop(*graded, image.extent());
     const LookFinish f = lookFinish(recipe.look);
-    Image out = f.isNone() ? cropped : finishFilters(cropped, image, reduced, s, f);
-    if (keepsResult) lookStageMemo().store(LookStageResult{image, std::move(cube), recipe.look, s, reduced, out});
+    Image out = f.isNone() ? cropped : finishFilters(cropped, image, reduced, s, f, previewSized);
+    if (keepsResult)
+        lookStageMemo().store(LookStageResult{image, std::move(cube), recipe.look, s, reduced, previewSized, out});
     return out;
 }
 
-Image LookRenderer::finishFilters(const Image& p, const Image& input, bool reduced, double s, const LookFinish& f) {
+Image LookRenderer::finishFilters(const Image& p, const Image& input, bool reduced, double s, const LookFinish& f,
+                                  bool previewSized) {
     const Rect e = p.extent();
     const double l = std::max(e.width, e.height);
     const double k = reduced ? 0.35 : 1.0;
@@ -145,7 +148,8 @@ Image LookRenderer::finishFilters(const Image& p, const Image& input, bool reduc
     }
     if (f.clarity > 0) {
         const double intensity = f.clarity * s * k;
-        const Image blurred = StageKernels::stageBlur(r.clampedToExtent(), 0.012 * l);
+        const Image blurred = previewSized ? StageKernels::previewBlur(r.clampedToExtent(), 0.012 * l)
+                                           : StageKernels::stageBlur(r.clampedToExtent(), 0.012 * l);
         // The skin mask of the stage's input is white away from skin, so clarity spares skin.
         const Image skin = LookLUT::colorCubeFilter(input);
         if (StageKernels::fusable(r, blurred) && skin.channels() == 1 && skin.width() == r.width() &&

@@ -208,7 +208,7 @@ std::optional<Image> decodeAmbient(RawDecoder& decoder, std::span<const std::uin
 
 RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRecipe& recipe,
                                        std::optional<double> maximumEdge, bool interactive, bool usesBaseCache,
-                                       RenderingContext context, std::stop_token stop) const {
+                                       RenderingContext context, std::stop_token stop, bool previewForms) const {
     const auto step = [&](std::string_view name) {
         if (stepObserver) stepObserver(name);
     };
@@ -407,7 +407,8 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
     // 12. Look.
     step("look");
     const bool keeps = context == RenderingContext::editing;
-    image = lookStage(image, recipe, base->source, false, keeps);
+    const bool previewStages = previewForms && maximumEdge.has_value();
+    image = lookStage(image, recipe, base->source, false, keeps, previewStages);
     // 13. Adjustment cube.
     if (adjusted) {
         step("adjustmentCube");
@@ -415,7 +416,7 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
     }
     // 14. Glow and grain.
     step("filmTexture");
-    image = RenderEffects::filmTexture(image, recipe.filmTexture(), false, keeps);
+    image = RenderEffects::filmTexture(image, recipe.filmTexture(), false, keeps, previewStages);
     // 15. Crop to the final size.
     const Rect e = image.extent();
     if (e.x != 0 || e.y != 0 || image.width() != size.width || image.height() != size.height)

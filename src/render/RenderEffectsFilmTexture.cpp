@@ -39,8 +39,11 @@ double unitClamped(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0)
 float f(double v) { return float(v); }
 
 // A blurred bright pass of the small copy, stretched back over the full extent `e`.
-Image glow(const Image& brightParts, double sigma, const Rect& e, int width, int height) {
-    const Image blurred = imaging::crop(StageKernels::stageBlur(brightParts.clampedToExtent(), sigma), brightParts.extent());
+Image glow(const Image& brightParts, double sigma, const Rect& e, int width, int height, bool previewSized) {
+    const Image clamped = brightParts.clampedToExtent();
+    const Image blurred = imaging::crop(
+        previewSized ? StageKernels::previewBlur(clamped, sigma) : StageKernels::stageBlur(clamped, sigma),
+        brightParts.extent());
     if (blurred.width() == width && blurred.height() == height) return blurred.placedAt(e.x, e.y);
     return imaging::resize(blurred.clampedToExtent(), width, height, imaging::ScaleQuality::linear)
         .withEdgeMode(EdgeMode::transparent)
@@ -129,7 +132,8 @@ Image grain(const Image& image, double amount, double size, double roughness, do
     return imaging::crop(imaging::softLightBlend(layer, image), image.extent());
 }
 
-Image filmTexture(const Image& image, const FilmTexture& texture, bool lookPreview, bool keepsGrain) {
+Image filmTexture(const Image& image, const FilmTexture& texture, bool lookPreview, bool keepsGrain,
+                  bool previewSized) {
     if (image.isEmpty()) return image;
     const double H = unitStrength(texture.halation), B = unitStrength(texture.bloom);
     const Rect e = image.extent();
@@ -139,9 +143,12 @@ Image filmTexture(const Image& image, const FilmTexture& texture, bool lookPrevi
         const double s = std::min((lookPreview ? kPreviewGlowWorkingSize : kGlowWorkingSize) / L, 1.0);
         const Image small = s < 1 ? imaging::scale(image, s, imaging::ScaleQuality::area) : image;
         const double Ls = L * s;
-        if (B > 0) bloom = glow(brightPass(small, false, kBloomThreshold), kBloomSigma * Ls, e, image.width(), image.height());
+        if (B > 0)
+            bloom = glow(brightPass(small, false, kBloomThreshold), kBloomSigma * Ls, e, image.width(), image.height(),
+                         previewSized);
         if (H > 0)
-            halation = glow(brightPass(small, true, kHalationThreshold), kHalationSigma * Ls, e, image.width(), image.height());
+            halation = glow(brightPass(small, true, kHalationThreshold), kHalationSigma * Ls, e, image.width(),
+                            image.height(), previewSized);
     }
     Image grainImage;
     if (std::isfinite(texture.grain) && texture.grain > 0)

@@ -2,6 +2,7 @@
 #include "render/detail/StageKernels.hpp"
 
 #include "platform/imaging/Filters.hpp"
+#include "platform/imaging/Geometry.hpp"
 #include "render/SceneMasks.hpp"
 
 #include <tbb/blocked_range.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace quorvel::StageKernels {
 
@@ -47,6 +49,109 @@ Image stageBlur(const Image& image, double sigma) {
     if (sigma >= kReducedFrom && image.edgeMode() == EdgeMode::clamped)
         return SceneMasks::fastBlur(image, sigma).withEdgeMode(EdgeMode::clamped);
     return sigma > kDirectUpTo ? imaging::recursiveGaussianBlur(image, sigma) : imaging::gaussianBlur(image, sigma);
+}
+
+namespace {
+
+// The small grid of previewBlur: pixel (i, j) (row j from the top) is the mean of the f x f
+// block of `image` whose top-left pixel is (i f - margin, j f - margin), the edge pixels
+// repeated outside the image, as a clamped image reads there.
+template <int C>
+Image blockMeans(const Image& image, int f, int margin, int w, int h) {
+    const int width = image.width(), height = image.height();
+    const float norm = 1.0f / float(f * f);
+    ImageBuilder out(w, h, C);
+    forRows(h, w * f, [&](int j) {
+        // The block rows summed, the row widened by the margin with its edge pixels repeated.
+        thread_local std::vector<float> sums;
+        sums.resize(std::size_t(w) * f * C);
+        float* __restrict s = sums.data();
+        const float* first = image.scanline(std::clamp(j * f - margin, 0, height - 1));
+        for (int i = 0; i < width * C; ++i) s[margin * C + i] = first[i];
+        for (int k = 1; k < f; ++k) {
+            const float* src = image.scanline(std::clamp(j * f + k - margin, 0, height - 1));
+            for (int i = 0; i < width * C; ++i) s[margin * C + i] += src[i];
+        }
+        for (int x = 0; x < margin; ++x)
+            for (int ch = 0; ch < C; ++ch) s[x * C + ch] = s[margin * C + ch];
+        for (int x = margin + width; x < w * f; ++x)
+            for (int ch = 0; ch < C; ++ch) s[x * C + ch] = s[(margin + width - 1) * C + ch];
+        float* d = out.scanline(j);
+        for (int i = 0; i < w; ++i) {
+            float v[C] = {};
+            const float* b = s + std::ptrdiff_t(i) * f * C;
+            for (int k = 0; k < f; ++k)
+                for (int ch = 0; ch < C; ++ch) v[ch] += b[k * C + ch];
+            for (int ch = 0; ch < C; ++ch) d[i * C + ch] = v[ch] * norm;
+        }
+    });
+    return std::move(out).build(0, 0, EdgeMode::clamped);
+}
+
+// The small grid stretched back by f with linear sampling (each small pixel at the centre
+// of its block) and cut to the image's own pixels.
+template <int C>
+Image stretchedBack(const Image& small, int f, int margin, int width, int height) {
+    struct Tap {
+        int index;
+        float t;
+    };
+    const auto taps = [&](int count, int limit) {
+        std::vector<Tap> out;
+        out.resize(std::size_t(count));
+        for (int x = 0; x < count; ++x) {
+            const double at = (x + margin + 0.5) / f - 0.5;
+            const int i = std::clamp(int(std::floor(at)), 0, limit - 2);
+            out[std::size_t(x)] = {i, float(std::clamp(at - i, 0.0, 1.0))};
+        }
+        return out;
+    };
+    const std::vector<Tap> tx = taps(width, small.width()), ty = taps(height, small.height());
+    ImageBuilder out(width, height, C);
+    forRows(height, width, [&](int y) {
+        thread_local std::vector<float> row;
+        row.resize(std::size_t(small.width()) * C);
+        const Tap v = ty[std::size_t(y)];
+        const float* __restrict a = small.scanline(v.index);
+        const float* __restrict b = small.scanline(v.index + 1);
+        float* __restrict r = row.data();
+        const std::size_t n = row.size();
+        for (std::size_t i = 0; i < n; ++i) r[i] = a[i] + v.t * (b[i] - a[i]);
+        float* __restrict d = out.scanline(y);
+        for (int x = 0; x < width; ++x) {
+            const Tap u = tx[std::size_t(x)];
+            const float* p = r + std::ptrdiff_t(u.index) * C;
+            for (int ch = 0; ch < C; ++ch) d[x * C + ch] = p[ch] + u.t * (p[C + ch] - p[ch]);
+        }
+    });
+    return std::move(out).build(0, 0);
+}
+
+}  // namespace
+
+Image previewBlur(const Image& image, double sigma) {
+    constexpr double kReducedSigma = 4;
+    const int f = std::isfinite(sigma) ? int(std::floor(sigma / kReducedSigma)) : 1;
+    if (f < 2 || image.edgeMode() != EdgeMode::clamped || image.isEmpty() ||
+        (image.channels() != 1 && image.channels() != 3))
+        return stageBlur(image, sigma);
+    // Whole f x f blocks on a grid anchored at the top-left corner, over the image widened by
+    // the kernel's reach with its edge pixels repeated: each small pixel sits exactly over its
+    // block, so the stretch back puts every value where it came from, and the edges see the
+    // same repeated pixels as the full-size blur, whatever the size.
+    const int margin = f * int(std::ceil(3 * sigma / f));
+    const int w = (image.width() + 2 * margin + f - 1) / f, h = (image.height() + 2 * margin + f - 1) / f;
+    // The block mean and the stretch widen the kernel a little; the small blur gives that
+    // back, so the whole stays a Gaussian of sigma. It is the direct kernel: sigma / f < 8.
+    const double extra = (double(f) * f - 1) / 12 + double(f) * f / 6;
+    const double smallSigma = std::sqrt(std::max(sigma * sigma - extra, sigma * sigma / 4)) / f;
+    const bool rgb = image.channels() == 3;
+    const Image blurred = imaging::gaussianBlur(
+        rgb ? blockMeans<3>(image, f, margin, w, h) : blockMeans<1>(image, f, margin, w, h), smallSigma);
+    const Image back = rgb ? stretchedBack<3>(blurred, f, margin, image.width(), image.height())
+                           : stretchedBack<1>(blurred, f, margin, image.width(), image.height());
+    const Rect e = image.extent();
+    return back.placedAt(e.x, e.y).withEdgeMode(EdgeMode::clamped);
 }
 
 bool fusable(const Image& a, const Image& b) {

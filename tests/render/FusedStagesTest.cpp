@@ -45,6 +45,37 @@ TEST(FusedStages, StageBlurStaysNearTheGaussian) {
     }
 }
 
+TEST(FusedStages, PreviewBlurIsTheGaussianWhereverTheEdgesFall) {
+    // A hard edge near each border and a bright corner spot, on sizes that are no multiple
+    // of the reduction: a shifted grid or edges that read other pixels than the clamped
+    // image's would show as a step error of several levels. (Sigmas up to 16, where the
+    // reference is the direct kernel.)
+    const auto picture = [](int w, int h, int channels) {
+        ImageBuilder b(w, h, channels);
+        for (int r = 0; r < h; ++r)
+            for (int i = 0; i < w; ++i) {
+                const bool spot = r < 5 && i >= w - 4;
+                const float v = (i < 7 || r >= h - 9 || spot) ? 1.0f : (i * 3 > w ? 0.6f : 0.1f);
+                for (int c = 0; c < channels; ++c) b.scanline(r)[i * channels + c] = v * (1.0f - 0.2f * float(c));
+            }
+        return std::move(b).build(13, -4).clampedToExtent();
+    };
+    const struct {
+        int width, height, channels;
+        double sigma;
+    } cases[] = {{901, 37, 1, 8.0}, {640, 481, 3, 12.3}, {1280, 853, 3, 15.4}, {517, 300, 3, 15.9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "x" << c.channels << " sigma " << c.sigma);
+        const Image image = picture(c.width, c.height, c.channels);
+        const Image preview = StageKernels::previewBlur(image, c.sigma);
+        ASSERT_EQ(preview.extent(), image.extent());
+        ASSERT_EQ(preview.channels(), c.channels);
+        EXPECT_EQ(preview.edgeMode(), EdgeMode::clamped);
+        EXPECT_LT(maxDifference(preview, imaging::crop(imaging::gaussianBlur(image, c.sigma), image.extent())),
+                  kOneLevel);
+    }
+}
+
 // The finish filters one operation at a time, as LookRenderer.hpp documents them.
 Image finishChain(const Image& p, const Image& input, bool reduced, double s, const LookFinish& f) {
     const Rect e = p.extent();
@@ -155,6 +186,38 @@ TEST(FusedStages, FilmTextureMatchesTheChainOfOperations) {
         for (int run = 0; run < 2; ++run)
             EXPECT_LT(maxDifference(RenderEffects::filmTexture(image, c.texture, false, true), chain), kOneLevel);
     }
+}
+
+TEST(FusedStages, PreviewFormsStayWithinTwoLevelsOfTheFullForms) {
+    // A 1280-pixel draft: the clarity blur (sigma 15.4) and the glows' blurs on their 1024-pixel
+    // copy (12.3 and 18.4) all take the reduced copy.
+    const Image input = colorfulPicture(1280, 853);
+    const Image graded = imaging::colorMatrix(input, ColorMatrix::gain(1.15f));
+    const LookFinish finishes[] = {{1, 1.4, 0.6, 0}, {0, 0.35, 0.6, 0.5}, {0.45, 1.1, 0, 0.6}};
+    for (const LookFinish& f : finishes) {
+        SCOPED_TRACE(::testing::Message() << "finish clarity " << f.clarity);
+        const Image preview = LookRenderer::finishFilters(graded, input, false, 1, f, true);
+        EXPECT_LT(maxDifference(preview, finishChain(graded, input, false, 1, f)), 2 * kOneLevel);
+        EXPECT_LT(maxDifference(preview, LookRenderer::finishFilters(graded, input, false, 1, f)), 2 * kOneLevel);
+    }
+    FilmTexture all;
+    all.bloom = 100;
+    all.halation = 100;
+    all.grain = 30;
+    SCOPED_TRACE("texture");
+    const Image preview = RenderEffects::filmTexture(graded, all, false, false, true);
+    EXPECT_LT(maxDifference(preview, textureChain(graded, all)), 2 * kOneLevel);
+    EXPECT_LT(maxDifference(preview, RenderEffects::filmTexture(graded, all, false)), 2 * kOneLevel);
+}
+
+TEST(FusedStages, AKeptPreviewFormNeverStandsInForTheFullForm) {
+    const Image input = colorfulPicture(1280, 853);
+    LookRecipe recipe;
+    recipe.look = PhotoLook::hdr;
+    const Image full = LookRenderer::lookStage(input, recipe, LookInputSource::processed, false, false, false);
+    (void)LookRenderer::lookStage(input, recipe, LookInputSource::processed, false, true, true);
+    EXPECT_EQ(maxDifference(LookRenderer::lookStage(input, recipe, LookInputSource::processed, false, true, false), full),
+              0.0);
 }
 
 TEST(FusedStages, KeptResultsNeverStandInForChangedInputs) {

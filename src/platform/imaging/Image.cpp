@@ -58,8 +58,10 @@ namespace {
 
 // Large buffers freed by one render are handed to the next one of the same size: a fresh
 // 300 MB allocation is mapped anew and page-faulted in on every pass, which costs more than
-// many of the kernels themselves. The pool keeps at most kPoolBytes and only exact sizes.
-constexpr std::size_t kPoolMinFloats = std::size_t(4) << 20;  // 16 MB and up
+// many of the kernels themselves. The same holds for a slider drag's previews (a 1280-pixel
+// picture is 13 MB): each tick's stages would otherwise fault in and zero a dozen fresh
+// buffers, a quarter of the tick. The pool keeps at most kPoolBytes and only exact sizes.
+constexpr std::size_t kPoolMinFloats = std::size_t(1) << 20;  // 4 MB and up
 constexpr std::size_t kPoolBytes = std::size_t(1) << 30;
 
 // The pool's buffers are whole 2 MiB pages marked for transparent huge pages, so a buffer

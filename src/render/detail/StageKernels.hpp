@@ -18,6 +18,13 @@ namespace quorvel::StageKernels {
 // SceneMasks::fastBlur's reduced copy (within about 0.7 % of an edge's height).
 Image stageBlur(const Image& image, double sigma);
 
+// The preview form of stageBlur for a clamped one- or three-channel image whose blur is wide
+// against its pixels: the same Gaussian worked on f x f block means (f = floor(sigma / 4),
+// the edge pixels repeated over the kernel's reach), blurred by the direct kernel and
+// stretched back with linear sampling; within a level of the direct Gaussian (closer than
+// stageBlur's recursive and reduced paths). Below sigma 8, or on other images, stageBlur.
+Image previewBlur(const Image& image, double sigma);
+
 // Same size, same origin, three channels each.
 bool fusable(const Image& a, const Image& b);
 

@@ -150,7 +150,11 @@ void CanvasBackgroundWork::startAnalysisTasks() {
     histogramTask_.emplace();
     const std::stop_token stop = histogramTask_->get_token();
     const std::uint64_t task = ++lastTask_;
-    pool_.submit(TaskPriority::userInitiated, [analysis = analyses_.analysis, draft, clipping, stop, task,
+    // During a drag the canvas's next draft matters more than the histogram of the last one:
+    // the analysis waits behind any render work queued on the pool.
+    const TaskPriority lane =
+        model_.editState()->interacting() ? TaskPriority::utility : TaskPriority::userInitiated;
+    pool_.submit(lane, [analysis = analyses_.analysis, draft, clipping, stop, task,
                                                mailbox = mailbox_, this,
                                                alive = std::weak_ptr<int>(alive_)] {
         std::optional<Histogram::Analysis> result;

@@ -9,7 +9,8 @@
 //   baseline. A new key cancels the wait and the render; a JPEG whose photo is gone or whose
 //   recipe is no longer the photo's is dropped.
 // - Analyses: every committed draft is measured (histogram and clipping overlay, with the
-//   switches read when the analysis starts) on the user-initiated lane; a change of the
+//   switches read when the analysis starts) on the user-initiated lane, on the utility lane
+//   during a recipe edit (a drag), behind the canvas's renders; a change of the
 //   switches recomputes the overlay alone from the draft on screen, and turning both off
 //   clears it at once. A newer analysis stops the older one, a newer clipping task the older
 //   clipping task.

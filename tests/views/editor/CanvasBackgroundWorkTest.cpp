@@ -7,9 +7,11 @@
 
 #include <QSignalSpy>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -18,6 +20,7 @@
 #include "appmodel/EditSessionState.hpp"
 #include "appmodel/HistogramState.hpp"
 #include "platform/concurrency/SerialQueue.hpp"
+#include "platform/concurrency/TaskPool.hpp"
 #include "views/editor/CanvasTestRig.hpp"
 
 namespace quorvel::testing {
@@ -291,9 +294,10 @@ struct AnalysisRig {
     QSignalSpy histograms{&state, &HistogramState::histogramChanged};
     double exposure = 0;
 
-    // The photo open, its first render waiting.
-    AnalysisRig() {
+    // The photo open, its first render waiting; the analyses on `pool` when given.
+    explicit AnalysisRig(TaskPool* pool = nullptr) {
         PhotoCanvasServices services;
+        services.taskPool = pool;
         services.renderer = rig.fake;
         services.thermalState = [] { return ThermalState::nominal; };
         services.analyses = held.make();
@@ -420,6 +424,36 @@ TEST(CanvasBackgroundWork, InterimDeliveriesAreNotAnalysed) {
     a.rig.model->commitRecipeEdit();
     a.complete(0);
     a.complete(1);
+}
+
+TEST(CanvasBackgroundWork, ADragsAnalysisWaitsBehindWorkQueuedAfterIt) {
+    // One pool thread, kept busy while a drag's draft is committed: work queued after its
+    // analysis on the user-initiated lane (where renders wait) still runs first.
+    TaskPool pool(1);
+    AnalysisRig a(&pool);
+    a.commit(picture(0, 255));
+    a.complete(0);
+    std::promise<void> open;
+    std::atomic<bool> busy{false};
+    pool.submit(TaskPriority::userInitiated, [&busy, gate = open.get_future().share()] {
+        busy = true;
+        gate.wait();
+    });
+    ASSERT_TRUE(a.rig.settle([&] { return busy.load(); }));
+    a.rig.model->beginRecipeEdit();
+    a.rig.setExposure(0.1);
+    ASSERT_TRUE(a.rig.waitForCall(2));
+    QSignalSpy drafts(a.rig.canvas.get(), &PhotoCanvasController::draftChanged);
+    a.rig.fake->finishWith(1, picture(0, 0));
+    ASSERT_TRUE(a.rig.settle([&] { return drafts.count() == 1 && !a.rig.canvas->rendering(); }));
+    std::atomic<int> analysesBeforeIt{-1};
+    pool.submit(TaskPriority::userInitiated, [&] { analysesBeforeIt = int(a.held.count()); });
+    open.set_value();
+    // Whichever comes first: the later work, or the analysis (which then holds the thread).
+    ASSERT_TRUE(a.rig.settle([&] { return analysesBeforeIt.load() >= 0 || a.held.count() == 2; }));
+    EXPECT_EQ(analysesBeforeIt.load(), 1);
+    a.complete(1);
+    a.rig.model->commitRecipeEdit();
 }
 
 TEST(CanvasBackgroundWork, DestroyedDuringAnAnalysisStoresNothingAndCancelsTheWaitingRender) {
