@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     original.id = Uuid::random();
     original.format = CaptureFormat::processed;
     original.originalExtension = "jpg";
-    original.originalData = encodeJPEG(imaging::scale(astronaut, 4.0, imaging::ScaleQuality::lanczos), 0.92);
+    original.originalData = shareBytes(encodeJPEG(imaging::scale(astronaut, 4.0, imaging::ScaleQuality::lanczos), 0.92));
     const auto renderer = LookRenderer::makeProduction(std::make_shared<DlibVisionService>());
     const auto blind = LookRenderer::makeProduction(nullptr);
     LookRecipe aperture;

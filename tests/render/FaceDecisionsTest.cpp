@@ -64,7 +64,7 @@ CapturedPhoto portraitPhoto() {
     CapturedPhoto p;
     p.id = Uuid::random();
     p.format = CaptureFormat::processed;
-    p.originalData = testing::makeJpeg(pattern, 90);
+    p.originalData = shareBytes(testing::makeJpeg(pattern, 90));
     p.originalExtension = "jpg";
     return p;
 }
