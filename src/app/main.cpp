@@ -2,51 +2,22 @@
 // the main executor on Qt's event loop, the application model and its main window.
 #include <QDBusConnection>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <utility>
 
-#include "app/ProductionEnvironment.hpp"
-#include "appmodel/AppModel.hpp"
+#include "app/QuorvelProgram.hpp"
 #include "appmodel/QtMainExecutor.hpp"
-#include "benchmark/Benchmark.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
 #include "platform/net/DescriptorLimit.hpp"
-#include "views/exportsheet/ExportServices.hpp"
-#include "views/library/PhotoDesktopActions.hpp"
-#include "views/panels/ToolWindows.hpp"
-#include "views/linksheets/PhoneServices.hpp"
-#include "views/shell/Clipboard.hpp"
-#include "views/shell/DesktopServices.hpp"
-#include "views/shell/FileRevealer.hpp"
-#include "views/shell/KeyboardShortcuts.hpp"
 #include "views/shell/LaunchURLs.hpp"
-#include "views/shell/QuickFilePanels.hpp"
 #include "views/shell/QuitSignals.hpp"
 #include "views/shell/QuorvelMacApp.hpp"
 #include "views/shell/SingleInstance.hpp"
-#include "views/shell/ViewSlots.hpp"
-#include "views/sidebar/SidebarViews.hpp"
-
-Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
-Q_IMPORT_QML_PLUGIN(Quorvel_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Quorvel_ControlsPlugin)
-Q_IMPORT_QML_PLUGIN(Quorvel_EditorPlugin)
-Q_IMPORT_QML_PLUGIN(Quorvel_AIBarPlugin)
-Q_IMPORT_QML_PLUGIN(Quorvel_SidebarPlugin)
-Q_IMPORT_QML_PLUGIN(Quorvel_PanelsPlugin)
-Q_IMPORT_QML_PLUGIN(Quorvel_ImportSheetPlugin)
-Q_IMPORT_QML_PLUGIN(Quorvel_ExportSheetPlugin)
-Q_IMPORT_QML_PLUGIN(Quorvel_LibraryPlugin)
-Q_IMPORT_QML_PLUGIN(Quorvel_LinkSheetsPlugin)
 
 namespace {
 
@@ -115,55 +86,13 @@ int main(int argc, char** argv) {
     }
     quorvel::PersistedUserDefaults defaults(arguments);
     quorvel::QtMainExecutor executor;
-    // The model takes the panels when it is made; they show over the main window once it exists.
-    auto panels = std::make_shared<quorvel::QuickFilePanels>();
-    std::function<std::shared_ptr<const quorvel::RenderService>()> renderService;
-    quorvel::AppModelEnvironment environment = quorvel::productionEnvironment(defaults, executor, &renderService);
-    environment.filePanels = panels;
-    // "-benchmark IN -benchmarkOut REPORT -libraryPath LIB": the measuring mode, run as the
-    // model's last launch step on the program's own render service (made with the model).
-    environment.runBenchmarkIfRequested = [renderService, hook = std::function<void(quorvel::AppModel&)>()](
-                                              quorvel::AppModel& model) mutable {
-        if (!hook) hook = quorvel::benchmarkLaunchHook({.render = renderService()});
-        hook(model);
-    };
-    quorvel::ShellHooks hooks;
-    // Runs on the first appearance, after `running` is set.
-    hooks.installKeyMonitor = [&running] {
-        if (running) quorvel::KeyboardShortcuts::install(running->model());
-    };
-    // The view modules fill the shell's slots before the window loads.
-    quorvel::ViewSlots::add(QStringLiteral("EditView"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/Editor/EditView.qml")));
-    quorvel::ViewSlots::add(QStringLiteral("ImportSheet"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/ImportSheet/ImportSheet.qml")));
-    quorvel::ViewSlots::add("LibraryGridView", QUrl("qrc:/qt/qml/Quorvel/Library/LibraryGridView.qml"));
-    quorvel::ViewSlots::add(QStringLiteral("InfoPanel"), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/Library/InfoPanel.qml")));
-    quorvel::QuorvelMacApp app(std::make_unique<quorvel::AppModel>(std::move(environment)), std::move(hooks));
-    running = &app;
-    quorvel::DesktopFileRevealer revealer;
-    quorvel::SystemClipboard clipboard;
-    quorvel::DesktopServices desktop(app.model(), revealer, clipboard);
-    desktop.install(app.engine());
-    // The photo menus and the info panel of the library reach the same services.
-    quorvel::PhotoDesktopActions photoActions;
-    photoActions.revealOriginal = [&desktop](const quorvel::Uuid& id) {
-        desktop.revealPhotos({QString::fromStdString(id.text())});
-    };
-    photoActions.copyFilmCardLink = [&desktop] { desktop.copyFilmCardLink(); };
-    photoActions.install(app.engine());
-    quorvel::addSidebarViews();
-    quorvel::installPanels();
-    quorvel::ExportServices exportServices(
-        app.model(), [renderService] { return quorvel::ExportRendering::with(renderService()); }, revealer);
-    exportServices.install(app.engine());
-    quorvel::PhoneServices phoneServices(app.model(), clipboard);
-    phoneServices.install(app.engine());
-    if (!app.load()) {
+    quorvel::QuorvelProgram program(defaults, executor);
+    running = &program.app();
+    if (!program.load()) {
         std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
         return 1;
     }
-    panels->attach(app.engine(), *app.mainWindow());
-    quorvel::installToolWindows(app.engine(), app.toolWindows());
-    for (const auto& url : urls) app.openURL(url);
-    app.show();
+    for (const auto& url : urls) program.app().openURL(url);
+    program.show();
     return QGuiApplication::exec();
 }

@@ -327,7 +327,12 @@ public:
     // Drops hidden photos from the selection; a hidden active photo gives way to the first
     // visible one (or none). An absent active photo stays absent.
     void reconcileSelection();
-    // The selected visible photos in visible order, else the active photo, else none.
+    // A right-click or the menu key on a photo: one outside the selection becomes the active
+    // photo and the only selected one, so the menu acts on what was clicked; one inside the
+    // selection keeps it. Photos the library does not hold change nothing.
+    void selectForMenu(const Uuid& id);
+    // The selected visible photos in visible order, else the active photo when it is visible,
+    // else none: an operation never reaches a photo the user cannot see.
     std::vector<Uuid> targetIDs();
     // The active photo, then (with auto sync) the other targets in target order.
     std::vector<Uuid> recipeEditTargets();
@@ -640,8 +645,13 @@ private:
         updateDerived();
         emit changed();
     }
-    // Recomputes the derived properties and announces those that changed.
+    // Recomputes the derived properties and announces those that changed. A change that hid
+    // the active photo (a search, a filter, a flag, a removal; not a source change, which
+    // reconciles) first hands the activity to its nearest visible neighbour.
     void updateDerived();
+    // `before`: the visible ids the change replaced. The photo after the active one in that
+    // list that is still visible, else the one before it, else the first visible, else none.
+    void followActive(const std::vector<Uuid>& before);
     void subscribe();
     void recipesChanged(const std::unordered_set<Uuid>& ids);
     bool libraryPathSet() const;
@@ -701,6 +711,8 @@ private:
     OptionalCullProgress cullProgress_;
     OptionalCullSummary cullSummary_;
     VisibleList visibleCache_;
+    // Set while the source changes: reconcileSelection() decides the active photo then.
+    bool followSuspended_ = false;
     Derived derived_;
 
     std::vector<UndoChange> undoStack_;

@@ -2,6 +2,7 @@
 // write and one undo step for exactly the photos that change, and the editor's move past a
 // rejected photo.
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "appmodel/AppModel.hpp"
@@ -44,16 +45,7 @@ void AppModel::setColorLabel(ColorLabel label) {
 void AppModel::setFlag(PhotoFlag flag) {
     const bool advances =
         flag == PhotoFlag::reject && source_.kind() != LibrarySource::Kind::rejected && workspace_ == Workspace::edit;
-    // The list as it was, so a rejected photo that drops out hands over to the one after it.
-    std::vector<Uuid> before;
-    std::optional<std::size_t> activePosition;
-    if (advances && activeID_) {
-        const VisibleIDs& visible = visibleIDs();
-        if (const auto it = visible.indexMap.find(*activeID_); it != visible.indexMap.end()) {
-            before = visible.ids;
-            activePosition = it->second;
-        }
-    }
+    const std::optional<Uuid> activeBefore = activeID_;
 
     UndoChange::Culling old;
     for (const Uuid& id : targetIDs())
@@ -64,16 +56,13 @@ void AppModel::setFlag(PhotoFlag flag) {
         pushUndo(UndoChange{.values = std::move(old)});
     }
     if (!advances) return;
-
-    const VisibleIDs& visible = visibleIDs();
-    if (!activePosition || visible.indexMap.contains(*activeID_)) {
-        moveActive(1, false);
+    // A rejected photo that dropped out of the list has already handed the activity to the
+    // photo that followed it (the one before at the end); the editor shows that one alone.
+    if (activeID_ != activeBefore) {
+        if (activeID_) activateAlone(*activeID_);
         return;
     }
-    if (visible.ids.empty()) return;
-    const auto next = std::find_if(before.begin() + static_cast<std::ptrdiff_t>(*activePosition) + 1, before.end(),
-                                   [&visible](const Uuid& id) { return visible.indexMap.contains(id); });
-    activateAlone(next != before.end() ? *next : visible.ids.back());
+    moveActive(1, false);
 }
 
 void AppModel::activateAlone(const Uuid& id) {

@@ -79,6 +79,8 @@ void AppModel::removeFromLibrary(bool moveOriginalsToTrash) {
     for (const Uuid& id : selection_)
         if (!removed.contains(id)) kept.insert(id);
     setSelection(std::move(kept));
+    // A removed active photo that was shown has gone to its neighbour with the list; one that
+    // was not shown gives way to the first visible photo.
     if (activeID_ && removed.contains(*activeID_)) {
         const VisibleIDs& visible = visibleIDs();
         setActiveID(visible.ids.empty() ? std::nullopt : std::optional<Uuid>(visible.ids.front()));

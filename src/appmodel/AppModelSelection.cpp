@@ -1,6 +1,9 @@
 // Selection, activation and targets of AppModel, the source change and the before toggle.
-// Every position lookup goes through the visible list's index map.
+// Every position lookup goes through the visible list's index map; only a change that hides
+// the active photo searches the list it replaced.
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 #include "appmodel/AppModel.hpp"
@@ -88,10 +91,18 @@ void AppModel::reconcileSelection() {
     setActiveID(now.ids.empty() ? std::nullopt : std::optional<Uuid>(now.ids.front()));
 }
 
+void AppModel::selectForMenu(const Uuid& id) {
+    if (selection_.contains(id) || !catalog_->index().contains(id)) return;
+    select(id);
+}
+
 std::vector<Uuid> AppModel::targetIDs() {
-    auto fallback = [this] { return activeID_ ? std::vector<Uuid>{*activeID_} : std::vector<Uuid>{}; };
-    if (selection_.empty()) return fallback();
     const VisibleIDs& visible = visibleIDs();
+    auto fallback = [this, &visible] {
+        if (activeID_ && visible.indexMap.contains(*activeID_)) return std::vector<Uuid>{*activeID_};
+        return std::vector<Uuid>{};
+    };
+    if (selection_.empty()) return fallback();
     std::vector<std::pair<std::size_t, Uuid>> placed;
     placed.reserve(selection_.size());
     for (const Uuid& id : selection_)
@@ -115,7 +126,9 @@ std::vector<Uuid> AppModel::recipeEditTargets() {
 
 void AppModel::setSource(LibrarySource value) {
     const LibrarySource old = source_;
+    const bool suspended = std::exchange(followSuspended_, true);
     assign(source_, std::move(value));
+    followSuspended_ = suspended;
     if (!(source_ == old)) reconcileSelection();
 }
 
@@ -128,7 +141,31 @@ void AppModel::setBeforeToggle(bool on) {
     if (editState_->beforeAfterMode() == BeforeAfterMode::toggle) editState_->setBeforeAfterMode(BeforeAfterMode::off);
 }
 
+void AppModel::followActive(const std::vector<Uuid>& before) {
+    if (!activeID_) return;
+    const VisibleIDs& now = visibleIDs();
+    if (now.indexMap.contains(*activeID_)) return;
+    const auto at = std::find(before.begin(), before.end(), *activeID_);
+    // Hidden before the change too: not this change's doing.
+    if (at == before.end()) return;
+    const auto shown = [&now](const Uuid& id) { return now.indexMap.contains(id); };
+    std::optional<Uuid> next;
+    if (const auto after = std::find_if(at + 1, before.end(), shown); after != before.end()) {
+        next = *after;
+    } else if (const auto earlier = std::find_if(std::make_reverse_iterator(at), before.rend(), shown);
+               earlier != before.rend()) {
+        next = *earlier;
+    } else if (!now.ids.empty()) {
+        next = now.ids.front();
+    }
+    setActiveID(next);
+}
+
 void AppModel::updateDerived() {
+    // The list is brought up to date first, and the list it replaced is taken before anything
+    // is announced, so each change is followed once.
+    visibleIDs();
+    if (auto before = visibleCache_.takeReplacedIDs(); before && !followSuspended_) followActive(*before);
     Derived next;
     next.visibleCount = static_cast<int>(visibleIDs().ids.size());
     next.targetCount = static_cast<int>(targetIDs().size());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
+#include <utility>
 
 #include "appmodel/FilterMatch.hpp"
 #include "appmodel/PhotoOrder.hpp"
@@ -187,10 +188,14 @@ const VisibleIDs& VisibleList::visibleIDs(const Catalog& catalog, const VisibleI
         next.ids.push_back(photos[order[i]].id);
         next.indexMap.insert_or_assign(next.ids.back(), i);
     }
+    // Only the ids are kept (not the map), and only the oldest untaken list.
+    if (!replaced_) replaced_ = std::move(cached_.ids);
     cached_ = std::move(next);
     key_ = std::move(key);
     return cached_;
 }
+
+std::optional<std::vector<Uuid>> VisibleList::takeReplacedIDs() { return std::exchange(replaced_, std::nullopt); }
 
 std::vector<CatalogPhoto> VisibleList::visiblePhotos(const Catalog& catalog, const VisibleInputs& in) {
     const VisibleIDs& visible = visibleIDs(catalog, in);

@@ -50,6 +50,11 @@ public:
     // How many times visibleIDs() computed the list; for tests.
     int computations() const { return computations_; }
 
+    // The ids as they stood before the first computation since the last call, when the list
+    // has been computed since (the list a change replaced, even when several computations
+    // followed); nothing otherwise. Held until taken, so one change is seen once.
+    std::optional<std::vector<Uuid>> takeReplacedIDs();
+
 private:
     struct Key {
         std::int64_t revision = 0;
@@ -63,6 +68,7 @@ private:
     };
     std::optional<Key> key_;
     VisibleIDs cached_;
+    std::optional<std::vector<Uuid>> replaced_;
     int computations_ = 0;
 };
 

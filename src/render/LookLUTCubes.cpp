@@ -34,17 +34,19 @@ struct EndsKeyHash {
 using CubePtr = std::shared_ptr<const imaging::ColorCube>;
 using EndsPtr = std::shared_ptr<const Ends>;
 
+// Never destroyed: the shared task pool is made before them and so outlives them at exit,
+// and a build still running on one of its workers then must not meet a destroyed cache.
 LruCache<Key, CubePtr, KeyHash>& cubes() {
-    static LruCache<Key, CubePtr, KeyHash> shared(kCachedCubes);
-    return shared;
+    static auto* shared = new LruCache<Key, CubePtr, KeyHash>(kCachedCubes);
+    return *shared;
 }
 LruCache<EndsKey, EndsPtr, EndsKeyHash>& endsCache() {
-    static LruCache<EndsKey, EndsPtr, EndsKeyHash> shared(kCachedEnds);
-    return shared;
+    static auto* shared = new LruCache<EndsKey, EndsPtr, EndsKeyHash>(kCachedEnds);
+    return *shared;
 }
 InFlightBuilds<EndsKey, EndsPtr, EndsKeyHash>& inFlight() {
-    static InFlightBuilds<EndsKey, EndsPtr, EndsKeyHash> shared;
-    return shared;
+    static auto* shared = new InFlightBuilds<EndsKey, EndsPtr, EndsKeyHash>();
+    return *shared;
 }
 
 std::atomic<std::size_t> builtEnds{0};

@@ -229,12 +229,97 @@ private slots:
         QCOMPARE(targets.count(), 1);
         QCOMPARE(l.model->targetCount(), 2);
 
-        // The active photo removed from the library.
+        // The active photo removed from the library hands over to the next; one the library
+        // never held is no active photo.
         l.model->setActiveID(l.ids[5]);
         const int activeBefore = int(active.count());
         l.model->catalog().removePhotos({l.ids[5]}, false);
+        QCOMPARE(l.active(), 6);
+        QCOMPARE(int(active.count()), activeBefore);
+        l.model->setActiveID(Uuid::random());
         QVERIFY(!l.model->hasActivePhoto());
         QCOMPARE(int(active.count()), activeBefore + 1);
+    }
+
+    // A change that hides the active photo hands the activity to its nearest neighbour in the
+    // list as it was; hidden selected photos stay selected, and nothing hidden is a target.
+    void hidingTheActivePhotoMovesItToItsNeighbour() {
+        const auto rateFirstTwo = [](Library& l) { l.model->catalog().setRating({l.ids[0], l.ids[1]}, 3); };
+        const auto minimumRating = [](Library& l, int rating) {
+            LibraryFilter filter;
+            filter.minimumRating = rating;
+            l.model->setFilter(filter);
+        };
+        struct Case {
+            const char* label;
+            Positions selection;
+            int active;
+            std::function<void(Library&)> change;
+            Positions expectedSelection;
+            int expectedActive;
+            std::vector<int> expectedTargets;
+        };
+        const std::vector<Case> cases = {
+            {"a reject in the library: the photo after it", {2}, 2,
+             [](Library& l) { l.model->setFlag(PhotoFlag::reject); }, {2}, 3, {3}},
+            {"the last photo rejected: the one before", {7}, 7,
+             [](Library& l) { l.model->setFlag(PhotoFlag::reject); }, {7}, 6, {6}},
+            {"rejected while rejects are shown: stays", {2}, 2,
+             [](Library& l) {
+                 l.model->gridState()->setShowRejected(true);
+                 l.model->setFlag(PhotoFlag::reject);
+             },
+             {2}, 2, {2}},
+            {"a filter that hides it and all after it: the nearest before", {4, 5}, 4,
+             [&](Library& l) {
+                 rateFirstTwo(l);
+                 minimumRating(l, 1);
+             },
+             {4, 5}, 1, {1}},
+            {"a filter that hides everything: none", {3}, 3, [&](Library& l) { minimumRating(l, 5); }, {3}, -1, {}},
+            {"clearing that filter brings nothing back as active", {3}, 3,
+             [&](Library& l) {
+                 minimumRating(l, 5);
+                 l.model->setFilter(LibraryFilter{});
+             },
+             {3}, -1, {3}},
+            {"the active photo removed: the next one", {}, 3,
+             [](Library& l) { l.model->catalog().removePhotos({l.ids[3], l.ids[4]}, false); }, {}, 5, {5}},
+            {"a change that keeps it shown moves nothing", {1, 6}, 6,
+             [&](Library& l) { l.model->catalog().setFlag({l.ids[1]}, PhotoFlag::reject); }, {1, 6}, 6, {6}},
+            {"a hidden active photo set on purpose is no target", {}, 2,
+             [&](Library& l) {
+                 rateFirstTwo(l);
+                 minimumRating(l, 1);
+                 l.model->setActiveID(l.ids[5]);
+             },
+             {}, 5, {}},
+        };
+        for (const auto& c : cases) {
+            Library l;
+            l.model->setSelection(l.set(c.selection));
+            l.model->setActiveID(c.active < 0 ? std::nullopt : std::optional<Uuid>(l.ids[std::size_t(c.active)]));
+            c.change(l);
+            QVERIFY2(l.positions(l.model->selection()) == c.expectedSelection, c.label);
+            QVERIFY2(l.active() == c.expectedActive, c.label);
+            QVERIFY2(l.positions(l.model->targetIDs()) == c.expectedTargets, c.label);
+        }
+
+        // A search that hides the active photo, typed a letter at a time, hands over once, to
+        // the neighbour in the list the user saw; a source change still goes to the first.
+        Library l;
+        l.model->select(l.ids[2]);
+        l.model->setFilterText(QStringLiteral("IMG_"));
+        QCOMPARE(l.active(), 2);
+        l.model->setFilterText(QStringLiteral("IMG_5"));
+        QCOMPARE(l.active(), 5);
+        QCOMPARE(l.positions(l.model->selection()), (Positions{2}));
+        QVERIFY(l.model->targetIDs() == std::vector<Uuid>{l.ids[5]});
+        const auto later = l.model->catalog().createCollection("Later", {l.ids[6], l.ids[7]}, std::nullopt);
+        QVERIFY(later);
+        l.model->setFilterText(QString());
+        l.model->setSource(LibrarySource::collection(later->id));
+        QCOMPARE(l.active(), 6);
     }
 };
 

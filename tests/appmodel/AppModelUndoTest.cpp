@@ -460,7 +460,7 @@ TEST(AppModelCulling, RejectMovesOnInTheEditor) {
         {"rejects shown: by one", Workspace::edit, true, false, 2, 3},
         {"the last, rejects shown: stays", Workspace::edit, true, false, 4, 4},
         {"source rejected: no move", Workspace::edit, true, true, 2, 2},
-        {"library: no move", Workspace::library, false, false, 2, 2},
+        {"library, rejects shown: no move", Workspace::library, true, false, 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -482,7 +482,7 @@ TEST(AppModelCulling, RejectMovesOnInTheEditor) {
         }
     }
 
-    // An already rejected photo still moves on; an empty list moves nothing.
+    // An already rejected photo still moves on; a list left empty leaves no active photo.
     Library l(2);
     l.model->gridState()->setShowRejected(true);
     l.model->setWorkspace(Workspace::edit);
@@ -494,7 +494,7 @@ TEST(AppModelCulling, RejectMovesOnInTheEditor) {
     l.model->gridState()->setShowRejected(false);
     l.model->setFlag(PhotoFlag::reject);
     EXPECT_EQ(l.model->visibleCount(), 0);
-    EXPECT_EQ(l.active(), 1);
+    EXPECT_EQ(l.active(), -1);
 }
 
 TEST(AppModelCulling, UndoOfRejectRestoresFlagAndScoreButNotRating) {

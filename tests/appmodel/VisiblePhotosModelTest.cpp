@@ -167,7 +167,8 @@ private slots:
         QVERIFY(f.model->hasActivePhoto());
         const QModelIndex last = f.list->index(19);
         f.model->catalog().removePhotos({f.ids[19]}, false);
-        QVERIFY(!f.model->hasActivePhoto());
+        // The last photo gone, the one before it is active.
+        QVERIFY(f.model->activeID() == f.ids[18]);
         QCOMPARE(f.recorder->removed, (std::vector<std::pair<int, int>>{{19, 19}}));
         QVERIFY(!f.list->data(last, VisiblePhotosModel::IdRole).isValid());
         QCOMPARE(f.list->rowCount(), 19);

@@ -188,11 +188,13 @@ Item {
                     : "transparent"
     }
 
-    // The modifiers of the click itself decide (Shift extends, Ctrl toggles).
+    // The modifiers of the click itself decide (Shift extends, Ctrl toggles). A click ends any
+    // text editing.
     TapHandler {
         id: tap
         acceptedButtons: Qt.LeftButton
         onTapped: {
+            cell.forceActiveFocus(Qt.MouseFocusReason)
             if (cell.stripLogic) cell.stripLogic.click(cell.photoID, tap.point.modifiers)
         }
     }

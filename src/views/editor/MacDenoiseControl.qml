@@ -43,11 +43,7 @@ Column {
             Layout.maximumWidth: 185
             Layout.fillWidth: true
             Accessible.name: "Denoise"
-            onActivated: (index) => {
-                logic.chooseSegment(index)
-                // The selection always shows the stored value.
-                picker.currentIndex = Qt.binding(() => logic.modeIndex)
-            }
+            onActivated: (index) => logic.chooseSegment(index)
         }
     }
 

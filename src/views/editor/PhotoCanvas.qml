@@ -160,6 +160,8 @@ PhotoCanvasCore {
                 property point pressAt
                 property bool panning: false
                 onPressed: (mouse) => {
+                    // The picture takes the keyboard back from any text field.
+                    root.forceActiveFocus(Qt.MouseFocusReason)
                     pressAt = Qt.point(mouse.x, mouse.y)
                     panning = false
                 }

@@ -102,10 +102,14 @@ Item {
                         maxPixel: 1400
                     }
                 }
-                // The whole picture area takes clicks, not only the print.
+                // The whole picture area takes clicks, not only the print; a click ends any text
+                // editing.
                 TapHandler {
                     id: tap
-                    onTapped: pane.logic.tapPane(pane.candidate, pane.info.id ?? "", tap.tapCount)
+                    onTapped: {
+                        pane.forceActiveFocus(Qt.MouseFocusReason)
+                        pane.logic.tapPane(pane.candidate, pane.info.id ?? "", tap.tapCount)
+                    }
                 }
             }
         }

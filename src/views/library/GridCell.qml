@@ -306,10 +306,12 @@ Item {
     HoverHandler { id: hover }
     PhotoContextMenuArea { anchors.fill: parent; photoID: cell.photoID }
     // Shift extends and Ctrl toggles; Alt and Meta are ignored. A second tap of a double click
-    // opens the photo, after the first has selected it.
+    // opens the photo, after the first has selected it. A click on a photo ends any text
+    // editing, so the next key acts on the photos.
     TapHandler {
         id: tap
         onTapped: {
+            cell.forceActiveFocus(Qt.MouseFocusReason)
             if (!cell.gridLogic) return
             if (tap.tapCount % 2 === 0) {
                 cell.gridLogic.openInEditor(cell.photoID)

@@ -44,8 +44,10 @@ Item {
                     photoID: loupe.logic.photoID
                     maxPixel: 1600
                 }
+                // A click ends any text editing; a double click edits.
                 TapHandler {
                     objectName: "loupePrintTap"
+                    onTapped: print.forceActiveFocus(Qt.MouseFocusReason)
                     onDoubleTapped: loupe.logic.edit()
                 }
                 PhotoContextMenuArea { anchors.fill: parent; photoID: loupe.logic.photoID }

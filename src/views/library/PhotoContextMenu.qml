@@ -16,8 +16,9 @@ QuorvelMenu {
         photoID: contextMenu.photoID
     }
     function entryTitle(slot) { return logic.entries.length > slot ? logic.entries[slot].title : "" }
-    // Reads the model, then shows the menu at (x, y) of `host`.
+    // Selects what was clicked, reads the model, then shows the menu at (x, y) of `host`.
     function openAt(host, x, y) {
+        logic.takeClick()
         logic.open()
         popup(host, x, y)
     }

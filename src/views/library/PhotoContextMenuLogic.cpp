@@ -60,6 +60,10 @@ QStringList PhotoContextMenuLogic::ratingEntries() { return qtList(ContextMenuMo
 QStringList PhotoContextMenuLogic::flagEntries() { return qtList(ContextMenuModel::flagTitles()); }
 QStringList PhotoContextMenuLogic::labelEntries() { return qtList(ContextMenuModel::labelTitles()); }
 
+void PhotoContextMenuLogic::takeClick() {
+    if (model_ && photoID_) model_->selectForMenu(*photoID_);
+}
+
 void PhotoContextMenuLogic::open() {
     menu_.reset();
     entries_.clear();

@@ -9,6 +9,7 @@
 // the menu opened; a collection deleted since changes nothing.
 //
 //   PhotoContextMenuLogic { model: Env.model; photoID: cell.photoID }
+//   logic.takeClick()             // the click selects what it hit
 //   logic.open()                  // before the menu shows
 //   logic.trigger("aiCull")       // a button by its key
 //   logic.setFlag(1)              // Flag ▸ "Pick" on the targets
@@ -69,6 +70,10 @@ public:
     static QStringList flagEntries();
     static QStringList labelEntries();
 
+    // The secondary click (or the menu key) that opens the menu acts on what was clicked: a
+    // photo outside the selection becomes the active photo and the only selected one; one
+    // inside the selection keeps it. Called before open().
+    Q_INVOKABLE void takeClick();
     // Reads the model for this opening (no model or photo: an empty menu).
     Q_INVOKABLE void open();
     // A button entry by its key; unknown keys, dividers, submenus, hidden or disabled entries

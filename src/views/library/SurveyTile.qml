@@ -118,10 +118,13 @@ Item {
         }
     }
 
-    // A click selects the photo alone; a double click also opens it.
+    // A click selects the photo alone and ends any text editing; a double click also opens it.
     TapHandler {
         id: tap
-        onTapped: tile.logic.tap(tile.photoID, tap.tapCount)
+        onTapped: {
+            tile.forceActiveFocus(Qt.MouseFocusReason)
+            tile.logic.tap(tile.photoID, tap.tapCount)
+        }
     }
     PhotoContextMenuArea { anchors.fill: parent; photoID: tile.photoID }
 }

@@ -27,11 +27,7 @@ PanelSection {
             segments: depthLogic.segments
             currentIndex: depthLogic.selectedIndex
             Accessible.name: "Portrait Aperture"
-            onActivated: (index) => {
-                depthLogic.pick(index)
-                // The picker shows the stored aperture, also when the pick wrote nothing.
-                aperture.currentIndex = Qt.binding(() => depthLogic.selectedIndex)
-            }
+            onActivated: (index) => depthLogic.pick(index)
         }
         KitLabel {
             objectName: "depthCaption"

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QThread>
 #include <QWindow>
 
@@ -15,6 +17,24 @@ namespace quorvel {
 namespace {
 
 QPointer<KeyMonitor> installedMonitor;
+
+// Whether `item` lies inside a popup (its content hangs below the popup's own item).
+bool insidePopup(const QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (item->inherits("QQuickPopupItem")) return true;
+    return false;
+}
+
+// An open popup owns the keyboard when the focus is inside it, or when the focused control
+// keeps the focus while its popup list is open (a ComboBox moves its highlight and accepts
+// with Return itself).
+bool popupHoldsKeyboard(const QObject* focus) {
+    const auto* item = qobject_cast<const QQuickItem*>(focus);
+    if (!item) return false;
+    if (insidePopup(item)) return true;
+    const auto* popup = item->property("popup").value<QObject*>();
+    return popup && popup->property("visible").toBool();
+}
 
 KeyAction actionOf(KeyActionKind kind) {
     KeyAction action;
@@ -219,11 +239,12 @@ bool KeyboardShortcuts::handleKeyDown(const KeyPress& key, const KeyGates& gates
 
 KeyGates KeyboardShortcuts::currentGates() {
     KeyGates gates;
-    if (const QObject* focus = QGuiApplication::focusObject()) {
+    const QObject* focus = QGuiApplication::focusObject();
+    if (focus) {
         // Controls' TextField and TextArea derive from these.
         gates.textFocus = focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit");
     }
-    gates.openPopup = OpenPopups::count(QGuiApplication::focusWindow()) > 0;
+    gates.openPopup = OpenPopups::count(QGuiApplication::focusWindow()) > 0 || popupHoldsKeyboard(focus);
     gates.modalWindow = QGuiApplication::modalWindow() != nullptr;
     return gates;
 }
@@ -239,8 +260,25 @@ bool KeyboardShortcuts::installed() { return installedMonitor != nullptr; }
 
 KeyMonitor::KeyMonitor(AppModel& model, QObject* parent) : QObject(parent), model_(&model) {}
 
+bool KeyMonitor::leaveTextField(QObject* watched, const QKeyEvent& key) {
+    if (key.key() != Qt::Key_Escape || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    // The press reached the window's root item: the field and every item above it let it go.
+    auto* root = qobject_cast<QQuickItem*>(watched);
+    QQuickWindow* window = root ? root->window() : nullptr;
+    if (!window || root != window->contentItem()) return false;
+    QQuickItem* field = window->activeFocusItem();
+    // A multi-line field keeps Escape; a popup's field leaves Escape to the popup.
+    if (!field || !field->inherits("QQuickTextInput") || insidePopup(field)) return false;
+    // The text stays as typed; the next key goes to the content again.
+    field->setFocus(false, Qt::OtherFocusReason);
+    if (QQuickItem* still = window->activeFocusItem(); still && still->inherits("QQuickTextInput"))
+        root->forceActiveFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 bool KeyMonitor::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWindowType()) return false;
+    if (event->type() != QEvent::KeyPress) return false;
+    if (!watched->isWindowType()) return leaveTextField(watched, *static_cast<const QKeyEvent*>(event));
     AppModel* model = model_.data();
     if (!model) return false;
     // The model lives on the main thread; a key from anywhere else is a broken invariant.

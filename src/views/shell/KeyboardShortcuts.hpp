@@ -4,6 +4,8 @@
 // so it can be checked without a window; the application-wide filter only gathers the gates.
 #include <QObject>
 #include <QPointer>
+
+class QKeyEvent;
 #include <QString>
 #include <Qt>
 
@@ -29,7 +31,8 @@ struct KeyPress {
 // What keeps a single key from acting, in the order they are tested.
 struct KeyGates {
     bool textFocus = false;    // a text input or text edit has the focus
-    bool openPopup = false;    // the active window shows a sheet, alert or menu of ours
+    bool openPopup = false;    // a sheet, alert or menu of ours is open in the active window, or
+                               // an open popup (a drop-down list) holds the keyboard
     bool modalWindow = false;  // a modal window runs
 };
 
@@ -99,12 +102,18 @@ public:
 // The application event filter behind the single keys. It holds the model weakly: once the
 // model is gone every key passes. Key presses are decided where they reach a window, so a
 // press delivered on through the focused item and its parents is decided only once.
+//
+// It also ends text editing on Escape: a press that a single-line field and every item above
+// it left alone (it reaches the window's root item) takes the focus from the field, so the
+// single keys work again; the text stays. Fields in popups and multi-line fields keep it.
 class KeyMonitor : public QObject {
 public:
     explicit KeyMonitor(AppModel& model, QObject* parent = nullptr);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static bool leaveTextField(QObject* watched, const QKeyEvent& key);
+
     QPointer<AppModel> model_;
 };
 

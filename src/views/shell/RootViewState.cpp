@@ -52,7 +52,7 @@ QString RootViewState::importSourceID() const {
 namespace {
 
 RemoveConfirmation confirmationFor(AppModel* model) {
-    if (!model) return RemoveConfirmation::make({}, [](const Uuid&) { return std::optional<bool>(); });
+    if (!model) return RemoveConfirmation::make({}, [](const Uuid&) { return std::optional<RemoveConfirmation::Target>(); });
     return RemoveConfirmation::make(model->targetIDs(), model->catalog());
 }
 

@@ -1,8 +1,12 @@
 import QtQuick
 import Quorvel.Style
 
-// Equal-width segments, one selected. Arrow keys move the selection; each segment is a radio
-// button to accessibility. `activated(index)` reports a change made by the user.
+// Equal-width segments, one selected. Arrow keys and clicks ask for another segment; each
+// segment is a radio button to accessibility. The control never writes `currentIndex` itself:
+// `activated(index)` asks the owner, and the owner's binding stays what is shown, so the
+// control keeps following a value that changes elsewhere.
+//
+//   SegmentedControl { currentIndex: logic.index; onActivated: (index) => logic.choose(index) }
 FocusScope {
     id: control
     property var segments: []
@@ -15,7 +19,6 @@ FocusScope {
 
     function select(index) {
         if (index < 0 || index >= segments.length || index === currentIndex) return
-        currentIndex = index
         activated(index)
     }
     Keys.onLeftPressed: select(currentIndex - 1)

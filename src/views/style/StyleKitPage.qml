@@ -59,7 +59,14 @@ Rectangle {
                 }
             }
         }
-        SegmentedControl { objectName: "segments"; segments: ["All", "Picks", "Rejects"]; Layout.preferredWidth: 240 }
+        SegmentedControl {
+            property int chosen: 0
+            objectName: "segments"
+            segments: ["All", "Picks", "Rejects"]
+            currentIndex: chosen
+            onActivated: (index) => chosen = index
+            Layout.preferredWidth: 240
+        }
         GlassCapsule {
             Layout.preferredWidth: 220; Layout.preferredHeight: 36
             KitLabel { anchors.centerIn: parent; text: "Glass capsule" }

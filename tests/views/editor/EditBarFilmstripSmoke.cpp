@@ -207,7 +207,8 @@ private slots:
         QCOMPARE(border->property("kind").toString(), QStringLiteral("active"));
         QCOMPARE(border->x(), -2.0);
 
-        // A secondary click opens the photo's context menu, as on the grid, and selects nothing.
+        // A secondary click opens the photo's context menu, as on the grid, and selects the
+        // photo it hit, so the menu acts on it.
         QQuickItem* third = cellOf(*window, photos[3].id);
         QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier,
                           third->mapToScene(QPointF(third->width() / 2, third->height() / 2)).toPoint());
@@ -215,8 +216,8 @@ private slots:
         QVERIFY(menu);
         QVERIFY(QTest::qWaitFor([menu] { return menu->property("opened").toBool(); }));
         QCOMPARE(menu->property("photoID").toString(), idText(photos[3].id));
-        QCOMPARE(model->activeID(), photos[1].id);
-        QCOMPARE(model->selection(), PhotoIDSet{photos[1].id});
+        QCOMPARE(model->activeID(), photos[3].id);
+        QCOMPARE(model->selection(), PhotoIDSet{photos[3].id});
         QMetaObject::invokeMethod(menu, "close");
         QVERIFY(QTest::qWaitFor([&] { return !findObject(*third, QStringLiteral("photoContextMenu")); }));
 

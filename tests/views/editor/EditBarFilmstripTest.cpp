@@ -170,14 +170,14 @@ TEST(EditBar, ButtonsActOnTheModel) {
     EXPECT_EQ(rig.model->activeID(), rig.id(3));
     EXPECT_EQ(bar.photoID(), rig.text(3));
 
-    // Reject on a rejected photo clears it and the photo stays active, whatever the source.
+    // Reject on a rejected photo clears it; among the rejected it leaves the list, and the
+    // activity with it (here to nothing: it was the only one).
     rig.model->setSource(LibrarySource::rejected());
     rig.model->select(rig.id(2));
     bar.toggleReject();
     EXPECT_EQ(rig.record(2).flag, PhotoFlag::none);
-    EXPECT_EQ(rig.model->activeID(), rig.id(2));
-    EXPECT_EQ(bar.photoID(), rig.text(2));
-    EXPECT_EQ(bar.position(), QString()) << "no longer among the rejected";
+    EXPECT_EQ(rig.model->activeID(), std::nullopt);
+    EXPECT_FALSE(bar.hasPhoto());
 
     // Three selected: Pick decides by the shown photo and flags the three as one undo step.
     rig.model->setSource(LibrarySource::all());
@@ -202,11 +202,14 @@ TEST(EditBar, PositionComesFromTheVisibleList) {
     EXPECT_EQ(bar.position(), QStringLiteral("12 of 40"));
     QSignalSpy shown(&bar, &EditBarLogic::shownChanged);
     LibraryFilter filter;
-    filter.minimumRating = 5;
+    filter.minimumRating = 4;
     rig.model->setFilter(filter);
-    EXPECT_EQ(bar.photoID(), rig.text(11)) << "the bar still shows the active photo";
-    EXPECT_EQ(bar.position(), QString());
+    EXPECT_EQ(bar.position(), QStringLiteral("1 of 1"));
     EXPECT_GE(shown.count(), 1);
+    // A photo made active while hidden is shown without a position.
+    rig.model->setActiveID(rig.id(12));
+    EXPECT_EQ(bar.photoID(), rig.text(12));
+    EXPECT_EQ(bar.position(), QString());
     rig.model->setActiveID(std::nullopt);
     EXPECT_FALSE(bar.hasPhoto());
 }

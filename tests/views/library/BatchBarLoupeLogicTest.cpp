@@ -216,6 +216,7 @@ TEST(LoupeLogic, ShownPhotoAspectAndActions) {
         int active;               // -1: none
         int minimumRating = 0;    // filters photos out
         std::vector<int> selected;
+        bool showRejected = false;  // a rejected photo stays listed, so it is a target
         Act act = Act::none;
         // Expected: the shown photo before the action, its aspect, tints, ring and text.
         int shown;
@@ -238,10 +239,12 @@ TEST(LoupeLogic, ShownPhotoAspectAndActions) {
         {.label = "no active photo: the first visible", .active = -1, .shown = -1, .aspect = 0},
         {.label = "the pick button of a pick clears it", .active = 0, .selected = {0}, .act = Act::pick, .shown = 0,
          .aspect = 2.2, .picked = true, .flagChanged = 0, .flagAfter = PhotoFlag::none},
-        {.label = "the pick button of a reject picks", .active = 1, .selected = {1}, .act = Act::pick, .shown = 1,
-         .aspect = 0.5, .rejected = true, .flagChanged = 1, .flagAfter = PhotoFlag::pick},
-        {.label = "the reject button of a reject clears it", .active = 1, .selected = {1}, .act = Act::reject,
-         .shown = 1, .aspect = 0.5, .rejected = true, .flagChanged = 1, .flagAfter = PhotoFlag::none},
+        {.label = "the pick button of a reject picks", .active = 1, .selected = {1}, .showRejected = true,
+         .act = Act::pick, .shown = 1, .aspect = 0.5, .rejected = true, .flagChanged = 1,
+         .flagAfter = PhotoFlag::pick},
+        {.label = "the reject button of a reject clears it", .active = 1, .selected = {1}, .showRejected = true,
+         .act = Act::reject, .shown = 1, .aspect = 0.5, .rejected = true, .flagChanged = 1,
+         .flagAfter = PhotoFlag::none},
         {.label = "the active photo filtered out is still shown; next goes to the first visible",
          .active = 1, .minimumRating = 2, .act = Act::next, .shown = 1, .aspect = 0.5, .rejected = true,
          .activeAfter = -1, .selectedAfter = {-1}},
@@ -255,6 +258,7 @@ TEST(LoupeLogic, ShownPhotoAspectAndActions) {
         SCOPED_TRACE(c.label);
         Library lib;
         lib.model->setFilter(LibraryFilter{.minimumRating = c.minimumRating});
+        lib.model->gridState()->setShowRejected(c.showRejected);
         lib.select(c.selected, c.active);
         LoupeLogic loupe;
         loupe.setModel(lib.model.get());

@@ -98,7 +98,8 @@ private slots:
         rig.model->select(rig.id(1));
         rig.model->select(rig.id(2), false, true);
 
-        QObject* menu = rig.openMenu(4);
+        // Inside the selection the click keeps it: the menu speaks of the two photos.
+        QObject* menu = rig.openMenu(2);
         QVERIFY(menu);
         QCOMPARE(Rig::entry(menu, 6)->property("text").toString(), QStringLiteral("AI Cull 2 Selected"));
         QCOMPARE(Rig::entry(menu, 10)->property("enabled").toBool(), true);  // Sync Settings…
@@ -108,7 +109,7 @@ private slots:
         rig.settle();
         screenshot(*rig.window, QStringLiteral("context-menu"));
 
-        // Flag ▸ "Pick": the two selected photos, not the clicked one.
+        // Flag ▸ "Pick": the two selected photos.
         click(*rig.window, *Rig::entry(menu, 15));
         QObject* flags = findObject(*menu, QStringLiteral("contextFlagMenu"));
         QVERIFY(flags);
@@ -118,6 +119,23 @@ private slots:
         QTRY_COMPARE(rig.record(1).flag, PhotoFlag::pick);
         QCOMPARE(rig.record(2).flag, PhotoFlag::pick);
         QCOMPARE(rig.record(4).flag, PhotoFlag::none);
+        QTRY_VERIFY(!rig.cell(2) || !findObject(*rig.cell(2), QStringLiteral("photoContextMenu")));
+
+        // Outside the selection the click selects what it hit, and the menu acts on that alone.
+        menu = rig.openMenu(4);
+        QVERIFY(menu);
+        QVERIFY(rig.model->selection() == PhotoIDSet{rig.id(4)});
+        QVERIFY(rig.model->activeID() == rig.id(4));
+        QCOMPARE(Rig::entry(menu, 6)->property("text").toString(), QStringLiteral("AI Cull Photo"));
+        rig.settle();
+        click(*rig.window, *Rig::entry(menu, 15));
+        flags = findObject(*menu, QStringLiteral("contextFlagMenu"));
+        QVERIFY(flags);
+        QTRY_VERIFY(flags->property("opened").toBool());
+        rig.settle();
+        click(*rig.window, *Rig::entry(flags, 1));
+        QTRY_COMPARE(rig.record(4).flag, PhotoFlag::pick);
+        QCOMPARE(rig.record(0).flag, PhotoFlag::none);
         QTRY_VERIFY(!rig.cell(4) || !findObject(*rig.cell(4), QStringLiteral("photoContextMenu")));
 
         // Copy Film Card Link: the clicked photo becomes active and its link is copied.

@@ -251,6 +251,57 @@ TEST(ContextMenuModel, SubmenuRows) {
               (std::vector<std::string>{"None", "Red", "Yellow", "Green", "Blue", "Purple"}));
 }
 
+// The click that opens the menu selects what it hit, unless it hit the selection; the menu's
+// batch items then act on that.
+TEST(PhotoContextMenuLogic, TheOpeningClickSelectsWhatItHit) {
+    struct Case {
+        std::string label;
+        std::vector<int> selected;
+        int active;
+        int clicked;
+        std::vector<int> selectedAfter;
+        int activeAfter;
+        std::string aiCullTitle;
+    };
+    const std::vector<Case> cases = {
+        {"outside a multiple selection: alone and active", {1, 2}, 2, 4, {4}, 4, "AI Cull Photo"},
+        {"inside a multiple selection: kept", {1, 2, 3}, 3, 1, {1, 2, 3}, 3, "AI Cull 3 Selected"},
+        {"the only selected photo: kept", {2}, 2, 2, {2}, 2, "AI Cull Photo"},
+        {"nothing selected, another active", {}, 0, 3, {3}, 3, "AI Cull Photo"},
+        {"nothing selected, no active photo", {}, -1, 3, {3}, 3, "AI Cull Photo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Library lib;
+        lib.select(c.selected, c.active);
+        auto logic = std::make_unique<PhotoContextMenuLogic>();
+        logic->setModel(lib.model.get());
+        logic->setPhotoID(QString::fromStdString(lib.photo(c.clicked).text()));
+        logic->takeClick();
+        logic->open();
+        EXPECT_EQ(lib.model->selection(), [&] {
+            PhotoIDSet expected;
+            for (int i : c.selectedAfter) expected.insert(lib.photo(i));
+            return expected;
+        }());
+        EXPECT_EQ(lib.model->activeID(), std::optional<Uuid>(lib.photo(c.activeAfter)));
+        EXPECT_EQ(logic->menu()->item(E::aiCull).title, c.aiCullTitle);
+        logic->setFlag(1);
+        for (int i = 0; i < 6; ++i) {
+            const bool target = std::find(c.selectedAfter.begin(), c.selectedAfter.end(), i) != c.selectedAfter.end();
+            EXPECT_EQ(lib.record(i).flag, target ? PhotoFlag::pick : PhotoFlag::none) << "photo " << i;
+        }
+    }
+    // A photo the library no longer holds selects nothing.
+    Library lib;
+    lib.select({1}, 1);
+    PhotoContextMenuLogic logic;
+    logic.setModel(lib.model.get());
+    logic.setPhotoID(QString::fromStdString(Uuid::random().text()));
+    logic.takeClick();
+    EXPECT_EQ(lib.model->selection(), PhotoIDSet{lib.photo(1)});
+}
+
 TEST(PhotoContextMenuLogic, Actions) {
     struct Case {
         std::string label;
@@ -264,7 +315,7 @@ TEST(PhotoContextMenuLogic, Actions) {
         std::function<void(Library&)> check;
     };
     const std::vector<Case> cases = {
-        {.label = "Flag ▸ Pick on an unselected photo flags the two selected ones",
+        {.label = "Flag ▸ Pick acts on the targets read when chosen, not on the clicked photo",
          .selected = {1, 2}, .active = 2, .clicked = 4,
          .choose = [](PhotoContextMenuLogic& m) { m.setFlag(1); },
          .check = [](Library& lib) {

@@ -3,9 +3,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <fstream>
 #include <memory>
 
 #include "appmodel/AppModel.hpp"
@@ -24,6 +26,13 @@ namespace quorvel::testing {
 namespace {
 
 int ratingOf(AppModel& model, const Uuid& id) { return model.catalog().photo(id)->rating; }
+
+// Writes a QML page into `dir` and returns its URL.
+QUrl writePage(const QTemporaryDir& dir, const char* text) {
+    const QString page = dir.filePath(QStringLiteral("Page.qml"));
+    std::ofstream(page.toStdString()) << text;
+    return QUrl::fromLocalFile(page);
+}
 
 }  // namespace
 
@@ -59,6 +68,88 @@ private slots:
         QCOMPARE(ratingOf(model, ids[1]), 3);
         QCOMPARE(search->property("text").toString(), QStringLiteral("4"));
         qApp->removeEventFilter(&monitor);
+    }
+
+    // Escape that a one-line field leaves alone ends the editing, the text kept; a multi-line
+    // field and a field in a popup keep it.
+    void escapeGivesTheKeysBackFromAOneLineField() {
+        QTemporaryDir dir;
+        ViewHarness harness;
+        auto model = harness.makeModel();
+        QQuickWindow* window = harness.show(writePage(dir, R"(import QtQuick
+import QtQuick.Controls.Basic
+Item {
+    TextField { objectName: "line"; y: 0; width: 200 }
+    TextArea { objectName: "lines"; y: 60; width: 200; height: 40 }
+    Popup { objectName: "popup"; y: 120; width: 220; height: 60; focus: true; closePolicy: Popup.NoAutoClose
+        TextField { objectName: "popupLine"; width: 200 } }
+})"), {300, 300}, model.get());
+        QVERIFY(window);
+        KeyMonitor monitor(*model);
+        qApp->installEventFilter(&monitor);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+
+        QQuickItem* line = findItem(*window, QStringLiteral("line"));
+        line->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_A);
+        QTest::keyClick(window, Qt::Key_B);
+        key(*window, Qt::Key_Escape);
+        QVERIFY(!line->hasActiveFocus());
+        QCOMPARE(line->property("text").toString(), QStringLiteral("ab"));
+        QVERIFY(!KeyboardShortcuts::currentGates().textFocus);
+
+        QQuickItem* lines = findItem(*window, QStringLiteral("lines"));
+        lines->forceActiveFocus();
+        key(*window, Qt::Key_Escape);
+        QVERIFY(lines->hasActiveFocus());
+
+        QObject* popup = findObject(*window->contentItem(), QStringLiteral("popup"));
+        QVERIFY(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
+        auto* popupLine = qobject_cast<QQuickItem*>(findObject(*popup, QStringLiteral("popupLine")));
+        QVERIFY(popupLine);
+        popupLine->forceActiveFocus();
+        key(*window, Qt::Key_Escape);
+        QVERIFY(popupLine->hasActiveFocus());
+        qApp->removeEventFilter(&monitor);
+    }
+
+    // An open drop-down list, or a popup that holds the focus, keeps the single keys out.
+    void openPopupsCloseTheGate() {
+        QTemporaryDir dir;
+        ViewHarness harness;
+        auto model = harness.makeModel();
+        QQuickWindow* window = harness.show(writePage(dir, R"(import QtQuick
+import QtQuick.Controls.Basic
+Item {
+    ComboBox { objectName: "combo"; model: ["One", "Two", "Three"]; width: 160 }
+    Popup { objectName: "popup"; y: 120; width: 220; height: 60; focus: true
+        Item { objectName: "inside"; focus: true; width: 10; height: 10 } }
+})"), {300, 300}, model.get());
+        QVERIFY(window);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QQuickItem* combo = findItem(*window, QStringLiteral("combo"));
+        QVERIFY(combo);
+        auto* list = combo->property("popup").value<QObject*>();
+        QVERIFY(list);
+
+        combo->forceActiveFocus();
+        QVERIFY(!KeyboardShortcuts::currentGates().openPopup);
+        QMetaObject::invokeMethod(list, "open");
+        QTRY_VERIFY(list->property("opened").toBool());
+        QVERIFY(KeyboardShortcuts::currentGates().openPopup);
+        QMetaObject::invokeMethod(list, "close");
+        QTRY_VERIFY(!list->property("visible").toBool());
+        QVERIFY(!KeyboardShortcuts::currentGates().openPopup);
+
+        QObject* popup = findObject(*window->contentItem(), QStringLiteral("popup"));
+        QVERIFY(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QVERIFY(KeyboardShortcuts::currentGates().openPopup);
     }
 
     void aReleasedModelLetsEveryKeyPass() {

@@ -200,11 +200,11 @@ private slots:
 
     void theRemoveConfirmationOffersTheTrashForManagedTargets() {
         Root root;
-        // One unmanaged target: the title in the singular, no Trash action; Escape cancels.
+        // One unmanaged target: the title names it, no Trash action; Escape cancels.
         root.selectPhotos({3});
         root.model->setConfirmRemove(true);
         QTRY_VERIFY(root.object("removeConfirmation"));
-        QCOMPARE(root.item("alertMessage")->property("text").toString(), QStringLiteral("Remove this photo from the library?"));
+        QCOMPARE(root.item("alertMessage")->property("text").toString(), QStringLiteral("Remove \u201CIMG_1003.jpg\u201D from the library?"));
         QCOMPARE(root.item("alertButton1")->property("text").toString(), QStringLiteral("Cancel"));
         QTest::keyClick(root.window, Qt::Key_Escape);
         QTRY_VERIFY(!root.model->confirmRemove());

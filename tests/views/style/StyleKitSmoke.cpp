@@ -189,7 +189,10 @@ Item { Sheet { objectName: "sheet"; KitLabel { text: "Sheet" } } })"), {400, 300
         ViewHarness harness;
         QQuickWindow* window = harness.show(writePage(dir, R"(import QtQuick
 import Quorvel.Style
-Item { SegmentedControl { objectName: "segments"; segments: ["All", "Picks", "Rejects"]; width: 240 } })"), {300, 60});
+Item {
+    property int chosen: 0
+    SegmentedControl { objectName: "segments"; segments: ["All", "Picks", "Rejects"]; width: 240
+        currentIndex: parent.chosen; onActivated: (index) => parent.chosen = index } })"), {300, 60});
         QVERIFY(window);
         QQuickItem* control = findItem(*window, QStringLiteral("segments"));
         QVERIFY(control);
@@ -213,6 +216,40 @@ Item { SegmentedControl { objectName: "segments"; segments: ["All", "Picks", "Re
         QCOMPARE(first->width(), last->width());
         click(*window, *last);
         QCOMPARE(control->property("currentIndex").toInt(), 2);
+    }
+
+    // A choice is a request: the owner's binding stays what the control shows, after any number
+    // of choices, and an owner that turns a choice down keeps its own value on screen.
+    void segmentedControlShowsItsOwnersValue() {
+        QTemporaryDir dir;
+        ViewHarness harness;
+        QQuickWindow* window = harness.show(writePage(dir, R"(import QtQuick
+import Quorvel.Style
+Item {
+    objectName: "owner"
+    property int chosen: 0
+    property bool refuses: false
+    SegmentedControl { objectName: "segments"; segments: ["Library", "Edit"]; width: 240
+        currentIndex: parent.chosen; onActivated: (index) => { if (!parent.refuses) parent.chosen = index } } })"),
+                                            {300, 60});
+        QVERIFY(window);
+        QQuickItem* owner = findItem(*window, QStringLiteral("owner"));
+        QQuickItem* control = findItem(*window, QStringLiteral("segments"));
+        QQuickItem* edit = findItem(*window, QStringLiteral("segment1"));
+        QVERIFY(owner && control && edit);
+        for (int round = 0; round < 2; ++round) {
+            click(*window, *edit);
+            QCOMPARE(control->property("currentIndex").toInt(), 1);
+            // The value changes elsewhere (a key, a menu): the control follows.
+            owner->setProperty("chosen", 0);
+            QCOMPARE(control->property("currentIndex").toInt(), 0);
+        }
+        owner->setProperty("refuses", true);
+        click(*window, *edit);
+        QCOMPARE(control->property("currentIndex").toInt(), 0);
+        control->forceActiveFocus();
+        key(*window, Qt::Key_Right);
+        QCOMPARE(control->property("currentIndex").toInt(), 0);
     }
 
     void hairlineIsOnePixelAcrossItsAxisAndFillsAlongIt() {

@@ -1,0 +1,196 @@
+// Journeys through the assembled main window, as a user takes them with the mouse and the
+// keyboard: what a right-click, a search, a reject, an open drop-down and the workspace switch
+// do to the photos the user sees, checked on the model and the catalog.
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/JourneyHarness.hpp"
+#include "appmodel/AppModel.hpp"
+#include "catalog/Catalog.hpp"
+#include "views/shell/KeyboardShortcuts.hpp"
+#include "views/support/ViewHarness.hpp"
+
+namespace quorvel::testing {
+
+class JourneyTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QmlWarnings> warnings_;
+
+private slots:
+    void initTestCase() { warnings_ = std::make_unique<QmlWarnings>(); }
+    void cleanupTestCase() { warnings_.reset(); }
+    void init() {
+        // The single keys serve the first model of a process only.
+        QVERIFY2(!KeyboardShortcuts::installed(), "each journey runs in a process of its own: name one case");
+        warnings_->take();
+    }
+    void cleanup() {
+        const QStringList warnings = warnings_->take();
+        QVERIFY2(warnings.isEmpty(), qPrintable(QStringLiteral("QML warnings:\n") + warnings.join('\n')));
+    }
+
+    // A search hides the clicked photo; the right-click on the one left selects it, so the
+    // removal takes that photo and the hidden one keeps its rating, keywords and edit.
+    void removingFromTheMenuTakesTheClickedPhotoNotAHiddenOne() {
+        Journey journey;
+        QVERIFY(journey.start());
+        AppModel& model = journey.model();
+        journey.click(*journey.cell(0));
+        QCOMPARE(model.activeID(), std::optional<Uuid>(journey.id(0)));
+
+        journey.click(*journey.item(QStringLiteral("searchField")));
+        journey.type(QStringLiteral("dunes"));
+        QTRY_COMPARE(model.visibleCount(), 1);
+        // The active photo went with the search to the one still shown.
+        QCOMPARE(model.activeID(), std::optional<Uuid>(journey.id(1)));
+
+        QQuickItem* dunes = nullptr;
+        QTRY_VERIFY((dunes = journey.cell(1)));
+        journey.settle();
+        journey.click(*dunes, Qt::RightButton);
+        QObject* menu = nullptr;
+        QTRY_VERIFY((menu = findObject(*dunes, QStringLiteral("photoContextMenu"))) && menu->property("opened").toBool());
+        QVERIFY(model.selection() == PhotoIDSet{journey.id(1)});
+        journey.settle();
+        QQuickItem* remove = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, remove), Q_ARG(int, 23));
+        QVERIFY(remove);
+        QCOMPARE(remove->property("text").toString(), QStringLiteral("Remove from Library…"));
+        journey.click(*remove);
+
+        QQuickItem* title = nullptr;
+        QTRY_VERIFY((title = journey.item(QStringLiteral("alertMessage"))));
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Remove \u201Cdunes-0413.jpg\u201D from the library?"));
+        QQuickItem* confirm = journey.item(QStringLiteral("alertButton0"));
+        QVERIFY(confirm);
+        QCOMPARE(confirm->property("text").toString(), QStringLiteral("Remove from Library"));
+        QTRY_VERIFY(confirm->isEnabled() && confirm->opacity() == 1.0);
+        journey.settle();
+        journey.click(*confirm);
+
+        QTRY_VERIFY(!journey.record(1));
+        const auto harbour = journey.record(0);
+        QVERIFY(harbour);
+        QCOMPARE(harbour->rating, 4);
+        QCOMPARE(harbour->keywords, (std::vector<std::string>{"harbour", "boats"}));
+        QCOMPARE(harbour->recipe.exposure, 0.7);
+        QCOMPARE(model.catalog().photos().size(), std::size_t(Journey::kPhotos - 1));
+    }
+
+    // A click on a photo takes the keyboard from the search field, and Escape in the field
+    // gives it back to the photos; the typed search stays as it was.
+    void keysActOnPhotosAfterAClickOrEscapeLeavesTheSearch() {
+        Journey journey;
+        QVERIFY(journey.start());
+        AppModel& model = journey.model();
+        QQuickItem* search = journey.item(QStringLiteral("searchField"));
+        QVERIFY(search);
+        journey.click(*search);
+        journey.type(QStringLiteral("-04"));
+        QTRY_COMPARE(model.filterText(), QStringLiteral("-04"));
+        QCOMPARE(model.visibleCount(), Journey::kPhotos);
+
+        journey.click(*journey.cell(2));
+        journey.type(QStringLiteral("3"));
+        QTRY_COMPARE(journey.record(2)->rating, 3);
+        QCOMPARE(model.filterText(), QStringLiteral("-04"));
+        QCOMPARE(search->property("text").toString(), QStringLiteral("-04"));
+
+        journey.click(*search);
+        QVERIFY(search->hasActiveFocus());
+        journey.key(Qt::Key_Escape);
+        QVERIFY(!search->hasActiveFocus());
+        journey.type(QStringLiteral("2"));
+        QTRY_COMPARE(journey.record(2)->rating, 2);
+        QCOMPARE(search->property("text").toString(), QStringLiteral("-04"));
+        QCOMPARE(model.visibleCount(), Journey::kPhotos);
+    }
+
+    // X hides the second photo from All Photos and hands the place to the third; the arrow and
+    // the next rating go on from there.
+    void rejectKeepsThePlaceInTheGrid() {
+        Journey journey;
+        QVERIFY(journey.start());
+        AppModel& model = journey.model();
+        journey.click(*journey.cell(1));
+        journey.type(QStringLiteral("x"));
+        QTRY_COMPARE(model.visibleCount(), Journey::kPhotos - 1);
+        QCOMPARE(journey.record(1)->flag, PhotoFlag::reject);
+        QCOMPARE(model.activeID(), std::optional<Uuid>(journey.id(2)));
+
+        journey.key(Qt::Key_Right);
+        QCOMPARE(model.activeID(), std::optional<Uuid>(journey.id(3)));
+        journey.type(QStringLiteral("4"));
+        QTRY_COMPARE(journey.record(3)->rating, 4);
+        QCOMPARE(journey.record(2)->rating, 0);
+        QCOMPARE(journey.record(0)->rating, 4);  // as it came
+    }
+
+    // An open sort list owns the keyboard: Down and Return choose the next sort, and nothing
+    // moves the active photo or opens the editor.
+    void anOpenDropDownTakesTheArrowsAndReturn() {
+        Journey journey;
+        QVERIFY(journey.start());
+        AppModel& model = journey.model();
+        journey.click(*journey.cell(1));
+        QCOMPARE(model.sort(), LibrarySort::captureDate);
+
+        QQuickItem* sort = journey.item(QStringLiteral("sortMenu"));
+        QVERIFY(sort);
+        journey.click(*sort);
+        auto* popup = sort->property("popup").value<QObject*>();
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        journey.key(Qt::Key_Down);
+        journey.key(Qt::Key_Return);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QCOMPARE(model.sort(), LibrarySort::importDate);
+        QCOMPARE(model.activeID(), std::optional<Uuid>(journey.id(1)));
+        QCOMPARE(model.workspace(), Workspace::library);
+    }
+
+    // The workspace switch follows the workspace however it changed, and takes a second click.
+    void theWorkspaceSwitchFollowsTheWorkspace() {
+        Journey journey;
+        QVERIFY(journey.start());
+        AppModel& model = journey.model();
+        journey.click(*journey.cell(0));
+        QQuickItem* picker = journey.item(QStringLiteral("workspacePicker"));
+        QVERIFY(picker);
+        QQuickItem* edit = qobject_cast<QQuickItem*>(findObject(*picker, QStringLiteral("segment1")));
+        QVERIFY(edit);
+
+        journey.click(*edit);
+        QTRY_COMPARE(model.workspace(), Workspace::edit);
+        QCOMPARE(picker->property("currentIndex").toInt(), 1);
+        journey.type(QStringLiteral("g"));
+        QTRY_COMPARE(model.workspace(), Workspace::library);
+        QCOMPARE(picker->property("currentIndex").toInt(), 0);
+        journey.click(*edit);
+        QTRY_COMPARE(model.workspace(), Workspace::edit);
+        QCOMPARE(picker->property("currentIndex").toInt(), 1);
+    }
+};
+
+}  // namespace quorvel::testing
+
+int main(int argc, char** argv) {
+    quorvel::testing::useTemporaryHome();
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    quorvel::testing::JourneyTest test;
+    const int failed = QTest::qExec(&test, argc, argv);
+    // Ends without the static destructors: render work the editor started may still run on the
+    // shared task pool, and meeting destroyed statics there is an exit-time fault of its own,
+    // not what a journey checks.
+    std::fflush(nullptr);
+    std::_Exit(failed);
+}
+
+#include "JourneyTest.moc"
