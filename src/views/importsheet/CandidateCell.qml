@@ -25,9 +25,10 @@ Column {
                                              : QuorvelPalette.hairline
         // An unreadable file says why on hover.
         HoverHandler { id: tileHover }
-        ToolTip.visible: tileHover.hovered && (cell.entry.unreadableReason || "") !== ""
-        ToolTip.delay: 500
-        ToolTip.text: cell.entry.unreadableReason || ""
+        QuorvelToolTip {
+            text: cell.entry.unreadableReason || ""
+            visible: tileHover.hovered && text !== ""
+        }
 
         Item {
             id: picture
