@@ -22,15 +22,8 @@
 namespace quorvel {
 
 std::size_t UserMaskStage::KeyHash::operator()(const Key& key) const {
-    std::size_t seed = std::hash<Uuid>{}(key.photo);
-    hashCombine(seed, std::hash<std::string_view>{}(rawValue(key.aspect)));
-    hashCombine(seed, key.crop ? 1u : 0u);
-    if (key.crop) {
-        for (double v : {key.crop->x, key.crop->y, key.crop->width, key.crop->height, key.crop->angle})
-            hashCombineDouble(seed, v);
-        hashCombine(seed, std::size_t(key.crop->quarterTurns));
-        hashCombine(seed, key.crop->flipped ? 1u : 0u);
-    }
+    // A mask is one kind on the photo and geometry a face decision is keyed by.
+    std::size_t seed = FaceDecisions::KeyHash{}(FaceDecisions::Key{key.photo, key.aspect, key.crop});
     hashCombine(seed, std::hash<std::string_view>{}(rawValue(key.kind)));
     return seed;
 }
