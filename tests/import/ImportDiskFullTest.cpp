@@ -1,5 +1,6 @@
 // An import into a full disk, as root: the library's Originals folder is a small tmpfs in
 // the test's private mount namespace (NamespaceMain), so the mount dies with the process.
+#include "import/ImportSessionFixture.hpp"
 #include "catalog/Catalog.hpp"
 #include "import/ImportSession.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
@@ -22,15 +23,12 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+using ImportDiskFullTest = testing::ImportSessionFixture;
 
-TEST(ImportDiskFullTest, ACopyThatDoesNotFitStopsTheRunAndLeavesNothing) {
+TEST_F(ImportDiskFullTest, ACopyThatDoesNotFitStopsTheRunAndLeavesNothing) {
     if (const char* reason = testing::privateMountNamespaceRefusal()) GTEST_SKIP() << reason;
-    testing::TempFolder library, source;
-    ManualExecutor executor;
-    TaskPool pool(4);
-    Catalog catalog(CatalogServices{&executor, nullptr, nullptr, &pool}, library.path() / "Library");
-    catalog.load();
-    const fs::path originals = catalog.libraryURL() / "Originals";
+    testing::TempFolder source;
+    const fs::path originals = catalog->libraryURL() / "Originals";
     fs::create_directories(originals);
     if (::mount("tmpfs", originals.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
         GTEST_SKIP() << "the kernel refused the tmpfs mount: " << std::strerror(errno);
@@ -43,24 +41,18 @@ TEST(ImportDiskFullTest, ACopyThatDoesNotFitStopsTheRunAndLeavesNothing) {
 
     ImportSession session(ImportSource::files({source / "photo.jpg"}), ImportServices{&executor, &pool, nullptr});
     bool scanned = false;
-    session.scan(catalog, [&] { scanned = true; });
+    session.scan(*catalog, [&] { scanned = true; });
     std::optional<std::vector<Uuid>> ids;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    auto drainUntil = [&](auto done) {
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            if (executor.drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return done();
-    };
     ASSERT_TRUE(drainUntil([&] { return scanned; }));
     session.setCopyIntoLibrary(true);
-    session.importSelected(catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
+    session.importSelected(*catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
     ASSERT_TRUE(drainUntil([&] { return ids.has_value(); }));
 
     EXPECT_TRUE(ids->empty());
     // The full disk stops the run and is said once, not as a failure of the file.
     EXPECT_TRUE(session.failures().empty());
     EXPECT_EQ(session.stopText(), "The library's disk is full: 1 photo was not imported.");
-    EXPECT_TRUE(catalog.photos().empty());
+    EXPECT_TRUE(catalog->photos().empty());
     for (const auto& entry : fs::recursive_directory_iterator(originals))
         EXPECT_TRUE(entry.is_directory()) << entry.path();
     ::umount2(originals.c_str(), MNT_DETACH);
@@ -68,14 +60,10 @@ TEST(ImportDiskFullTest, ACopyThatDoesNotFitStopsTheRunAndLeavesNothing) {
 
 // Ten 100 KB photos into 256 KB: the copies that fit are photos in the catalog, and saved;
 // the first copy that does not fit ends the run with one sentence; nothing half-written stays.
-TEST(ImportDiskFullTest, AFillingDiskStopsTheRunAndEveryCopyHasItsRow) {
+TEST_F(ImportDiskFullTest, AFillingDiskStopsTheRunAndEveryCopyHasItsRow) {
     if (const char* reason = testing::privateMountNamespaceRefusal()) GTEST_SKIP() << reason;
-    testing::TempFolder library, source;
-    ManualExecutor executor;
-    TaskPool pool(4);
-    Catalog catalog(CatalogServices{&executor, nullptr, nullptr, &pool}, library.path() / "Library");
-    catalog.load();
-    const fs::path originals = catalog.libraryURL() / "Originals";
+    testing::TempFolder source;
+    const fs::path originals = catalog->libraryURL() / "Originals";
     fs::create_directories(originals);
     if (::mount("tmpfs", originals.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
         GTEST_SKIP() << "the kernel refused the tmpfs mount: " << std::strerror(errno);
@@ -89,17 +77,11 @@ TEST(ImportDiskFullTest, AFillingDiskStopsTheRunAndEveryCopyHasItsRow) {
     }
     ImportSession session(ImportSource::files({source.path()}), ImportServices{&executor, &pool, nullptr});
     bool scanned = false;
-    session.scan(catalog, [&] { scanned = true; });
+    session.scan(*catalog, [&] { scanned = true; });
     std::optional<std::vector<Uuid>> ids;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    auto drainUntil = [&](auto done) {
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            if (executor.drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return done();
-    };
     ASSERT_TRUE(drainUntil([&] { return scanned; }));
     session.setCopyIntoLibrary(true);
-    session.importSelected(catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
+    session.importSelected(*catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
     ASSERT_TRUE(drainUntil([&] { return ids.has_value(); }));
 
     EXPECT_FALSE(ids->empty());
@@ -107,11 +89,11 @@ TEST(ImportDiskFullTest, AFillingDiskStopsTheRunAndEveryCopyHasItsRow) {
     EXPECT_TRUE(session.failures().empty()) << session.failures().front();
     const int left = kFiles - static_cast<int>(ids->size());
     EXPECT_EQ(session.stopText(), "The library's disk is full: " + std::to_string(left) + " photos were not imported.");
-    EXPECT_FALSE(catalog.isDirty()) << "the photos that came in are saved";
+    EXPECT_FALSE(catalog->isDirty()) << "the photos that came in are saved";
     std::set<std::string> copies, rows;
     for (const auto& entry : fs::recursive_directory_iterator(originals))
         if (!entry.is_directory()) copies.insert(entry.path().string());
-    for (const CatalogPhoto& photo : catalog.photos()) rows.insert(photo.path);
+    for (const CatalogPhoto& photo : catalog->photos()) rows.insert(photo.path);
     EXPECT_EQ(copies, rows) << "no copy without a row, no temporary file";
     ::umount2(originals.c_str(), MNT_DETACH);
 }

@@ -1,5 +1,6 @@
 // A card pulled out in the middle of an import, as root: the card is a small tmpfs in the
 // test's private mount namespace (NamespaceMain), detached while the run is on it.
+#include "import/ImportSessionFixture.hpp"
 #include "catalog/Catalog.hpp"
 #include "import/ImportSession.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
@@ -23,10 +24,11 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+using ImportPulledCardTest = testing::ImportSessionFixture;
 
-TEST(ImportPulledCardTest, ThePulledCardStopsTheRunWithOneSentenceNamingIt) {
+TEST_F(ImportPulledCardTest, ThePulledCardStopsTheRunWithOneSentenceNamingIt) {
     if (const char* reason = testing::privateMountNamespaceRefusal()) GTEST_SKIP() << reason;
-    testing::TempFolder library, card;
+    testing::TempFolder card;
     if (::mount("tmpfs", card.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m") != 0)
         GTEST_SKIP() << "the kernel refused the tmpfs mount: " << std::strerror(errno);
     constexpr int kFiles = 40;
@@ -36,10 +38,6 @@ TEST(ImportPulledCardTest, ThePulledCardStopsTheRunWithOneSentenceNamingIt) {
         testing::writeText(card / "DCIM" / "100CANON" / ("IMG_" + std::to_string(1000 + i) + ".JPG"),
                            std::string(jpeg.begin(), jpeg.end()));
     }
-    ManualExecutor executor;
-    TaskPool pool(4);
-    Catalog catalog(CatalogServices{&executor, nullptr, nullptr, &pool}, library.path() / "Library");
-    catalog.load();
 
     ImportServices services{&executor, &pool, nullptr};
     std::atomic<bool> pulled{false};
@@ -49,17 +47,11 @@ TEST(ImportPulledCardTest, ThePulledCardStopsTheRunWithOneSentenceNamingIt) {
     };
     ImportSession session(ImportSource::card(CardVolume{card.path(), "EOS_DIGITAL", true}), services);
     bool scanned = false;
-    session.scan(catalog, [&] { scanned = true; });
+    session.scan(*catalog, [&] { scanned = true; });
     std::optional<std::vector<Uuid>> ids;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    auto drainUntil = [&](auto done) {
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            if (executor.drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return done();
-    };
     ASSERT_TRUE(drainUntil([&] { return scanned; }));
     ASSERT_EQ(session.selectedCount(), kFiles);
-    session.importSelected(catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
+    session.importSelected(*catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
     ASSERT_TRUE(drainUntil([&] { return ids.has_value(); }));
 
     EXPECT_TRUE(pulled);
@@ -69,9 +61,9 @@ TEST(ImportPulledCardTest, ThePulledCardStopsTheRunWithOneSentenceNamingIt) {
     EXPECT_EQ(session.stopText(), "The card \u201CEOS_DIGITAL\u201D was removed or can't be read: " + std::to_string(left) +
                                       " photos were not imported.");
     std::set<std::string> copies, rows;
-    for (const auto& entry : fs::recursive_directory_iterator(catalog.libraryURL() / "Originals"))
+    for (const auto& entry : fs::recursive_directory_iterator(catalog->libraryURL() / "Originals"))
         if (!entry.is_directory()) copies.insert(entry.path().string());
-    for (const CatalogPhoto& photo : catalog.photos()) rows.insert(photo.path);
+    for (const CatalogPhoto& photo : catalog->photos()) rows.insert(photo.path);
     EXPECT_EQ(copies, rows);
 }
 
