@@ -150,7 +150,9 @@ protected:
         auto session = std::make_unique<ImportSession>(std::move(source), std::move(s));
         bool finished = false;
         session->scan(*catalog, [&] { finished = true; });
-        EXPECT_TRUE(drainUntil([&] { return finished; }));
+        // Capture dates are read after the listing; a run starts from the settled candidates,
+        // so a late date cannot signal inside what a test measures.
+        EXPECT_TRUE(drainUntil([&] { return finished && !session->isReadingDates(); }));
         return session;
     }
 
