@@ -36,7 +36,7 @@ Image toOrigin(const Image& image) {
 // 8-bit RGBA in sRGB, top row first.
 std::vector<std::uint8_t> bitmapRGBA8(const Image& image) {
     std::vector<std::uint8_t> out(std::size_t(image.width()) * image.height() * 4);
-    imaging::srgbEncoded(image).toInterleaved8(out.data(), std::size_t(image.width()) * 4, 4);
+    imaging::srgbEncodedInterleaved8(image, out.data(), std::size_t(image.width()) * 4, 4);
     return out;
 }
 
