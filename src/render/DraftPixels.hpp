@@ -6,7 +6,7 @@
 //
 // Thread-safe. Only exact sizes are handed out; at most kKeptBytes are kept, the oldest
 // dropped first, and a bitmap larger than kLargestKept (a full-size picture's) is never kept,
-// so a rare large one never pushes out the drafts of a drag.
+// so a rare large one never pushes out the drafts of a drag. purgeCaches forgets them.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,7 +14,7 @@
 namespace quorvel::DraftPixels {
 
 inline constexpr std::size_t kKeptBytes = std::size_t(96) << 20;
-inline constexpr std::size_t kLargestKept = kKeptBytes / 4;
+inline constexpr std::size_t kLargestKept = kKeptBytes / 2;  // the largest canvas draft is 45 MB
 
 // A bitmap of `bytes` bytes whose contents are unspecified: every byte must be written.
 std::vector<std::uint8_t> take(std::size_t bytes);

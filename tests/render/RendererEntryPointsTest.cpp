@@ -211,6 +211,10 @@ TEST(RendererEntryPoints, ADraftIsWrittenIntoTheBitmapLetGoBeforeItWithNothingLe
     EXPECT_EQ(next.rgba.data(), letGo);
     EXPECT_EQ(next.rgba, fresh.rgba);
     EXPECT_EQ(DraftPixels::keptBytes(), 0u);
+    // A purge (memory pressure) lets the kept bitmaps go with the other caches.
+    DraftPixels::give(std::vector<std::uint8_t>(64));
+    renderer.purgeCaches();
+    EXPECT_EQ(DraftPixels::keptBytes(), 0u);
 }
 
 TEST(RendererEntryPoints, DraftBitmapsAreKeptByExactSizeWithinTheirBudget) {
@@ -226,8 +230,7 @@ TEST(RendererEntryPoints, DraftBitmapsAreKeptByExactSizeWithinTheirBudget) {
         {"another size is made anew", {4000}, 4004, -1, 4000},
         {"the newest of its size first", {4000, 8000, 4000}, 4000, 2, 12000},
         {"too large to keep", {kLarge + 4}, kLarge + 4, -1, 0},
-        {"the oldest go first past the budget", {4000, kLarge, kLarge, kLarge, kLarge}, 4000, -1,
-         DraftPixels::kKeptBytes},
+        {"the oldest go first past the budget", {4000, kLarge, kLarge}, 4000, -1, DraftPixels::kKeptBytes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
