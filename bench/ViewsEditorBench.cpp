@@ -16,12 +16,15 @@
 //   over t_drag + t_rest (goal <= 1); latency_passes = the same latency in memcpy passes.
 //   The ...StopEveryTick rows stop the render in flight on every key change instead.
 //   captured_ms and canvas_draft_ms: the canvas's own work per render, resolving the original
-//   and rendering a drag draft (beside t_drag, the same draft rendered alone).
+//   and rendering a drag draft (beside t_drag, the same draft rendered alone); faults_per_draft:
+//   the process's minor page faults during the drag over the drafts shown. "by step" splits
+//   one tick and one render at rest by the renderer's steps; the last step runs to the bitmap.
 // - Crop: 60 crop changes with the crop tool on; renders_started (goal 2) and latency.
 // - Exposure100: the exposure drag at 100 % (full 24 MP renders): rate and latency, no goal.
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +34,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -203,6 +208,13 @@ Program& program() {
     return *theProgram;
 }
 
+// The process's minor page faults so far (all threads).
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -237,6 +249,36 @@ struct References {
     double pass = 0;
 };
 
+// One render split by the renderer's steps, in ms; the last step runs to the finished bitmap.
+std::string stepSplit(const CapturedPhoto& captured, const LookRecipe& warm, const LookRecipe& recipe, double edge,
+                      bool interactive) {
+    // A renderer of its own, so the observer never races a render of the program's renderer.
+    auto renderer = LookRenderer::makeProduction(nullptr);
+    renderer->cachesPreviewBases = true;
+    renderer->draftPreview(captured, warm, edge, true);
+    std::vector<std::pair<std::string, double>> steps;
+    double last = monotonicSeconds();
+    renderer->stepObserver = [&](std::string_view name) {
+        const double now = monotonicSeconds();
+        if (!steps.empty()) steps.back().second = now - last;
+        last = now;
+        steps.emplace_back(std::string(name), 0.0);
+    };
+    const double start = monotonicSeconds();
+    benchmark::DoNotOptimize(renderer->draftPreview(captured, recipe, edge, interactive));
+    const double end = monotonicSeconds();
+    renderer->stepObserver = {};
+    if (!steps.empty()) steps.back().second = end - last;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f ms =", (end - start) * 1e3);
+    std::string out = text;
+    for (const auto& [name, seconds] : steps) {
+        std::snprintf(text, sizeof text, " %s %.1f", name.c_str(), seconds * 1e3);
+        out += text;
+    }
+    return out;
+}
+
 // t_drag, t_rest and the memcpy pass for one photo and drag, on the program's renderer.
 References references(const CatalogPhoto& photo, Drag drag) {
     const auto& renderer = *program().service->renderer;
@@ -264,6 +306,9 @@ References references(const CatalogPhoto& photo, Drag drag) {
         benchmark::ClobberMemory();
         passes.push_back(monotonicSeconds() - start);
     }
+    std::printf("  by step: tick %s\n           rest %s\n",
+                stepSplit(captured, tick(base, drag, 0), tick(base, drag, 30), 1280, true).c_str(),
+                stepSplit(captured, tick(base, drag, 0), tick(base, drag, 60), 2560, false).c_str());
     return {median(drags), median(rests), median(passes)};
 }
 
@@ -273,6 +318,7 @@ void dragRow(benchmark::State& state, bool dng, Drag drag, bool live, bool atAct
     const References ref = references(photo, drag == Drag::crop ? Drag::exposure : drag);
     for (auto _ : state) {
         p.model->select(photo.id);
+        p.model->setWorkspace(Workspace::edit);
         EditSessionState& edit = *p.model->editState();
         edit.setCanvasTool(drag == Drag::crop ? ActiveEditCanvasTool::crop : ActiveEditCanvasTool::none);
         if (atActualSize) {
@@ -300,12 +346,14 @@ void dragRow(benchmark::State& state, bool dng, Drag drag, bool live, bool atAct
         const LookRecipe base = p.model->catalog().photo(photo.id)->recipe;
 
         p.model->beginRecipeEdit();
+        const long faultsBefore = minorFaults();
         const double dragStart = monotonicSeconds();
         for (int i = 0; i < ticks; ++i) {
             p.model->setRecipe(tick(base, drag, i + 1));
             Program::pumpUntil([&] { return monotonicSeconds() >= dragStart + (i + 1) / 60.0; });
         }
         const int draftsInDrag = drafts;
+        const double faultsPerDraft = double(minorFaults() - faultsBefore) / std::max(draftsInDrag, 1);
         const double commitAt = monotonicSeconds();
         const double dragSeconds = commitAt - dragStart;
         p.model->commitRecipeEdit();
@@ -333,6 +381,7 @@ void dragRow(benchmark::State& state, bool dng, Drag drag, bool live, bool atAct
         const double draftMs = renderer->draftSeconds.load() / rendered * 1e3;
         state.counters["captured_ms"] = capturedMs;
         state.counters["canvas_draft_ms"] = draftMs;
+        state.counters["faults_per_draft"] = faultsPerDraft;
         std::printf("%s %s%s%s: %d drafts in %.2f s (%.1f/s, %.2f of 1/t_drag), latency %.0f ms = %.2f (t_drag + "
                     "t_rest) = %.0f passes; renders started %d; t_drag %.0f ms, t_rest %.0f ms, pass %.2f ms\n",
                     dng ? "DNG" : "JPEG",
@@ -343,8 +392,9 @@ void dragRow(benchmark::State& state, bool dng, Drag drag, bool live, bool atAct
                     atActualSize ? " at 100 %" : "", live ? "" : " (stop every tick)", draftsInDrag, dragSeconds,
                     rate, rate * ref.tDrag, latency * 1e3, latency / (ref.tDrag + ref.tRest), latency / ref.pass,
                     renderer->started - startedBefore, ref.tDrag * 1e3, ref.tRest * 1e3, ref.pass * 1e3);
-        std::printf("  per render in the canvas: original resolved in %.0f ms, drag draft rendered in %.0f ms\n",
-                    capturedMs, draftMs);
+        std::printf("  per render in the canvas: original resolved in %.0f ms, drag draft rendered in %.0f ms; "
+                    "%.0f minor page faults per draft shown in the drag\n",
+                    capturedMs, draftMs, faultsPerDraft);
         std::fflush(stdout);
 
         canvas.reset();

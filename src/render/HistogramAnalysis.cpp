@@ -7,6 +7,7 @@
 #include "platform/imaging/Statistics.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace quorvel {
 
@@ -44,12 +45,22 @@ Image Histogram::encodedPicture(const DraftPreview& preview) {
     if (preview.pixelWidth <= 0 || preview.pixelHeight <= 0 ||
         preview.rgba.size() < std::size_t(preview.pixelWidth) * std::size_t(preview.pixelHeight) * 4)
         return Image();
+    // Each level's value once (the same quotients), instead of a division per component: a
+    // drag measures every draft it shows.
+    static const std::array<float, 256> levels = [] {
+        std::array<float, 256> l{};
+        for (int v = 0; v < 256; ++v) l[std::size_t(v)] = float(v) / 255.0f;
+        return l;
+    }();
     ImageBuilder b(preview.pixelWidth, preview.pixelHeight, 3);
     for (int r = 0; r < preview.pixelHeight; ++r) {
         const std::uint8_t* in = preview.rgba.data() + std::size_t(r) * std::size_t(preview.pixelWidth) * 4;
         float* out = b.scanline(r);
-        for (int i = 0; i < preview.pixelWidth; ++i)
-            for (int c = 0; c < 3; ++c) out[i * 3 + c] = float(in[i * 4 + c]) / 255.0f;
+        for (int i = 0; i < preview.pixelWidth; ++i) {
+            out[i * 3] = levels[in[i * 4]];
+            out[i * 3 + 1] = levels[in[i * 4 + 1]];
+            out[i * 3 + 2] = levels[in[i * 4 + 2]];
+        }
     }
     return std::move(b).build(0, 0);
 }

@@ -8,6 +8,7 @@
 #include "platform/imaging/MemoryBudget.hpp"
 #include "render/AdjustLUT.hpp"
 #include "render/CropGeometry.hpp"
+#include "render/DraftPixels.hpp"
 #include "render/LookRenderer.hpp"
 #include "render/HealStage.hpp"
 #include "render/RenderErrors.hpp"
@@ -33,10 +34,11 @@ Image toOrigin(const Image& image) {
     return (e.x == 0 && e.y == 0) ? image : imaging::translate(image, -e.x, -e.y);
 }
 
-// 8-bit RGBA in sRGB, top row first.
+// 8-bit RGBA in sRGB, top row first, written into a draft bitmap let go earlier when there is
+// one of its size.
 std::vector<std::uint8_t> bitmapRGBA8(const Image& image) {
-    std::vector<std::uint8_t> out(std::size_t(image.width()) * image.height() * 4);
-    imaging::srgbEncoded(image).toInterleaved8(out.data(), std::size_t(image.width()) * 4, 4);
+    std::vector<std::uint8_t> out = DraftPixels::take(std::size_t(image.width()) * image.height() * 4);
+    imaging::srgbEncodedInterleaved8(image, out.data(), std::size_t(image.width()) * 4, 4);
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/imaging/Geometry.hpp"
 #include "render/AdjustLUT.hpp"
 #include "render/CropGeometry.hpp"
+#include "render/DraftPixels.hpp"
 #include "render/HealStage.hpp"
 #include "render/LookRenderer.hpp"
 #include "render/RenderEffects.hpp"
@@ -51,6 +52,7 @@ void LookRenderer::purgeCaches() const {
     forgetLookStageResults();
     localMasks->purge();
     portraitStages->purge();
+    DraftPixels::clear();
 }
 
 PortraitSubject LookRenderer::portraitSubject(const CapturedPhoto& photo, const LookRecipe& recipe,

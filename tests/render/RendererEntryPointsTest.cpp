@@ -2,6 +2,7 @@
 // renditions and export files, the rendering contexts' budget and purge, the gain map.
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/ImageProperties.hpp"
+#include "render/DraftPixels.hpp"
 #include "render/LookRenderer.hpp"
 #include "platform/vision/FakeVisionService.hpp"
 #include "render/RenderErrors.hpp"
@@ -11,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <condition_variable>
 #include <filesystem>
 #include <limits>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -186,6 +190,61 @@ TEST(RendererEntryPoints, EveryTwentyFourthEditingRenderClearsTheCaches) {
     counting.renderer.purgeCaches();
     EXPECT_EQ(counting.renderer.contexts->used(), 0);
     EXPECT_EQ(counting.clears, 2);
+}
+
+// A draft's bitmap let go is written into by the next draft of its size, and every byte of
+// it is the new draft's: scribbled over first, it must come back equal to a fresh render.
+TEST(RendererEntryPoints, ADraftIsWrittenIntoTheBitmapLetGoBeforeItWithNothingLeftOfIt) {
+    DraftPixels::clear();
+    LookRenderer renderer;
+    const CapturedPhoto photo = jpegPhoto(96, 64);
+    LookRecipe recipe;
+    recipe.exposure = 0.4;
+    const DraftPreview fresh = renderer.draftPreview(photo, recipe, 48, false);
+    ASSERT_EQ(fresh.rgba.size(), std::size_t(48) * 32 * 4);
+    DraftPreview scribbled = renderer.draftPreview(photo, recipe, 48, false);
+    std::fill(scribbled.rgba.begin(), scribbled.rgba.end(), std::uint8_t(0x5A));
+    const std::uint8_t* letGo = scribbled.rgba.data();
+    DraftPixels::give(std::move(scribbled.rgba));
+    EXPECT_EQ(DraftPixels::keptBytes(), fresh.rgba.size());
+    const DraftPreview next = renderer.draftPreview(photo, recipe, 48, false);
+    EXPECT_EQ(next.rgba.data(), letGo);
+    EXPECT_EQ(next.rgba, fresh.rgba);
+    EXPECT_EQ(DraftPixels::keptBytes(), 0u);
+    // A purge (memory pressure) lets the kept bitmaps go with the other caches.
+    DraftPixels::give(std::vector<std::uint8_t>(64));
+    renderer.purgeCaches();
+    EXPECT_EQ(DraftPixels::keptBytes(), 0u);
+}
+
+TEST(RendererEntryPoints, DraftBitmapsAreKeptByExactSizeWithinTheirBudget) {
+    constexpr std::size_t kLarge = DraftPixels::kLargestKept;
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> given;  // in order; the i-th is filled with i + 1
+        std::size_t taken;
+        int from;  // the given bitmap handed out again, -1: a new one (zeroed)
+        std::size_t keptAfter;
+    } cases[] = {
+        {"same size", {4000}, 4000, 0, 0},
+        {"another size is made anew", {4000}, 4004, -1, 4000},
+        {"the newest of its size first", {4000, 8000, 4000}, 4000, 2, 12000},
+        {"too large to keep", {kLarge + 4}, kLarge + 4, -1, 0},
+        {"the oldest go first past the budget", {4000, kLarge, kLarge}, 4000, -1, DraftPixels::kKeptBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DraftPixels::clear();
+        for (std::size_t i = 0; i < c.given.size(); ++i)
+            DraftPixels::give(std::vector<std::uint8_t>(c.given[i], std::uint8_t(i + 1)));
+        const std::vector<std::uint8_t> taken = DraftPixels::take(c.taken);
+        ASSERT_EQ(taken.size(), c.taken);
+        const std::uint8_t fill = c.from < 0 ? 0 : std::uint8_t(c.from + 1);
+        EXPECT_EQ(std::count(taken.begin(), taken.end(), fill), std::ptrdiff_t(c.taken));
+        EXPECT_EQ(DraftPixels::keptBytes(), c.keptAfter);
+    }
+    DraftPixels::clear();
+    EXPECT_EQ(DraftPixels::keptBytes(), 0u);
 }
 
 TEST(RendererEntryPoints, ExportMemoryLimitFollowsPhysicalMemory) {

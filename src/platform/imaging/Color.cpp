@@ -168,6 +168,64 @@ float luma709(const Px& p) {
 
 Image srgbEncoded(const Image& image) { return mapPlanes(image, encodePlanes); }
 
+namespace {
+
+// toInterleaved8's rounding: clamped to [0, 1] (NaN to 0), then to the nearest of 256 levels.
+template <int Out>
+VECTOR_CLONES void quantisePlanes8(const Planes& p, int n, std::uint8_t* __restrict out) {
+    auto q = [](float v) {
+        v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        return std::uint8_t(v * 255.0f + 0.5f);
+    };
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t* o = out + std::ptrdiff_t(i) * Out;
+        o[0] = q(p.r[i]);
+        if constexpr (Out >= 3) {
+            o[1] = q(p.g[i]);
+            o[2] = q(p.b[i]);
+        }
+        if constexpr (Out == 4) o[3] = q(p.a[i]);
+    }
+}
+
+template <int Out>
+void encodeInterleaved8(const Image& image, std::uint8_t* out, std::size_t rowBytes) {
+    withChannels(image.channels(), [&]<int C>() {
+        forRows(image.height(), image.stride(), [&](int r0, int r1) {
+            Planes p;
+            for (int r = r0; r < r1; ++r) {
+                const float* s = image.scanline(r);
+                std::uint8_t* d = out + std::size_t(r) * rowBytes;
+                for (int i = 0; i < image.width(); i += kBlock) {
+                    const int n = std::min(kBlock, image.width() - i);
+                    split<C>(s + std::ptrdiff_t(i) * C, n, p);
+                    encodePlanes(p, n);  // a grey picture's split fills g and b with r
+                    quantisePlanes8<Out>(p, n, d + std::ptrdiff_t(i) * Out);
+                }
+            }
+        });
+        return 0;
+    });
+}
+
+}  // namespace
+
+void srgbEncodedInterleaved8(const Image& image, std::uint8_t* out, std::size_t rowBytes, int outChannels) {
+    if (image.isEmpty()) return;
+    if (outChannels != 1 && outChannels != 3 && outChannels != 4)
+        throw std::invalid_argument("output channel count must be 1, 3 or 4");
+    if (outChannels == 1 && image.channels() != 1)
+        throw std::invalid_argument("a colour image has no single-channel form here");
+    if (rowBytes < std::size_t(image.width()) * std::size_t(outChannels)) throw std::invalid_argument("row bytes too small");
+    if (outChannels == 1) {
+        encodeInterleaved8<1>(image, out, rowBytes);
+    } else if (outChannels == 3) {
+        encodeInterleaved8<3>(image, out, rowBytes);
+    } else {
+        encodeInterleaved8<4>(image, out, rowBytes);
+    }
+}
+
 Image srgbDecoded(const Image& image) { return mapPlanes(image, decodePlanes); }
 
 Image convertPrimaries(const Image& image, const Matrix3& matrix) {

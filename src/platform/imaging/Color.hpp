@@ -5,6 +5,8 @@
 #include "platform/imaging/Image.hpp"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -45,6 +47,9 @@ Matrix3 bradfordAdaptation(const std::array<double, 2>& from, const std::array<d
 
 // Image forms of the transfer curve and primaries changes (alpha untouched).
 Image srgbEncoded(const Image& image);
+// srgbEncoded(image).toInterleaved8(out, rowBytes, outChannels) in one pass, without the
+// encoded float picture in between: the same bytes, for previews made many times a second.
+void srgbEncodedInterleaved8(const Image& image, std::uint8_t* out, std::size_t rowBytes, int outChannels);
 Image srgbDecoded(const Image& image);
 Image convertPrimaries(const Image& image, const Matrix3& matrix);
 // Working space to Display P3 with its transfer curve applied, and back.

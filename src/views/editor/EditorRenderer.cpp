@@ -1,12 +1,23 @@
 #include "views/editor/EditorRenderer.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 #include "appmodel/AppModel.hpp"
 #include "platform/concurrency/TaskPool.hpp"
+#include "render/DraftPixels.hpp"
 #include "render/RenderService.hpp"
 
 namespace quorvel {
+
+SharedDraft shareDraft(DraftPreview draft) {
+    return SharedDraft(new DraftPreview(std::move(draft)), [](const DraftPreview* shared) {
+        // Made non-const above; nobody holds it any more.
+        auto* owned = const_cast<DraftPreview*>(shared);
+        DraftPixels::give(std::move(owned->rgba));
+        delete owned;
+    });
+}
 
 std::vector<HealSpot> EditorRenderer::healSpot(const CapturedPhoto&, const LookRecipe&, std::span<const ImagePoint>,
                                                double, std::stop_token) const {

@@ -24,6 +24,9 @@ class RenderService;
 
 // A preview on screen: 8-bit sRGB RGBA, shared and never changed once made.
 using SharedDraft = std::shared_ptr<const DraftPreview>;
+// `draft` shared; once the last holder lets it go, its bitmap is kept for the next draft of
+// its size (DraftPixels), so a drag's drafts are written into memory already in use.
+SharedDraft shareDraft(DraftPreview draft);
 
 class EditorRenderer {
 public:

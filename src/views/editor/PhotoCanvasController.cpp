@@ -190,7 +190,7 @@ void PhotoCanvasController::startRender(const RenderKey& key, const CatalogPhoto
         throwIfCancelled(stop);
         DraftPreview draft = full ? renderer->fullImagePreview(captured, recipe, stop)
                                   : renderer->draftPreview(captured, recipe, effective.sizeBudget, interactive, stop);
-        return SharedDraft(std::make_shared<const DraftPreview>(std::move(draft)));
+        return shareDraft(std::move(draft));
     };
     const std::stop_token stop = run.stop;
     scheduler().submit(
@@ -214,8 +214,7 @@ void PhotoCanvasController::startSettling(const RenderKey& first, const RenderKe
                                                                      std::stop_token stop) {
         const CapturedPhoto captured = renderer->capturedPhoto(photo, stop);
         throwIfCancelled(stop);
-        return SharedDraft(std::make_shared<const DraftPreview>(
-            renderer->draftPreview(captured, recipe, effective.sizeBudget, true, stop)));
+        return shareDraft(renderer->draftPreview(captured, recipe, effective.sizeBudget, true, stop));
     };
     const std::stop_token stop = run.stop;
     scheduler().submit(
@@ -244,8 +243,7 @@ void PhotoCanvasController::startSettledRender(const RenderKey& key, const Catal
         try {
             const CapturedPhoto captured = renderer->capturedPhoto(photo, run.stop);
             throwIfCancelled(run.stop);
-            draft = std::make_shared<const DraftPreview>(
-                renderer->draftPreview(captured, key.recipe, key.edge, false, run.stop));
+            draft = shareDraft(renderer->draftPreview(captured, key.recipe, key.edge, false, run.stop));
         } catch (const TaskCancelled&) {
         } catch (const std::exception& e) {
             failure = e.what();
@@ -318,7 +316,7 @@ void PhotoCanvasController::startBefore(const BeforeKey& key, const CatalogPhoto
         try {
             const CapturedPhoto captured = renderer->capturedPhoto(photo, run.stop);
             throwIfCancelled(run.stop);
-            draft = std::make_shared<const DraftPreview>(
+            draft = shareDraft(
                 renderer->draftPreview(captured, CanvasKeys::beforeRecipe(key), key.edge, false, run.stop));
         } catch (...) {
             // A failed before render shows nothing and leaves the failure text alone.

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <stdexcept>
+#include <vector>
 
 using namespace quorvel;
 using namespace quorvel::imaging;
@@ -225,4 +228,54 @@ TEST(Color, FastPathsMatchExactMathsOverWideRangesAndLayouts) {
     const auto cubed = colorCube(imageFromRows({{nan, nan, nan, 0.5f, 0.5f, 0.5f}}, 3), ColorCube::identity(17));
     ASSERT_TRUE(cubed);
     EXPECT_EQ(rowsOf(*cubed), (std::vector<std::vector<float>>{{0, 0, 0, 0.5f, 0.5f, 0.5f}}));
+}
+
+// The preview's one-pass bytes must be exactly the two-pass ones, whatever the values, the
+// channel counts, rows longer than a block, a view into a wider picture or padded rows.
+TEST(Color, EncodedBytesInOnePassEqualTheEncodedPictureWrittenOut) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> values = {0.0f,  -0.0f,   1e-6f,  0.0031308f, 0.5f,  0.2140f, 0.2158f, 0.9999f,
+                                       1.0f,  1.0001f, 7.5f,   -0.3f,      nan,   inf,     -inf,    0.18f,
+                                       0.75f, 0.001f,  0.012f, 0.33f,      0.66f, 0.999f,  0.04f,   0.25f};
+    auto picture = [&](int width, int height, int channels) {
+        std::vector<std::vector<float>> rows(std::size_t(height), std::vector<float>(std::size_t(width) * channels));
+        std::size_t k = 0;
+        for (auto& row : rows)
+            for (float& v : row) {
+                v = values[k % values.size()] * (1.0f + 0.001f * float(k % 7));
+                ++k;
+            }
+        return imageFromRows(rows, channels);
+    };
+    struct Case {
+        const char* name;
+        Image image;
+        int outChannels;
+        std::size_t padding;
+    };
+    const Image wide = picture(700, 5, 4);
+    const std::vector<Case> cases = {
+        {"RGB to RGBA", picture(300, 3, 3), 4, 0},
+        {"RGBA to RGBA", picture(257, 2, 4), 4, 0},
+        {"RGBA to RGB", picture(33, 2, 4), 3, 0},
+        {"grey to RGBA", picture(520, 2, 1), 4, 0},
+        {"grey to grey", picture(19, 3, 1), 1, 0},
+        {"padded rows", picture(31, 4, 3), 4, 12},
+        {"view into a wider picture", cropView(wide, 130, 1, 400, 3, 0, 0), 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t rowBytes = std::size_t(c.image.width()) * std::size_t(c.outChannels) + c.padding;
+        const std::size_t size = rowBytes * std::size_t(c.image.height());
+        std::vector<std::uint8_t> expected(size, 0xA5), actual(size, 0xA5);
+        srgbEncoded(c.image).toInterleaved8(expected.data(), rowBytes, c.outChannels);
+        srgbEncodedInterleaved8(c.image, actual.data(), rowBytes, c.outChannels);
+        EXPECT_EQ(actual, expected);
+    }
+    std::uint8_t out[64];
+    EXPECT_THROW(srgbEncodedInterleaved8(picture(2, 1, 3), out, 7, 4), std::invalid_argument);  // rows too short
+    EXPECT_THROW(srgbEncodedInterleaved8(picture(2, 1, 3), out, 8, 2), std::invalid_argument);
+    EXPECT_THROW(srgbEncodedInterleaved8(picture(2, 1, 3), out, 8, 1), std::invalid_argument);
+    srgbEncodedInterleaved8(Image(), nullptr, 0, 4);  // nothing to write
 }

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "catalog/UneditedRecipe.hpp"
+#include "render/DraftPixels.hpp"
 #include "render/PreviewRequest.hpp"
 #include "views/editor/CanvasTestRig.hpp"
 
@@ -392,6 +393,24 @@ TEST(PhotoCanvasController, ABeforeRenderEndingAfterTheControllerWentPostsNothin
     rig.fake->releaseAll();
     pool.reset();  // waits for both renders' tasks
     EXPECT_EQ(rig.executor.pendingCount(), pending);
+}
+
+// A draft on screen keeps its bitmap until its last holder (the canvas, the picture item, an
+// analysis) lets go; only then is the bitmap kept for the next draft of its size.
+TEST(PhotoCanvasController, ADraftsBitmapIsKeptForTheNextOnlyOnceItsLastHolderLetsGo) {
+    DraftPixels::clear();
+    DraftPreview draft;
+    draft.rgba.assign(4 * 8 * 6, 0x40);
+    draft.pixelWidth = 8;
+    draft.pixelHeight = 6;
+    SharedDraft shown = shareDraft(std::move(draft));
+    SharedDraft analysed = shown;
+    shown.reset();
+    EXPECT_EQ(DraftPixels::keptBytes(), 0u);
+    EXPECT_EQ(analysed->rgba.size(), std::size_t(4 * 8 * 6));
+    analysed.reset();
+    EXPECT_EQ(DraftPixels::keptBytes(), std::size_t(4 * 8 * 6));
+    DraftPixels::clear();
 }
 
 }  // namespace
