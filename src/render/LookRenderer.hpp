@@ -269,8 +269,9 @@ public:
     // `previewSized`: the clarity's wide blur (sigma 0.012 L, 8 pixels and more from 667
     // pixels on) is worked on a reduced copy, which keeps an editor preview within 2 levels
     // of the full form at a fraction of its cost; full-size and export renders never use it.
+    // `skinMask`, when given, is the input's skin mask (LookLUT::colorCubeFilter) made before.
     static Image finishFilters(const Image& output, const Image& input, bool reduced, double strength,
-                               const LookFinish& finish, bool previewSized = false);
+                               const LookFinish& finish, bool previewSized = false, const Image* skinMask = nullptr);
     // a at 0, b at 1, linear between; amount clamped to 0...1.
     static Image mix(const Image& a, const Image& b, double amount);
     // a - b per colour channel (may be negative), a's extent.

@@ -122,18 +122,28 @@ Image LookRenderer::lookStage(const Image& image, const LookRecipe& recipe, Look
     if (recipe.look == PhotoLook::natural || recipe.look == PhotoLook::auto_) return image;
     std::shared_ptr<const imaging::ColorCube> cube = LookLUT::cube(recipe.look, source, s);
     if (auto kept = lookStageMemo().find(image, cube.get(), recipe.look, s, reduced, previewSized)) return *kept;
-    const std::optional<Image> graded = imaging::colorCubeWithColorSpace(image, *cube);
+    const LookFinish f = lookFinish(recipe.look);
+    // Clarity spares skin by the input's skin mask, which reads the same colours as the
+    // look's cube: both come from one lookup.
+    std::optional<Image> graded, skin;
+    if (f.clarity > 0) {
+        if (auto both = imaging::colorCubeWithColorSpaceAndMask(image, *cube, *LookLUT::skinCube())) {
+            graded = std::move(both->first);
+            skin = std::move(both->second);
+        }
+    }
+    if (!graded) graded = imaging::colorCubeWithColorSpace(image, *cube);
     if (!graded) throw RenderError::filterFailed("Look");
     const Image cropped = imaging::crop(*graded, image.extent());
-    const LookFinish f = lookFinish(recipe.look);
-    Image out = f.isNone() ? cropped : finishFilters(cropped, image, reduced, s, f, previewSized);
+    Image out = f.isNone() ? cropped
+                           : finishFilters(cropped, image, reduced, s, f, previewSized, skin ? &*skin : nullptr);
     if (keepsResult)
         lookStageMemo().store(LookStageResult{image, std::move(cube), recipe.look, s, reduced, previewSized, out});
     return out;
 }
 
 Image LookRenderer::finishFilters(const Image& p, const Image& input, bool reduced, double s, const LookFinish& f,
-                                  bool previewSized) {
+                                  bool previewSized, const Image* skinMask) {
     const Rect e = p.extent();
     const double l = std::max(e.width, e.height);
     const double k = reduced ? 0.35 : 1.0;
@@ -151,7 +161,7 @@ Image LookRenderer::finishFilters(const Image& p, const Image& input, bool reduc
         const Image blurred = previewSized ? StageKernels::previewBlur(r.clampedToExtent(), 0.012 * l)
                                            : StageKernels::stageBlur(r.clampedToExtent(), 0.012 * l);
         // The skin mask of the stage's input is white away from skin, so clarity spares skin.
-        const Image skin = LookLUT::colorCubeFilter(input);
+        const Image skin = skinMask ? *skinMask : LookLUT::colorCubeFilter(input);
         if (StageKernels::fusable(r, blurred) && skin.channels() == 1 && skin.width() == r.width() &&
             skin.height() == r.height()) {
             r = StageKernels::maskedDetail(r, blurred, skin, float(intensity));

@@ -636,4 +636,67 @@ std::optional<Image> colorCubeWithColorSpace(const Image& image, const ColorCube
     });
 }
 
+std::optional<std::pair<Image, Image>> colorCubeWithColorSpaceAndMask(const Image& image, const ColorCube& cube,
+                                                                      const ColorCube& maskCube) {
+    if (image.isEmpty() || !cube.isValid() || !maskCube.isValid() || maskCube.dimension != cube.dimension)
+        return std::nullopt;
+    for (std::size_t k = 0; k < maskCube.data.size(); k += 4)
+        if (!(maskCube.data[k] == maskCube.data[k + 1] && maskCube.data[k] == maskCube.data[k + 2])) return std::nullopt;
+    const CubeLookup lookup{cube.data.data(), cube.dimension};
+    const CurveTables& tables = CurveTables::shared();
+    const CubeCoordinates in{tables, M3f(color::linearSrgbToLinearP3()), cube.dimension};
+    const M3f out(color::linearP3ToLinearSrgb());
+    const FromCubeResult outFromTables{tables, out};
+    const bool tabulated = withinDecodeTables(cube);
+    const bool maskTabulated = withinDecodeTables(maskCube);
+    // The mask's first channel alone, one float per entry: offsets of the colour cube's
+    // 4-float entries divided by 4 index it.
+    std::vector<float> mask(maskCube.data.size() / 4);
+    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = maskCube.data[4 * i];
+    const std::ptrdiff_t sg = cube.dimension, sb = sg * cube.dimension;
+    // The mask's result in its first channel goes through the same decoding and primaries as
+    // a colour would: with r = g = b = v, red is m0 v + m1 v + m2 v.
+    const float m0 = out.m[0], m1 = out.m[1], m2 = out.m[2];
+    ImageBuilder graded(image.width(), image.height(), image.channels());
+    ImageBuilder masked(image.width(), image.height(), 1);
+    withChannels(image.channels(), [&]<int C>() {
+        forRows(image.height(), image.stride(), [&](int r0, int r1) {
+            Planes p;
+            alignas(64) std::int32_t offset[kBlock];
+            for (int r = r0; r < r1; ++r) {
+                const float* src = image.scanline(r);
+                float* d = graded.scanline(r);
+                float* md = masked.scanline(r);
+                for (int i = 0; i < image.width(); i += kBlock) {
+                    const int n = std::min(kBlock, image.width() - i);
+                    split<C>(src + std::ptrdiff_t(i) * C, n, p);
+                    in(p, n, offset);
+                    float* mo = md + i;
+                    for (int k = 0; k < n; ++k) {
+                        const float* c = mask.data() + offset[k] / 4;
+                        const float fr = p.r[k], fg = p.g[k], fb = p.b[k];
+                        const float c00 = c[0] + fr * (c[1] - c[0]), c10 = c[sg] + fr * (c[sg + 1] - c[sg]);
+                        const float c01 = c[sb] + fr * (c[sb + 1] - c[sb]);
+                        const float c11 = c[sb + sg] + fr * (c[sb + sg + 1] - c[sb + sg]);
+                        const float c0 = c00 + fg * (c10 - c00), c1 = c01 + fg * (c11 - c01);
+                        const float v = c0 + fb * (c1 - c0);
+                        const float dv = maskTabulated ? tableDecode(tables, v) : srgbDecodeFast(v);
+                        mo[k] = m0 * dv + m1 * dv + m2 * dv;
+                    }
+                    lookup.blend(offset, p, n);
+                    if (tabulated)
+                        outFromTables(p, n);
+                    else
+                        fromCubeResult(out, p, n);
+                    join<C>(p, n, d + std::ptrdiff_t(i) * C);
+                }
+            }
+        });
+        return 0;
+    });
+    const Rect e = image.extent();
+    return std::pair{std::move(graded).build(e.x, e.y, image.edgeMode()),
+                     std::move(masked).build(e.x, e.y, image.edgeMode())};
+}
+
 }  // namespace quorvel::imaging
