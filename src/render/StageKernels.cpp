@@ -232,8 +232,25 @@ bool fusable(const Image& a, const Image& b) {
            a.height() == b.height() && a.extent() == b.extent();
 }
 
-Image maskedDetail(const Image& r, const Image& blurred, const Image& mask, float k) {
+namespace {
+
+// The vignette's gain over one row: 1 - intensity x smoothstep((dist / radius - 1 + f) / 2f).
+STAGE_KERNEL_CLONES void vignetteRow(const Vignette& v, const Rect& e, int h, int row, int w, float* __restrict gain) {
+    const double dy = e.y + (h - 1 - row) + 0.5 - v.centreY;
+    const double f = std::max(v.falloff, 1e-3);
+    for (int i = 0; i < w; ++i) {
+        const double dx = e.x + i + 0.5 - v.centreX;
+        const double dist = std::sqrt(dx * dx + dy * dy) / v.radius;
+        gain[i] = 1.0f - float(v.intensity) * smoothstep(float((dist - 1 + f) / (2 * f)));
+    }
+}
+
+}  // namespace
+
+Image maskedDetail(const Image& r, const Image& blurred, const Image& mask, float k,
+                   const std::optional<Vignette>& vignette) {
     const int w = r.width(), h = r.height();
+    const Rect e = r.extent();
     ImageBuilder out(w, h, 3);
     forRows(h, w, [&](int row) {
         const float* x = r.scanline(row);
@@ -246,8 +263,13 @@ Image maskedDetail(const Image& r, const Image& blurred, const Image& mask, floa
                 const float u = v + k * (v - g[3 * i + c]);
                 d[3 * i + c] = v + (u - v) * m[i];
             }
+        if (!vignette) return;
+        thread_local std::vector<float> gains;
+        gains.resize(std::size_t(w));
+        vignetteRow(*vignette, e, h, row, w, gains.data());
+        for (int i = 0; i < w; ++i)
+            for (int c = 0; c < 3; ++c) d[3 * i + c] *= gains[std::size_t(i)];
     });
-    const Rect e = r.extent();
     return std::move(out).build(e.x, e.y);
 }
 

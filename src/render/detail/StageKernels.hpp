@@ -37,13 +37,15 @@ std::optional<Image> previewGlow(const Image& image, bool monochrome, double thr
 // Same size, same origin, three channels each.
 bool fusable(const Image& a, const Image& b);
 
-// Clarity kept off skin: u = r + k (r - blurred) (unsharp mask), then r + (u - r) m with m
-// the mask's only channel (blend with mask).
-Image maskedDetail(const Image& r, const Image& blurred, const Image& mask, float k);
-
 struct Vignette {
     double centreX, centreY, radius, intensity, falloff;
 };
+
+// Clarity kept off skin: u = r + k (r - blurred) (unsharp mask), then r + (u - r) m with m
+// the mask's only channel (blend with mask); then, when given, the vignette as
+// lumaDetailAndVignette applies it.
+Image maskedDetail(const Image& r, const Image& blurred, const Image& mask, float k,
+                   const std::optional<Vignette>& vignette = std::nullopt);
 
 // The Rec. 709 luminance 0.2126 r + 0.7152 g + 0.0722 b as a one-channel image.
 Image luma(const Image& rgb);
