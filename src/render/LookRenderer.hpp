@@ -113,6 +113,26 @@ public:
     virtual void purge() const {}
 };
 
+// What a look stage's input is made of: the preview base it was made from and every step
+// between that base and the look. Equal values mean equal pixels, wherever they live.
+struct LookStageInput {
+    std::uint64_t base = 0;  // PreviewBase::generation
+    LookInputSource source = LookInputSource::processed;
+    // Exposure and white balance applied after a neutral base.
+    double neutralExposure = 0;
+    double neutralTemperature = 0;
+    double neutralTint = 0;
+    double lookExposure = 0;
+    // The adjustments the built-in stages read, when the recipe has adjustments.
+    struct Builtin {
+        double temperature, tint, noiseReduction, highlights, shadows;
+        std::optional<DenoiseSettings> denoise;
+        bool operator==(const Builtin&) const = default;
+    };
+    std::optional<Builtin> builtin;
+    bool operator==(const LookStageInput&) const = default;
+};
+
 class LookRenderer {
 public:
     // A renderer with its own preview base cache, which stays unused until
@@ -253,12 +273,14 @@ public:
     // 0...1, and 0 (or negative) returns the image unchanged; so do `natural` and `auto`.
     // Otherwise the look's cube (33 points, Display P3) cropped to the image's extent, then
     // the finish filters when the look has any. Throws RenderError::filterFailed("Look") when
-    // the cube yields no image. With `keepsResult` the result is kept (the last two for
-    // preview-sized inputs), so a render whose look stage input is unchanged (a drag of a
-    // slider that acts later) reuses it; kept results are used by any caller. `previewSized`
-    // (an editor preview) runs the finish filters' preview form (see finishFilters).
+    // the cube yields no image. With `input` (what the image is made of) the result is kept
+    // (the last two, for inputs up to 64 MB), so a render whose look stage input is the same
+    // content (a drag of a slider that acts later) reuses it, wherever that content's pixels
+    // now live; `kept` tells whether it did. Kept results are used by any caller that names
+    // its input. `previewSized` (an editor preview) runs the finish filters' preview form (see
+    // finishFilters); it is part of what a kept result is found by.
     static Image lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced,
-                           bool keepsResult = false, bool previewSized = false);
+                           const LookStageInput* input = nullptr, bool previewSized = false, bool* kept = nullptr);
     static LookFinish lookFinish(PhotoLook look);
     // On the cube's output p (extent E, long side L; k = 0.35 when reduced, else 1), in order:
     // clamp to 0...1; local tone (the inverted grey blurred by 0.03 L in soft light, mixed at
@@ -269,8 +291,9 @@ public:
     // `previewSized`: the clarity's wide blur (sigma 0.012 L, 8 pixels and more from 667
     // pixels on) is worked on a reduced copy, which keeps an editor preview within 2 levels
     // of the full form at a fraction of its cost; full-size and export renders never use it.
+    // `skinMask`, when given, is the input's skin mask (LookLUT::colorCubeFilter) made before.
     static Image finishFilters(const Image& output, const Image& input, bool reduced, double strength,
-                               const LookFinish& finish, bool previewSized = false);
+                               const LookFinish& finish, bool previewSized = false, const Image* skinMask = nullptr);
     // a at 0, b at 1, linear between; amount clamped to 0...1.
     static Image mix(const Image& a, const Image& b, double amount);
     // a - b per colour channel (may be negative), a's extent.

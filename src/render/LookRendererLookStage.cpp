@@ -55,11 +55,17 @@ LookFinish LookRenderer::lookFinish(PhotoLook look) {
 namespace {
 
 // The last two results of the look stage. A slider that acts after the look (the adjustment
-// cube, grain) leaves the stage's input as it was, so its ticks reuse the result. Entries
-// hold their input image and cube: while held, no other buffer or cube can take their
-// addresses, and images never change, so equal addresses mean equal pixels.
+// cube, grain) leaves the stage's input as it was, so its ticks reuse the result. An entry is
+// found by what its input is made of (LookStageInput), never by where the pixels live: a
+// buffer freed and reused for other pixels must miss, and the same content made again into a
+// new buffer (a look exposure or built-in adjustment redone on every tick) must hit. Entries
+// hold their cube, so while held no other cube takes its address.
 struct LookStageResult {
-    Image input;
+    LookStageInput input;
+    Rect extent;
+    int width;
+    int height;
+    int channels;
     std::shared_ptr<const imaging::ColorCube> cube;
     PhotoLook look;
     double strength;
@@ -73,19 +79,20 @@ public:
     static constexpr std::size_t kLimit = 2;
     static constexpr std::size_t kLargestInput = std::size_t(64) << 20;  // previews only
 
-    std::optional<Image> find(const Image& input, const imaging::ColorCube* cube, PhotoLook look, double strength,
-                              bool reduced, bool previewSized) {
+    std::optional<Image> find(const LookStageInput& input, const Image& image, const imaging::ColorCube* cube,
+                              PhotoLook look, double strength, bool reduced, bool previewSized) {
         std::lock_guard lock(mutex_);
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->cube.get() == cube && it->look == look && it->strength == strength && it->reduced == reduced &&
-                it->previewSized == previewSized && same(it->input, input)) {
+            if (it->input == input && it->cube.get() == cube && it->look == look && it->strength == strength &&
+                it->reduced == reduced && it->previewSized == previewSized && it->extent == image.extent() &&
+                it->width == image.width() && it->height == image.height() && it->channels == image.channels()) {
                 entries_.splice(entries_.begin(), entries_, it);
                 return entries_.front().output;
             }
         return std::nullopt;
     }
-    void store(LookStageResult result) {
-        if (result.input.bytes() > kLargestInput) return;
+    void store(LookStageResult result, std::size_t inputBytes) {
+        if (inputBytes > kLargestInput) return;
         std::lock_guard lock(mutex_);
         entries_.push_front(std::move(result));
         if (entries_.size() > kLimit) entries_.pop_back();
@@ -96,11 +103,6 @@ public:
     }
 
 private:
-    static bool same(const Image& a, const Image& b) {
-        return a.scanline(0) == b.scanline(0) && a.stride() == b.stride() && a.width() == b.width() &&
-               a.height() == b.height() && a.channels() == b.channels() && a.extent() == b.extent() &&
-               a.edgeMode() == b.edgeMode();
-    }
     std::mutex mutex_;
     std::list<LookStageResult> entries_;
 };
@@ -115,25 +117,43 @@ LookStageMemo& lookStageMemo() {
 void LookRenderer::forgetLookStageResults() { lookStageMemo().clear(); }
 
 Image LookRenderer::lookStage(const Image& image, const LookRecipe& recipe, LookInputSource source, bool reduced,
-                              bool keepsResult, bool previewSized) {
+                              const LookStageInput* input, bool previewSized, bool* kept) {
+    if (kept) *kept = false;
     double s = 0.6;
     if (std::isfinite(recipe.strength)) s = std::min(std::max(recipe.strength, 0.0), 1.0);
     if (s == 0) return image;
     if (recipe.look == PhotoLook::natural || recipe.look == PhotoLook::auto_) return image;
     std::shared_ptr<const imaging::ColorCube> cube = LookLUT::cube(recipe.look, source, s);
-    if (auto kept = lookStageMemo().find(image, cube.get(), recipe.look, s, reduced, previewSized)) return *kept;
-    const std::optional<Image> graded = imaging::colorCubeWithColorSpace(image, *cube);
+    if (input) {
+        if (auto found = lookStageMemo().find(*input, image, cube.get(), recipe.look, s, reduced, previewSized)) {
+            if (kept) *kept = true;
+            return *found;
+        }
+    }
+    const LookFinish f = lookFinish(recipe.look);
+    // Clarity spares skin by the input's skin mask, which reads the same colours as the
+    // look's cube: both come from one lookup.
+    std::optional<Image> graded, skin;
+    if (f.clarity > 0) {
+        if (auto both = imaging::colorCubeWithColorSpaceAndMask(image, *cube, *LookLUT::skinCube())) {
+            graded = std::move(both->first);
+            skin = std::move(both->second);
+        }
+    }
+    if (!graded) graded = imaging::colorCubeWithColorSpace(image, *cube);
     if (!graded) throw RenderError::filterFailed("Look");
     const Image cropped = imaging::crop(*graded, image.extent());
-    const LookFinish f = lookFinish(recipe.look);
-    Image out = f.isNone() ? cropped : finishFilters(cropped, image, reduced, s, f, previewSized);
-    if (keepsResult)
-        lookStageMemo().store(LookStageResult{image, std::move(cube), recipe.look, s, reduced, previewSized, out});
+    Image out = f.isNone() ? cropped
+                           : finishFilters(cropped, image, reduced, s, f, previewSized, skin ? &*skin : nullptr);
+    if (input)
+        lookStageMemo().store(LookStageResult{*input, image.extent(), image.width(), image.height(), image.channels(),
+                                              std::move(cube), recipe.look, s, reduced, previewSized, out},
+                              image.bytes());
     return out;
 }
 
 Image LookRenderer::finishFilters(const Image& p, const Image& input, bool reduced, double s, const LookFinish& f,
-                                  bool previewSized) {
+                                  bool previewSized, const Image* skinMask) {
     const Rect e = p.extent();
     const double l = std::max(e.width, e.height);
     const double k = reduced ? 0.35 : 1.0;
@@ -146,22 +166,28 @@ Image LookRenderer::finishFilters(const Image& p, const Image& input, bool reduc
         const Image toned = imaging::softLightBlend(inverted, r);
         r = mix(r, toned, f.localTone * s);
     }
+    std::optional<StageKernels::Vignette> vignette;
+    if (f.vignette > 0) vignette = StageKernels::Vignette{e.midX(), e.midY(), 0.62 * l, s * f.vignette, 0.6};
     if (f.clarity > 0) {
         const double intensity = f.clarity * s * k;
         const Image blurred = previewSized ? StageKernels::previewBlur(r.clampedToExtent(), 0.012 * l)
                                            : StageKernels::stageBlur(r.clampedToExtent(), 0.012 * l);
         // The skin mask of the stage's input is white away from skin, so clarity spares skin.
-        const Image skin = LookLUT::colorCubeFilter(input);
+        const Image skin = skinMask ? *skinMask : LookLUT::colorCubeFilter(input);
         if (StageKernels::fusable(r, blurred) && skin.channels() == 1 && skin.width() == r.width() &&
             skin.height() == r.height()) {
-            r = StageKernels::maskedDetail(r, blurred, skin, float(intensity));
+            // Without sharpening next, the vignette rides along.
+            if (f.sharpen > 0 || !vignette) {
+                r = StageKernels::maskedDetail(r, blurred, skin, float(intensity));
+            } else {
+                r = StageKernels::maskedDetail(r, blurred, skin, float(intensity), vignette);
+                vignette.reset();
+            }
         } else {
             const Image u = imaging::crop(imaging::unsharpMask(r.clampedToExtent(), 0.012 * l, intensity), e);
             r = imaging::crop(imaging::blendWithMask(u, r, skin), e);
         }
     }
-    std::optional<StageKernels::Vignette> vignette;
-    if (f.vignette > 0) vignette = StageKernels::Vignette{e.midX(), e.midY(), 0.62 * l, s * f.vignette, 0.6};
     if (f.sharpen > 0) {
         const double radius = std::max(0.0005 * l, 1.0);
         const double intensity = (0.5 * s + 0.5) * f.sharpen * k;

@@ -250,6 +250,7 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
                 PreviewBase smaller = *larger;
                 smaller.working = imaging::scale(toOrigin(larger->working), *maximumEdge / longSide,
                                                  imaging::ScaleQuality::area);
+                smaller.generation = PreviewBase::nextGeneration();
                 if (auto stored = materialize(smaller)) {
                     previewBases->put(*key, *stored);
                     base = *stored;
@@ -345,7 +346,7 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
             image = imaging::scale(toOrigin(image), *maximumEdge / s, imaging::ScaleQuality::area);
         }
         base = PreviewBase{image, decoded.lookExposure, decoded.source, decoded.decoderVersion, uprightSize,
-                           decoded.rawProperties};
+                           decoded.rawProperties, PreviewBase::nextGeneration()};
         // 6.6 Store.
         if (key) {
             if (auto stored = materialize(*base)) {
@@ -410,7 +411,31 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
     step("look");
     const bool keeps = context == RenderingContext::editing;
     const bool previewStages = previewForms && maximumEdge.has_value();
-    image = lookStage(image, recipe, base->source, false, keeps, previewStages);
+    // What the look's input is made of, so a tick that changes only later sliders reuses the
+    // look's result. Portrait stages depend on more than the recipe (faces, mattes): none then.
+    std::optional<LookStageInput> lookInput;
+    if (keeps && base->generation != 0 && !recipe.aperture && !isStudioLook(recipe.look)) {
+        LookStageInput in;
+        in.base = base->generation;
+        in.source = base->source;
+        if (neutral && base->source == LookInputSource::rawDecode) {
+            in.neutralExposure = std::isfinite(recipe.exposure) ? clampedExposure(recipe.exposure) : 0.0;
+            if (recipe.adjustments) {
+                in.neutralTemperature = recipe.adjustments->temperature;
+                in.neutralTint = recipe.adjustments->tint;
+            }
+        }
+        in.lookExposure = lookExposure;
+        if (adjusted) {
+            const LookAdjustments& a = *recipe.adjustments;
+            in.builtin = LookStageInput::Builtin{a.temperature, a.tint, a.noiseReduction, a.highlights, a.shadows,
+                                                 a.denoise};
+        }
+        lookInput = in;
+    }
+    bool lookKept = false;
+    image = lookStage(image, recipe, base->source, false, lookInput ? &*lookInput : nullptr, previewStages, &lookKept);
+    if (lookKept) step("lookKept");
     // 13. Adjustment cube.
     if (adjusted) {
         step("adjustmentCube");

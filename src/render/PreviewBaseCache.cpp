@@ -1,9 +1,15 @@
 #include "render/PreviewBaseCache.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace quorvel {
+
+std::uint64_t PreviewBase::nextGeneration() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 DataTag DataTag::of(std::span<const std::uint8_t> bytes) {
     DataTag tag;

@@ -39,6 +39,11 @@ struct PreviewBase {
     // The RAW filter's own reading of the file (ISO, exposure time), for the built-in
     // adjustments; none after a processed decode.
     std::shared_ptr<const ImageProperties> rawProperties;
+    // Names this base's pixels: a base is numbered once when it is made (decoded, or reduced
+    // from a larger one), and copies of it keep the number, so two bases with one number hold
+    // the same pixels wherever they live. 0: not numbered.
+    std::uint64_t generation = 0;
+    static std::uint64_t nextGeneration();
 };
 
 // A cheap fingerprint: the length and copies of the first and last 32 bytes. Two buffers

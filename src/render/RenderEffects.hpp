@@ -41,8 +41,9 @@ Image grain(const Image& image, double amount, double size, double roughness, do
 // The grain layer depends only on the extent and the grain settings; with `keepsGrain` it is
 // kept for the two most recent combinations (previews up to 96 MB), so preview ticks do not
 // remake it. Kept layers are used by any caller. `previewSized` (an editor preview) blurs the
-// glows in their preview form (StageKernels::previewBlur: the same Gaussian on a reduced
-// copy, as wide blurs allow); full-size and export renders never use it.
+// glows in their preview form (StageKernels::previewGlow: the bright parts of the picture
+// itself blurred by the same Gaussian on blocks of pixels, as wide blurs allow); full-size and
+// export renders never use it.
 Image filmTexture(const Image& image, const FilmTexture& texture, bool lookPreview, bool keepsGrain = false,
                   bool previewSized = false);
 // Forgets the kept grain layers (the renderer's purge).

@@ -140,13 +140,20 @@ Image filmTexture(const Image& image, const FilmTexture& texture, bool lookPrevi
     std::optional<Image> bloom, halation;
     if (H > 0 || B > 0) {
         const double L = std::max(e.width, e.height);
+        // An editor preview blurs its own bright parts on blocks of pixels; this skips the
+        // reduced copy and its stretch back, two passes over the picture each.
+        if (previewSized && !lookPreview) {
+            if (B > 0) bloom = StageKernels::previewGlow(image, false, kBloomThreshold, kBloomSigma * L);
+            if (H > 0) halation = StageKernels::previewGlow(image, true, kHalationThreshold, kHalationSigma * L);
+        }
         const double s = std::min((lookPreview ? kPreviewGlowWorkingSize : kGlowWorkingSize) / L, 1.0);
-        const Image small = s < 1 ? imaging::scale(image, s, imaging::ScaleQuality::area) : image;
+        const bool needsSmall = (B > 0 && !bloom) || (H > 0 && !halation);
+        const Image small = !needsSmall ? Image{} : s < 1 ? imaging::scale(image, s, imaging::ScaleQuality::area) : image;
         const double Ls = L * s;
-        if (B > 0)
+        if (B > 0 && !bloom)
             bloom = glow(brightPass(small, false, kBloomThreshold), kBloomSigma * Ls, e, image.width(), image.height(),
                          previewSized);
-        if (H > 0)
+        if (H > 0 && !halation)
             halation = glow(brightPass(small, true, kHalationThreshold), kHalationSigma * Ls, e, image.width(),
                             image.height(), previewSized);
     }

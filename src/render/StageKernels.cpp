@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,10 +36,36 @@ inline float smoothstep(float t) {
 
 inline float screen(float s, float b) { return s + b - s * b; }
 
+// Both branches computed and one kept, so the row loops below compile to vector code (this
+// file is built without errno for sqrt); the value is the branching form's.
 inline float softLight(float cs, float cb) {
-    if (cs <= 0.5f) return cb - (1 - 2 * cs) * cb * (1 - cb);
+    const float dark = cb - (1 - 2 * cs) * cb * (1 - cb);
     const float d = cb <= 0.25f ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(std::max(cb, 0.0f));
-    return cb + (2 * cs - 1) * (d - cb);
+    const float light = cb + (2 * cs - 1) * (d - cb);
+    return cs <= 0.5f ? dark : light;
+}
+
+// Per-row blends, built for the baseline and for AVX2 with the build picked at load time (the
+// image layer's own arithmetic kernels do the same). Not under ThreadSanitizer: its runtime
+// is not ready when the picker runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__) && \
+    !defined(__SANITIZE_THREAD__)
+#define STAGE_KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define STAGE_KERNEL_CLONES
+#endif
+
+STAGE_KERNEL_CLONES void screenRow(const float* __restrict layer, float g0, float g1, float g2, float* __restrict d,
+                                   int w) {
+    for (int i = 0; i < w; ++i) {
+        d[3 * i] = screen(g0 * layer[3 * i], d[3 * i]);
+        d[3 * i + 1] = screen(g1 * layer[3 * i + 1], d[3 * i + 1]);
+        d[3 * i + 2] = screen(g2 * layer[3 * i + 2], d[3 * i + 2]);
+    }
+}
+
+STAGE_KERNEL_CLONES void softLightRow(const float* __restrict grain, float* __restrict d, int n) {
+    for (int i = 0; i < n; ++i) d[i] = softLight(grain[i], d[i]);
 }
 
 }  // namespace
@@ -56,20 +84,32 @@ namespace {
 // The small grid of previewBlur: pixel (i, j) (row j from the top) is the mean of the f x f
 // block of `image` whose top-left pixel is (i f - margin, j f - margin), the edge pixels
 // repeated outside the image, as a clamped image reads there.
-template <int C>
-Image blockMeans(const Image& image, int f, int margin, int w, int h) {
+// `Prepare` (when not nullptr_t) is called as prepare(source row, destination row) and takes
+// each source row through a per-pixel function before it is summed.
+template <int C, class Prepare = std::nullptr_t>
+Image blockMeans(const Image& image, int f, int margin, int w, int h, const Prepare& prepare = nullptr) {
     const int width = image.width(), height = image.height();
     const float norm = 1.0f / float(f * f);
     ImageBuilder out(w, h, C);
     forRows(h, w * f, [&](int j) {
         // The block rows summed, the row widened by the margin with its edge pixels repeated.
-        thread_local std::vector<float> sums;
+        thread_local std::vector<float> sums, prepared;
         sums.resize(std::size_t(w) * f * C);
         float* __restrict s = sums.data();
-        const float* first = image.scanline(std::clamp(j * f - margin, 0, height - 1));
+        const auto source = [&](int y) -> const float* {
+            const float* row = image.scanline(std::clamp(y, 0, height - 1));
+            if constexpr (std::is_same_v<Prepare, std::nullptr_t>) {
+                return row;
+            } else {
+                prepared.resize(std::size_t(width) * C);
+                prepare(row, prepared.data());
+                return prepared.data();
+            }
+        };
+        const float* first = source(j * f - margin);
         for (int i = 0; i < width * C; ++i) s[margin * C + i] = first[i];
         for (int k = 1; k < f; ++k) {
-            const float* src = image.scanline(std::clamp(j * f + k - margin, 0, height - 1));
+            const float* src = source(j * f + k - margin);
             for (int i = 0; i < width * C; ++i) s[margin * C + i] += src[i];
         }
         for (int x = 0; x < margin; ++x)
@@ -129,12 +169,17 @@ Image stretchedBack(const Image& small, int f, int margin, int width, int height
 
 }  // namespace
 
-Image previewBlur(const Image& image, double sigma) {
-    constexpr double kReducedSigma = 4;
-    const int f = std::isfinite(sigma) ? int(std::floor(sigma / kReducedSigma)) : 1;
-    if (f < 2 || image.edgeMode() != EdgeMode::clamped || image.isEmpty() ||
-        (image.channels() != 1 && image.channels() != 3))
-        return stageBlur(image, sigma);
+namespace {
+
+constexpr double kReducedSigma = 4;
+
+// Blocks of f pixels for a preview blur of sigma; below 2 the blur is worked at full size.
+int previewFactor(double sigma) { return std::isfinite(sigma) ? int(std::floor(sigma / kReducedSigma)) : 1; }
+
+// The Gaussian of sigma worked on f x f block means of `image` (clamped, one or three
+// channels), each source row taken through `prepare` first; see previewBlur.
+template <int C, class Prepare = std::nullptr_t>
+Image reducedGaussian(const Image& image, double sigma, int f, const Prepare& prepare = nullptr) {
     // Whole f x f blocks on a grid anchored at the top-left corner, over the image widened by
     // the kernel's reach with its edge pixels repeated: each small pixel sits exactly over its
     // block, so the stretch back puts every value where it came from, and the edges see the
@@ -145,13 +190,41 @@ Image previewBlur(const Image& image, double sigma) {
     // back, so the whole stays a Gaussian of sigma. It is the direct kernel: sigma / f < 8.
     const double extra = (double(f) * f - 1) / 12 + double(f) * f / 6;
     const double smallSigma = std::sqrt(std::max(sigma * sigma - extra, sigma * sigma / 4)) / f;
-    const bool rgb = image.channels() == 3;
-    const Image blurred = imaging::gaussianBlur(
-        rgb ? blockMeans<3>(image, f, margin, w, h) : blockMeans<1>(image, f, margin, w, h), smallSigma);
-    const Image back = rgb ? stretchedBack<3>(blurred, f, margin, image.width(), image.height())
-                           : stretchedBack<1>(blurred, f, margin, image.width(), image.height());
+    const Image blurred = imaging::gaussianBlur(blockMeans<C>(image, f, margin, w, h, prepare), smallSigma);
+    const Image back = stretchedBack<C>(blurred, f, margin, image.width(), image.height());
     const Rect e = image.extent();
     return back.placedAt(e.x, e.y).withEdgeMode(EdgeMode::clamped);
+}
+
+}  // namespace
+
+Image previewBlur(const Image& image, double sigma) {
+    const int f = previewFactor(sigma);
+    if (f < 2 || image.edgeMode() != EdgeMode::clamped || image.isEmpty() ||
+        (image.channels() != 1 && image.channels() != 3))
+        return stageBlur(image, sigma);
+    return image.channels() == 3 ? reducedGaussian<3>(image, sigma, f) : reducedGaussian<1>(image, sigma, f);
+}
+
+std::optional<Image> previewGlow(const Image& image, bool monochrome, double threshold, double sigma) {
+    const int f = previewFactor(sigma);
+    if (f < 2 || image.isEmpty() || image.channels() != 3) return std::nullopt;
+    const double t = std::clamp(std::isfinite(threshold) ? threshold : 0.0, 0.0, 0.999);
+    const float d = float(1 / (1 - t)), bias = float(-t / (1 - t));
+    const int width = image.width();
+    const auto unit = [](float v) { return std::min(std::max(v, 0.0f), 1.0f); };
+    const Image clamped = image.clampedToExtent();
+    if (monochrome)
+        return reducedGaussian<3>(clamped, sigma, f, [&](const float* x, float* out) {
+            const float r = 0.2126f * d, g = 0.7152f * d, b = 0.0722f * d;
+            for (int i = 0; i < width; ++i) {
+                const float v = unit(x[3 * i] * r + x[3 * i + 1] * g + x[3 * i + 2] * b + bias);
+                out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = v;
+            }
+        });
+    return reducedGaussian<3>(clamped, sigma, f, [&](const float* x, float* out) {
+        for (int i = 0; i < 3 * width; ++i) out[i] = unit(x[i] * d + bias);
+    });
 }
 
 bool fusable(const Image& a, const Image& b) {
@@ -159,8 +232,25 @@ bool fusable(const Image& a, const Image& b) {
            a.height() == b.height() && a.extent() == b.extent();
 }
 
-Image maskedDetail(const Image& r, const Image& blurred, const Image& mask, float k) {
+namespace {
+
+// The vignette's gain over one row: 1 - intensity x smoothstep((dist / radius - 1 + f) / 2f).
+STAGE_KERNEL_CLONES void vignetteRow(const Vignette& v, const Rect& e, int h, int row, int w, float* __restrict gain) {
+    const double dy = e.y + (h - 1 - row) + 0.5 - v.centreY;
+    const double f = std::max(v.falloff, 1e-3);
+    for (int i = 0; i < w; ++i) {
+        const double dx = e.x + i + 0.5 - v.centreX;
+        const double dist = std::sqrt(dx * dx + dy * dy) / v.radius;
+        gain[i] = 1.0f - float(v.intensity) * smoothstep(float((dist - 1 + f) / (2 * f)));
+    }
+}
+
+}  // namespace
+
+Image maskedDetail(const Image& r, const Image& blurred, const Image& mask, float k,
+                   const std::optional<Vignette>& vignette) {
     const int w = r.width(), h = r.height();
+    const Rect e = r.extent();
     ImageBuilder out(w, h, 3);
     forRows(h, w, [&](int row) {
         const float* x = r.scanline(row);
@@ -173,8 +263,13 @@ Image maskedDetail(const Image& r, const Image& blurred, const Image& mask, floa
                 const float u = v + k * (v - g[3 * i + c]);
                 d[3 * i + c] = v + (u - v) * m[i];
             }
+        if (!vignette) return;
+        thread_local std::vector<float> gains;
+        gains.resize(std::size_t(w));
+        vignetteRow(*vignette, e, h, row, w, gains.data());
+        for (int i = 0; i < w; ++i)
+            for (int c = 0; c < 3; ++c) d[3 * i + c] *= gains[std::size_t(i)];
     });
-    const Rect e = r.extent();
     return std::move(out).build(e.x, e.y);
 }
 
@@ -232,18 +327,9 @@ Image screenAndSoftLight(const Image& image, const Image* bloom, const float blo
         std::copy(x, x + 3 * w, d);
         for (const auto& [layer, gain] : {std::pair{bloom, bloomGain}, std::pair{halation, halationTint}}) {
             if (!layer) continue;
-            const float* l = layer->scanline(row);
-            const float g0 = gain[0], g1 = gain[1], g2 = gain[2];
-            for (int i = 0; i < w; ++i) {
-                d[3 * i] = screen(g0 * l[3 * i], d[3 * i]);
-                d[3 * i + 1] = screen(g1 * l[3 * i + 1], d[3 * i + 1]);
-                d[3 * i + 2] = screen(g2 * l[3 * i + 2], d[3 * i + 2]);
-            }
+            screenRow(layer->scanline(row), gain[0], gain[1], gain[2], d, w);
         }
-        if (grain) {
-            const float* g = grain->scanline(row);
-            for (int i = 0; i < 3 * w; ++i) d[i] = softLight(g[i], d[i]);
-        }
+        if (grain) softLightRow(grain->scanline(row), d, 3 * w);
     });
     const Rect e = image.extent();
     return std::move(out).build(e.x, e.y);

@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -214,10 +217,98 @@ TEST(FusedStages, AKeptPreviewFormNeverStandsInForTheFullForm) {
     const Image input = colorfulPicture(1280, 853);
     LookRecipe recipe;
     recipe.look = PhotoLook::hdr;
-    const Image full = LookRenderer::lookStage(input, recipe, LookInputSource::processed, false, false, false);
-    (void)LookRenderer::lookStage(input, recipe, LookInputSource::processed, false, true, true);
-    EXPECT_EQ(maxDifference(LookRenderer::lookStage(input, recipe, LookInputSource::processed, false, true, false), full),
+    const LookStageInput named{PreviewBase::nextGeneration()};
+    const Image full = LookRenderer::lookStage(input, recipe, LookInputSource::processed, false, nullptr, false);
+    (void)LookRenderer::lookStage(input, recipe, LookInputSource::processed, false, &named, true);
+    EXPECT_EQ(maxDifference(LookRenderer::lookStage(input, recipe, LookInputSource::processed, false, &named, false), full),
               0.0);
+}
+
+TEST(FusedStages, AKeptLookIsFoundByItsInputsContentNeverByItsAddress) {
+    // An odd size no other test uses: image buffers this large are pooled by exact size, last
+    // freed first, so a buffer of this size freed last is the next one handed out.
+    constexpr int kWidth = 1283, kHeight = 857;
+    LookRecipe recipe;
+    recipe.look = PhotoLook::cover;
+    const auto look = [&](const Image& image, const LookStageInput* named, bool* kept) {
+        return LookRenderer::lookStage(image, recipe, LookInputSource::processed, false, named, true, kept);
+    };
+    const auto copied = [](const Image& image) {
+        ImageBuilder b(image.width(), image.height(), image.channels());
+        for (int y = 0; y < image.height(); ++y)
+            std::copy_n(image.scanline(y), std::size_t(image.width()) * image.channels(), b.scanline(y));
+        return std::move(b).build(image.extent().x, image.extent().y, image.edgeMode());
+    };
+    const LookStageInput first{PreviewBase::nextGeneration()}, second{PreviewBase::nextGeneration()};
+    bool kept = true;
+    std::vector<const float*> freed;
+    Image firstLook;
+    {
+        const Image original = colorfulPicture(kWidth, kHeight);
+        firstLook = look(original, &first, &kept);
+        EXPECT_FALSE(kept);
+        // The same content made again into a new buffer.
+        const Image again = copied(original);
+        ASSERT_NE(again.scanline(0), original.scanline(0));
+        const Image found = look(again, &first, &kept);
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(found.scanline(0), firstLook.scanline(0));
+        freed = {again.scanline(0), original.scanline(0)};
+    }
+    // Other pixels in a buffer that held the first input.
+    ImageBuilder other(kWidth, kHeight, 3);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < 3 * kWidth; ++x) other.scanline(y)[x] = float((x * 7 + y * 3) % 256) / 255.0f;
+    const Image reused = std::move(other).build(0, 0);
+    ASSERT_TRUE(std::find(freed.begin(), freed.end(), reused.scanline(0)) != freed.end());
+    const Image otherLook = look(reused, &second, &kept);
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(maxDifference(otherLook, look(reused, nullptr, nullptr)), 0.0);
+    EXPECT_GT(maxDifference(otherLook, firstLook), 0.1);
+}
+
+TEST(FusedStages, ADragOfALaterSliderKeepsTheLookWhenEarlierStepsRemakeItsInput) {
+    // A JPEG's exposure is applied before the look on every render, into a new buffer each
+    // time; a contrast drag (after the look) still reuses the look, and an exposure tick
+    // does not.
+    CapturedPhoto photo;
+    photo.originalData = shareBytes(testing::makeJpeg(testing::testPattern(640, 480), 92));
+    photo.originalExtension = "jpg";
+    LookRenderer renderer;
+    renderer.cachesPreviewBases = true;
+    renderer.purgeCaches();
+    std::vector<std::string> steps;
+    renderer.stepObserver = [&](std::string_view s) { steps.emplace_back(s); };
+    const auto keptLook = [&](const LookRecipe& recipe) {
+        steps.clear();
+        (void)renderer.renderImage(photo, recipe, 400.0, true, true);
+        return std::find(steps.begin(), steps.end(), "lookKept") != steps.end();
+    };
+    LookRecipe r;
+    r.look = PhotoLook::cover;
+    r.exposure = 0.5;
+    LookAdjustments a;
+    a.highlights = -30;  // a built-in stage before the look, also redone on every render
+    struct Tick {
+        const char* label;
+        double exposure, contrast, highlights;
+        bool kept;
+    };
+    const Tick ticks[] = {{"first", 0.5, 10, -30, false},
+                          {"contrast", 0.5, 20, -30, true},
+                          {"contrast again", 0.5, 30, -30, true},
+                          {"exposure", 0.6, 30, -30, false},
+                          {"highlights", 0.6, 30, -40, false},
+                          {"contrast after both", 0.6, 40, -40, true}};
+    for (const Tick& t : ticks) {
+        SCOPED_TRACE(t.label);
+        r.exposure = t.exposure;
+        a.contrast = t.contrast;
+        a.highlights = t.highlights;
+        r.adjustments = a;
+        EXPECT_EQ(keptLook(r), t.kept);
+    }
+    renderer.stepObserver = {};
 }
 
 TEST(FusedStages, KeptResultsNeverStandInForChangedInputs) {

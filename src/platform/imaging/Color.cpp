@@ -694,4 +694,133 @@ std::optional<Image> colorCubeWithColorSpace(const Image& image, const ColorCube
     });
 }
 
+namespace {
+
+// One channel of a grey cube (one float per entry) at the cells and fractions CubeCoordinates
+// left in the planes; `sg`, `sb` the green and blue strides in entries.
+VECTOR_CLONES void greyCubeChannel(const float* __restrict cube, std::ptrdiff_t sg, std::ptrdiff_t sb,
+                                   const std::int32_t* __restrict offset, const Planes& p, int from, int n,
+                                   float* __restrict out) {
+    for (int k = from; k < n; ++k) {
+        const float* c = cube + offset[k] / 4;
+        const float fr = p.r[k], fg = p.g[k], fb = p.b[k];
+        const float c00 = c[0] + fr * (c[1] - c[0]), c10 = c[sg] + fr * (c[sg + 1] - c[sg]);
+        const float c01 = c[sb] + fr * (c[sb + 1] - c[sb]);
+        const float c11 = c[sb + sg] + fr * (c[sb + sg + 1] - c[sb + sg]);
+        const float c0 = c00 + fg * (c10 - c00), c1 = c01 + fg * (c11 - c01);
+        out[k] = c0 + fb * (c1 - c0);
+    }
+}
+
+// A grey result decoded from tables and taken through the primaries' first row.
+void decodeGrey(const CurveTables& t, float m0, float m1, float m2, float* __restrict v, int from, int n) {
+    for (int k = from; k < n; ++k) {
+        const float dv = tableDecode(t, v[k]);
+        v[k] = m0 * dv + m1 * dv + m2 * dv;
+    }
+}
+
+#if QUORVEL_WIDE_CUBE
+// The same two steps eight pixels at a time, in the same float operations; `offset` and the
+// planes are aligned blocks. The tail goes the scalar way.
+__attribute__((target("avx2"))) void greyMaskWide(const float* __restrict cube, std::ptrdiff_t sg, std::ptrdiff_t sb,
+                                                  const std::int32_t* __restrict offset, const Planes& p, int n,
+                                                  const CurveTables& t, float m0, float m1, float m2,
+                                                  float* __restrict out) {
+    const int whole = n & ~7;
+    const __m256i g = _mm256_set1_epi32(std::int32_t(sg)), b = _mm256_set1_epi32(std::int32_t(sb));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256 w0 = _mm256_set1_ps(m0), w1 = _mm256_set1_ps(m1), w2 = _mm256_set1_ps(m2);
+    alignas(32) std::int32_t knot[8];
+    for (int k = 0; k < whole; k += 8) {
+        // Offsets count 4-float entries and are never negative.
+        const __m256i i = _mm256_srli_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(offset + k)), 2);
+        const __m256i ig = _mm256_add_epi32(i, g), ib = _mm256_add_epi32(i, b), ibg = _mm256_add_epi32(ib, g);
+        const __m256 c000 = _mm256_i32gather_ps(cube, i, 4), c100 = _mm256_i32gather_ps(cube, _mm256_add_epi32(i, one), 4);
+        const __m256 c010 = _mm256_i32gather_ps(cube, ig, 4), c110 = _mm256_i32gather_ps(cube, _mm256_add_epi32(ig, one), 4);
+        const __m256 c001 = _mm256_i32gather_ps(cube, ib, 4), c101 = _mm256_i32gather_ps(cube, _mm256_add_epi32(ib, one), 4);
+        const __m256 c011 = _mm256_i32gather_ps(cube, ibg, 4),
+                     c111 = _mm256_i32gather_ps(cube, _mm256_add_epi32(ibg, one), 4);
+        const __m256 fr = _mm256_load_ps(p.r + k), fg = _mm256_load_ps(p.g + k), fb = _mm256_load_ps(p.b + k);
+        const __m256 c00 = c000 + fr * (c100 - c000), c10 = c010 + fr * (c110 - c010);
+        const __m256 c01 = c001 + fr * (c101 - c001), c11 = c011 + fr * (c111 - c011);
+        const __m256 c0 = c00 + fg * (c10 - c00), c1 = c01 + fg * (c11 - c01);
+        const __m256 v = c0 + fb * (c1 - c0);
+        const Knots8 kn = decodeKnots8(v);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(knot), kn.index);
+        const __m256 dv = decodeFinish8(v, interpolate8(t.decode, knot, kn.fraction));
+        _mm256_storeu_ps(out + k, w0 * dv + w1 * dv + w2 * dv);
+    }
+    greyCubeChannel(cube, sg, sb, offset, p, whole, n, out);
+    decodeGrey(t, m0, m1, m2, out, whole, n);
+}
+#endif
+
+}  // namespace
+
+std::optional<std::pair<Image, Image>> colorCubeWithColorSpaceAndMask(const Image& image, const ColorCube& cube,
+                                                                      const ColorCube& maskCube) {
+    if (image.isEmpty() || !cube.isValid() || !maskCube.isValid() || maskCube.dimension != cube.dimension)
+        return std::nullopt;
+    for (std::size_t k = 0; k < maskCube.data.size(); k += 4)
+        if (!(maskCube.data[k] == maskCube.data[k + 1] && maskCube.data[k] == maskCube.data[k + 2])) return std::nullopt;
+    const CubeLookup lookup{cube.data.data(), cube.dimension};
+    const CurveTables& tables = CurveTables::shared();
+    const CubeCoordinates in{tables, M3f(color::linearSrgbToLinearP3()), cube.dimension};
+    const M3f out(color::linearP3ToLinearSrgb());
+    const FromCubeResult outFromTables{tables, out};
+    const bool tabulated = withinDecodeTables(cube);
+    const bool maskTabulated = withinDecodeTables(maskCube);
+    // The mask's first channel alone, one float per entry: offsets of the colour cube's
+    // 4-float entries divided by 4 index it.
+    std::vector<float> mask(maskCube.data.size() / 4);
+    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = maskCube.data[4 * i];
+    const std::ptrdiff_t sg = cube.dimension, sb = sg * cube.dimension;
+    // The mask's result in its first channel goes through the same decoding and primaries as
+    // a colour would: with r = g = b = v, red is m0 v + m1 v + m2 v.
+    const float m0 = out.m[0], m1 = out.m[1], m2 = out.m[2];
+    // The mask's values of n pixels, at the cells and fractions CubeCoordinates left.
+    const auto greyMask = [&](const Planes& p, int n, const std::int32_t* offset, float* to) {
+#if QUORVEL_WIDE_CUBE
+        static const bool wide = __builtin_cpu_supports("avx2");
+        if (wide && maskTabulated) return greyMaskWide(mask.data(), sg, sb, offset, p, n, tables, m0, m1, m2, to);
+#endif
+        greyCubeChannel(mask.data(), sg, sb, offset, p, 0, n, to);
+        if (maskTabulated) return decodeGrey(tables, m0, m1, m2, to, 0, n);
+        for (int k = 0; k < n; ++k) {
+            const float dv = srgbDecodeFast(to[k]);
+            to[k] = m0 * dv + m1 * dv + m2 * dv;
+        }
+    };
+    ImageBuilder graded(image.width(), image.height(), image.channels());
+    ImageBuilder masked(image.width(), image.height(), 1);
+    withChannels(image.channels(), [&]<int C>() {
+        forRows(image.height(), image.stride(), [&](int r0, int r1) {
+            Planes p;
+            alignas(64) std::int32_t offset[kBlock];
+            for (int r = r0; r < r1; ++r) {
+                const float* src = image.scanline(r);
+                float* d = graded.scanline(r);
+                float* md = masked.scanline(r);
+                for (int i = 0; i < image.width(); i += kBlock) {
+                    const int n = std::min(kBlock, image.width() - i);
+                    split<C>(src + std::ptrdiff_t(i) * C, n, p);
+                    in(p, n, offset);
+                    greyMask(p, n, offset, md + i);
+                    lookup.blend(offset, p, n);
+                    if (tabulated)
+                        outFromTables(p, n);
+                    else
+                        fromCubeResult(out, p, n);
+                    join<C>(p, n, d + std::ptrdiff_t(i) * C);
+                }
+            }
+        });
+        return 0;
+    });
+    const Rect e = image.extent();
+    return std::pair{std::move(graded).build(e.x, e.y, image.edgeMode()),
+                     std::move(masked).build(e.x, e.y, image.edgeMode())};
+}
+
 }  // namespace quorvel::imaging

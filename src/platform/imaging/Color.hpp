@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quorvel::imaging {
@@ -114,5 +115,11 @@ std::optional<Image> colorCube(const Image& image, const ColorCube& cube);
 // the working colour is converted into that space, looked up, and converted back. The
 // conversions stay within 1e-5 of exact arithmetic (relative to the largest component).
 std::optional<Image> colorCubeWithColorSpace(const Image& image, const ColorCube& cube);
+// The same, and from the same coordinates the red of `maskCube`'s result as a one-channel
+// image: a mask looked up from the colours the cube reads, at the cost of one channel.
+// `maskCube` is grey (r = g = b in every entry). Nothing for an empty image, an invalid cube,
+// cubes of different dimensions or a mask cube that is not grey.
+std::optional<std::pair<Image, Image>> colorCubeWithColorSpaceAndMask(const Image& image, const ColorCube& cube,
+                                                                      const ColorCube& maskCube);
 
 }  // namespace quorvel::imaging

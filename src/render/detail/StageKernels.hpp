@@ -25,16 +25,27 @@ Image stageBlur(const Image& image, double sigma);
 // stageBlur's recursive and reduced paths). Below sigma 8, or on other images, stageBlur.
 Image previewBlur(const Image& image, double sigma);
 
+// The preview form of the film texture's glow on a three-channel picture: its bright pass
+// (each channel, or with `monochrome` the Rec. 709 luminance in every channel, through
+// (v - t) / (1 - t) clamped to 0...1, t the threshold) blurred by sigma pixels of the picture
+// itself, as previewBlur works it, the bright pass taken pixel by pixel while the blocks are
+// summed. The full form blurs the bright pass of a copy reduced to the glow's working size
+// and stretches it back; at preview sizes that copy is nearly the picture, and the two stay
+// within a level. Nothing when the blur is too narrow for blocks (sigma below 8).
+std::optional<Image> previewGlow(const Image& image, bool monochrome, double threshold, double sigma);
+
 // Same size, same origin, three channels each.
 bool fusable(const Image& a, const Image& b);
-
-// Clarity kept off skin: u = r + k (r - blurred) (unsharp mask), then r + (u - r) m with m
-// the mask's only channel (blend with mask).
-Image maskedDetail(const Image& r, const Image& blurred, const Image& mask, float k);
 
 struct Vignette {
     double centreX, centreY, radius, intensity, falloff;
 };
+
+// Clarity kept off skin: u = r + k (r - blurred) (unsharp mask), then r + (u - r) m with m
+// the mask's only channel (blend with mask); then, when given, the vignette as
+// lumaDetailAndVignette applies it.
+Image maskedDetail(const Image& r, const Image& blurred, const Image& mask, float k,
+                   const std::optional<Vignette>& vignette = std::nullopt);
 
 // The Rec. 709 luminance 0.2126 r + 0.7152 g + 0.0722 b as a one-channel image.
 Image luma(const Image& rgb);

@@ -200,6 +200,56 @@ TEST(Color, CubeWithColorSpaceMatchesExactMaths) {
     }
 }
 
+TEST(Color, CubeWithAMaskGivesTheCubesResultAndTheMaskCubesFirstChannel) {
+    // Colours across and beyond the cube's range on two rows wide enough for the vector
+    // paths and a ragged tail, in each layout; the grey mask cube within the decoding tables
+    // (like a skin weight) or beyond them.
+    std::vector<float> row;
+    const float levels[] = {-0.3f, 0.0f, 0.002f, 0.05f, 0.18f, 0.33f, 0.5f, 0.77f, 1.0f, 1.6f};
+    for (float r : levels)
+        for (float g : levels)
+            for (float b : levels) row.insert(row.end(), {r, g, b});
+    const Image rgb = imageFromRows({row, std::vector<float>(row.rbegin(), row.rend())}, 3);
+    ColorCube cube = ColorCube::identity(17), grey = ColorCube::identity(17), wild = ColorCube::identity(17);
+    for (std::size_t k = 0; k < cube.data.size(); k += 4) {
+        cube.data[k] = cube.data[k + 1] * 0.7f + 0.1f;
+        const float w = 1 - cube.data[k] * cube.data[k + 2];
+        grey.data[k] = grey.data[k + 1] = grey.data[k + 2] = w;
+        wild.data[k] = wild.data[k + 1] = wild.data[k + 2] = 3 * wild.data[k + 2] - 1;
+        wild.data[k + 3] = 0.5f;
+    }
+    struct Case {
+        const char* label;
+        Image image;
+        const ColorCube* mask;
+    };
+    const Case cases[] = {{"rgb, grey mask", rgb, &grey},
+                          {"rgb, mask beyond the tables", rgb, &wild},
+                          {"grey image", extractChannel(rgb, 1), &grey},
+                          {"rgba", colorMatrix(rgb, ColorMatrix{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0.5f}}),
+                           &grey}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto both = colorCubeWithColorSpaceAndMask(c.image, cube, *c.mask);
+        ASSERT_TRUE(both);
+        const auto graded = colorCubeWithColorSpace(c.image, cube);
+        const auto masked = colorCubeWithColorSpace(c.image, *c.mask);
+        ASSERT_TRUE(graded && masked);
+        EXPECT_EQ(rowsOf(both->first), rowsOf(*graded));
+        EXPECT_EQ(both->first.extent(), c.image.extent());
+        const Image expected = extractChannel(*masked, 0);
+        ASSERT_EQ(both->second.channels(), 1);
+        ASSERT_EQ(both->second.extent(), c.image.extent());
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                ASSERT_NEAR(both->second.at(x, y, 0), expected.at(x, y, 0), 1e-6 * std::max(1.0f, std::abs(expected.at(x, y, 0))))
+                    << x << ", " << y;
+    }
+    EXPECT_FALSE(colorCubeWithColorSpaceAndMask(rgb, cube, ColorCube::identity(9)));
+    EXPECT_FALSE(colorCubeWithColorSpaceAndMask(rgb, cube, ColorCube::identity(17)));  // not grey
+    EXPECT_FALSE(colorCubeWithColorSpaceAndMask(Image{}, cube, grey));
+}
+
 TEST(Color, FastPathsMatchExactMathsOverWideRangesAndLayouts) {
     // The transfer curves over a sweep of magnitudes, both signs, on wide rows (vector
     // loops plus a ragged tail).
