@@ -302,19 +302,28 @@ DetachedTask Run::start() {
     // 10, 11. Full-size renders of the first three imported photos.
     const std::size_t perRender = std::min<std::size_t>(count, 3);
     sum = 0;
-    // Each 1:1 render's picture, so the HEIF encode below works on the same pixels.
-    std::vector<std::shared_ptr<DraftPreview>> oneToOne(perRender);
+    // What a full-resolution render has to do beyond a 1:1 render is the HEIF encode of a
+    // picture of the same size: each 1:1 render's picture is encoded right after it, timed
+    // apart, so the full-resolution row can be put beside the two together.
+    double heifSum = 0;
     for (std::size_t i = 0; i < perRender; ++i) {
         const auto target = catalog.photo(imported[i]);
         if (!target) continue;
-        oneToOne[i] = std::make_shared<DraftPreview>();
+        const auto kept = std::make_shared<DraftPreview>();
         start = monotonicSeconds();
-        auto job = ignoringFailure([=, &renderer, target = *target, kept = oneToOne[i]] {
+        auto job = ignoringFailure([=, &renderer, target = *target] {
             const CapturedPhoto original = render->capturedPhoto(target);
             *kept = renderer.fullImagePreviewTask(original, target.recipe, std::nullopt).get();
         });
         co_await job;
         sum += elapsedMilliseconds(start, monotonicSeconds());
+        if (kept->rgba.empty()) continue;
+        const Image picture = linearPicture(*kept);
+        kept->rgba = {};
+        start = monotonicSeconds();
+        auto encode = ignoringFailure([picture] { (void)encodeHEIF(picture, kRenditionHEIFQuality); });
+        co_await encode;
+        heifSum += elapsedMilliseconds(start, monotonicSeconds());
     }
     const double oneToOneMilliseconds = sum / double(perRender);
     record("1:1 fullImage render, per photo", formatMilliseconds(oneToOneMilliseconds, 0));
@@ -330,19 +339,7 @@ DetachedTask Run::start() {
     }
     const double fullResolutionMilliseconds = sum / double(perRender);
     record("Full-resolution render, per photo", formatMilliseconds(fullResolutionMilliseconds, 0));
-    // What a full-resolution render has to do beyond a 1:1 render: the HEIF encode of a
-    // picture of the same size. The ratio puts the rest (JPEG, thumbnail) in proportion.
-    sum = 0;
-    for (std::size_t i = 0; i < perRender; ++i) {
-        if (!oneToOne[i] || oneToOne[i]->rgba.empty()) continue;
-        const Image picture = linearPicture(*oneToOne[i]);
-        oneToOne[i].reset();
-        start = monotonicSeconds();
-        auto job = ignoringFailure([picture] { (void)encodeHEIF(picture, kRenditionHEIFQuality); });
-        co_await job;
-        sum += elapsedMilliseconds(start, monotonicSeconds());
-    }
-    const double heifMilliseconds = sum / double(perRender);
+    const double heifMilliseconds = heifSum / double(perRender);
     record("HEIF encode of the 1:1 render, per photo", formatMilliseconds(heifMilliseconds, 0));
     record("Full-resolution render / (1:1 render + HEIF encode)",
            formatPrintfFixed(fullResolutionMilliseconds / std::max(oneToOneMilliseconds + heifMilliseconds, 1e-9), 2) +
