@@ -122,11 +122,15 @@ void AppModel::didImport(const std::vector<Uuid>& ids) {
     setSelection({});
     setActiveID(ids.front());
     setWorkspace(Workspace::library);
-    std::vector<Uuid> edited;
+    // A RAW photo's import thumbnail is the camera's preview or a plain draft decode: it is
+    // the grid's placeholder until the photo rendered with its recipe replaces it, edited or
+    // not. A processed photo's import thumbnail already is its unedited rendering.
+    std::vector<Uuid> rendered;
     for (const Uuid& id : ids)
-        if (const CatalogPhoto* photo = findPhoto(*catalog_, id); photo && isEditedRecipe(photo->recipe))
-            edited.push_back(id);
-    thumbnails_->enqueue(edited);
+        if (const CatalogPhoto* photo = findPhoto(*catalog_, id);
+            photo && (isEditedRecipe(photo->recipe) || photo->format != CaptureFormat::processed))
+            rendered.push_back(id);
+    thumbnails_->enqueue(rendered);
     setMessage(importedPhotosMessage(static_cast<int>(ids.size())));
 }
 

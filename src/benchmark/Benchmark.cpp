@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "model/LookAdjustments.hpp"
 #include "model/PhotoLook.hpp"
 #include "platform/base/Date.hpp"
+#include "platform/codecs/ImageEncoder.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/defaults/UserDefaults.hpp"
 #include "platform/files/FileOperations.hpp"
 #include "render/LookRenderer.hpp"
@@ -62,6 +65,16 @@ std::string errorText(const std::exception_ptr& error) {
     } catch (...) {
         return "unknown error";
     }
+}
+
+// A 1:1 render's sRGB bitmap as the renderer's linear 3-channel picture.
+Image linearPicture(const DraftPreview& preview) {
+    const std::size_t pixels = std::size_t(preview.pixelWidth) * std::size_t(preview.pixelHeight);
+    std::vector<std::uint8_t> rgb(pixels * 3);
+    for (std::size_t p = 0; p < pixels; ++p)
+        for (std::size_t c = 0; c < 3; ++c) rgb[p * 3 + c] = preview.rgba[p * 4 + c];
+    return imaging::srgbDecoded(Image::fromInterleaved8(rgb.data(), preview.pixelWidth, preview.pixelHeight, 3,
+                                                        std::size_t(preview.pixelWidth) * 3));
 }
 
 class Run {
@@ -289,18 +302,31 @@ DetachedTask Run::start() {
     // 10, 11. Full-size renders of the first three imported photos.
     const std::size_t perRender = std::min<std::size_t>(count, 3);
     sum = 0;
+    // What a full-resolution render has to do beyond a 1:1 render is the HEIF encode of a
+    // picture of the same size: each 1:1 render's picture is encoded right after it, timed
+    // apart, so the full-resolution row can be put beside the two together.
+    double heifSum = 0;
     for (std::size_t i = 0; i < perRender; ++i) {
         const auto target = catalog.photo(imported[i]);
         if (!target) continue;
+        const auto kept = std::make_shared<DraftPreview>();
         start = monotonicSeconds();
         auto job = ignoringFailure([=, &renderer, target = *target] {
             const CapturedPhoto original = render->capturedPhoto(target);
-            (void)renderer.fullImagePreviewTask(original, target.recipe, std::nullopt).get();
+            *kept = renderer.fullImagePreviewTask(original, target.recipe, std::nullopt).get();
         });
         co_await job;
         sum += elapsedMilliseconds(start, monotonicSeconds());
+        if (kept->rgba.empty()) continue;
+        const Image picture = linearPicture(*kept);
+        kept->rgba = {};
+        start = monotonicSeconds();
+        auto encode = ignoringFailure([picture] { (void)encodeHEIF(picture, kRenditionHEIFQuality); });
+        co_await encode;
+        heifSum += elapsedMilliseconds(start, monotonicSeconds());
     }
-    record("1:1 fullImage render, per photo", formatMilliseconds(sum / double(perRender), 0));
+    const double oneToOneMilliseconds = sum / double(perRender);
+    record("1:1 fullImage render, per photo", formatMilliseconds(oneToOneMilliseconds, 0));
     sum = 0;
     for (std::size_t i = 0; i < perRender; ++i) {
         const auto target = catalog.photo(imported[i]);
@@ -311,7 +337,13 @@ DetachedTask Run::start() {
         co_await job;
         sum += elapsedMilliseconds(start, monotonicSeconds());
     }
-    record("Full-resolution render, per photo", formatMilliseconds(sum / double(perRender), 0));
+    const double fullResolutionMilliseconds = sum / double(perRender);
+    record("Full-resolution render, per photo", formatMilliseconds(fullResolutionMilliseconds, 0));
+    const double heifMilliseconds = heifSum / double(perRender);
+    record("HEIF encode of the 1:1 render, per photo", formatMilliseconds(heifMilliseconds, 0));
+    record("Full-resolution render / (1:1 render + HEIF encode)",
+           formatPrintfFixed(fullResolutionMilliseconds / std::max(oneToOneMilliseconds + heifMilliseconds, 1e-9), 2) +
+               " x");
 
     // 12. Ten thousand synthetic copies of the imported photos (not timed).
     std::vector<CatalogPhoto> synthetic;

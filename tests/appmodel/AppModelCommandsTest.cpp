@@ -325,6 +325,15 @@ TEST(AppModelHousekeeping, CommandsAndTheirMessages) {
     EXPECT_EQ(l.model->activeID(), std::optional<Uuid>(l.ids[0]));
     EXPECT_EQ(l.model->workspace(), Workspace::library);
     EXPECT_EQ(l.h.thumbnailRequests, (std::vector<std::vector<Uuid>>{{l.ids[1]}}));
+
+    // A RAW photo's import thumbnail (the camera's preview) only stands in until its
+    // rendering lands: unedited RAWs are queued too, in import order.
+    Library raws;
+    raws.catalog().updatePhoto(raws.ids[2], [](CatalogPhoto& p) { p.format = CaptureFormat::bayerRAW; });
+    raws.catalog().updatePhoto(raws.ids[0], [](CatalogPhoto& p) { p.format = CaptureFormat::proRAW; });
+    raws.h.thumbnailRequests.clear();
+    raws.model->didImport(raws.ids);
+    EXPECT_EQ(raws.h.thumbnailRequests, (std::vector<std::vector<Uuid>>{{raws.ids[0], raws.ids[2]}}));
 }
 
 TEST(AppModelHousekeeping, KeywordsAndRemoval) {

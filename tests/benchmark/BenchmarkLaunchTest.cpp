@@ -170,6 +170,8 @@ TEST_F(BenchmarkLaunch, MeasuresAScratchLibraryThenFindsNothingNewToImport) {
         {"Auto film, one photo", "N ms"},
         {"1:1 fullImage render, per photo", "N ms"},
         {"Full-resolution render, per photo", "N ms"},
+        {"HEIF encode of the 1:1 render, per photo", "N ms"},
+        {"Full-resolution render / (1:1 render + HEIF encode)", "N.dd x"},
         {"SQLite 10k catalog initial save", "N.d ms"},
         {"SQLite 10k catalog load (10003 photos)", "N.d ms"},
         {"SQLite 10k incremental 1-row update + save (avg of 10)", "N.dd ms"},

@@ -313,6 +313,39 @@ TEST(PhotoMetadata, DngReadsAsRawWithItsSizeAndPrefersItsPreview) {
     EXPECT_EQ(thumb.pixelHeight, 96);
 }
 
+// A RAW file without a preview is decoded on LibRaw's half-size path (a scale of at most
+// 0.5) whenever half of the sensor still covers the thumbnail's long side; a smaller sensor
+// is decoded whole and scaled down, so the thumbnail is never short of pixels.
+TEST(PhotoMetadata, ARawWithoutAPreviewIsDecodedAtHalfSizeWhenHalfCoversTheThumbnail) {
+    const TempFile plain(testing::makeDng(testing::DngOptions{}), ".dng");
+    const struct {
+        const char* name;
+        PixelSize native;
+        int maxEdge;
+        bool half;
+        int thumbnailLong;
+    } cases[] = {
+        {"24 MP sensor", {6000, 4000}, 512, true, 512},
+        {"half exactly the edge", {1024, 768}, 512, true, 512},
+        {"half one pixel short", {1022, 766}, 512, false, 512},
+        {"portrait sensor", {768, 1024}, 512, true, 512},
+        {"sensor smaller than the edge", {400, 300}, 512, false, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingDecoders counting;
+        counting.raw->nativeSize = c.native;
+        const auto r = PhotoMetadata::readWithThumbnail(plain.path(), c.maxEdge, counting.decoders());
+        ASSERT_EQ(counting.raw->state->decodes, 1);
+        ASSERT_TRUE(counting.raw->state->lastSettings);
+        EXPECT_EQ(counting.raw->state->lastSettings->scaleFactor <= 0.5, c.half)
+            << counting.raw->state->lastSettings->scaleFactor;
+        ASSERT_TRUE(r.thumbnail);
+        const ImageProperties thumb = readImageProperties(*r.thumbnail);
+        EXPECT_EQ(std::max(thumb.pixelWidth, thumb.pixelHeight), c.thumbnailLong);
+    }
+}
+
 TEST(PhotoMetadata, PngAndHeicRead) {
     const TempFile png(testing::makePng(64, 48, false, true), ".png");
     const auto r = PhotoMetadata::read(png.path());

@@ -537,22 +537,27 @@ static Bytes makeDngFile(const DngOptions& o) {
             writeRaw();
             if (!TIFFWriteDirectory(tif)) throw std::runtime_error("dng directory");
         } else {
-            // IFD0: an 8-bit RGB preview (reduced resolution); SubIFD: the raw data.
+            // IFD0: an 8-bit RGB preview (reduced resolution); SubIFDs: the raw data, then
+            // any further previews.
+            auto previewDirectory = [&](int pw, int ph) {
+                const Rgb8 preview = testPattern(pw, ph);
+                TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+                TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(pw));
+                TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(ph));
+                TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+                TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+                TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+                TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+                TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+                TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+                TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(16));
+                return preview;
+            };
             const int pw = std::max(1, width / 4), ph = std::max(1, height / 4);
-            const Rgb8 preview = testPattern(pw, ph);
             commonTags();
-            TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
-            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(pw));
-            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(ph));
-            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-            TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(16));
-            std::uint64_t subIfd[1] = {0};
-            TIFFSetField(tif, TIFFTAG_SUBIFD, 1, subIfd);
+            const Rgb8 preview = previewDirectory(pw, ph);
+            std::vector<std::uint64_t> subIfds(1 + o.subIfdPreviewEdges.size(), 0);
+            TIFFSetField(tif, TIFFTAG_SUBIFD, std::uint16_t(subIfds.size()), subIfds.data());
             if (hasExif) TIFFSetField(tif, TIFFTAG_EXIFIFD, std::uint64_t(0));
             for (int r = 0; r < ph; ++r)
                 if (TIFFWriteScanline(tif, const_cast<std::uint8_t*>(preview.pixels.data()) + std::size_t(r) * pw * 3, std::uint32_t(r), 0) < 0)
@@ -561,6 +566,17 @@ static Bytes makeDngFile(const DngOptions& o) {
             rawTags();
             writeRaw();
             if (!TIFFWriteDirectory(tif)) throw std::runtime_error("dng sub directory");
+            for (const int edge : o.subIfdPreviewEdges) {
+                // The sensor's aspect, its long side `edge`.
+                const bool wide = width >= height;
+                const int sw = wide ? edge : std::max(1, int(std::lround(double(edge) * width / height)));
+                const int sh = wide ? std::max(1, int(std::lround(double(edge) * height / width))) : edge;
+                const Rgb8 larger = previewDirectory(sw, sh);
+                for (int r = 0; r < sh; ++r)
+                    if (TIFFWriteScanline(tif, const_cast<std::uint8_t*>(larger.pixels.data()) + std::size_t(r) * sw * 3, std::uint32_t(r), 0) < 0)
+                        throw std::runtime_error("dng sub preview");
+                if (!TIFFWriteDirectory(tif)) throw std::runtime_error("dng sub preview directory");
+            }
         }
         if (hasExif) {
             if (TIFFCreateEXIFDirectory(tif) != 0) throw std::runtime_error("exif directory");

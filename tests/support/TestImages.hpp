@@ -112,6 +112,9 @@ struct DngOptions {
     std::optional<double> exposureTime = 1.0 / 125.0;
     int orientation = 1;   // the TIFF orientation tag, 1-8
     bool preview = false;  // a small JPEG preview in IFD0 with the raw data in a SubIFD
+    // Further JPEG previews of these long sides, each a SubIFD of IFD0 after the raw data,
+    // as DNG converters write a larger preview beside IFD0's small one (needs `preview`).
+    std::vector<int> subIfdPreviewEdges;
     // Declared size written into the header instead of the real one; only one small
     // strip of data follows, so such a file must be refused before unpacking.
     std::optional<std::array<std::uint32_t, 2>> declaredSize;

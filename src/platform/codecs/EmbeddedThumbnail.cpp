@@ -100,18 +100,31 @@ std::optional<Image> libRawThumbnail(std::span<const std::uint8_t> bytes, int mi
 // larger claims are damaged data, refused before the pixel buffer is allocated.
 constexpr std::int64_t kMaxPreviewPixels = 50'000'000;
 
-// The largest reduced-resolution 8-bit colour directory of a TIFF-structured file (a DNG's
-// preview in IFD0, usually), decoded through libtiff.
-std::optional<Image> tiffPreview(std::span<const std::uint8_t> bytes, const ImageProperties& properties) {
+// A TIFF-structured file's reduced-resolution 8-bit colour directories: those of the main
+// chain (a DNG's small preview in IFD0, usually) and the SubIFDs of IFD0 (where DNG
+// converters put a larger preview beside the raw data). The one decoded, through libtiff,
+// is the smallest whose longer side reaches `minimumEdge`, else the largest: so a file
+// with a full-size preview beside a 1024-pixel one costs the small decode.
+std::optional<Image> tiffPreview(std::span<const std::uint8_t> bytes, const ImageProperties& properties, int minimumEdge) {
     codecs::detail::TiffReadHandle handle(bytes);
     TIFF* tif = handle.tiff();
     if (!tif) return std::nullopt;
     const std::int64_t mainArea = std::int64_t(std::max(properties.pixelWidth, 1)) * std::max(properties.pixelHeight, 1);
-    tdir_t best = 0;
-    std::int64_t bestArea = 0;
-    std::uint32_t bestWidth = 0, bestHeight = 0;
-    tdir_t directory = 0;
-    do {
+    struct Candidate {
+        tdir_t directory = 0;        // in the main chain, when `subOffset` is 0
+        std::uint64_t subOffset = 0;  // of a SubIFD of IFD0
+        std::uint32_t width = 0, height = 0;
+        std::int64_t area() const { return std::int64_t(width) * height; }
+        bool covers(int edge) const { return std::int64_t(std::max(width, height)) >= edge; }
+    };
+    std::optional<Candidate> best;
+    // Whether `c` is a better choice than the best so far.
+    const auto better = [&](const Candidate& c) {
+        if (!best) return true;
+        if (c.covers(minimumEdge) != best->covers(minimumEdge)) return c.covers(minimumEdge);
+        return c.covers(minimumEdge) ? c.area() < best->area() : c.area() > best->area();
+    };
+    const auto consider = [&](tdir_t directory, std::uint64_t subOffset) {
         std::uint32_t subfileType = 0, width = 0, height = 0;
         std::uint16_t bits = 0, samples = 0;
         TIFFGetFieldDefaulted(tif, TIFFTAG_SUBFILETYPE, &subfileType);
@@ -119,17 +132,30 @@ std::optional<Image> tiffPreview(std::span<const std::uint8_t> bytes, const Imag
         TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
         TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
         TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-        const std::int64_t area = std::int64_t(width) * height;
+        const Candidate c{directory, subOffset, width, height};
         if ((subfileType & FILETYPE_REDUCEDIMAGE) != 0 && bits == 8 && samples == 3 && withinPixelLimits(width, height) &&
-            area <= kMaxPreviewPixels && area <= mainArea && area > bestArea) {
-            best = directory;
-            bestArea = area;
-            bestWidth = width;
-            bestHeight = height;
+            c.area() > 0 && c.area() <= kMaxPreviewPixels && c.area() <= mainArea && better(c))
+            best = c;
+    };
+    std::vector<std::uint64_t> subIfds;
+    tdir_t directory = 0;
+    do {
+        consider(directory, 0);
+        if (directory == 0) {
+            std::uint16_t count = 0;
+            std::uint64_t* offsets = nullptr;
+            if (TIFFGetField(tif, TIFFTAG_SUBIFD, &count, &offsets) && offsets)
+                subIfds.assign(offsets, offsets + std::min<std::uint16_t>(count, 8));
         }
         ++directory;
     } while (directory < 16 && TIFFReadDirectory(tif));
-    if (bestArea == 0 || !TIFFSetDirectory(tif, best)) return std::nullopt;
+    for (const std::uint64_t offset : subIfds)
+        if (offset != 0 && TIFFSetSubDirectory(tif, offset)) consider(0, offset);
+    if (!best) return std::nullopt;
+    if (best->subOffset != 0 ? !TIFFSetSubDirectory(tif, best->subOffset) : !TIFFSetDirectory(tif, best->directory))
+        return std::nullopt;
+    const std::int64_t bestArea = best->area();
+    const std::uint32_t bestWidth = best->width, bestHeight = best->height;
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(bestArea));
     // Rows in the order they are stored: asking libtiff for a top-left origin would apply
     // the orientation tag here, and the caller turns the preview by the file's orientation.
@@ -222,12 +248,12 @@ std::optional<Image> readEmbeddedThumbnail(std::span<const std::uint8_t> bytes, 
         case ImageType::avif: return heifThumbnail(bytes);
         case ImageType::dng:
             // A DNG's preview is a plain TIFF directory; LibRaw misreads strip-wise JPEG ones.
-            stored = tiffPreview(bytes, properties);
+            stored = tiffPreview(bytes, properties, minimumEdge);
             if (!stored) stored = libRawThumbnail(bytes, minimumEdge);
             break;
         case ImageType::rawImage:
             stored = libRawThumbnail(bytes, minimumEdge);
-            if (!stored && isTiffStructured(bytes)) stored = tiffPreview(bytes, properties);
+            if (!stored && isTiffStructured(bytes)) stored = tiffPreview(bytes, properties, minimumEdge);
             break;
         case ImageType::unknown: return std::nullopt;
         }

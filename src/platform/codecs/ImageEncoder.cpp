@@ -48,6 +48,19 @@ MetadataDictionaries uprightMetadata(const MetadataDictionaries* metadata, const
     return m;
 }
 
+// Turns the picture into interleaved samples band by band: `convert` (a per-pixel colour
+// operation) makes a band of floats and `write` stores it from its top row, so an encode
+// holds one band of converted floats at a time instead of a full-size copy (a 24 MP picture
+// would need 288 MB more).
+template <class Convert, class Write>
+void inBands(const Image& image, Convert convert, Write write) {
+    constexpr int kBandRows = 128;
+    for (int top = 0; top < image.height(); top += kBandRows) {
+        const int rows = std::min(kBandRows, image.height() - top);
+        write(convert(cropView(image, 0, top, image.width(), rows, 0, 0)), top);
+    }
+}
+
 using codecs::detail::JpegError;
 using codecs::detail::jpegErrorExit;
 
@@ -97,9 +110,10 @@ std::vector<std::uint8_t> compressJpeg(const std::vector<std::uint8_t>& rgb, int
 
 std::vector<std::uint8_t> encodeJPEG(const Image& image, double quality, const MetadataDictionaries* metadata) {
     requireImage(image);
-    const Image encoded = imaging::srgbEncoded(image);
-    std::vector<std::uint8_t> rgb(std::size_t(image.width()) * image.height() * 3);
-    encoded.toInterleaved8(rgb.data(), std::size_t(image.width()) * 3, 3);
+    const std::size_t rowBytes = std::size_t(image.width()) * 3;
+    std::vector<std::uint8_t> rgb(rowBytes * std::size_t(image.height()));
+    inBands(image, [](const Image& band) { return imaging::srgbEncoded(band); },
+            [&](const Image& band, int top) { band.toInterleaved8(rgb.data() + std::size_t(top) * rowBytes, rowBytes, 3); });
     std::vector<std::uint8_t> jpeg = compressJpeg(rgb, image.width(), image.height(), qualityPercent(quality));
     codecs::detail::mergeMetadataInto(jpeg, uprightMetadata(metadata, image));
     return jpeg;
@@ -123,7 +137,9 @@ std::vector<std::uint8_t> encodeHEIF(const Image& image, double quality, const M
         fail(CodecErrorKind::encodingFailed, "HEIF: cannot allocate plane");
     int stride = 0;
     std::uint8_t* plane = heif_image_get_plane(rawImage, heif_channel_interleaved, &stride);
-    imaging::toDisplayP3(image).toInterleaved8(plane, std::size_t(stride), 3);
+    inBands(image, [](const Image& band) { return imaging::toDisplayP3(band); }, [&](const Image& band, int top) {
+        band.toInterleaved8(plane + std::size_t(top) * std::size_t(stride), std::size_t(stride), 3);
+    });
     const auto& icc = codecs::detail::displayP3Profile();
     heif_image_set_raw_color_profile(rawImage, "prof", icc.data(), icc.size());
 
@@ -159,7 +175,10 @@ std::vector<std::uint8_t> encodeTIFF16(const Image& image, const MetadataDiction
     requireImage(image);
     const int width = image.width(), height = image.height();
     std::vector<std::uint16_t> rgb(std::size_t(width) * height * 3);
-    imaging::toDisplayP3(image).toInterleaved16(rgb.data(), std::size_t(width) * 3 * sizeof(std::uint16_t), 3);
+    inBands(image, [](const Image& band) { return imaging::toDisplayP3(band); }, [&](const Image& band, int top) {
+        band.toInterleaved16(rgb.data() + std::size_t(top) * std::size_t(width) * 3,
+                             std::size_t(width) * 3 * sizeof(std::uint16_t), 3);
+    });
     codecs::detail::TiffMemoryWriter writer;
     TIFF* tif = writer.tiff();
     if (!tif) fail(CodecErrorKind::encodingFailed, "TIFF: cannot open writer");

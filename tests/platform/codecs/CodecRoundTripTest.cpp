@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace quorvel {
@@ -205,6 +206,35 @@ TEST(CodecEncode, Tiff16IsDisplayP3AndKeepsPrecision) {
     ASSERT_EQ(back.width(), 40);
     for (int r : {0, 13, 29})
         for (int i = 0; i < 40 * 3; ++i) EXPECT_NEAR(back.scanline(r)[i], source.scanline(r)[i], 2e-4);
+}
+
+// The encoders convert colours in bands of rows: a picture taller than a band, given as a
+// view into a larger one, comes back with every row in its place.
+TEST(CodecEncode, TallPicturesKeepEveryRowAcrossTheColourBands) {
+    const testing::Rgb8 pattern = testing::testPattern(24, 310);
+    const Image whole = imaging::srgbDecoded(Image::fromInterleaved8(pattern.pixels.data(), 24, 310, 3, 24 * 3));
+    const Image source = cropView(whole, 0, 5, 24, 300, 0, 0);
+    const struct {
+        const char* name;
+        std::function<std::vector<std::uint8_t>()> encode;
+        double tolerance;  // mean difference of a row, on the sRGB-encoded 0...255 scale
+    } cases[] = {
+        {"JPEG", [&] { return encodeJPEG(source, 1.0); }, 2},
+        {"16-bit TIFF", [&] { return encodeTIFF16(source); }, 0.1},
+        {"HEIF", [&] { return encodeHEIF(source, 1.0); }, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image back = decodeImage(c.encode());
+        ASSERT_EQ(back.width(), 24);
+        ASSERT_EQ(back.height(), 300);
+        for (int row : {0, 127, 128, 200, 255, 256, 299}) {
+            double sum = 0;
+            for (int x = 0; x < 24; ++x)
+                for (int ch = 0; ch < 3; ++ch) sum += std::fabs(encodedAt(back, x, row, ch) - encodedAt(source, x, row, ch));
+            EXPECT_LE(sum / (24 * 3), c.tolerance) << "row " << row;
+        }
+    }
 }
 
 TEST(CodecEncode, WritesFileByRename) {

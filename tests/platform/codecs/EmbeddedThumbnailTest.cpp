@@ -59,5 +59,36 @@ TEST(EmbeddedThumbnail, DngPreviewIsTurnedUprightOnce) {
     }
 }
 
+// A DNG converter writes a small preview in IFD0 and larger ones in SubIFDs beside the raw
+// data: the preview used is the smallest that covers the requested edge, else the largest.
+TEST(EmbeddedThumbnail, DngPreviewIsTheSmallestThatCoversTheEdge) {
+    testing::DngOptions o;
+    o.width = 512;
+    o.height = 384;
+    o.preview = true;                      // 128 x 96 in IFD0
+    o.subIfdPreviewEdges = {480, 256};     // 480 x 360 and 256 x 192 in SubIFDs
+    const struct {
+        const char* name;
+        int orientation;
+        int minimumEdge;
+        int width, height;  // of the upright result
+    } cases[] = {
+        {"IFD0's preview covers", 1, 100, 128, 96},
+        {"the smaller SubIFD preview covers", 1, 200, 256, 192},
+        {"only the larger SubIFD preview covers", 1, 300, 480, 360},
+        {"none covers: the largest", 1, 1000, 480, 360},
+        {"turned upright", 6, 200, 192, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        o.orientation = c.orientation;
+        const testing::Bytes dng = testing::makeDng(o);
+        const std::optional<Image> thumbnail = readEmbeddedThumbnail(dng, readImageProperties(dng), c.minimumEdge);
+        ASSERT_TRUE(thumbnail);
+        EXPECT_EQ(thumbnail->width(), c.width);
+        EXPECT_EQ(thumbnail->height(), c.height);
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
