@@ -567,8 +567,14 @@ std::optional<std::vector<CatalogPhoto>> loadPhotosInRanges(sqlite3* db, std::ve
     const char* file = sqlite3_db_filename(db, "main");
     if (!file || !*file) return std::nullopt;
     const std::string path = file;
-    // The first and last rowid, read in a few page reads: counting the rows here would read
-    // every page of the table on this one thread.
+    // Counted through the smallest index, which SQLite picks: a few pages, not the table's.
+    std::size_t rows = 0;
+    {
+        Statement count(db, "SELECT count(*) FROM photos;");
+        if (count.stepRow()) rows = static_cast<std::size_t>(std::max<std::int64_t>(0, count.columnInt64(0)));
+    }
+    if (rows == 0) return std::nullopt;
+    // The first and last rowid, read in a few page reads.
     constexpr const char* kSpanQuery = "SELECT (SELECT min(rowid) FROM photos), (SELECT max(rowid) FROM photos);";
     const auto readSpan = [](sqlite3* connection) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
         Statement span(connection, kSpanQuery);
@@ -607,13 +613,13 @@ std::optional<std::vector<CatalogPhoto>> loadPhotosInRanges(sqlite3* db, std::ve
         ranges[r].high = static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + high);
     }
 
-    // Sized once every range is counted.
-    std::size_t rows = 0;
     std::vector<CatalogPhoto> records;
-    std::vector<RowPosition> positions;
-    std::vector<std::uint8_t> skipped;  // rows with an empty payload, counted but not read
-    CatalogPhoto* slots = nullptr;      // stays put: the list never grows past `rows`
+    records.reserve(rows);
+    std::vector<RowPosition> positions(rows);
+    std::vector<std::uint8_t> skipped(rows, 0);  // rows with an empty payload, counted but not read
     TaskPool& pool = TaskPool::shared();
+    const PagesAhead pages(pool, records.data(), records.capacity() * sizeof(CatalogPhoto));
+    CatalogPhoto* const slots = records.data();  // stays put: the list never grows past `rows`
 
     // Shared by the reading threads and this one, under `mutex`.
     std::mutex mutex;
@@ -738,22 +744,24 @@ std::optional<std::vector<CatalogPhoto>> loadPhotosInRanges(sqlite3* db, std::ve
     threads.reserve(threadCount);
     for (std::size_t t = 0; t < threadCount; ++t) threads.emplace_back(work);
 
+    // The blank records are made while the ranges are counted.
+    records.resize(rows, blankRecord<CatalogPhoto>());
     {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return unusable || counted == rangeCount; });
         if (unusable) return std::nullopt;
+        std::size_t slot = 0;
         for (Range& range : ranges) {
-            range.firstSlot = rows;
-            rows += range.count;
+            range.firstSlot = slot;
+            slot += range.count;
+        }
+        // The other connections do not see what `db` sees (another file, say): read on `db`.
+        if (slot != rows) {
+            unusable = true;
+            changed.notify_all();
+            return std::nullopt;
         }
     }
-    records.reserve(rows);
-    std::optional<PagesAhead> pages;
-    pages.emplace(pool, records.data(), records.capacity() * sizeof(CatalogPhoto));
-    records.resize(rows, blankRecord<CatalogPhoto>());
-    slots = records.data();
-    positions.resize(rows);
-    skipped.assign(rows, 0);
     if (observer) observer->willRead(rows);
 
     // `db` is left to `beside` until it is joined, before anything else uses `db` again.
