@@ -552,7 +552,8 @@ constexpr std::size_t kMaxRanges = 4096;
 // out of SQLite's row into the list's own record, so no payload is copied. One thread
 // stepping every row was the step a large library's launch waited on, about twice the bare
 // scan. The rows of each range are counted first, while the calling thread makes the blank
-// records, so every range knows its first slot. A table is stored in rowid order, so the
+// records, so every range knows its first slot (rowids without a gap need no counting), and
+// a range is read as soon as its blank records stand. A table is stored in rowid order, so the
 // ranges in order give the rows as one scan would: the first failing range's first bad row
 // (or read failure) is the one a single scan would have met first, and the one reported.
 // The calling thread follows the ranges in order and tells `observer` of them.
@@ -592,6 +593,7 @@ std::optional<std::vector<CatalogPhoto>> loadPhotosInRanges(sqlite3* db, std::ve
     std::size_t rangeCount = static_cast<std::size_t>(std::min<std::uint64_t>(width / kRowsPerRange, kMaxRanges - 1)) + 1;
     if (width < rangeCount) rangeCount = static_cast<std::size_t>(width) + 1;
     const std::uint64_t step = width / rangeCount + 1;
+    const bool dense = width == rows - 1;
     struct Range {
         std::int64_t low = 0;
         std::int64_t high = 0;
@@ -611,6 +613,8 @@ std::optional<std::vector<CatalogPhoto>> loadPhotosInRanges(sqlite3* db, std::ve
         ranges[r].empty = low > width;
         ranges[r].low = static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + low);
         ranges[r].high = static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + high);
+        // Rowids are distinct: as many rows as the span holds means every rowid in it is taken.
+        if (dense) ranges[r].count = ranges[r].empty ? 0 : static_cast<std::size_t>(high - low) + 1;
     }
 
     std::vector<CatalogPhoto> records;
@@ -624,13 +628,14 @@ std::optional<std::vector<CatalogPhoto>> loadPhotosInRanges(sqlite3* db, std::ve
     // Shared by the reading threads and this one, under `mutex`.
     std::mutex mutex;
     std::condition_variable changed;
-    std::size_t counted = 0;        // ranges counted
+    std::size_t counted = dense ? rangeCount : 0;  // ranges counted
     bool unusable = false;          // a thread could not open or count: read on `db` instead
-    bool go = false;                // the blank records stand and every range knows its slots
+    bool go = false;                // every range knows its slots
+    std::size_t standing = 0;       // blank records made, from the front
     bool stop = false;              // nothing more is wanted
     std::size_t failedFrom = rangeCount;  // lowest range known to fail: later ones are not read
     bool anySkipped = false;
-    std::size_t nextToCount = 0;
+    std::size_t nextToCount = counted;
     std::size_t nextToRead = 0;
 
     const auto work = [&] {
@@ -685,6 +690,11 @@ std::optional<std::vector<CatalogPhoto>> loadPhotosInRanges(sqlite3* db, std::ve
             Range& range = ranges[r];
             std::size_t slot = range.firstSlot;
             const std::size_t end = slot + range.count;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || standing >= end; });
+                if (stop) break;
+            }
             bool skippedHere = false;
             try {
                 if (!range.empty) {
@@ -744,43 +754,66 @@ std::optional<std::vector<CatalogPhoto>> loadPhotosInRanges(sqlite3* db, std::ve
     threads.reserve(threadCount);
     for (std::size_t t = 0; t < threadCount; ++t) threads.emplace_back(work);
 
-    // The blank records are made while the ranges are counted.
-    records.resize(rows, blankRecord<CatalogPhoto>());
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return unusable || counted == rangeCount; });
-        if (unusable) return std::nullopt;
-        std::size_t slot = 0;
-        for (Range& range : ranges) {
-            range.firstSlot = slot;
-            slot += range.count;
-        }
-        // The other connections do not see what `db` sees (another file, say): read on `db`.
-        if (slot != rows) {
-            unusable = true;
-            changed.notify_all();
-            return std::nullopt;
-        }
-    }
-    if (observer) observer->willRead(rows);
-
     // `db` is left to `beside` until it is joined, before anything else uses `db` again.
     std::exception_ptr besideError;
     std::optional<std::jthread> besideThread;
-    if (beside) {
-        besideThread.emplace([&] {
-            try {
-                beside();
-            } catch (...) {
-                besideError = std::current_exception();
+    // Once every range is counted: each range's first slot, and the reading goes. False when
+    // the other connections do not see what `db` sees (another file, say): read on `db`.
+    const auto start = [&]() -> bool {
+        {
+            std::lock_guard guard(mutex);
+            std::size_t slot = 0;
+            for (Range& range : ranges) {
+                range.firstSlot = slot;
+                slot += range.count;
             }
-        });
+            if (slot != rows) {
+                unusable = true;
+                changed.notify_all();
+                return false;
+            }
+            go = true;
+            changed.notify_all();
+        }
+        if (beside) {
+            besideThread.emplace([&] {
+                try {
+                    beside();
+                } catch (...) {
+                    besideError = std::current_exception();
+                }
+            });
+        }
+        return true;
+    };
+    // The blank records are made a slice at a time while the ranges are counted, and then
+    // read: a range is read once its slots stand.
+    constexpr std::size_t kBlanksPerSlice = 65536;
+    bool started = false;
+    while (records.size() < rows) {
+        records.resize(std::min(rows, records.size() + kBlanksPerSlice), blankRecord<CatalogPhoto>());
+        bool counting = true;
+        {
+            std::lock_guard guard(mutex);
+            standing = records.size();
+            changed.notify_all();
+            if (unusable) return std::nullopt;
+            counting = counted < rangeCount;
+        }
+        if (!started && !counting) {
+            if (!start()) return std::nullopt;
+            started = true;
+        }
     }
-    {
-        std::lock_guard guard(mutex);
-        go = true;
-        changed.notify_all();
+    if (!started) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return unusable || counted == rangeCount; });
+            if (unusable) return std::nullopt;
+        }
+        if (!start()) return std::nullopt;
     }
+    if (observer) observer->willRead(rows);
     for (std::size_t r = 0; r < rangeCount; ++r) {
         Range& range = ranges[r];
         {
