@@ -926,12 +926,16 @@ public:
         return !done_;
     }
 
-    // Whether each row sits on the rowid of one of `photos` (`rowids` in step with them) and
-    // carries its id, one row per photo. Reads whatever is left first.
-    bool mirror(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids) {
+    // Reads whatever is left.
+    void readRest() {
         while (readSome(4096)) {
         }
-        if (unmatchable_ || read_.size() != photos.size()) return false;
+    }
+
+    // Whether each row read sits on the rowid of one of `photos` (`rowids` in step with them)
+    // and carries its id, one row per photo. Uses the connection no more (see readRest).
+    bool mirrors(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids) {
+        if (!done_ || unmatchable_ || read_.size() != photos.size()) return false;
         std::vector<std::pair<std::int64_t, Uuid>> expected(photos.size());
         for (std::size_t i = 0; i < photos.size(); ++i) expected[i] = {rowids[i], photos[i].id};
         // Both come in rowid order unless sort orders and rowids disagree.
@@ -1229,16 +1233,11 @@ CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders
 
     CatalogFile file;
     std::vector<std::int64_t> rowids;
-    // The side table is read while the last payloads decode; its check waits for their ids.
+    // The side table is read while the photo rows are; its check waits for their ids.
     std::optional<FullTextRows> fullText;
     if (ftsEnabled_) fullText.emplace(db_);
     std::optional<std::vector<CatalogPhoto>> inRanges = loadPhotosInRanges(
-        db_, photoSortOrders, rowids,
-        fullText ? std::function<void()>([&] {
-            while (fullText->readSome(4096)) {
-            }
-        })
-                 : nullptr,
+        db_, photoSortOrders, rowids, fullText ? std::function<void()>([&] { fullText->readRest(); }) : nullptr,
         observer);
     if (inRanges) {
         file.photos = std::move(*inRanges);
@@ -1254,17 +1253,35 @@ CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders
     // A side table written before its rows shared the photos' rowids, or by another writer,
     // keeps rows the writers can no longer find: rebuilt here from the photos just read. (Rows
     // with an empty payload are skipped by the load and get no full-text row.)
-    if (fullText && !fullText->mirror(file.photos, rowids)) {
+    // The check runs on a thread of its own while the collections are read.
+    bool mirrored = true;
+    {
+        std::exception_ptr checkError;
+        std::optional<std::jthread> checking;
+        if (fullText) {
+            fullText->readRest();
+            checking.emplace([&] {
+                try {
+                    mirrored = fullText->mirrors(file.photos, rowids);
+                } catch (...) {
+                    checkError = std::current_exception();
+                }
+            });
+        }
+        file.collections =
+            loadPayloads<PhotoCollection>(db_, "PhotoCollection", "SELECT payload, sort_order, rowid FROM collections;",
+                                          "SELECT count(*) FROM collections;", nullptr, nullptr, nullptr,
+                                          kListRowsPerChunk);
+        file.smartCollections = loadPayloads<SmartCollection>(
+            db_, "SmartCollection", "SELECT payload, sort_order, rowid FROM smart_collections;",
+            "SELECT count(*) FROM smart_collections;", nullptr, nullptr, nullptr, kListRowsPerChunk);
+        checking.reset();  // joins
+        if (checkError) std::rethrow_exception(checkError);
+    }
+    if (fullText && !mirrored) {
         fullText.reset();  // its statement ends before the table is dropped
         rebuildFullText(file.photos, rowids);
     }
-    file.collections =
-        loadPayloads<PhotoCollection>(db_, "PhotoCollection", "SELECT payload, sort_order, rowid FROM collections;",
-                                      "SELECT count(*) FROM collections;", nullptr, nullptr, nullptr,
-                                      kListRowsPerChunk);
-    file.smartCollections = loadPayloads<SmartCollection>(
-        db_, "SmartCollection", "SELECT payload, sort_order, rowid FROM smart_collections;",
-        "SELECT count(*) FROM smart_collections;", nullptr, nullptr, nullptr, kListRowsPerChunk);
     file.lastImport = lastImport;
     return file;
 }
