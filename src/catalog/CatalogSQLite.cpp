@@ -306,6 +306,21 @@ void putInLibraryOrder(std::vector<Record>& records, std::vector<RowPosition>& p
     }
 }
 
+// Tells a read's observer that the reading ended, once: early by end(), else on the way out.
+class EndOfReading {
+public:
+    explicit EndOfReading(PhotoReadObserver* observer) : observer_(observer) {}
+    ~EndOfReading() { end(); }
+    EndOfReading(const EndOfReading&) = delete;
+    EndOfReading& operator=(const EndOfReading&) = delete;
+    void end() {
+        if (observer_) std::exchange(observer_, nullptr)->readingEnded();
+    }
+
+private:
+    PhotoReadObserver* observer_;
+};
+
 // Rows per decoding task: large enough that a task outweighs its hand-off, small enough
 // that every worker gets several while the reader keeps stepping. Collections and smart
 // collections are few and each may list thousands of photos: one task each.
@@ -350,6 +365,7 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
     positions.reserve(rows);
     std::size_t filled = 0;  // records read over, from the front
     if (sortOrders) sortOrders->clear();
+    std::optional<EndOfReading> endOfReading;  // before the records go
     {
         TaskPool& pool = TaskPool::shared();
         const PagesAhead pages(pool, records.data(), records.capacity() * sizeof(Record));
@@ -474,7 +490,10 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
 
         records.resize(rows, blankRecord<Record>());
         if constexpr (std::is_same_v<Record, CatalogPhoto>) {
-            if (observer) observer->willRead(rows);
+            if (observer) {
+                observer->willRead(rows);
+                endOfReading.emplace(observer);
+            }
         }
         {
             std::lock_guard guard(mutex);
@@ -508,6 +527,7 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
         if (otherReadError) std::rethrow_exception(otherReadError);
         filled = positions.size();
     }
+    if (endOfReading) endOfReading->end();
     // Rows with an empty payload are counted but not read.
     records.erase(records.begin() + static_cast<std::ptrdiff_t>(filled), records.end());
     putInLibraryOrder(records, positions, sortOrders, rowids, observer);
@@ -814,6 +834,7 @@ std::optional<std::vector<CatalogPhoto>> loadPhotosInRanges(sqlite3* db, std::ve
         if (!start()) return std::nullopt;
     }
     if (observer) observer->willRead(rows);
+    EndOfReading endOfReading(observer);  // before the records go
     for (std::size_t r = 0; r < rangeCount; ++r) {
         Range& range = ranges[r];
         {
@@ -825,6 +846,7 @@ std::optional<std::vector<CatalogPhoto>> loadPhotosInRanges(sqlite3* db, std::ve
         if (range.otherError) std::rethrow_exception(range.otherError);
         if (observer && range.count > 0) observer->didRead(slots, range.firstSlot, range.firstSlot + range.count);
     }
+    endOfReading.end();
     if (besideThread) besideThread.reset();  // joins
     if (besideError) std::rethrow_exception(besideError);
 

@@ -54,6 +54,9 @@ public:
     // The rows were stored out of library order, or rows without a payload were left out:
     // the list was changed after it was read, and the positions told before no longer hold.
     virtual void reordered() = 0;
+    // The reading is over, or failed: once this returns, nothing told of before is looked
+    // at any more, and the photos may move. Called once after willRead, on every way out.
+    virtual void readingEnded() {}
 };
 
 class CatalogSQLite {
