@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "catalog/detail/CatalogErrorText.hpp"
 #include "catalog/CatalogFile.hpp"
@@ -178,48 +181,95 @@ bool Catalog::hasPendingSave() const { return saveTask_->isPending(); }
 
 namespace {
 
-// The index and the duplicate-key counts built while a database load reads the photos, on
-// the thread that waits for the reading anyway, so they stand when the reading ends. Of no
-// use when the load reordered the list after reading it (see holds()).
+// The index and the duplicate-key counts built while a database load reads the photos, so
+// they stand when the reading ends: the index on the thread that waits for the reading
+// anyway, the counts on a thread of their own that follows it (each takes about as long as
+// the reading itself on a large library). Of no use when the load reordered the list after
+// reading it (see holds()).
 class LookupsWhileReading final : public PhotoReadObserver {
 public:
     PhotoIndex index;
     DuplicateKeyCounts counts;
     bool repeatedIDs = false;
 
+    ~LookupsWhileReading() override { readingEnded(); }
+
     // Whether the tables are those of the `photos` photos of the loaded list.
-    bool holds(std::size_t photos) const { return inListOrder_ && read_ == photos; }
+    bool holds(std::size_t photos) const { return inListOrder_ && !countingFailed_ && read_ == photos; }
 
     void willRead(std::size_t photos) override {
         rows_ = photos;
         index.reserve(photos);
         counts.reserve(photos, 0);
+        counting_ = std::jthread([this] { count(); });
     }
     void didRead(const CatalogPhoto* photos, std::size_t begin, std::size_t end) override {
         if (begin != read_) inListOrder_ = false;
         if (!inListOrder_) return;
-        if (begin == 0 && end > 0) {
-            // The key texts are sized from the first photos' names (a guess, trimmed at the end).
-            std::size_t bytes = 0;
-            for (std::size_t i = begin; i < end; ++i) bytes += photos[i].filename.size() + 12;
-            counts.reserve(rows_, bytes / (end - begin) * rows_ + bytes);
-        }
-        for (std::size_t i = begin; i < end; ++i) {
-            repeatedIDs = !index.insert(photos[i].id, i) || repeatedIDs;
-            key_.clear();
-            appendDuplicateKey(key_, photos[i].filename, photos[i].fileSize);
-            counts.add(key_);
-        }
+        for (std::size_t i = begin; i < end; ++i) repeatedIDs = !index.insert(photos[i].id, i) || repeatedIDs;
         read_ = end;
-        if (read_ == rows_) counts.shrinkToFit();
+        std::lock_guard guard(mutex_);
+        photos_ = photos;
+        countable_ = end;
+        changed_.notify_all();
     }
     void reordered() override { inListOrder_ = false; }
+    void readingEnded() override {
+        if (!counting_.joinable()) return;
+        {
+            std::lock_guard guard(mutex_);
+            ended_ = true;
+            changed_.notify_all();
+        }
+        counting_.join();
+    }
 
 private:
+    // On the counting thread: the photos told of, in order, until the reading ends.
+    void count() {
+        std::string key;
+        std::size_t counted = 0;
+        try {
+            for (;;) {
+                const CatalogPhoto* photos = nullptr;
+                std::size_t end = 0;
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [&] { return ended_ || countable_ > counted; });
+                    if (countable_ == counted) return;
+                    photos = photos_;
+                    end = countable_;
+                }
+                if (counted == 0) {
+                    // The key texts are sized from the first photos' names (a guess, trimmed at the end).
+                    std::size_t bytes = 0;
+                    for (std::size_t i = 0; i < end; ++i) bytes += photos[i].filename.size() + 12;
+                    counts.reserve(rows_, bytes / end * rows_ + bytes);
+                }
+                for (; counted < end; ++counted) {
+                    key.clear();
+                    appendDuplicateKey(key, photos[counted].filename, photos[counted].fileSize);
+                    counts.add(key);
+                }
+                if (counted == rows_) counts.shrinkToFit();
+            }
+        } catch (...) {
+            // The counts are made again from the loaded list (see holds()).
+            countingFailed_ = true;
+        }
+    }
+
     std::size_t rows_ = 0;
     std::size_t read_ = 0;
     bool inListOrder_ = true;
-    std::string key_;
+    // Shared with the counting thread, under mutex_ (countingFailed_ is read once it is joined).
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const CatalogPhoto* photos_ = nullptr;
+    std::size_t countable_ = 0;
+    bool ended_ = false;
+    bool countingFailed_ = false;
+    std::jthread counting_;  // last: joined before the rest goes
 };
 
 }  // namespace

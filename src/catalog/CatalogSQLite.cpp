@@ -269,6 +269,58 @@ private:
     std::vector<TaskHandle<void>> slices_;
 };
 
+// Puts records read in storage order (`positions` in step with them) in library order, and
+// hands out their sort orders and rowids when asked.
+template <class Record>
+void putInLibraryOrder(std::vector<Record>& records, std::vector<RowPosition>& positions,
+                       std::vector<std::int64_t>* sortOrders, std::vector<std::int64_t>* rowids,
+                       PhotoReadObserver* observer) {
+    if (!std::is_sorted(positions.begin(), positions.end())) {
+        if constexpr (std::is_same_v<Record, CatalogPhoto>) {
+            if (observer) observer->reordered();
+        }
+        std::vector<std::size_t> order(records.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
+        std::vector<Record> sorted;
+        sorted.reserve(records.size());
+        std::vector<RowPosition> sortedPositions;
+        sortedPositions.reserve(records.size());
+        for (const std::size_t i : order) {
+            sorted.push_back(std::move(records[i]));
+            sortedPositions.push_back(positions[i]);
+        }
+        records = std::move(sorted);
+        positions = std::move(sortedPositions);
+    }
+    if (sortOrders) {
+        sortOrders->clear();
+        sortOrders->reserve(positions.size());
+        for (const RowPosition& p : positions) sortOrders->push_back(p.sortOrder);
+    }
+    if (rowids) {
+        rowids->clear();
+        rowids->reserve(positions.size());
+        for (const RowPosition& p : positions) rowids->push_back(p.rowid);
+    }
+}
+
+// Tells a read's observer that the reading ended, once: early by end(), else on the way out.
+class EndOfReading {
+public:
+    explicit EndOfReading(PhotoReadObserver* observer) : observer_(observer) {}
+    ~EndOfReading() { end(); }
+    EndOfReading(const EndOfReading&) = delete;
+    EndOfReading& operator=(const EndOfReading&) = delete;
+    void end() {
+        if (observer_) std::exchange(observer_, nullptr)->readingEnded();
+    }
+
+private:
+    PhotoReadObserver* observer_;
+};
+
 // Rows per decoding task: large enough that a task outweighs its hand-off, small enough
 // that every worker gets several while the reader keeps stepping. Collections and smart
 // collections are few and each may list thousands of photos: one task each.
@@ -313,6 +365,7 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
     positions.reserve(rows);
     std::size_t filled = 0;  // records read over, from the front
     if (sortOrders) sortOrders->clear();
+    std::optional<EndOfReading> endOfReading;  // before the records go
     {
         TaskPool& pool = TaskPool::shared();
         const PagesAhead pages(pool, records.data(), records.capacity() * sizeof(Record));
@@ -437,7 +490,10 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
 
         records.resize(rows, blankRecord<Record>());
         if constexpr (std::is_same_v<Record, CatalogPhoto>) {
-            if (observer) observer->willRead(rows);
+            if (observer) {
+                observer->willRead(rows);
+                endOfReading.emplace(observer);
+            }
         }
         {
             std::lock_guard guard(mutex);
@@ -471,36 +527,350 @@ std::vector<Record> loadPayloads(sqlite3* db, const char* record, const char* qu
         if (otherReadError) std::rethrow_exception(otherReadError);
         filled = positions.size();
     }
+    if (endOfReading) endOfReading->end();
     // Rows with an empty payload are counted but not read.
     records.erase(records.begin() + static_cast<std::ptrdiff_t>(filled), records.end());
-    if (!std::is_sorted(positions.begin(), positions.end())) {
-        if constexpr (std::is_same_v<Record, CatalogPhoto>) {
-            if (observer) observer->reordered();
+    putInLibraryOrder(records, positions, sortOrders, rowids, observer);
+    return records;
+}
+
+// A read-only connection of its own to the same database file, closed on every exit.
+class ReadConnection {
+public:
+    explicit ReadConnection(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            const std::string message = lastError(db_);
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            throw CatalogSQLiteError(Kind::openFailed, message);
         }
-        std::vector<std::size_t> order(records.size());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
-        std::vector<Record> sorted;
-        sorted.reserve(records.size());
-        std::vector<RowPosition> sortedPositions;
-        sortedPositions.reserve(records.size());
-        for (const std::size_t i : order) {
-            sorted.push_back(std::move(records[i]));
-            sortedPositions.push_back(positions[i]);
+        sqlite3_busy_timeout(db_, 5000);
+        // One read transaction: the counting and the reading of this connection see one state.
+        if (sqlite3_exec(db_, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const std::string message = lastError(db_);
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            throw CatalogSQLiteError(Kind::execFailed, message);
         }
-        records = std::move(sorted);
-        positions = std::move(sortedPositions);
     }
-    if (sortOrders) {
-        sortOrders->reserve(positions.size());
-        for (const RowPosition& p : positions) sortOrders->push_back(p.sortOrder);
+    ~ReadConnection() { sqlite3_close_v2(db_); }
+    ReadConnection(const ReadConnection&) = delete;
+    ReadConnection& operator=(const ReadConnection&) = delete;
+    sqlite3* get() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Rows per range of a parallel photo read: enough that a range outweighs its statement,
+// few enough that the ranges in flight stay close behind the one the caller follows.
+constexpr std::size_t kRowsPerRange = 4096;
+constexpr std::size_t kMaxRanges = 4096;
+
+// The photo rows read on several threads at once. The rowid span is cut into ranges; each
+// thread reads ranges on a read-only connection of its own and decodes each payload straight
+// out of SQLite's row into the list's own record, so no payload is copied. One thread
+// stepping every row was the step a large library's launch waited on, about twice the bare
+// scan. The rows of each range are counted first, while the calling thread makes the blank
+// records, so every range knows its first slot (rowids without a gap need no counting), and
+// a range is read as soon as its blank records stand. A table is stored in rowid order, so the
+// ranges in order give the rows as one scan would: the first failing range's first bad row
+// (or read failure) is the one a single scan would have met first, and the one reported.
+// The calling thread follows the ranges in order and tells `observer` of them.
+// `beside`, when given, is other reading on `db`, run on a thread of its own while the
+// ranges are read (nothing else uses `db` meanwhile).
+// Nothing is returned when the database cannot be read this way (no file to open again, or
+// the other connections do not count the rows `db` counts): the caller reads it on `db`.
+std::optional<std::vector<CatalogPhoto>> loadPhotosInRanges(sqlite3* db, std::vector<std::int64_t>& sortOrders,
+                                                            std::vector<std::int64_t>& rowids,
+                                                            const std::function<void()>& beside,
+                                                            PhotoReadObserver* observer) {
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file) return std::nullopt;
+    const std::string path = file;
+    // Counted through the smallest index, which SQLite picks: a few pages, not the table's.
+    std::size_t rows = 0;
+    {
+        Statement count(db, "SELECT count(*) FROM photos;");
+        if (count.stepRow()) rows = static_cast<std::size_t>(std::max<std::int64_t>(0, count.columnInt64(0)));
     }
-    if (rowids) {
-        rowids->clear();
-        rowids->reserve(positions.size());
-        for (const RowPosition& p : positions) rowids->push_back(p.rowid);
+    if (rows == 0) return std::nullopt;
+    // The first and last rowid, read in a few page reads.
+    constexpr const char* kSpanQuery = "SELECT (SELECT min(rowid) FROM photos), (SELECT max(rowid) FROM photos);";
+    const auto readSpan = [](sqlite3* connection) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
+        Statement span(connection, kSpanQuery);
+        if (!span.stepRow() || span.columnType(0) != SQLITE_INTEGER || span.columnType(1) != SQLITE_INTEGER)
+            return std::nullopt;
+        return std::pair(span.columnInt64(0), span.columnInt64(1));
+    };
+    const std::optional<std::pair<std::int64_t, std::int64_t>> bounds = readSpan(db);
+    // An empty table has no span; the plain read has nothing to do either.
+    if (!bounds || bounds->second < bounds->first) return std::nullopt;
+    const auto [first, last] = *bounds;
+
+    // Offsets from `first` in unsigned arithmetic: the span may be all of int64.
+    const std::uint64_t width = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
+    std::size_t rangeCount = static_cast<std::size_t>(std::min<std::uint64_t>(width / kRowsPerRange, kMaxRanges - 1)) + 1;
+    if (width < rangeCount) rangeCount = static_cast<std::size_t>(width) + 1;
+    const std::uint64_t step = width / rangeCount + 1;
+    const bool dense = width == rows - 1;
+    struct Range {
+        std::int64_t low = 0;
+        std::int64_t high = 0;
+        bool empty = false;  // starts past the last rowid
+        std::size_t count = 0;
+        std::size_t firstSlot = 0;
+        bool done = false;
+        std::optional<JsonDecodingError> decodeError;
+        std::optional<std::pair<CatalogSQLiteError::Kind, std::string>> readError;
+        std::exception_ptr otherError;
+        bool failed() const { return decodeError || readError || otherError; }
+    };
+    std::vector<Range> ranges(rangeCount);
+    for (std::size_t r = 0; r < rangeCount; ++r) {
+        const std::uint64_t low = r * step;
+        const std::uint64_t high = width - low < step - 1 ? width : low + step - 1;
+        ranges[r].empty = low > width;
+        ranges[r].low = static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + low);
+        ranges[r].high = static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + high);
+        // Rowids are distinct: as many rows as the span holds means every rowid in it is taken.
+        if (dense) ranges[r].count = ranges[r].empty ? 0 : static_cast<std::size_t>(high - low) + 1;
     }
+
+    std::vector<CatalogPhoto> records;
+    records.reserve(rows);
+    std::vector<RowPosition> positions(rows);
+    std::vector<std::uint8_t> skipped(rows, 0);  // rows with an empty payload, counted but not read
+    TaskPool& pool = TaskPool::shared();
+    const PagesAhead pages(pool, records.data(), records.capacity() * sizeof(CatalogPhoto));
+    CatalogPhoto* const slots = records.data();  // stays put: the list never grows past `rows`
+
+    // Shared by the reading threads and this one, under `mutex`.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t counted = dense ? rangeCount : 0;  // ranges counted
+    bool unusable = false;          // a thread could not open or count: read on `db` instead
+    bool go = false;                // every range knows its slots
+    std::size_t standing = 0;       // blank records made, from the front
+    bool stop = false;              // nothing more is wanted
+    std::size_t failedFrom = rangeCount;  // lowest range known to fail: later ones are not read
+    bool anySkipped = false;
+    std::size_t nextToCount = counted;
+    std::size_t nextToRead = 0;
+
+    const auto work = [&] {
+        std::optional<ReadConnection> connection;
+        std::optional<Statement> read;
+        try {
+            connection.emplace(path);
+            // Another file than the one `db` reads (replaced since it was opened, say): read on `db` alone.
+            if (readSpan(connection->get()) != bounds)
+                throw CatalogSQLiteError(CatalogSQLiteError::Kind::openFailed, "another database");
+            Statement count(connection->get(), "SELECT count(*) FROM photos WHERE rowid BETWEEN ?1 AND ?2;");
+            read.emplace(connection->get(), "SELECT payload, sort_order, rowid FROM photos WHERE rowid BETWEEN ?1 AND ?2;");
+            for (;;) {
+                std::size_t r = 0;
+                {
+                    std::lock_guard guard(mutex);
+                    if (stop || unusable || nextToCount == rangeCount) break;
+                    r = nextToCount++;
+                }
+                std::size_t n = 0;
+                if (!ranges[r].empty) {
+                    count.reset();
+                    count.bindInt64(1, ranges[r].low);
+                    count.bindInt64(2, ranges[r].high);
+                    if (count.stepRow()) n = static_cast<std::size_t>(std::max<std::int64_t>(0, count.columnInt64(0)));
+                }
+                std::lock_guard guard(mutex);
+                ranges[r].count = n;
+                ++counted;
+                changed.notify_all();
+            }
+        } catch (...) {
+            // The plain read on `db` meets the same trouble, if any, and reports it as it always has.
+            std::lock_guard guard(mutex);
+            unusable = true;
+            changed.notify_all();
+            return;
+        }
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return go || stop || unusable; });
+            if (!go || stop) return;
+        }
+        PayloadDecoder<CatalogPhoto> decode;
+        for (;;) {
+            std::size_t r = 0;
+            {
+                std::lock_guard guard(mutex);
+                if (stop || nextToRead == rangeCount || nextToRead > failedFrom) break;
+                r = nextToRead++;
+            }
+            Range& range = ranges[r];
+            std::size_t slot = range.firstSlot;
+            const std::size_t end = slot + range.count;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || standing >= end; });
+                if (stop) break;
+            }
+            bool skippedHere = false;
+            try {
+                if (!range.empty) {
+                    read->reset();
+                    read->bindInt64(1, range.low);
+                    read->bindInt64(2, range.high);
+                    while (read->stepRow()) {
+                        if (slot == end)
+                            throw CatalogSQLiteError(CatalogSQLiteError::Kind::stepFailed,
+                                                     "more rows were read than counted");
+                        positions[slot] = RowPosition{read->columnInt64(1), read->columnInt64(2)};
+                        const std::string_view payload = read->columnBlob(0);
+                        if (payload.empty()) {
+                            skipped[slot++] = 1;
+                            skippedHere = true;
+                            continue;
+                        }
+                        decodingRecord("CatalogPhoto", [&] { decode.into(payload, slots[slot]); });
+                        ++slot;
+                    }
+                }
+                if (slot != end)
+                    throw CatalogSQLiteError(CatalogSQLiteError::Kind::stepFailed, "fewer rows were read than counted");
+            } catch (const JsonDecodingError& error) {
+                range.decodeError.emplace(error);
+            } catch (const CatalogSQLiteError& error) {
+                range.readError.emplace(error.kind(), error.message());
+            } catch (...) {
+                range.otherError = std::current_exception();
+            }
+            std::lock_guard guard(mutex);
+            range.done = true;
+            anySkipped = anySkipped || skippedHere;
+            if (range.failed()) failedFrom = std::min(failedFrom, r);
+            changed.notify_all();
+        }
+    };
+
+    // Destroyed before the records and the shared state go, on every way out: the threads
+    // are told to stop, then joined.
+    std::vector<std::jthread> threads;
+    struct StopThreads {
+        std::vector<std::jthread>& threads;
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& stop;
+        ~StopThreads() {
+            {
+                std::lock_guard guard(mutex);
+                stop = true;
+                changed.notify_all();
+            }
+            threads.clear();  // joins
+        }
+    } stopThreads{threads, mutex, changed, stop};
+    const std::size_t threadCount = std::min(rangeCount, std::max<std::size_t>(pool.threadCount(), 1));
+    threads.reserve(threadCount);
+    for (std::size_t t = 0; t < threadCount; ++t) threads.emplace_back(work);
+
+    // `db` is left to `beside` until it is joined, before anything else uses `db` again.
+    std::exception_ptr besideError;
+    std::optional<std::jthread> besideThread;
+    // Once every range is counted: each range's first slot, and the reading goes. False when
+    // the other connections do not see what `db` sees (another file, say): read on `db`.
+    const auto start = [&]() -> bool {
+        {
+            std::lock_guard guard(mutex);
+            std::size_t slot = 0;
+            for (Range& range : ranges) {
+                range.firstSlot = slot;
+                slot += range.count;
+            }
+            if (slot != rows) {
+                unusable = true;
+                changed.notify_all();
+                return false;
+            }
+            go = true;
+            changed.notify_all();
+        }
+        if (beside) {
+            besideThread.emplace([&] {
+                try {
+                    beside();
+                } catch (...) {
+                    besideError = std::current_exception();
+                }
+            });
+        }
+        return true;
+    };
+    // The blank records are made a slice at a time while the ranges are counted, and then
+    // read: a range is read once its slots stand.
+    constexpr std::size_t kBlanksPerSlice = 65536;
+    bool started = false;
+    while (records.size() < rows) {
+        records.resize(std::min(rows, records.size() + kBlanksPerSlice), blankRecord<CatalogPhoto>());
+        bool counting = true;
+        {
+            std::lock_guard guard(mutex);
+            standing = records.size();
+            changed.notify_all();
+            if (unusable) return std::nullopt;
+            counting = counted < rangeCount;
+        }
+        if (!started && !counting) {
+            if (!start()) return std::nullopt;
+            started = true;
+        }
+    }
+    if (!started) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return unusable || counted == rangeCount; });
+            if (unusable) return std::nullopt;
+        }
+        if (!start()) return std::nullopt;
+    }
+    if (observer) observer->willRead(rows);
+    EndOfReading endOfReading(observer);  // before the records go
+    for (std::size_t r = 0; r < rangeCount; ++r) {
+        Range& range = ranges[r];
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return range.done; });
+        }
+        if (range.decodeError) throw JsonDecodingError(*range.decodeError);
+        if (range.readError) throw CatalogSQLiteError(range.readError->first, std::move(range.readError->second));
+        if (range.otherError) std::rethrow_exception(range.otherError);
+        if (observer && range.count > 0) observer->didRead(slots, range.firstSlot, range.firstSlot + range.count);
+    }
+    endOfReading.end();
+    if (besideThread) besideThread.reset();  // joins
+    if (besideError) std::rethrow_exception(besideError);
+
+    bool dropRows = false;
+    {
+        std::lock_guard guard(mutex);
+        dropRows = anySkipped;
+    }
+    if (dropRows) {
+        // The blanks left for rows without a payload go; the lookups told of them are void.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (skipped[i]) continue;
+            if (kept != i) {
+                records[kept] = std::move(records[i]);
+                positions[kept] = positions[i];
+            }
+            ++kept;
+        }
+        records.erase(records.begin() + static_cast<std::ptrdiff_t>(kept), records.end());
+        positions.resize(kept);
+        if (observer) observer->reordered();
+    }
+    putInLibraryOrder(records, positions, &sortOrders, &rowids, observer);
     return records;
 }
 
@@ -578,12 +948,16 @@ public:
         return !done_;
     }
 
-    // Whether each row sits on the rowid of one of `photos` (`rowids` in step with them) and
-    // carries its id, one row per photo. Reads whatever is left first.
-    bool mirror(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids) {
+    // Reads whatever is left.
+    void readRest() {
         while (readSome(4096)) {
         }
-        if (unmatchable_ || read_.size() != photos.size()) return false;
+    }
+
+    // Whether each row read sits on the rowid of one of `photos` (`rowids` in step with them)
+    // and carries its id, one row per photo. Uses the connection no more (see readRest).
+    bool mirrors(const std::vector<CatalogPhoto>& photos, const std::vector<std::int64_t>& rowids) {
+        if (!done_ || unmatchable_ || read_.size() != photos.size()) return false;
         std::vector<std::pair<std::int64_t, Uuid>> expected(photos.size());
         for (std::size_t i = 0; i < photos.size(); ++i) expected[i] = {rowids[i], photos[i].id};
         // Both come in rowid order unless sort orders and rowids disagree.
@@ -881,29 +1255,55 @@ CatalogFile CatalogSQLite::loadLocked(std::vector<std::int64_t>& photoSortOrders
 
     CatalogFile file;
     std::vector<std::int64_t> rowids;
-    // The side table is read while the last payloads decode; its check waits for their ids.
+    // The side table is read while the photo rows are; its check waits for their ids.
     std::optional<FullTextRows> fullText;
     if (ftsEnabled_) fullText.emplace(db_);
-    file.photos = loadPayloads<CatalogPhoto>(
-        db_, "CatalogPhoto", "SELECT payload, sort_order, rowid FROM photos;", "SELECT count(*) FROM photos;",
-        &photoSortOrders, &rowids,
-        fullText ? std::function<bool(std::size_t)>([&](std::size_t photos) { return fullText->readSome(4096, photos); })
-                 : nullptr,
-        kRowsPerChunk, observer);
+    std::optional<std::vector<CatalogPhoto>> inRanges = loadPhotosInRanges(
+        db_, photoSortOrders, rowids, fullText ? std::function<void()>([&] { fullText->readRest(); }) : nullptr,
+        observer);
+    if (inRanges) {
+        file.photos = std::move(*inRanges);
+    } else {
+        file.photos = loadPayloads<CatalogPhoto>(
+            db_, "CatalogPhoto", "SELECT payload, sort_order, rowid FROM photos;", "SELECT count(*) FROM photos;",
+            &photoSortOrders, &rowids,
+            fullText
+                ? std::function<bool(std::size_t)>([&](std::size_t photos) { return fullText->readSome(4096, photos); })
+                : nullptr,
+            kRowsPerChunk, observer);
+    }
     // A side table written before its rows shared the photos' rowids, or by another writer,
     // keeps rows the writers can no longer find: rebuilt here from the photos just read. (Rows
     // with an empty payload are skipped by the load and get no full-text row.)
-    if (fullText && !fullText->mirror(file.photos, rowids)) {
+    // The check runs on a thread of its own while the collections are read.
+    bool mirrored = true;
+    {
+        std::exception_ptr checkError;
+        std::optional<std::jthread> checking;
+        if (fullText) {
+            fullText->readRest();
+            checking.emplace([&] {
+                try {
+                    mirrored = fullText->mirrors(file.photos, rowids);
+                } catch (...) {
+                    checkError = std::current_exception();
+                }
+            });
+        }
+        file.collections =
+            loadPayloads<PhotoCollection>(db_, "PhotoCollection", "SELECT payload, sort_order, rowid FROM collections;",
+                                          "SELECT count(*) FROM collections;", nullptr, nullptr, nullptr,
+                                          kListRowsPerChunk);
+        file.smartCollections = loadPayloads<SmartCollection>(
+            db_, "SmartCollection", "SELECT payload, sort_order, rowid FROM smart_collections;",
+            "SELECT count(*) FROM smart_collections;", nullptr, nullptr, nullptr, kListRowsPerChunk);
+        checking.reset();  // joins
+        if (checkError) std::rethrow_exception(checkError);
+    }
+    if (fullText && !mirrored) {
         fullText.reset();  // its statement ends before the table is dropped
         rebuildFullText(file.photos, rowids);
     }
-    file.collections =
-        loadPayloads<PhotoCollection>(db_, "PhotoCollection", "SELECT payload, sort_order, rowid FROM collections;",
-                                      "SELECT count(*) FROM collections;", nullptr, nullptr, nullptr,
-                                      kListRowsPerChunk);
-    file.smartCollections = loadPayloads<SmartCollection>(
-        db_, "SmartCollection", "SELECT payload, sort_order, rowid FROM smart_collections;",
-        "SELECT count(*) FROM smart_collections;", nullptr, nullptr, nullptr, kListRowsPerChunk);
     file.lastImport = lastImport;
     return file;
 }

@@ -4,7 +4,8 @@
 // indexable photo columns, a full-text side table and a small key-value table.
 //
 // One connection, guarded by one non-recursive lock. open/load/replaceAll/close take the
-// lock themselves. The writer operations are called with a Transaction, which is the lock
+// lock themselves. A load also reads the photo rows on a few read-only connections of its
+// own, closed before it returns. The writer operations are called with a Transaction, which is the lock
 // held inside a write transaction: it takes the lock and begins, commit() commits, and a
 // transaction left without a commit (an exception on the way) is rolled back:
 //
@@ -50,9 +51,12 @@ public:
     virtual void willRead(std::size_t photos) = 0;
     // photos[begin, end) are read; calls come in list order, each range following the last.
     virtual void didRead(const CatalogPhoto* photos, std::size_t begin, std::size_t end) = 0;
-    // The rows were stored out of library order: the list was reordered after it was read,
-    // and the positions told before no longer hold.
+    // The rows were stored out of library order, or rows without a payload were left out:
+    // the list was changed after it was read, and the positions told before no longer hold.
     virtual void reordered() = 0;
+    // The reading is over, or failed: once this returns, nothing told of before is looked
+    // at any more, and the photos may move. Called once after willRead, on every way out.
+    virtual void readingEnded() {}
 };
 
 class CatalogSQLite {

@@ -613,6 +613,90 @@ TEST_F(CatalogStoreTest, TheLookupsBuiltWhileReadingFollowTheLibraryOrderAndCatc
     }
 }
 
+// The load reads the photo rows in rowid ranges, several at once: wherever the rowids lie,
+// the library comes back whole and in order, and rows without a payload are left out.
+TEST_F(CatalogStoreTest, PhotosReadInRowidRangesComeBackWholeAndInLibraryOrder) {
+    // More photos than one range holds, so the reading comes in several parts.
+    const CatalogFile file = sampleCatalog(9000);
+    const fs::path written = folder / "written.sqlite";
+    writeDatabase(file);
+    fs::copy_file(database(), written);
+    struct Case {
+        const char* name;
+        std::vector<const char*> sql;
+        std::function<bool(std::size_t)> kept;  // which of file.photos the load keeps
+    };
+    const auto all = [](std::size_t) { return true; };
+    const std::vector<Case> cases = {
+        {"rowids one after the other", {}, all},
+        {"rowids far apart", {"UPDATE photos SET rowid = rowid * 1000003;"}, all},
+        {"rowids at both ends of their range",
+         {"UPDATE photos SET rowid = -9223372036854775807 - 1 WHERE sort_order = 0;",
+          "UPDATE photos SET rowid = 9223372036854775807 WHERE sort_order = 8999;",
+          "UPDATE photos SET rowid = 5 WHERE sort_order = 4500;"},
+         all},
+        {"rows without a payload in every range",
+         {"UPDATE photos SET payload = X'' WHERE sort_order % 1000 = 7;"},
+         [](std::size_t i) { return i % 1000 != 7; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(database());
+        fs::copy_file(written, database());
+        for (const char* sql : c.sql) ASSERT_TRUE(query(database(), sql).empty()) << sql;
+        auto catalog = loadedCatalog();
+        ASSERT_FALSE(catalog->loadFailed()) << catalog->errorMessage().value_or("");
+        std::vector<Uuid> expected;
+        for (std::size_t i = 0; i < file.photos.size(); ++i)
+            if (c.kept(i)) expected.push_back(file.photos[i].id);
+        EXPECT_EQ(idsOf(*catalog), expected);
+        const std::vector<CatalogPhoto>& photos = catalog->photos();
+        for (std::size_t i = 0; i < photos.size(); ++i) ASSERT_EQ(catalog->index().at(photos[i].id), i);
+        EXPECT_EQ(catalog->duplicateKeyCounts().size(), expected.size());
+        EXPECT_EQ(catalog->checkInvariants(), std::nullopt);
+    }
+}
+
+// With damage in two places, the load reports the one a reading from the first row on meets
+// first, however the rows are split up to be read.
+TEST_F(CatalogStoreTest, OfTwoDamagedPhotoRowsTheFirstStoredIsReported) {
+    const CatalogFile file = sampleCatalog(9000);
+    const fs::path written = folder / "written.sqlite";
+    writeDatabase(file);
+    fs::copy_file(database(), written);
+    const auto loadError = [&](const std::vector<std::string>& damage) {
+        fs::remove(database());
+        fs::copy_file(written, database());
+        for (const std::string& sql : damage) EXPECT_TRUE(query(database(), sql.c_str()).empty()) << sql;
+        auto catalog = loadedCatalog();
+        EXPECT_TRUE(catalog->loadFailed());
+        return catalog->errorMessage().value_or("");
+    };
+    const auto notJSON = [](int order) {
+        return "UPDATE photos SET payload = CAST('not json' AS BLOB) WHERE sort_order = " + std::to_string(order) + ";";
+    };
+    const auto wrongType = [](int order) {
+        return "UPDATE photos SET payload = CAST('{\"id\": 5}' AS BLOB) WHERE sort_order = " + std::to_string(order) +
+               ";";
+    };
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string later;
+    };
+    for (const Case& c : {
+             Case{"far apart", notJSON(100), wrongType(8000)},
+             Case{"far apart, the other way", wrongType(100), notJSON(8000)},
+             Case{"next to each other", wrongType(4499), notJSON(4500)},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::string firstAlone = loadError({c.first});
+        ASSERT_FALSE(firstAlone.empty());
+        EXPECT_NE(firstAlone, loadError({c.later}));
+        EXPECT_EQ(loadError({c.first, c.later}), firstAlone);
+    }
+}
+
 TEST_F(CatalogStoreTest, RowsSharingASortOrderAreRenumberedByTheFirstSave) {
     writeDatabase(sampleCatalog(3));
     {
