@@ -1,6 +1,7 @@
 // Journeys through the assembled main window, as a user takes them with the mouse and the
-// keyboard: what a right-click, a search, a reject, an open drop-down and the workspace switch
-// do to the photos the user sees, checked on the model and the catalog.
+// keyboard: what a right-click, a search, a reject, an open drop-down, the workspace switch and
+// a slider drag in the editor do to the photos the user sees, checked on the model and the
+// catalog.
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QTest>

@@ -1,6 +1,6 @@
 // The canvas's background work on the fake clock: the thumbnail sync as one timeline table
-// (recipe changes, drags, render completions and removals against the writes that reach the
-// library), and the histogram and clipping tasks as one table of start and completion orders
+// in the edit workspace (recipe changes, drags, render completions, removals and leaving the
+// editor against the writes that reach the library and the model's queue), and the histogram and clipping tasks as one table of start and completion orders
 // against what the histogram state holds. The measurements are the render layer's own, held
 // by the test until it lets them run.
 #include <gtest/gtest.h>
