@@ -1,20 +1,36 @@
 // Journeys through the assembled main window, as a user takes them with the mouse and the
-// keyboard: what a right-click, a search, a reject, an open drop-down and the workspace switch
-// do to the photos the user sees, checked on the model and the catalog.
+// keyboard: what a right-click, a search, a reject, an open drop-down, the workspace switch and
+// a slider drag in the editor do to the photos the user sees, checked on the model and the
+// catalog.
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "app/JourneyHarness.hpp"
 #include "appmodel/AppModel.hpp"
+#include "appmodel/EditSessionState.hpp"
 #include "catalog/Catalog.hpp"
+#include "views/editor/EditorRenderer.hpp"
 #include "views/shell/KeyboardShortcuts.hpp"
 #include "views/support/ViewHarness.hpp"
 
 namespace quorvel::testing {
+
+namespace {
+
+std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
 
 class JourneyTest : public QObject {
     Q_OBJECT
@@ -152,6 +168,62 @@ private slots:
         QCOMPARE(model.sort(), LibrarySort::importDate);
         QCOMPARE(model.activeID(), std::optional<Uuid>(journey.id(1)));
         QCOMPARE(model.workspace(), Workspace::library);
+    }
+
+    // A slider drag in the editor reaches the library: once back there, the photo's thumbnail
+    // is the render of the recipe the drag left, not the one it started from.
+    void aDraggedSliderReachesTheLibraryThumbnail() {
+        Journey journey;
+        QVERIFY(journey.start());
+        AppModel& model = journey.model();
+        journey.click(*journey.cell(3));
+        QQuickItem* picker = journey.item(QStringLiteral("workspacePicker"));
+        QVERIFY(picker);
+        QQuickItem* edit = qobject_cast<QQuickItem*>(findObject(*picker, QStringLiteral("segment1")));
+        QVERIFY(edit);
+        journey.click(*edit);
+        QTRY_COMPARE(model.workspace(), Workspace::edit);
+
+        QQuickItem* slider = nullptr;
+        QTRY_VERIFY((slider = journey.item(QStringLiteral("slider-Exposure"))));
+        // The panel scrolls: bring the slider into the window as the user would.
+        for (QQuickItem* up = slider->parentItem(); up; up = up->parentItem()) {
+            if (!up->inherits("QQuickFlickable")) continue;
+            auto* content = up->property("contentItem").value<QQuickItem*>();
+            QVERIFY(content);
+            up->setProperty("contentY", slider->mapToItem(content, QPointF(0, 0)).y() - 40);
+            break;
+        }
+        journey.settle();
+        auto* track = qobject_cast<QQuickItem*>(findObject(*slider, QStringLiteral("sliderTrackInput")));
+        QVERIFY(track);
+        const QPointF inWindow = track->mapToScene(QPointF(track->width() / 2, track->height() / 2));
+        QVERIFY(QRectF(QPointF(0, 0), journey.window().size()).contains(inWindow));
+        const double before = journey.record(3)->recipe.exposure;
+        // Pressed in the middle, moved right in steps, released: one recipe edit.
+        const QPointF start = track->mapToScene(QPointF(track->width() / 2, track->height() / 2));
+        QTest::mousePress(&journey.window(), Qt::LeftButton, Qt::NoModifier, start.toPoint());
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(&journey.window(), (start + QPointF(4.0 * step, 0)).toPoint());
+            journey.settle();
+        }
+        QTest::mouseRelease(&journey.window(), Qt::LeftButton, Qt::NoModifier,
+                            (start + QPointF(40, 0)).toPoint());
+        QTRY_VERIFY(!model.editState()->interacting());
+        const LookRecipe settled = journey.record(3)->recipe;
+        QVERIFY(settled.exposure > before);
+
+        journey.type(QStringLiteral("g"));
+        QTRY_COMPARE(model.workspace(), Workspace::library);
+
+        // What the library should show: the program's own thumbnail render of that recipe.
+        const CatalogPhoto photo = *journey.record(3);
+        const auto renderer = ServiceEditorRenderer::of(model);
+        const std::vector<std::uint8_t> expected =
+            renderer->thumbnailJPEG(renderer->capturedPhoto(photo, {}), settled, 512, {});
+        const std::filesystem::path file = model.catalog().thumbnailWrites({{photo.id, ""}}).at(0).url;
+        QTRY_VERIFY_WITH_TIMEOUT(fileBytes(file) == std::string(expected.begin(), expected.end()), 30000);
+        QVERIFY(journey.record(3)->recipe == settled);
     }
 
     // The workspace switch follows the workspace however it changed, and takes a second click.

@@ -40,6 +40,11 @@ CanvasBackgroundWork::CanvasBackgroundWork(PhotoCanvasController& canvas, std::s
     }
     committed_ = QObject::connect(&canvas_, &PhotoCanvasController::draftCommitted, &canvas_,
                                   [this] { startAnalysisTasks(); });
+    // The end of a drag leaves the key as it was, so the rest restarts here: the model leaves
+    // the active photo's thumbnail to the canvas while the editor shows it.
+    interactingChanged_ = QObject::connect(model_.editState(), &EditSessionState::interactingChanged, &canvas_, [this] {
+        if (canvas_.appeared() && !model_.editState()->interacting()) restartThumbnailSync();
+    });
     // Only while the canvas is shown, and not for the first switches it meets.
     clippingChanged_ = QObject::connect(model_.histogramState(), &HistogramState::clippingChanged, &canvas_, [this] {
         if (canvas_.appeared()) restartClippingTask();
@@ -49,6 +54,7 @@ CanvasBackgroundWork::CanvasBackgroundWork(PhotoCanvasController& canvas, std::s
 CanvasBackgroundWork::~CanvasBackgroundWork() {
     QObject::disconnect(committed_);
     QObject::disconnect(clippingChanged_);
+    QObject::disconnect(interactingChanged_);
     cancelTasks();
     mailbox_->close();
     alive_.reset();
@@ -78,9 +84,26 @@ void CanvasBackgroundWork::updateThumbnailKey(const CatalogPhoto* photo) {
     });
 }
 
+void CanvasBackgroundWork::restartThumbnailSync() {
+    const auto photo = model_.catalog().photo(canvas_.photoID());
+    if (!photo) return;
+    syncRest_.cancel();
+    syncTask_.cancel();
+    updateThumbnailKey(&*photo);
+}
+
+void CanvasBackgroundWork::handOverThumbnail() {
+    // Only when the user left the editor: the model takes the active photo's thumbnail again
+    // there. Within the editor (no photo left, or the program closing) nothing goes over.
+    if (model_.workspace() == Workspace::edit) return;
+    const auto& key = syncTask_.key();
+    if (!key || syncTask_.liveRuns() == 0 || !baseline_ || key->recipe == *baseline_) return;
+    model_.thumbnails().enqueue({key->id});
+}
+
 void CanvasBackgroundWork::startSync(const ThumbnailSyncKey& key, const CatalogPhoto& photo, KeyedTaskRun run) {
-    // A recipe set during a recipe edit is a drag's: the model queues the thumbnail of the
-    // committed edit itself, also when the release comes within the rest.
+    // A recipe set during a recipe edit is a drag's: its thumbnail waits for the release,
+    // which starts the rest afresh.
     if (!baseline_ || key.recipe == *baseline_ || model_.editState()->interacting()) {
         syncTask_.end(run.id);
         return;
@@ -88,7 +111,7 @@ void CanvasBackgroundWork::startSync(const ThumbnailSyncKey& key, const CatalogP
     syncRest_ = model_.executor().postAfter(kThumbnailRest, [this, alive = std::weak_ptr<int>(alive_), photo, run] {
         if (!alive.lock()) return;
         if (run.stop.stop_requested() || model_.editState()->interacting()) {
-            // Stopped by a newer key, or a recipe edit is under way: its thumbnail is not ours.
+            // Stopped by a newer key, or a recipe edit is under way: its release starts again.
             syncTask_.end(run.id);
             return;
         }

@@ -3,11 +3,15 @@
 //
 // - Thumbnail sync, a task keyed by ThumbnailSyncKey (the photo's id and recipe): a recipe
 //   that differs from the baseline (the recipe the library thumbnail is taken to show) and
-//   then rests for one second, set and rested outside a recipe edit (a drag's thumbnail is
-//   queued by the model when the edit commits), is rendered at 512 px on the utility
-//   lane and written through Catalog::writeThumbnails; the written recipe becomes the
-//   baseline. A new key cancels the wait and the render; a JPEG whose photo is gone or whose
-//   recipe is no longer the photo's is dropped.
+//   then rests for one second, set and rested outside a recipe edit, is rendered at 512 px
+//   on the utility lane and written through Catalog::writeThumbnails; the written recipe
+//   becomes the baseline. A new key cancels the wait and the render; a JPEG whose photo is
+//   gone or whose recipe is no longer the photo's is dropped. The end of a recipe edit (a
+//   drag's release) restarts the rest for the settled recipe, so a drag is written once, a
+//   second after its release, and never during it; the model leaves the active photo's
+//   thumbnail to the canvas in the edit workspace. A recipe still unwritten when the canvas
+//   goes away because the user left the edit workspace is handed to the model's thumbnail
+//   queue.
 // - Analyses: every committed draft is measured (histogram and clipping overlay, with the
 //   switches read when the analysis starts) on the user-initiated lane, on the utility lane
 //   during a recipe edit (a drag), behind the canvas's renders; a change of the
@@ -81,6 +85,9 @@ public:
 
     // The canvas's keys were recomputed for `photo` (none: no photo to keep in step).
     void updateThumbnailKey(const CatalogPhoto* photo);
+    // The canvas goes away: outside the edit workspace, a recipe still waiting for its
+    // thumbnail goes to the model's queue.
+    void handOverThumbnail();
     // The canvas goes away: the sync, the analysis and the clipping task stop.
     void cancelTasks();
 
@@ -88,6 +95,7 @@ public:
     std::size_t liveThumbnailRuns() const { return syncTask_.liveRuns(); }
 
 private:
+    void restartThumbnailSync();
     void startSync(const ThumbnailSyncKey& key, const CatalogPhoto& photo, KeyedTaskRun run);
     void renderThumbnail(const CatalogPhoto& photo, KeyedTaskRun run);
     void thumbnailRendered(const CatalogPhoto& photo, KeyedTaskRun run, std::optional<std::vector<std::uint8_t>> jpeg);
@@ -121,6 +129,7 @@ private:
 
     QMetaObject::Connection committed_;
     QMetaObject::Connection clippingChanged_;
+    QMetaObject::Connection interactingChanged_;
 };
 
 }  // namespace quorvel

@@ -104,6 +104,7 @@ void PhotoCanvasController::disappear() {
     appeared_ = false;
     renderTask_.cancel();
     beforeTask_.cancel();
+    background_->handOverThumbnail();
     background_->cancelTasks();
     // A job of its own, as the view's clean-up is: the waiting request ends as cancelled and
     // the running job is stopped.

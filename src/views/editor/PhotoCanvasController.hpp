@@ -100,7 +100,8 @@ public:
     // The canvas is shown: takes the photo as seen, its recipe as the thumbnail baseline, and
     // starts the tasks with the first keys (on the next turn).
     void appear();
-    // The canvas goes away: both tasks and the scheduler's jobs are cancelled.
+    // The canvas goes away: both tasks and the scheduler's jobs are cancelled; when the user left
+    // the edit workspace, a thumbnail the canvas still owes goes to the model's queue.
     void disappear();
     bool appeared() const { return appeared_; }
 

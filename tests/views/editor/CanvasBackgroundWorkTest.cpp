@@ -1,12 +1,13 @@
 // The canvas's background work on the fake clock: the thumbnail sync as one timeline table
-// (recipe changes, drags, render completions and removals against the writes that reach the
-// library), and the histogram and clipping tasks as one table of start and completion orders
+// in the edit workspace (recipe changes, drags, render completions, removals and leaving the
+// editor against the writes that reach the library and the model's queue), and the histogram and clipping tasks as one table of start and completion orders
 // against what the histogram state holds. The measurements are the render layer's own, held
 // by the test until it lets them run.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -59,7 +60,7 @@ std::string readFile(const std::filesystem::path& path) {
 
 // ---- Thumbnail sync -----------------------------------------------------------------------
 
-enum class Op { exposure, advanceTo, beginDrag, commitDrag, finishThumbnail, failThumbnail, removePhoto };
+enum class Op { exposure, advanceTo, beginDrag, commitDrag, finishThumbnail, failThumbnail, removePhoto, leaveEditor };
 struct Step {
     Op op;
     double value = 0;
@@ -90,12 +91,29 @@ TEST(CanvasBackgroundWork, ThumbnailSyncTimeline) {
         std::vector<Event> renders;
         std::vector<Event> writes;
         double baselineExposure;
+        // Times the photo went to the model's thumbnail queue.
+        long queued = 0;
     };
+    // The drag ends at exposure 0.05 * ticks, released at from + 0.1 * ticks.
     std::vector<Step> dragThenRest = drag(0, 20);
-    dragThenRest.push_back({Op::advanceTo, 6});
+    dragThenRest.insert(dragThenRest.end(),
+                        {{Op::advanceTo, 2.99}, {Op::advanceTo, 3}, {Op::finishThumbnail, 0}, {Op::advanceTo, 6}});
     std::vector<Step> dragThenChange = drag(0, 20);
-    dragThenChange.insert(dragThenChange.end(), {{Op::advanceTo, 3}, {Op::exposure, 0.7}, {Op::advanceTo, 4},
+    dragThenChange.insert(dragThenChange.end(), {{Op::advanceTo, 2.5}, {Op::exposure, 0.7}, {Op::advanceTo, 3.5},
                                                  {Op::finishThumbnail, 0}, {Op::advanceTo, 6}});
+    std::vector<Step> changeThenDrag{{Op::exposure, 0.5}, {Op::advanceTo, 0.5}};
+    for (const Step& step : drag(0.5, 5)) changeThenDrag.push_back(step);
+    changeThenDrag.insert(changeThenDrag.end(),
+                          {{Op::advanceTo, 1.99}, {Op::advanceTo, 2}, {Op::finishThumbnail, 0}, {Op::advanceTo, 5}});
+    std::vector<Step> twoDrags = drag(0, 10);
+    twoDrags.push_back({Op::advanceTo, 1.5});
+    for (const Step& step : drag(1.5, 5)) twoDrags.push_back(step);
+    twoDrags.insert(twoDrags.end(),
+                    {{Op::advanceTo, 2.99}, {Op::advanceTo, 3}, {Op::finishThumbnail, 0}, {Op::advanceTo, 6}});
+    std::vector<Step> dragThenLeave = drag(0, 20);
+    dragThenLeave.insert(dragThenLeave.end(), {{Op::advanceTo, 2.5}, {Op::leaveEditor}, {Op::advanceTo, 5}});
+    std::vector<Step> writeThenLeave = dragThenRest;
+    writeThenLeave.push_back({Op::leaveEditor});
     const std::vector<Case> cases = {
         {"opening a photo writes nothing", {{Op::advanceTo, 5}}, {}, {}, 0},
         {"two changes 0.5 s apart write the second one second later",
@@ -104,15 +122,33 @@ TEST(CanvasBackgroundWork, ThumbnailSyncTimeline) {
          {{0.8, 1.5}},
          {{0.8, 1.5}},
          0.8},
-        {"a 20-tick drag writes nothing, released within the rest or not", dragThenRest, {}, {}, 0},
-        {"after a drag the next change is compared with the old baseline", dragThenChange, {{0.7, 4}}, {{0.7, 4}},
-         0.7},
+        {"a 20-tick drag writes nothing during the drag and its settled recipe a second after the release",
+         dragThenRest,
+         {{0.05 * 20, 3}},
+         {{0.05 * 20, 3}},
+         0.05 * 20},
+        {"a change within the rest after a release replaces the drag's recipe", dragThenChange, {{0.7, 3.5}},
+         {{0.7, 3.5}}, 0.7},
+        {"a drag within the rest of a change writes the drag's recipe a second after its release", changeThenDrag,
+         {{0.05 * 5, 2}},
+         {{0.05 * 5, 2}},
+         0.05 * 5},
+        {"a new drag within the second after a release postpones the write again", twoDrags, {{0.05 * 5, 3}},
+         {{0.05 * 5, 3}}, 0.05 * 5},
         {"an edit during the render drops its JPEG and writes the newer recipe a second later",
          {{Op::exposure, 0.5}, {Op::advanceTo, 1}, {Op::advanceTo, 1.2}, {Op::exposure, 0.9},
           {Op::finishThumbnail, 0}, {Op::advanceTo, 2.2}, {Op::finishThumbnail, 1}, {Op::advanceTo, 5}},
          {{0.5, 1}, {0.9, 2.2}},
          {{0.9, 2.2}},
          0.9},
+        {"leaving the editor within the rest after a release hands the drag's recipe to the model's queue",
+         dragThenLeave,
+         {},
+         {},
+         0,
+         1},
+        {"leaving the editor after the write hands nothing over", writeThenLeave, {{0.05 * 20, 3}},
+         {{0.05 * 20, 3}}, 0.05 * 20, 0},
         {"the photo removed during its render gets no write",
          {{Op::exposure, 0.5}, {Op::advanceTo, 1}, {Op::removePhoto}, {Op::finishThumbnail, 0}, {Op::advanceTo, 5}},
          {{0.5, 1}},
@@ -151,6 +187,8 @@ TEST(CanvasBackgroundWork, ThumbnailSyncTimeline) {
             rig.model->catalog().saveQueue().sync([] {});
             rig.executor.drain();
         };
+        // Where the canvas lives: the model leaves the active photo's thumbnail to it there.
+        rig.model->setWorkspace(Workspace::edit);
         rig.open(0);
         settleStep();
         for (const Step& step : c.steps) {
@@ -169,12 +207,17 @@ TEST(CanvasBackgroundWork, ThumbnailSyncTimeline) {
                 break;
             }
             case Op::removePhoto: rig.model->catalog().removePhotos({id}, false); break;
+            case Op::leaveEditor:
+                rig.model->setWorkspace(Workspace::library);
+                rig.canvas->disappear();
+                break;
             }
             rig.executor.drain();
             settleStep();
         }
         EXPECT_EQ(renders, c.renders);
         EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(std::count(rig.queuedThumbnails->begin(), rig.queuedThumbnails->end(), id), c.queued);
         if (rig.model->catalog().photo(id)) {
             ASSERT_TRUE(rig.canvas->baselineRecipeForThumb());
             EXPECT_EQ(rig.canvas->baselineRecipeForThumb()->exposure, c.baselineExposure);

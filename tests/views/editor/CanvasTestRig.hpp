@@ -35,6 +35,16 @@ private:
     std::shared_ptr<const RenderService> service_;
 };
 
+// The model's thumbnail queue as a record of what it was handed; renders nothing.
+class RecordedThumbnails final : public ThumbnailRequests {
+public:
+    explicit RecordedThumbnails(std::shared_ptr<std::vector<Uuid>> queued) : queued_(std::move(queued)) {}
+    void enqueue(const std::vector<Uuid>& ids) override { queued_->insert(queued_->end(), ids.begin(), ids.end()); }
+
+private:
+    std::shared_ptr<std::vector<Uuid>> queued_;
+};
+
 struct CanvasRig {
     LibraryFixture library;
     InMemoryUserDefaults defaults;
@@ -42,6 +52,8 @@ struct CanvasRig {
     std::unique_ptr<AppModel> model;
     std::shared_ptr<FakeEditorRenderer> fake;
     std::unique_ptr<PhotoCanvasController> canvas;
+    // Every photo handed to the model's thumbnail queue, in order.
+    std::shared_ptr<std::vector<Uuid>> queuedThumbnails = std::make_shared<std::vector<Uuid>>();
 
     // With `realRenderer` the model's render service draws; otherwise the fake.
     explicit CanvasRig(LibraryFixtureOptions options, bool realRenderer = false) : library(std::move(options)) {
@@ -50,6 +62,9 @@ struct CanvasRig {
         environment.defaults = &defaults;
         environment.executor = &executor;
         environment.clock = &executor.clock();
+        environment.makeThumbnails = [queued = queuedThumbnails](Catalog&, RenderCaches&) {
+            return std::make_unique<RecordedThumbnails>(queued);
+        };
         if (realRenderer) {
             environment.makeRender = [this](bool) { return std::make_unique<TestRenderCaches>(defaults); };
         }
