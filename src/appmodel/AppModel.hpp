@@ -28,6 +28,7 @@
 
 #include "appmodel/AppModelEnvironment.hpp"
 #include "appmodel/CropLock.hpp"
+#include "appmodel/CullProgress.hpp"
 #include "appmodel/EditSessionState.hpp"
 #include "appmodel/EditTool.hpp"
 #include "appmodel/GridViewState.hpp"
@@ -35,7 +36,10 @@
 #include "appmodel/HistogramState.hpp"
 #include "appmodel/IPhoneSyncState.hpp"
 #include "appmodel/LibrarySource.hpp"
+#include "appmodel/RecipeBinding.hpp"
+#include "appmodel/RecipeClipboard.hpp"
 #include "appmodel/SidebarSummaryStore.hpp"
+#include "appmodel/UndoChange.hpp"
 #include "appmodel/VisibleList.hpp"
 #include "appmodel/Workspace.hpp"
 #include "catalog/ColorLabel.hpp"
@@ -65,80 +69,10 @@ struct TripContext;
 struct ProfessionalPreset;
 struct UserPreset;
 
-// Progress of the running AI Cull.
-struct CullProgress {
-    std::int64_t done = 0;
-    std::int64_t total = 0;
-    std::int64_t blurry = 0;
-    std::int64_t blinks = 0;
-    bool operator==(const CullProgress&) const = default;
-};
-
-// Result of the last AI Cull.
-struct CullSummary {
-    std::int64_t analyzed = 0;
-    std::int64_t picks = 0;
-    std::int64_t rejected = 0;
-    std::int64_t blurry = 0;
-    std::int64_t blinks = 0;
-    std::int64_t failed = 0;
-    bool operator==(const CullSummary&) const = default;
-};
-
-// Copied settings: a recipe and the groups of it that a paste applies.
-struct RecipeClipboard {
-    LookRecipe recipe;
-    std::set<SyncGroup> groups;
-    bool operator==(const RecipeClipboard&) const = default;
-};
-
 using PhotoIDSet = std::unordered_set<Uuid>;
 using RecipeMap = std::unordered_map<Uuid, LookRecipe>;
-// Identity of a recorded undo step; its inverse on the other stack keeps it.
-using UndoStepID = std::uint64_t;
-
-// One undo step: for one kind of photo property, the values some photos had before one
-// action. Applying it writes them back and gives the values it overwrote, as the same kind.
-struct UndoChange {
-    using Recipes = std::unordered_map<Uuid, LookRecipe>;
-    // Only flag and score count; rating is always 0 and never restored.
-    using Culling = std::unordered_map<Uuid, PhotoCullingState>;
-    using Ratings = std::unordered_map<Uuid, int>;
-    using ColorLabels = std::unordered_map<Uuid, ColorLabel>;
-
-    std::variant<Recipes, Culling, Ratings, ColorLabels> values;
-    UndoStepID id = 0;  // given by AppModel::pushUndo
-
-    std::size_t size() const {
-        return std::visit([](const auto& map) { return map.size(); }, values);
-    }
-};
-
-// The set of groups whose copy from `to` into `from` changes `from`; empty when the recipes
-// agree in every group, even if they differ in fields no group carries (heal spots, version).
-SyncGroupSet changedSyncGroups(const LookRecipe& from, const LookRecipe& to);
-
-// The recipe with look, strength, exposure and the whole adjustments (masks included) taken
-// from the preset; aspect, flash, gel, aperture, crop, version and heal spots kept.
-LookRecipe recipeApplying(const LookRecipe& recipe, const UserPreset& preset);
-
-// The develop panels' two-way binding of the active photo's recipe. Holds the model weakly:
-// after the model is gone it reads the unedited recipe and writes nothing.
-class RecipeBinding {
-public:
-    RecipeBinding() = default;
-    explicit RecipeBinding(std::weak_ptr<AppModel* const> model) : model_(std::move(model)) {}
-    LookRecipe get() const;
-    void set(const LookRecipe& recipe) const;
-
-private:
-    std::weak_ptr<AppModel* const> model_;
-};
 using OptionalImportSource = std::optional<ImportSource>;
 using EditToolSet = std::set<EditTool>;
-using OptionalRecipeClipboard = std::optional<RecipeClipboard>;
-using OptionalCullProgress = std::optional<CullProgress>;
-using OptionalCullSummary = std::optional<CullSummary>;
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -493,38 +427,7 @@ public:
     int thumbnailsPending() const { return thumbnails_->pending(); }
     bool missingCheckRunning() const;
     // ---- AI Cull run and Auto Film (AppModelAICull.cpp, AppModelAutoFilm.cpp) -------------
-    // A photo that may become a pick, with the score it is ranked by.
-    struct CullCandidate {
-        Uuid id;
-        double rankScore = 0;
-        bool hasAesthetics = false;
-        bool operator==(const CullCandidate&) const = default;
-    };
-    // What the run writes into one photo: its new score, and its new flag when it gets one.
-    struct CullResult {
-        PhotoCullingScore score;
-        std::optional<PhotoFlag> flag;
-    };
-    using CullScores = std::unordered_map<Uuid, PhotoCullingScore>;
-    static constexpr double kCullBlinkLimit = 0.35;
-    static constexpr double kCullBlurLimit = 20;
-    static constexpr double kCullSharpnessOnlyLeast = 60;
-    static constexpr double kCullSharpnessScale = 300;
-    static constexpr double kCullSharpnessWeight = 0.2;
-    static constexpr double kCullPickShare = 0.25;
-    static constexpr double kCullPickScore = 0.1;
-    static constexpr std::size_t kCullSmallRun = 3;
-
-    // Scores one photo off the main thread: nothing once `stop` is requested (TaskCancelled),
-    // else the scorer's score or its error.
-    static PhotoCullingScore scoreForCull(const AppModelEnvironment& environment, const CatalogPhoto& photo,
-                                          std::stop_token stop);
-    // The photo of the run as a pick candidate, judged by its score and by its flag both as
-    // handed to the run and as the catalog holds it now; nothing when it may not be picked.
-    static std::optional<CullCandidate> pickCandidate(const CatalogPhoto& photo, const CullScores& scores,
-                                                      const Catalog& catalog);
-    // The catalog edit of the run's write: the new score, and the new flag when there is one.
-    static void applyCullResult(CatalogPhoto& photo, const std::unordered_map<Uuid, CullResult>& results);
+    // The run's judgement of each photo is AICullRules (AICullRules.hpp).
 
     // The AI Cull banner's Undo: only the step the last finished run recorded, and only while
     // it is the newest step. The run calls setAICullUndoStep when it records its step, and

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "appmodel/AICullRules.hpp"
 #include "appmodel/AppModel.hpp"
 #include "appmodel/CatalogLookup.hpp"
 #include "catalog/Catalog.hpp"
@@ -23,51 +24,14 @@ namespace quorvel {
 struct AppModel::CullRunState {
     std::vector<CatalogPhoto> photos;  // as handed to the run
     CullTask task;
-    CullScores scores;
+    AICullRules::Scores scores;
     std::int64_t blurry = 0;
     std::int64_t blinks = 0;
     std::int64_t failed = 0;
     std::size_t next = 0;
 };
 
-namespace {
-
-bool closedEyes(const PhotoCullingScore& s) { return s.eyesOpen && *s.eyesOpen < AppModel::kCullBlinkLimit; }
-bool blurry(const PhotoCullingScore& s) { return s.sharpness && *s.sharpness < AppModel::kCullBlurLimit; }
-
-}  // namespace
-
-PhotoCullingScore AppModel::scoreForCull(const AppModelEnvironment& environment, const CatalogPhoto& photo,
-                                         std::stop_token stop) {
-    throwIfCancelled(stop);
-    if (!environment.scoreForCull) throw std::runtime_error("No culling scorer.");
-    return environment.scoreForCull(std::filesystem::path(photo.path), stop);
-}
-
-std::optional<AppModel::CullCandidate> AppModel::pickCandidate(const CatalogPhoto& photo, const CullScores& scores,
-                                                               const Catalog& catalog) {
-    const auto it = scores.find(photo.id);
-    if (it == scores.end()) return std::nullopt;
-    const PhotoCullingScore& s = it->second;
-    if (closedEyes(s) || blurry(s)) return std::nullopt;
-    const CatalogPhoto* current = findPhoto(catalog, photo.id);
-    if (!current || current->flag != PhotoFlag::none || photo.flag != PhotoFlag::none) return std::nullopt;
-    if (!s.aesthetics) {
-        if (!s.sharpness || *s.sharpness < kCullSharpnessOnlyLeast) return std::nullopt;
-        return CullCandidate{.id = photo.id, .rankScore = *s.sharpness, .hasAesthetics = false};
-    }
-    // Without a sharpness measure the bonus is that of a moderately sharp photo.
-    const double bonus = s.sharpness ? kCullSharpnessWeight * std::min(*s.sharpness / kCullSharpnessScale, 1.0)
-                                     : kCullSharpnessWeight * 0.2;
-    return CullCandidate{.id = photo.id, .rankScore = *s.aesthetics + bonus, .hasAesthetics = true};
-}
-
-void AppModel::applyCullResult(CatalogPhoto& photo, const std::unordered_map<Uuid, CullResult>& results) {
-    const auto it = results.find(photo.id);
-    if (it == results.end()) return;
-    photo.cullingScore = it->second.score;
-    if (it->second.flag) photo.flag = *it->second.flag;
-}
+using namespace AICullRules;
 
 void AppModel::runAICull(std::vector<CatalogPhoto> photos, CullTask task) {
     QUORVEL_CHECK(executor().isCurrent());
@@ -101,7 +65,7 @@ void AppModel::scoreNextForCull(std::shared_ptr<CullRunState> run) {
         std::optional<PhotoCullingScore> score;
         bool cancelled = false;
         try {
-            score = scoreForCull(environment, photo, run->task.token());
+            score = AICullRules::score(environment, photo, run->task.token());
         } catch (const TaskCancelled&) {
             cancelled = true;
         } catch (const std::exception&) {
@@ -150,22 +114,22 @@ void AppModel::endAICullCancelled() {
 
 void AppModel::finishAICull(const CullRunState& run) {
     const std::size_t n = run.photos.size();
-    std::vector<CullCandidate> candidates;
+    std::vector<Candidate> candidates;
     for (const CatalogPhoto& photo : run.photos)
         if (auto candidate = pickCandidate(photo, run.scores, *catalog_)) candidates.push_back(*candidate);
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const CullCandidate& a, const CullCandidate& b) { return a.rankScore > b.rankScore; });
-    const auto share = static_cast<std::size_t>(std::ceil(kCullPickShare * static_cast<double>(n)));
+                     [](const Candidate& a, const Candidate& b) { return a.rankScore > b.rankScore; });
+    const auto share = static_cast<std::size_t>(std::ceil(kPickShare * static_cast<double>(n)));
     const std::size_t k = std::min(std::max<std::size_t>(1, share), candidates.size());
     PhotoIDSet picks;
     for (std::size_t i = 0; i < k; ++i) {
-        const CullCandidate& c = candidates[i];
-        const bool pick = c.hasAesthetics ? (c.rankScore >= kCullPickScore || (n >= kCullSmallRun && picks.empty()))
-                                          : n >= kCullSmallRun;
+        const Candidate& c = candidates[i];
+        const bool pick = c.hasAesthetics ? (c.rankScore >= kPickScore || (n >= kSmallRun && picks.empty()))
+                                          : n >= kSmallRun;
         if (pick) picks.insert(c.id);
     }
 
-    std::unordered_map<Uuid, CullResult> results;
+    std::unordered_map<Uuid, Result> results;
     UndoChange::Culling before;
     std::int64_t pickCount = 0, rejectedCount = 0;
     for (const CatalogPhoto& photo : run.photos) {
@@ -184,13 +148,13 @@ void AppModel::finishAICull(const CullRunState& run) {
                 ++pickCount;
             }
         }
-        results[photo.id] = CullResult{.score = scored->second, .flag = flag};
+        results[photo.id] = Result{.score = scored->second, .flag = flag};
     }
 
     if (!results.empty()) {
         std::unordered_set<Uuid> ids;
         for (const auto& entry : results) ids.insert(entry.first);
-        catalog_->updatePhotos(ids, [&results](CatalogPhoto& photo) { applyCullResult(photo, results); });
+        catalog_->updatePhotos(ids, [&results](CatalogPhoto& photo) { applyResult(photo, results); });
     }
     std::optional<UndoStepID> step;
     if (!before.empty()) step = pushUndo(UndoChange{.values = std::move(before)});

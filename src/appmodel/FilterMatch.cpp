@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/PhotoLook.hpp"
+#include "platform/base/AsciiText.hpp"
 #include "platform/text/UnicodeText.hpp"
 
 namespace quorvel {
@@ -19,8 +20,6 @@ bool isASCII(std::string_view s) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
 }
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // ASCII text is its own NFC form and lowers byte by byte, so most names are searched in
 // place; other text goes through the full Unicode mapping.

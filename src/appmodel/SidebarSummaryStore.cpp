@@ -23,10 +23,12 @@ SourceCounts fixedCounts() {
             {LibrarySource::fiveStar(), 0}, {LibrarySource::edited(), 0},   {LibrarySource::rejected(), 0}};
 }
 
-constexpr Date kDistantPast(-std::numeric_limits<double>::max());
+// The starting value of a running latest date: below every date a photo can hold, so the
+// first photo always wins.
+constexpr Date kBeforeAnyDate(-std::numeric_limits<double>::max());
 
 struct RollAccumulator {
-    Date date = kDistantPast;
+    Date date = kBeforeAnyDate;
     int count = 0;
     int picks = 0;
     int flagged = 0;
@@ -85,7 +87,7 @@ void SidebarSummaryStore::rebuild(const Catalog& catalog) {
     std::unordered_map<std::string, int> folders;
     std::unordered_map<Uuid, RollAccumulator> batches;
     std::vector<Uuid> batchOrder;
-    Date latestEdit = kDistantPast, latestImport = kDistantPast;
+    Date latestEdit = kBeforeAnyDate, latestImport = kBeforeAnyDate;
     std::optional<Uuid> latestEdited, latestImported;
     const std::optional<Uuid>& lastImport = catalog.lastImport();
     // Photos of one batch mostly come together: the last accumulator is kept at hand.
@@ -193,7 +195,7 @@ void SidebarSummaryStore::applyRecipeChanges(const std::unordered_set<Uuid>& ids
     int editedDelta = 0, picksDelta = 0;
     std::unordered_map<Uuid, int> batchDeltas;
     std::optional<Uuid> candidate;
-    Date candidateTime = kDistantPast;
+    Date candidateTime = kBeforeAnyDate;
     std::size_t candidatePosition = 0;
     const auto& index = catalog.index();
     const auto& photos = catalog.photos();

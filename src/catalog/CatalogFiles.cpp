@@ -72,14 +72,12 @@ std::optional<std::int64_t> readableFileSize(const fs::path& path) {
 // A file name from outside (a camera, the phone, an import list) reduced to one harmless path
 // component, so an original can never be written outside its day folder.
 std::string safeFileName(std::string_view name) {
-    while (!name.empty() && name.back() == '/') name.remove_suffix(1);
-    if (const auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    std::string last(name);
+    std::string last = lastComponent(name);
     for (char& c : last) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) c = '_';
     }
-    if (last.empty() || last == "." || last == "..") return "Untitled";
+    if (last.empty() || last == "." || last == "..") last = "Untitled";
     return last;
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "catalog/detail/CatalogJsonFields.hpp"
+#include "platform/base/AsciiText.hpp"
 #include "platform/text/NumberText.hpp"
 #include "platform/text/UnicodeText.hpp"
 
@@ -27,7 +28,7 @@ std::string duplicateKey(std::string_view filename, std::int64_t fileSize) {
     std::string key(name.size() + 1 + size.size(), '#');
     if (ascii) {
         std::transform(name.begin(), name.end(), key.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+                       asciiLower);
     } else {
         std::copy(name.begin(), name.end(), key.begin());
     }
@@ -42,7 +43,7 @@ void appendDuplicateKey(std::string& out, std::string_view filename, std::int64_
         const std::size_t at = out.size();
         out.append(filename);
         std::transform(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), out.begin() + static_cast<std::ptrdiff_t>(at),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+                       asciiLower);
     } else {
         out += lowercased(filename);
     }

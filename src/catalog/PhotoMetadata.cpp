@@ -1,6 +1,7 @@
 #include "catalog/PhotoMetadata.hpp"
 
 #include "catalog/ImageFileCompleteness.hpp"
+#include "platform/base/AsciiText.hpp"
 #include "platform/codecs/EmbeddedThumbnail.hpp"
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/ImageEncoder.hpp"
@@ -142,8 +143,7 @@ private:
 std::string lowerExtension(const std::filesystem::path& file) {
     std::string e = file.extension().string();
     if (!e.empty() && e.front() == '.') e.erase(0, 1);
-    for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return e;
+    return asciiLowercased(e);
 }
 
 // An opened picture file whose structure is complete, with its properties.

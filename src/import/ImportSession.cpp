@@ -24,18 +24,18 @@ namespace {
 // undated group.
 Date dayKey(const std::optional<Date>& date) {
     // regroup calls ::tzset() first, so a changed zone is seen.
-    if (!date || !std::isfinite(date->secondsSinceReferenceDate)) return kDistantPast;
+    if (!date || !std::isfinite(date->secondsSinceReferenceDate)) return kUndatedDay;
     const double seconds = std::floor(date->secondsSince1970());
-    if (seconds < -6.2e10 || seconds > 2.5e11) return kDistantPast;
+    if (seconds < -6.2e10 || seconds > 2.5e11) return kUndatedDay;
     const auto t = static_cast<std::time_t>(seconds);
     std::tm local{};
-    if (!::localtime_r(&t, &local)) return kDistantPast;
+    if (!::localtime_r(&t, &local)) return kUndatedDay;
     local.tm_hour = 0;
     local.tm_min = 0;
     local.tm_sec = 0;
     local.tm_isdst = -1;
     const std::time_t start = std::mktime(&local);
-    if (start == static_cast<std::time_t>(-1)) return kDistantPast;
+    if (start == static_cast<std::time_t>(-1)) return kUndatedDay;
     return Date::fromSecondsSince1970(static_cast<double>(start));
 }
 
@@ -192,7 +192,7 @@ void ImportSession::regroup() {
         auto [it, added] = groups.try_emplace(key);
         if (added) {
             it->second.id = key;
-            it->second.title = key == kDistantPast ? std::string("Undated photos") : dayTitle(key);
+            it->second.title = key == kUndatedDay ? std::string("Undated photos") : dayTitle(key);
         }
         it->second.items.push_back(c);
     }

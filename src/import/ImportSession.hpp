@@ -39,8 +39,9 @@ class MainExecutor;
 class TaskPool;
 class VolumeEjector;
 
-// The date of candidates without one, for ordering and grouping: 1 January of the year 1.
-inline constexpr Date kDistantPast{-63114076800.0};
+// The day key and sort date of candidates without a date: 1 January of the year 1, so the
+// undated group sorts before every dated day and keeps a real date as its id.
+inline constexpr Date kUndatedDay{-63114076800.0};
 
 // What a scan needs of one file: its type, its size and its date (birth time where the file
 // system reports one, else the modification time).
@@ -101,7 +102,7 @@ struct ImportServices {
 class ImportSession {
 public:
     struct DayGroup {
-        // The local start of the day; kDistantPast for the undated group.
+        // The local start of the day; kUndatedDay for the undated group.
         Date id;
         std::string title;
         std::vector<ImportCandidate> items;

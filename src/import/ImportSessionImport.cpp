@@ -5,6 +5,7 @@
 #include "import/ImportMessages.hpp"
 #include "import/ImportOriginals.hpp"
 #include "import/devices/VolumeEjector.hpp"
+#include "platform/base/AsciiText.hpp"
 #include "platform/base/Check.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/TaskPool.hpp"
@@ -105,14 +106,6 @@ namespace {
 
 using Metadata = PhotoMetadata::ReadWithThumbnail;
 
-// A camera item's name as a single path component: what follows the last "/" (trailing
-// ones dropped).
-std::string lastComponent(std::string_view name) {
-    while (!name.empty() && name.back() == '/') name.remove_suffix(1);
-    if (const auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    return std::string(name);
-}
-
 // Control characters and DEL become "_", as the catalog cleans names of originals, so the
 // numbered names below agree with the names it hands out.
 std::string cleanedName(std::string_view name) {
@@ -121,13 +114,6 @@ std::string cleanedName(std::string_view name) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) c = '_';
     }
-    return out;
-}
-
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
@@ -143,7 +129,7 @@ CatalogPhoto makeRecord(const ImportCandidate& candidate, const fs::path& finalF
     photo.fileSize = ::stat(finalFile.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : candidate.size;
     std::string ext = finalFile.extension().string();
     if (!ext.empty()) ext.erase(0, 1);
-    const bool raw = candidate.isRAW || PhotoMetadata::rawExtensions().contains(asciiLower(ext));
+    const bool raw = candidate.isRAW || PhotoMetadata::rawExtensions().contains(asciiLowercased(ext));
     photo.format = raw ? CaptureFormat::bayerRAW : CaptureFormat::processed;
     photo.importedAt = Date::now();
     photo.importBatch = batch;

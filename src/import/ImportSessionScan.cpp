@@ -4,10 +4,12 @@
 #include "catalog/Catalog.hpp"
 #include "catalog/CatalogPhoto.hpp"
 #include "catalog/PhotoMetadata.hpp"
+#include "platform/base/AsciiText.hpp"
 #include "platform/base/Check.hpp"
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/concurrency/TaskPool.hpp"
+#include "platform/files/FileOperations.hpp"
 #include "platform/text/DateNameOrder.hpp"
 #include "platform/text/UnicodeText.hpp"
 
@@ -43,19 +45,12 @@ std::string_view withoutExtension(std::string_view name) {
     return name.substr(0, dot);
 }
 
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // Which extension set a name belongs to: none, processed or RAW.
 enum class Readable { no, image, raw };
 Readable readableKind(std::string_view name) {
     const std::string_view ext = extensionOf(name);
     if (ext.empty() || ext.size() > 8) return Readable::no;
-    const std::string lower = asciiLower(ext);
+    const std::string lower = asciiLowercased(ext);
     if (PhotoMetadata::rawExtensions().contains(lower)) return Readable::raw;
     if (PhotoMetadata::imageExtensions().contains(lower)) return Readable::image;
     return Readable::no;
@@ -119,12 +114,6 @@ void listFolder(int fd, const fs::path& folder, const ImportFileInfoReader& file
     ::closedir(dir);
 }
 
-std::string lastComponent(const fs::path& path) {
-    fs::path p = path;
-    if (!p.has_filename() && p.has_parent_path()) p = p.parent_path();
-    return p.filename().string();
-}
-
 std::string sidecarKey(const ImportCandidate& c) {
     std::string folder = c.url ? c.url->parent_path().string() : std::string();
     return folder + "/" + lowercased(withoutExtension(c.name));
@@ -133,7 +122,7 @@ std::string sidecarKey(const ImportCandidate& c) {
 // The scan's order: by date (undated first), then by name; stable.
 void sortByDateThenName(std::vector<ImportCandidate>& list) {
     std::stable_sort(list.begin(), list.end(), [](const ImportCandidate& a, const ImportCandidate& b) {
-        return lessByDateThenName(a.date.value_or(kDistantPast), a.name, b.date.value_or(kDistantPast), b.name);
+        return lessByDateThenName(a.date.value_or(kUndatedDay), a.name, b.date.value_or(kUndatedDay), b.name);
     });
 }
 
@@ -172,7 +161,7 @@ std::vector<ImportCandidate> enumerateFiles(const std::vector<fs::path>& urls, c
             if (fd >= 0) listFolder(fd, url, fileInfo, out);
             continue;
         }
-        std::string name = lastComponent(url);
+        std::string name = lastComponent(url.native());
         const Readable kind = readableKind(name);
         if (kind == Readable::no) continue;
         appendFile(url, std::move(name), kind, true, fileInfo, out);

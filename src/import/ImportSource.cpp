@@ -1,5 +1,7 @@
 #include "import/ImportSource.hpp"
 
+#include "platform/files/FileOperations.hpp"
+
 namespace quorvel {
 
 ImportSource ImportSource::files(std::vector<std::filesystem::path> paths) { return ImportSource(std::move(paths)); }
@@ -8,12 +10,11 @@ ImportSource ImportSource::camera(ConnectedCamera camera) { return ImportSource(
 
 namespace {
 
-// The last component as a URL gives it: a folder chosen as "/a/b/" is still "b".
-std::string lastComponent(const std::filesystem::path& path) {
-    std::filesystem::path p = path;
-    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
-    if (p == p.root_path()) return p.string();
-    return p.filename().string();
+// A folder chosen as "/a/b/" is still "b"; the root, which has no last component, shows as
+// chosen.
+std::string titleOf(const std::filesystem::path& path) {
+    std::string last = lastComponent(path.native());
+    return last.empty() ? path.string() : last;
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ std::string ImportSource::title() const {
     switch (kind()) {
     case Kind::files: {
         const auto& paths = filePaths();
-        if (paths.size() == 1) return lastComponent(paths.front());
+        if (paths.size() == 1) return titleOf(paths.front());
         return std::to_string(paths.size()) + " items";
     }
     case Kind::card:

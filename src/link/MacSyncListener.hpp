@@ -33,7 +33,7 @@ public:
     // Idempotent.
     virtual void stop() = 0;
     // Connections still in their handshake (any thread may ask).
-    virtual int handshakesInProgress() const { return 0; }
+    virtual int handshakesInProgress() const = 0;
 };
 
 // Makes a listener for one pairing code's parameters; throws std::runtime_error with a

@@ -33,11 +33,11 @@ public:
     // does nothing, so calling it again is harmless.
     virtual void start() = 0;
     // Ends the listener, every open connection and a pending restart; `status` stays.
-    virtual void stop() {}
+    virtual void stop() = 0;
     // The switch: stores the choice, then starts or stops.
-    virtual void setEnabled(bool) {}
+    virtual void setEnabled(bool enabled) = 0;
     // Replaces the pairing code and restarts the listener with it.
-    virtual void makeNewCode() {}
+    virtual void makeNewCode() = 0;
 
     // Published state, announced through didChange after each change.
     bool isOn() const { return isOn_; }
@@ -90,10 +90,13 @@ private:
     std::optional<std::string> lastDevice_;
 };
 
-// No link in this build: start() does nothing.
+// No link in this build: nothing listens, the switch stores nothing and no code is made.
 class InertMacSyncServer final : public MacSyncServer {
 public:
     void start() override {}
+    void stop() override {}
+    void setEnabled(bool) override {}
+    void makeNewCode() override {}
 };
 
 }  // namespace quorvel

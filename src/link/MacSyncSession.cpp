@@ -8,6 +8,7 @@
 #include "link/MacSyncMessage.hpp"
 #include "link/MacSyncServer.hpp"
 #include "link/ReceivedOriginals.hpp"
+#include "platform/base/AsciiText.hpp"
 #include "platform/files/FileOperations.hpp"
 
 #include <unicode/datefmt.h>
@@ -42,12 +43,6 @@ bool isLowerHexDigest(const std::string& text) {
     for (const char c : text)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
-}
-
-std::string asciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 void removeQuietly(const std::filesystem::path& file) { (void)::unlink(file.c_str()); }
@@ -228,7 +223,7 @@ bool MacSyncSession::storeReceivedPhoto(const MacSyncMessage& message, const Uui
     const MacSyncItem& item = put.item;
     if (!isLowerHexDigest(item.sha256) || item.byteCount < 1 || item.byteCount > kLargestOriginal)
         throw MacSyncError::protocolViolation();
-    const std::string extension = asciiLower(put.fileExtension);
+    const std::string extension = asciiLowercased(put.fileExtension);
     if (!put.capturedDate().hasISO8601Form() || !libraryFileName(put.capturedDate(), extension) ||
         !put.edit.modifiedDate().hasISO8601Form())
         throw MacSyncError::protocolViolation();

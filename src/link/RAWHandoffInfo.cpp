@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "link/MacSyncServer.hpp"
+#include "platform/base/AsciiText.hpp"
 #include "platform/json/JsonDecoding.hpp"
 
 namespace quorvel {
@@ -29,10 +30,7 @@ bool RAWHandoffInfo::validate() const {
     std::string extension = std::filesystem::path(name).extension().string();
     if (extension.size() < 2) return false;  // none, or a bare "."
     extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    if (!MacSyncServer::acceptedExtensions().contains(extension)) return false;
+    if (!MacSyncServer::acceptedExtensions().contains(asciiLowercased(extension))) return false;
     return capturedDate().hasISO8601Form();
 }
 

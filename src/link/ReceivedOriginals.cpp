@@ -3,6 +3,7 @@
 #include "catalog/Catalog.hpp"
 #include "link/MacSyncConnection.hpp"
 #include "link/Sha256OfFile.hpp"
+#include "platform/base/AsciiText.hpp"
 #include "platform/codecs/ImageType.hpp"
 
 #include <openssl/evp.h>
@@ -204,7 +205,7 @@ std::optional<std::string> libraryFileName(Date capturedAt, std::string_view ext
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     std::string name = stamp;
     name += '.';
-    for (const char c : extension) name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    name += asciiLowercased(extension);
     return name;
 }
 

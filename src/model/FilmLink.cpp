@@ -18,6 +18,7 @@
 #include "model/LookRecipe.hpp"
 #include "model/UserPreset.hpp"
 #include "model/detail/PresetText.hpp"
+#include "platform/base/AsciiText.hpp"
 #include "platform/compression/RawDeflate.hpp"
 #include "platform/json/Base64.hpp"
 #include "platform/json/JsonDecoding.hpp"
@@ -199,7 +200,6 @@ std::optional<json> longValue(const json&, std::type_identity<std::optional<std:
 
 // ---- envelope: which links are accepted ---------------------------------------------
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The link's `film` value, percent-decoded, when the link is accepted and the value has
 // 1 to `maxBytes` bytes.

@@ -1,6 +1,7 @@
 #include "render/RenderErrors.hpp"
 
-#include <cctype>
+#include "platform/base/AsciiText.hpp"
+
 #include <utility>
 
 namespace quorvel {
@@ -12,9 +13,7 @@ RenderError RenderError::unsupportedRecipeVersion(int version, std::string messa
 }
 
 RenderError RenderError::filterFailed(const std::string& name) {
-    std::string lower = name;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    RenderError e(RenderErrorKind::filterFailed, "The " + lower + " adjustment could not be rendered.");
+    RenderError e(RenderErrorKind::filterFailed, "The " + asciiLowercased(name) + " adjustment could not be rendered.");
     e.filterName_ = name;
     return e;
 }

@@ -1,12 +1,12 @@
 #include "render/RenderService.hpp"
 
+#include "platform/base/AsciiText.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "platform/defaults/UserDefaults.hpp"
 #include "platform/imaging/Color.hpp"
 #include "platform/vision/VisionService.hpp"
 #include "render/SceneAnalyzer.hpp"
 
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -89,8 +89,7 @@ CapturedPhoto RenderService::capturedPhoto(const CatalogPhoto& photo) const {
     captured.format = photo.format;
     std::string extension = path.extension().string();
     if (!extension.empty()) extension.erase(0, 1);
-    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-    captured.originalExtension = std::move(extension);
+    captured.originalExtension = asciiLowercased(extension);
     return captured;
 }
 

@@ -1,12 +1,12 @@
 #include "render/SceneAnalyzer.hpp"
 
+#include "platform/base/AsciiText.hpp"
 #include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "platform/vision/VisionService.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -23,11 +23,6 @@ constexpr std::string_view kNature[] = {"foliage", "forest", "mountain", "tree",
 constexpr std::string_view kArchitecture[] = {"structure", "building", "architecture", "interior", "room"};
 
 constexpr int kStatsSide = 32;
-
-std::string lowerCased(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 }  // namespace
 
@@ -71,7 +66,7 @@ std::pair<double, double> colorStats(const Image& picture) {
 std::map<std::string, float> keptLabels(std::span<const Classification> classifications) {
     std::map<std::string, float> labels;
     for (const Classification& c : classifications)
-        if (c.confidence > 0.1f) labels[lowerCased(c.identifier)] = c.confidence;
+        if (c.confidence > 0.1f) labels[asciiLowercased(c.identifier)] = c.confidence;
     return labels;
 }
 

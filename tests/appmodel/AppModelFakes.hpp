@@ -45,6 +45,9 @@ class RecordingSyncServer final : public MacSyncServer {
 public:
     explicit RecordingSyncServer(EventLog& log) : log_(log) {}
     void start() override { log_.push_back("link"); }
+    void stop() override {}
+    void setEnabled(bool) override {}
+    void makeNewCode() override {}
     // What a received photo does: the catalog changed it.
     void receivePhoto(const Uuid& id) const { notifyPhotoChanged(id); }
 

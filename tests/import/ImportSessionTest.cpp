@@ -151,7 +151,7 @@ TEST_F(ImportSessionTest, OrdersByDateThenNameAndGroupsByLocalDay) {
     const auto& groups = session->dayGroups();
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].title, "Undated photos");
-    EXPECT_EQ(groups[0].id, kDistantPast);
+    EXPECT_EQ(groups[0].id, kUndatedDay);
     EXPECT_EQ(groups[1].title, "Friday 17 May");
     EXPECT_EQ(groups[1].id, at("2024-05-16T22:00:00Z"));
     EXPECT_EQ(namesOf(groups[1].items), (std::vector<std::string>{"IMG_10.JPG", "IMG_9.JPG", "Z.jpg", "a.jpg"}));

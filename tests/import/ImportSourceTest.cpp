@@ -1,6 +1,7 @@
 #include "import/ImportSource.hpp"
 
 #include "FakeCameraBackend.hpp"
+#include "platform/files/FileOperations.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,34 @@ TEST(ImportSourceTest, IdsAndTitles) {
     }
     EXPECT_EQ(ImportSource::camera({.id = "x", .device = device}).kind(), ImportSource::Kind::camera);
     EXPECT_EQ(ImportSource::camera({.id = "x", .device = device}).connectedCamera().device, device);
+}
+
+// Import names what comes from outside by its last path component: a camera item's name before
+// it is downloaded, a chosen file's name in the scan, a one-item source's title. Each once had
+// its own rule; these rows are what each of them gave, and still gives.
+TEST(ImportSourceTest, OutsideNamesByTheirLastComponent) {
+    const struct {
+        const char* input;
+        std::string name;   // a camera item or a scanned file ("", "." and ".." are refused)
+        std::string title;  // the source of that one path
+    } cases[] = {
+        {"IMG_0001.CR3", "IMG_0001.CR3", "IMG_0001.CR3"},
+        {"DCIM/100CANON/IMG_0001.CR3", "IMG_0001.CR3", "IMG_0001.CR3"},
+        {"/media/card/DCIM/", "DCIM", "DCIM"},
+        {"//a//b//", "b", "b"},
+        {"a\\b.jpg", "a\\b.jpg", "a\\b.jpg"},
+        {"a/.", ".", "."},
+        {"a/../", "..", ".."},
+        {"", "", ""},
+        // The root has no last component; a source of the root shows as chosen.
+        {"/", "", "/"},
+        {"//", "", "//"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(lastComponent(c.input), c.name);
+        EXPECT_EQ(ImportSource::files({c.input}).title(), c.title);
+    }
 }
 
 }  // namespace

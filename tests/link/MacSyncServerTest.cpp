@@ -52,6 +52,8 @@ public:
     explicit ScriptedListener(std::shared_ptr<ScriptedListenerState> state) : state_(std::move(state)) {}
     void start() override { state_->started = true; }
     void stop() override { state_->stopped = true; }
+    // No real handshakes: the script hands sessions over directly.
+    int handshakesInProgress() const override { return 0; }
 
 private:
     std::shared_ptr<ScriptedListenerState> state_;

@@ -1,5 +1,6 @@
 #include "platform/codecs/ImageType.hpp"
 
+#include "platform/base/AsciiText.hpp"
 #include "platform/codecs/CodecError.hpp"
 #include "platform/codecs/PixelLimits.hpp"
 
@@ -16,10 +17,7 @@ bool startsWith(std::span<const std::uint8_t> b, std::size_t offset, std::string
 
 std::string lowerExtension(std::string_view ext) {
     if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
-    std::string s(ext);
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
+    return asciiLowercased(ext);
 }
 
 struct TiffReader {

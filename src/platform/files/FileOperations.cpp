@@ -291,6 +291,12 @@ std::error_code renameNoReplace(const std::filesystem::path& from, const std::fi
 
 std::error_code flushFolder(const std::filesystem::path& folder) { return syncFolder(folder); }
 
+std::string lastComponent(std::string_view name) {
+    while (!name.empty() && name.back() == '/') name.remove_suffix(1);
+    if (const auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    return std::string(name);
+}
+
 std::string numberedName(std::string_view name, int n) {
     if (n <= 1) return std::string(name);
     auto dot = name.rfind('.');

@@ -41,6 +41,12 @@ std::error_code renameNoReplace(const std::filesystem::path& from, const std::fi
 // that cannot sync a folder is no failure: the change itself has happened.
 std::error_code flushFolder(const std::filesystem::path& folder);
 
+// The last path component of a name from outside (a camera item, a chosen file or folder):
+// what follows the last "/", trailing ones dropped: "DCIM/100/A.CR3" -> "A.CR3", "/a/b/" -> "b".
+// "", "/" and "//" give "", and "." and ".." come back as they are; callers refuse those three,
+// which name no file.
+std::string lastComponent(std::string_view name);
+
 // "A.JPG" for n = 1, then "A-2.JPG", "A-3.JPG": the counter goes before the last extension.
 std::string numberedName(std::string_view name, int n);
 

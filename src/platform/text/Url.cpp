@@ -1,5 +1,7 @@
 #include "platform/text/Url.hpp"
 
+#include "platform/base/AsciiText.hpp"
+
 namespace quorvel {
 namespace {
 
@@ -15,8 +17,6 @@ bool isUrlCharacter(char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
     return std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) != std::string_view::npos;
 }
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "catalog/Catalog.hpp"
 #include "export/ExportPresetOperations.hpp"
 #include "export/Exporter.hpp"
+#include "platform/base/AsciiText.hpp"
 #include "platform/text/TextLocale.hpp"
 #include "platform/text/UnicodeText.hpp"
 #include "views/shell/FileRevealer.hpp"
@@ -40,12 +41,6 @@ std::string localeDay(Date date) {
     return out;
 }
 
-std::string asciiLower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return s;
-}
 
 // The folder as a path for people: the home folder as "~".
 QString shortenedFolder(const std::string& path) {
@@ -83,7 +78,7 @@ std::string exportFileNamePreview(const std::optional<CatalogPhoto>& sample, con
         break;
     }
     auto [stem, extension] = Exporter::fileStem(photo, 1, shown);
-    if (settings.format == ExportSettings::Format::original) extension = asciiLower(extension);
+    if (settings.format == ExportSettings::Format::original) extension = asciiLowercased(extension);
     // An original without an extension is copied under its bare name.
     return extension.empty() ? stem : stem + "." + extension;
 }

@@ -40,13 +40,13 @@ ContextMenuModel::ContextMenuModel(ContextMenuState state) : state_(std::move(st
         items_.push_back({.entry = entry, .kind = kind, .key = std::move(key), .title = std::move(title)});
         return items_.back();
     };
-    add(E::edit, Kind::button, "edit", "Edit");
+    add(E::edit, Kind::button, "openInEditor", "Edit");
     add(E::relinkOriginal, Kind::button, "relink", "Relink Missing Original…").shown = state_.originalMissing;
     add(E::divider1, Kind::divider, "divider", "");
     add(E::film, Kind::submenu, "film", "Film");
     add(E::preset, Kind::submenu, "preset", "Preset");
     add(E::autoFilm, Kind::button, "autoFilm", "Auto Film");
-    add(E::aiCull, Kind::button, "aiCull", aiCullTitle(n)).enabled = n > 0 && !state_.cullRunning;
+    add(E::aiCull, Kind::button, "aiCullSelected", aiCullTitle(n)).enabled = n > 0 && !state_.cullRunning;
     add(E::divider2, Kind::divider, "divider", "");
     add(E::copySettings, Kind::button, "copySettings", "Copy Settings…");
     add(E::pasteSettings, Kind::button, "pasteSettings", pasteSettingsTitle(n)).enabled = state_.hasClipboard;
@@ -61,10 +61,10 @@ ContextMenuModel::ContextMenuModel(ContextMenuState state) : state_(std::move(st
     add(E::removeFromCollection, Kind::button, "removeFromCollection", "Remove from Collection").shown =
         sourceCollection().has_value();
     add(E::divider4, Kind::divider, "divider", "");
-    add(E::copyFilmCardLink, Kind::button, "filmCardLink", "Copy Film Card Link");
+    add(E::copyFilmCardLink, Kind::button, "filmLink", "Copy Film Card Link");
     add(E::exportPhotos, Kind::button, "export", "Export…");
-    add(E::showOriginal, Kind::button, "showOriginal", "Show Original in File Manager");
-    add(E::removeFromLibrary, Kind::button, "removeFromLibrary", "Remove from Library…").destructive = true;
+    add(E::showOriginal, Kind::button, "reveal", "Show Original in File Manager");
+    add(E::removeFromLibrary, Kind::button, "remove", "Remove from Library…").destructive = true;
 }
 
 std::optional<Uuid> ContextMenuModel::sourceCollection() const {

@@ -56,7 +56,8 @@ struct ContextMenuItem {
     enum class Kind { button, divider, submenu };
     ContextMenuEntry entry = ContextMenuEntry::edit;
     Kind kind = Kind::button;
-    // The name the QML and the actions know the entry by ("edit", "aiCull", ...; "divider").
+    // A button's command in the command table ("openInEditor", "aiCullSelected", ...); a
+    // submenu's own name; "divider".
     std::string key;
     std::string title;
     // A hidden entry takes no room; dividers always show.

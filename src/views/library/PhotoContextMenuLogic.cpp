@@ -3,14 +3,14 @@
 #include <QQmlEngine>
 #include <QVariantMap>
 
+#include <iterator>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
+#include "views/controls/Commands.hpp"
 #include "views/library/PhotoDesktopActions.hpp"
-#include "views/style/ModelFlag.hpp"
 
 namespace quorvel {
 
@@ -84,10 +84,6 @@ void PhotoContextMenuLogic::open() {
     emit opened();
 }
 
-bool PhotoContextMenuLogic::photoInLibrary() const {
-    return model_ && photoID_ && model_->catalog().photo(*photoID_).has_value();
-}
-
 void PhotoContextMenuLogic::trigger(const QString& key) {
     if (!model_ || !menu_) return;
     const std::string name = key.toStdString();
@@ -95,64 +91,22 @@ void PhotoContextMenuLogic::trigger(const QString& key) {
     for (const ContextMenuItem& item : menu_->items())
         if (item.key == name && item.kind == ContextMenuItem::Kind::button) chosen = &item;
     if (!chosen || !chosen->shown || !chosen->enabled) return;
+    // Photo items act on the clicked photo, batch items on the targets as they are now.
+    run(chosen->key);
+}
 
-    AppModel& model = *model_;
-    const Uuid photo = menu_->photoID();
-    using E = ContextMenuEntry;
-    switch (chosen->entry) {
-        // Photo items: the clicked photo, while the library holds it.
-        case E::edit:
-            if (photoInLibrary()) model.openInEditor(photo);
-            return;
-        case E::relinkOriginal:
-            if (photoInLibrary()) model.relinkPhoto(photo);
-            return;
-        case E::copySettings:
-            if (!photoInLibrary()) return;
-            model.setActiveID(photo);
-            setModelFlag(model, "showCopySettings");
-            return;
-        case E::createVirtualCopy:
-            if (!photoInLibrary()) return;
-            model.setActiveID(photo);
-            model.createVirtualCopy();
-            return;
-        case E::copyFilmCardLink:
-            if (!photoInLibrary()) return;
-            model.setActiveID(photo);
-            if (PhotoDesktopActions* actions = PhotoDesktopActions::of(*this, desktop_);
-                actions && actions->copyFilmCardLink)
-                actions->copyFilmCardLink();
-            return;
-        case E::showOriginal:
-            if (!photoInLibrary()) return;
-            if (PhotoDesktopActions* actions = PhotoDesktopActions::of(*this, desktop_);
-                actions && actions->revealOriginal)
-                actions->revealOriginal(photo);
-            return;
-        default: break;
+void PhotoContextMenuLogic::run(const std::string& command) {
+    CommandContext context = CommandContext::of(*model_);
+    if (menu_) {
+        context.photo = menu_->photoID();
+        context.collection = menu_->sourceCollection();
     }
-
-    // Batch items: the targets as they are now; none change nothing.
-    const std::vector<Uuid> targets = model.targetIDs();
-    if (targets.empty()) return;
-    switch (chosen->entry) {
-        case E::autoFilm: model.autoChooseFilms(targets); return;
-        case E::aiCull: model.startAICull(targets); return;
-        case E::pasteSettings:
-            if (const auto clipboard = model.clipboard()) model.pasteSettings(*clipboard, targets);
-            return;
-        case E::syncSettings: setModelFlag(model, "showSync"); return;
-        case E::resetEdits: model.resetRecipes(targets); return;
-        case E::removeFromCollection:
-            if (const auto collection = menu_->sourceCollection())
-                model.catalog().removePhotosFromCollection(std::unordered_set<Uuid>(targets.begin(), targets.end()),
-                                                           *collection);
-            return;
-        case E::exportPhotos: setModelFlag(model, "showExport"); return;
-        case E::removeFromLibrary: setModelFlag(model, "confirmRemove"); return;
-        default: return;
+    PhotoDesktopActions* actions = PhotoDesktopActions::of(*this, desktop_);
+    if (actions) {
+        context.hooks.copyFilmCardLink = actions->copyFilmCardLink;
+        context.hooks.revealOriginal = actions->revealOriginal;
     }
+    runCommand(command, context);
 }
 
 void PhotoContextMenuLogic::applyFilm(const QString& look) {
@@ -168,17 +122,18 @@ void PhotoContextMenuLogic::applyPreset(const QString& id, bool user) {
 }
 
 void PhotoContextMenuLogic::setRating(int rating) {
-    if (model_ && rating >= 0 && rating <= 5) model_->setRating(rating);
+    if (model_ && rating >= 0 && rating <= 5) run("rating" + std::to_string(rating));
 }
 
 void PhotoContextMenuLogic::setFlag(int flag) {
-    static constexpr PhotoFlag kFlags[] = {PhotoFlag::none, PhotoFlag::pick, PhotoFlag::reject};
-    if (model_ && flag >= 0 && flag <= 2) model_->setFlag(kFlags[flag]);
+    static constexpr const char* kFlags[] = {"unflag", "pick", "reject"};
+    if (model_ && flag >= 0 && flag <= 2) run(kFlags[flag]);
 }
 
 void PhotoContextMenuLogic::setColorLabel(int label) {
-    if (model_ && label >= 0 && label <= static_cast<int>(ColorLabel::purple))
-        model_->setColorLabel(static_cast<ColorLabel>(label));
+    static constexpr const char* kLabels[] = {"labelNone", "labelRed", "labelYellow",
+                                              "labelGreen", "labelBlue", "labelPurple"};
+    if (model_ && label >= 0 && label < static_cast<int>(std::size(kLabels))) run(kLabels[label]);
 }
 
 void PhotoContextMenuLogic::addToCollection(const QString& collectionID) {

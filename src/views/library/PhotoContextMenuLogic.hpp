@@ -11,7 +11,7 @@
 //   PhotoContextMenuLogic { model: Env.model; photoID: cell.photoID }
 //   logic.takeClick()             // the click selects what it hit
 //   logic.open()                  // before the menu shows
-//   logic.trigger("aiCull")       // a button by its key
+//   logic.trigger("aiCullSelected")  // a button by its key, the command it runs
 //   logic.setFlag(1)              // Flag ▸ "Pick" on the targets
 #include <QObject>
 #include <QPointer>
@@ -76,8 +76,8 @@ public:
     Q_INVOKABLE void takeClick();
     // Reads the model for this opening (no model or photo: an empty menu).
     Q_INVOKABLE void open();
-    // A button entry by its key; unknown keys, dividers, submenus, hidden or disabled entries
-    // do nothing.
+    // A button entry by its key, which is the name of the command it runs (views/controls/
+    // Commands.hpp); unknown keys, dividers, submenus, hidden or disabled entries do nothing.
     Q_INVOKABLE void trigger(const QString& key);
     // A film's raw value (the automatic look and unknown ones do nothing).
     Q_INVOKABLE void applyFilm(const QString& look);
@@ -101,8 +101,9 @@ signals:
     void opened();
 
 private:
-    // The clicked photo while the library still holds it.
-    bool photoInLibrary() const;
+    // Runs a command of the command table on the clicked photo, the targets and the menu's
+    // source collection, with this menu's desktop actions.
+    void run(const std::string& command);
 
     QPointer<AppModel> model_;
     std::optional<Uuid> photoID_;

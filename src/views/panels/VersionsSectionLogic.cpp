@@ -7,6 +7,7 @@
 
 #include "appmodel/AppModel.hpp"
 #include "platform/text/TextLocale.hpp"
+#include "views/controls/Commands.hpp"
 #include "views/panels/ActivePhoto.hpp"
 #include "views/shell/AppCommands.hpp"
 #include "views/shell/Clipboard.hpp"

@@ -1,17 +1,12 @@
 #include "views/shell/AppCommands.hpp"
 
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 
 #include "appmodel/AppModel.hpp"
-#include "appmodel/EditSessionState.hpp"
-#include "appmodel/GridViewState.hpp"
-#include "catalog/Catalog.hpp"
-#include "views/shell/Clipboard.hpp"
+#include "views/controls/Commands.hpp"
 #include "views/shell/DesktopServices.hpp"
-#include "views/style/ModelFlag.hpp"
 
 namespace quorvel {
 namespace {
@@ -73,47 +68,6 @@ bool isInPopup(const QObject* object) {
         if (item->inherits("QQuickPopupItem")) return true;
     }
     return false;
-}
-
-std::optional<ActiveEditCanvasTool> toolOf(const QString& command) {
-    if (command == QLatin1String("crop")) return ActiveEditCanvasTool::crop;
-    if (command == QLatin1String("masks")) return ActiveEditCanvasTool::masks;
-    if (command == QLatin1String("heal")) return ActiveEditCanvasTool::heal;
-    return std::nullopt;
-}
-
-std::optional<LibraryViewMode> viewModeOf(const QString& command) {
-    if (command == QLatin1String("grid")) return LibraryViewMode::grid;
-    if (command == QLatin1String("loupe")) return LibraryViewMode::loupe;
-    if (command == QLatin1String("compare")) return LibraryViewMode::compare;
-    if (command == QLatin1String("survey")) return LibraryViewMode::survey;
-    return std::nullopt;
-}
-
-std::optional<ColorLabel> labelOf(const QString& command) {
-    static const std::pair<const char*, ColorLabel> labels[] = {
-        {"labelNone", ColorLabel::none},     {"labelRed", ColorLabel::red},   {"labelYellow", ColorLabel::yellow},
-        {"labelGreen", ColorLabel::green},   {"labelBlue", ColorLabel::blue}, {"labelPurple", ColorLabel::purple},
-    };
-    for (const auto& [name, label] : labels) {
-        if (command == QLatin1String(name)) return label;
-    }
-    return std::nullopt;
-}
-
-std::optional<PhotoFlag> flagOf(const QString& command) {
-    if (command == QLatin1String("pick")) return PhotoFlag::pick;
-    if (command == QLatin1String("reject")) return PhotoFlag::reject;
-    if (command == QLatin1String("unflag")) return PhotoFlag::none;
-    return std::nullopt;
-}
-
-std::optional<int> ratingOf(const QString& command) {
-    if (command.size() == 7 && command.startsWith(QLatin1String("rating"))) {
-        const int digit = command.at(6).digitValue();
-        if (digit >= 0 && digit <= 5) return digit;
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -301,98 +255,45 @@ bool AppCommands::trigger(const QString& command) {
 }
 
 void AppCommands::run(const QString& command, AppModel& model) {
-    const auto is = [&command](const char* name) { return command == QLatin1String(name); };
-    if (const auto rating = ratingOf(command)) return model.setRating(*rating);
-    if (const auto flag = flagOf(command)) return model.setFlag(*flag);
-    if (const auto label = labelOf(command)) return model.setColorLabel(*label);
-    if (const auto mode = viewModeOf(command)) {
-        model.setWorkspace(Workspace::library);
-        model.gridState()->setViewMode(*mode);
-        return;
-    }
-    if (const auto tool = toolOf(command)) {
-        model.setWorkspace(Workspace::edit);
-        model.toggleCanvasTool(*tool);
-        return;
-    }
-    if (is("importPhotos")) return model.chooseImportFiles();
-    if (is("export")) return void(setModelFlag(model, "showExport"));
-    if (is("newCollection")) return newCollectionFromSelection(model);
-    if (is("virtualCopy")) return model.createVirtualCopy();
-    if (is("settings")) return emit settingsRequested();
-    if (is("quit")) return emit quitRequested();
-    if (is("undo")) return model.undo();
-    if (is("redo")) return model.redo();
-    if (is("cut") || is("copy") || is("paste")) {
-        if (QObject* field = textField()) QMetaObject::invokeMethod(field, qPrintable(command));
-        return;
-    }
-    if (is("copySettings")) return void(setModelFlag(model, "showCopySettings"));
-    if (is("pasteSettings")) {
-        if (const auto clipboard = model.clipboard()) model.pasteSettings(*clipboard, model.targetIDs());
-        return;
-    }
-    if (is("syncSettings")) return void(setModelFlag(model, "showSync"));
-    if (is("selectAll")) {
-        // A focused text field selects its own text; the photos stay as they are.
-        if (QObject* field = textField()) {
-            QMetaObject::invokeMethod(field, "selectAll");
-            return;
-        }
-        const auto& ids = model.visibleIDs().ids;
-        model.setSelection(PhotoIDSet(ids.begin(), ids.end()));
-        return;
-    }
-    if (is("selectNone")) return model.selectNone();
-    if (is("sidebar")) {
-        if (rootState_) rootState_->setProperty("sidebarVisible", !sidebarVisible());
-        return;
-    }
-    if (is("inspector")) return model.setShowInspector(!model.showInspector());
-    if (is("edit")) return model.setWorkspace(Workspace::edit);
-    if (is("zoomFit")) return model.zoomToFit();
-    if (is("zoom100")) return model.zoomToActualSize();
-    if (is("zoomIn")) return model.zoomIn();
-    if (is("zoomOut")) return zoomOut(model);
-    if (is("beforeAfter")) return model.cycleBeforeAfter();
-    if (is("clipping")) return model.toggleClippingWarnings();
-    if (is("aiCull")) return model.startAICull(std::nullopt);
-    if (is("autoFilm")) return model.autoChooseFilms(model.targetIDs());
-    if (is("resetEdits")) return model.resetRecipes(model.targetIDs());
-    if (is("autoSync")) return model.setAutoSync(!model.autoSync());
-    if (is("snapshot")) return model.saveSnapshot(snapshotName(QDateTime::currentDateTime()).toStdString());
-    if (is("filmLink") || is("reveal")) {
-        DesktopServices* desktop = DesktopServices::of(qmlEngine(this));
-        if (!desktop) return;
-        if (is("filmLink")) return desktop->copyFilmCardLink();
-        return desktop->revealPhotos({model.activeIDText()});
-    }
-    if (is("remove")) return void(setModelFlag(model, "confirmRemove"));
+    CommandContext context = CommandContext::of(model);
+    context.hooks = {
+        .showSettings = [this] { emit settingsRequested(); },
+        .quit = [this] { emit quitRequested(); },
+        .toggleSidebar =
+            [this] {
+                if (rootState_) rootState_->setProperty("sidebarVisible", !sidebarVisible());
+            },
+        .textField =
+            [this](const char* method) {
+                QObject* field = textField();
+                if (field) QMetaObject::invokeMethod(field, method);
+                return field != nullptr;
+            },
+        .copyFilmCardLink =
+            [this] {
+                if (DesktopServices* desktop = DesktopServices::of(qmlEngine(this))) desktop->copyFilmCardLink();
+            },
+        .revealOriginal =
+            [this](const Uuid& id) {
+                if (DesktopServices* desktop = DesktopServices::of(qmlEngine(this)))
+                    desktop->revealPhotos({QString::fromStdString(id.text())});
+            },
+    };
+    // A submenu's own name runs nothing.
+    runCommand(command.toStdString(), context);
 }
 
-void AppCommands::newCollectionFromSelection(AppModel& model) {
-    const auto collection = model.catalog().createCollection("New Collection", model.targetIDs(), std::nullopt);
-    if (!collection) return;
-    model.setSource(LibrarySource::collection(collection->id));
-    model.setWorkspace(Workspace::library);
+const std::vector<QString>& AppCommands::submenus() {
+    static const std::vector<QString> names = {QStringLiteral("rating"), QStringLiteral("flag"),
+                                               QStringLiteral("colorLabel"), QStringLiteral("editTools")};
+    return names;
 }
 
-std::optional<double> AppCommands::zoomOutScale(double scale, bool fit) {
-    if (fit) return scale;
-    for (const double level : {8.0, 6.0, 4.0, 3.0, 2.0, 1.5, 1.0}) {
-        if (scale - 0.05 > level) return level;
-    }
-    return std::nullopt;
-}
+std::optional<double> AppCommands::zoomOutScale(double scale, bool fit) { return quorvel::zoomOutScale(scale, fit); }
 
 void AppCommands::zoomOut(AppModel& model) {
-    EditSessionState& edit = *model.editState();
-    if (edit.zoomToFit()) return;
-    if (const auto level = zoomOutScale(edit.zoomScale(), false)) {
-        edit.setZoomScale(*level);
-    } else {
-        model.zoomToFit();
-    }
+    CommandContext context = CommandContext::of(model);
+    runCommand("zoomOut", context);
 }
 
 QString AppCommands::ratingTitle(int rating) {

@@ -1,6 +1,6 @@
 #pragma once
 // The menu bar's commands: every item's title, enabled state and key text, worked out from the
-// model's cached counts, and the one action each item runs. The menus and the application-wide
+// model's cached counts; the action each item runs is the command table's of the same name. The menus and the application-wide
 // Ctrl shortcuts both go through `trigger`, so a disabled item's key does nothing as well.
 //
 //   AppCommands { model: Env.model; rootState: rootView.view }   // in the main window
@@ -86,16 +86,16 @@ public:
     // A key the Linux way: "Ctrl+Shift+E", "Ctrl+'", "Ctrl+Backspace".
     static QString shortcutText(const QKeySequence& sequence);
 
-    // The next zoom level below `scale`, or nothing when the image should be fitted instead.
-    // A fitted image stays as it is (the caller does nothing). A level counts only when the
-    // scale is more than 0.05 above it, so 2.03 goes to 1.5, not to 2.
+    // The submenus among the items: they have a title and an enabled state but run nothing.
+    // Every other item is a command of the command table (views/controls/Commands.hpp).
+    static const std::vector<QString>& submenus();
+
+    // The command table's zoom-out step (zoomOutScale in Commands.hpp).
     static std::optional<double> zoomOutScale(double scale, bool fit);
     // Zooms the editor out one level, or fits the image below 1.05.
     static void zoomOut(AppModel& model);
     // The Rating submenu's titles: "No Rating (0)", "★ (1)" … "★★★★★ (5)".
     static QString ratingTitle(int rating);
-    // An empty-or-not "New Collection" of the targets, shown in the library.
-    static void newCollectionFromSelection(AppModel& model);
 
 signals:
     void rootStateChanged();

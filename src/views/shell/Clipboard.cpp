@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QMimeData>
 
 #include "appmodel/AppModel.hpp"
@@ -20,10 +19,6 @@ void copyFilmCardLink(AppModel& model, Clipboard& clipboard) {
     if (!link) return;
     clipboard.setText(QString::fromStdString(*link));
     model.setMessage("Copied Film Card link");
-}
-
-QString snapshotName(const QDateTime& now) {
-    return QStringLiteral("Snapshot ") + QLocale().toString(now.time(), QLocale::ShortFormat);
 }
 
 }  // namespace quorvel

@@ -1,7 +1,6 @@
 #pragma once
 // The clipboard as the views write to it: injected, so tests can use a recorder, and the copy
 // steps that several menus and buttons share.
-#include <QDateTime>
 #include <QString>
 
 namespace quorvel {
@@ -25,8 +24,5 @@ public:
 // without a link nothing happens. The menu, the toolbar, the context menu and the info panel
 // all call this.
 void copyFilmCardLink(AppModel& model, Clipboard& clipboard);
-
-// "Snapshot " and the time in the locale's short format, without the date.
-QString snapshotName(const QDateTime& now);
 
 }  // namespace quorvel

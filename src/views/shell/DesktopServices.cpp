@@ -9,6 +9,7 @@
 
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
+#include "views/controls/Commands.hpp"
 #include "views/shell/Clipboard.hpp"
 #include "views/shell/FileRevealer.hpp"
 

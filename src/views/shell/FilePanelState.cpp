@@ -1,7 +1,8 @@
 #include "views/shell/FilePanelState.hpp"
 
+#include "platform/base/AsciiText.hpp"
+
 #include <algorithm>
-#include <cctype>
 
 namespace quorvel {
 
@@ -11,7 +12,7 @@ namespace {
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return asciiLower(x) == asciiLower(y);
            });
 }
 

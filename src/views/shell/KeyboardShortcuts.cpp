@@ -11,7 +11,11 @@
 #include "appmodel/AppModel.hpp"
 #include "appmodel/EditSessionState.hpp"
 #include "appmodel/GridViewState.hpp"
+#include "views/controls/Commands.hpp"
 #include "views/style/OpenCounter.hpp"
+
+#include <iterator>
+#include <string>
 
 namespace quorvel {
 namespace {
@@ -194,39 +198,70 @@ KeyContext KeyboardShortcuts::contextOf(const AppModel& model) {
     return context;
 }
 
-void KeyboardShortcuts::apply(const KeyAction& action, AppModel& model) {
+std::optional<std::string> KeyboardShortcuts::commandOf(const KeyAction& action) {
+    const auto viewMode = [](LibraryViewMode mode) -> std::string {
+        switch (mode) {
+        case LibraryViewMode::grid: return "grid";
+        case LibraryViewMode::loupe: return "loupe";
+        case LibraryViewMode::compare: return "compare";
+        case LibraryViewMode::survey: return "survey";
+        }
+        return "grid";
+    };
+    const auto tool = [](ActiveEditCanvasTool value) -> std::optional<std::string> {
+        switch (value) {
+        case ActiveEditCanvasTool::crop: return "crop";
+        case ActiveEditCanvasTool::masks: return "masks";
+        case ActiveEditCanvasTool::heal: return "heal";
+        case ActiveEditCanvasTool::none: return std::nullopt;
+        }
+        return std::nullopt;
+    };
     switch (action.kind) {
     case KeyActionKind::pass:
-    case KeyActionKind::consume: return;
-    case KeyActionKind::moveActive: model.moveActive(action.offset, action.extend); return;
-    case KeyActionKind::toggleCanvasTool: model.toggleCanvasTool(action.tool); return;
-    case KeyActionKind::openActive:
-        if (model.activeID()) model.openInEditor(*model.activeID());
-        return;
-    case KeyActionKind::toggleZoom:
-        if (model.editState()->zoomToFit()) {
-            model.zoomToActualSize();
-        } else {
-            model.zoomToFit();
+    case KeyActionKind::consume:
+    case KeyActionKind::moveActive:
+    case KeyActionKind::adjustHealRadius: return std::nullopt;
+    // In the editor already, so the tool's command only toggles it.
+    case KeyActionKind::toggleCanvasTool:
+    case KeyActionKind::editWithTool: return tool(action.tool);
+    case KeyActionKind::openActive: return "openInEditor";
+    case KeyActionKind::toggleZoom: return "toggleZoom";
+    // Only decided in the library, where the view mode's command leaves the workspace as it is.
+    case KeyActionKind::setViewMode:
+    case KeyActionKind::showLibrary: return viewMode(action.viewMode);
+    case KeyActionKind::clearCanvasTool: return "leaveCanvasTool";
+    case KeyActionKind::setWorkspace: return action.workspace == Workspace::edit ? "edit" : "library";
+    case KeyActionKind::setFlag:
+        switch (action.flag) {
+        case PhotoFlag::pick: return "pick";
+        case PhotoFlag::reject: return "reject";
+        case PhotoFlag::none: return "unflag";
         }
-        return;
-    case KeyActionKind::setViewMode: model.gridState()->setViewMode(action.viewMode); return;
-    case KeyActionKind::clearCanvasTool: model.editState()->setCanvasTool(ActiveEditCanvasTool::none); return;
-    case KeyActionKind::setWorkspace: model.setWorkspace(action.workspace); return;
-    case KeyActionKind::showLibrary:
-        model.setWorkspace(Workspace::library);
-        model.gridState()->setViewMode(action.viewMode);
-        return;
-    case KeyActionKind::setFlag: model.setFlag(action.flag); return;
-    case KeyActionKind::setRating: model.setRating(action.rating); return;
-    case KeyActionKind::setColorLabel: model.setColorLabel(action.label); return;
-    case KeyActionKind::cycleBeforeAfter: model.cycleBeforeAfter(); return;
-    case KeyActionKind::toggleClipping: model.toggleClippingWarnings(); return;
-    case KeyActionKind::editWithTool:
-        model.setWorkspace(Workspace::edit);
-        model.toggleCanvasTool(action.tool);
-        return;
+        return std::nullopt;
+    case KeyActionKind::setRating: return "rating" + std::to_string(action.rating);
+    case KeyActionKind::setColorLabel: {
+        static constexpr const char* kLabels[] = {"labelNone", "labelRed", "labelYellow",
+                                                  "labelGreen", "labelBlue", "labelPurple"};
+        const auto index = static_cast<std::size_t>(action.label);
+        if (index < std::size(kLabels)) return kLabels[index];
+        return std::nullopt;
+    }
+    case KeyActionKind::cycleBeforeAfter: return "beforeAfter";
+    case KeyActionKind::toggleClipping: return "clipping";
+    }
+    return std::nullopt;
+}
+
+void KeyboardShortcuts::apply(const KeyAction& action, AppModel& model) {
+    switch (action.kind) {
+    case KeyActionKind::moveActive: model.moveActive(action.offset, action.extend); return;
     case KeyActionKind::adjustHealRadius: model.adjustHealRadius(action.delta); return;
+    default: break;
+    }
+    if (const auto command = commandOf(action)) {
+        CommandContext context = CommandContext::of(model);
+        runCommand(*command, context);
     }
 }
 

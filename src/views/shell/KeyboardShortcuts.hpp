@@ -10,6 +10,8 @@ class QKeyEvent;
 #include <Qt>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "appmodel/Workspace.hpp"
 #include "catalog/ActiveEditCanvasTool.hpp"
@@ -88,6 +90,10 @@ public:
     // What an ungated key does in the given state.
     static KeyAction decide(const KeyPress& key, const KeyContext& context);
     static KeyContext contextOf(const AppModel& model);
+    // The command of the command table (views/controls/Commands.hpp) an action runs; nothing
+    // for the ones that only pass or consume the key, and for the two that carry an amount
+    // (moving the active photo, the heal radius), which call the model directly.
+    static std::optional<std::string> commandOf(const KeyAction& action);
     static void apply(const KeyAction& action, AppModel& model);
     // The whole decision against the model; true when the key was handled.
     static bool handleKeyDown(const KeyPress& key, const KeyGates& gates, AppModel& model);

@@ -31,7 +31,7 @@ ToolBar {
             iconOnly: toolbar.t.importIconOnly
             bordered: !toolbar.t.importIconOnly
             help: toolbar.t.importHelp
-            onClicked: toolbar.toolbarState.trigger("import")
+            onClicked: toolbar.toolbarState.trigger("importPhotos")
         }
         SegmentedControl {
             objectName: "workspacePicker"
@@ -146,7 +146,7 @@ ToolBar {
             symbol: "arrow.triangle.2.circlepath"
             enabled: toolbar.t.syncEnabled
             help: toolbar.t.syncHelp
-            onClicked: toolbar.toolbarState.trigger("sync")
+            onClicked: toolbar.toolbarState.trigger("syncSettings")
         }
         ToolbarButton {
             objectName: "autoFilmButton"

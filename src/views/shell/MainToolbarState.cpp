@@ -1,15 +1,17 @@
 #include "views/shell/MainToolbarState.hpp"
 
-#include <QDateTime>
 #include <QQmlEngine>
+
+#include <algorithm>
+#include <string>
+#include <utility>
 
 #include "appmodel/AppModel.hpp"
 #include "appmodel/EditSessionState.hpp"
 #include "catalog/Catalog.hpp"
+#include "views/controls/Commands.hpp"
 #include "views/shell/AppCommands.hpp"
-#include "views/shell/Clipboard.hpp"
 #include "views/shell/DesktopServices.hpp"
-#include "views/style/ModelFlag.hpp"
 
 namespace quorvel {
 namespace {
@@ -156,55 +158,41 @@ bool MainToolbarState::trigger(const QString& item, int index) {
     // Decided on the model as it is now, not on the texts last shown: a cull that ended just
     // before the click is not "cancelled", it is started again only when the button allows.
     const ToolbarTexts now = textsFor(inputsOf(model));
-    const auto is = [&item](const char* name) { return item == QLatin1String(name); };
-    if (is("import")) {
-        model.chooseImportFiles();
-    } else if (is("workspace")) {
+    // Each button's own enabled rule; the action is the command table's.
+    static const std::pair<const char*, bool ToolbarTexts::*> kGated[] = {
+        {"aiCull", &ToolbarTexts::aiCullEnabled},
+        {"syncSettings", &ToolbarTexts::syncEnabled},
+        {"autoFilm", &ToolbarTexts::autoFilmEnabled},
+        {"export", &ToolbarTexts::exportEnabled},
+        {"copySettings", &ToolbarTexts::copySettingsEnabled},
+        {"snapshot", &ToolbarTexts::snapshotEnabled},
+        {"virtualCopy", &ToolbarTexts::virtualCopyEnabled},
+        {"filmLink", &ToolbarTexts::filmLinkEnabled},
+        {"resetEdits", &ToolbarTexts::resetEditsEnabled},
+    };
+    std::string command = item.toStdString();
+    for (const auto& [name, enabled] : kGated)
+        if (command == name && !(now.*enabled)) return false;
+    if (command == "workspace") {
         if (index != 0 && index != 1) return false;
-        model.setWorkspace(index == 0 ? Workspace::library : Workspace::edit);
-    } else if (is("aiCull")) {
-        if (!now.aiCullEnabled) return false;
-        if (model.cullProgress()) {
-            model.cancelAICull();
-        } else {
-            model.startAICull(std::nullopt);
-        }
-    } else if (is("sync") || is("syncSettings")) {
-        if (!now.syncEnabled) return false;
-        setModelFlag(model, "showSync");
-    } else if (is("autoFilm")) {
-        if (!now.autoFilmEnabled) return false;
-        model.autoChooseFilms(model.targetIDs());
-    } else if (is("export")) {
-        if (!now.exportEnabled) return false;
-        setModelFlag(model, "showExport");
-    } else if (is("inspector")) {
-        model.setShowInspector(!model.showInspector());
-    } else if (is("copySettings")) {
-        if (!now.copySettingsEnabled) return false;
-        setModelFlag(model, "showCopySettings");
-    } else if (is("pasteSettings")) {
-        const auto clipboard = model.clipboard();
-        if (!clipboard) return false;
-        model.pasteSettings(*clipboard, model.targetIDs());
-    } else if (is("snapshot")) {
-        if (!now.snapshotEnabled) return false;
-        model.saveSnapshot(snapshotName(QDateTime::currentDateTime()).toStdString());
-    } else if (is("virtualCopy")) {
-        if (!now.virtualCopyEnabled) return false;
-        model.createVirtualCopy();
-    } else if (is("filmLink")) {
-        if (!now.filmLinkEnabled) return false;
-        DesktopServices* desktop = DesktopServices::of(qmlEngine(this));
-        if (!desktop) return false;
-        desktop->copyFilmCardLink();
-    } else if (is("resetEdits")) {
-        if (!now.resetEditsEnabled) return false;
-        model.resetRecipes(model.targetIDs());
-    } else {
+        command = index == 0 ? "library" : "edit";
+    } else if (command == "aiCull" && model.cullProgress()) {
+        command = "cancelAICull";
+    } else if (command == "pasteSettings" && !model.clipboard()) {
+        return false;
+    } else if (command == "filmLink" && !DesktopServices::of(qmlEngine(this))) {
         return false;
     }
-    return true;
+    static const std::string_view kButtons[] = {"importPhotos", "library",      "edit",          "aiCull",
+                                                "cancelAICull", "syncSettings", "autoFilm",      "export",
+                                                "inspector",    "copySettings", "pasteSettings", "snapshot",
+                                                "virtualCopy",  "filmLink",     "resetEdits"};
+    if (std::find(std::begin(kButtons), std::end(kButtons), command) == std::end(kButtons)) return false;
+    CommandContext context = CommandContext::of(model);
+    context.hooks.copyFilmCardLink = [this] {
+        if (DesktopServices* desktop = DesktopServices::of(qmlEngine(this))) desktop->copyFilmCardLink();
+    };
+    return runCommand(command, context);
 }
 
 }  // namespace quorvel

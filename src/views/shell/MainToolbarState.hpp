@@ -1,7 +1,8 @@
 #pragma once
 // The main toolbar as the QML binds it: every title, help text and enabled state, the photo
 // title's three parts and the activity spinner, from the model's cached counts, the running
-// cull, the copied settings and the active photo; and the one model call each item makes.
+// cull, the copied settings and the active photo; and which command of the command table each
+// item runs, when its own enabled rule allows.
 //
 //   MainToolbarState { model: Env.model }
 //   state.texts.exportTitle      // "Export 3"

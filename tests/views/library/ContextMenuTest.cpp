@@ -324,7 +324,7 @@ TEST(PhotoContextMenuLogic, Actions) {
              EXPECT_EQ(lib.record(4).flag, PhotoFlag::none);
          }},
         {.label = "Edit opens the clicked photo", .selected = {1, 2}, .active = 2, .clicked = 4,
-         .choose = [](PhotoContextMenuLogic& m) { m.trigger("edit"); },
+         .choose = [](PhotoContextMenuLogic& m) { m.trigger("openInEditor"); },
          .check = [](Library& lib) {
              EXPECT_EQ(lib.model->workspace(), Workspace::edit);
              EXPECT_EQ(lib.model->activeID(), lib.photo(4));
@@ -400,14 +400,14 @@ TEST(PhotoContextMenuLogic, Actions) {
          }},
         {.label = "Copy Film Card Link makes the clicked photo active and copies its link",
          .selected = {}, .active = 0, .clicked = 2,
-         .choose = [](PhotoContextMenuLogic& m) { m.trigger("filmCardLink"); },
+         .choose = [](PhotoContextMenuLogic& m) { m.trigger("filmLink"); },
          .check = [](Library& lib) {
              EXPECT_EQ(lib.model->activeID(), lib.photo(2));
              EXPECT_EQ(lib.clipboard.texts, QStringList{QString::fromStdString(*lib.model->filmCardURL())});
              EXPECT_EQ(lib.model->message(), std::optional<std::string>("Copied Film Card link"));
          }},
         {.label = "Show Original reveals the clicked photo's file", .selected = {1, 2}, .active = 2, .clicked = 4,
-         .choose = [](PhotoContextMenuLogic& m) { m.trigger("showOriginal"); },
+         .choose = [](PhotoContextMenuLogic& m) { m.trigger("reveal"); },
          .check = [](Library& lib) {
              ASSERT_EQ(lib.revealer.calls.size(), 1u);
              EXPECT_EQ(lib.revealer.calls[0], std::vector<fs::path>{lib.record(4).path});
@@ -438,7 +438,7 @@ TEST(PhotoContextMenuLogic, Actions) {
              EXPECT_TRUE(lib.model->undoStack().empty());
          }},
         {.label = "AI Cull runs on the targets", .selected = {1, 2}, .active = 2, .clicked = 4,
-         .choose = [](PhotoContextMenuLogic& m) { m.trigger("aiCull"); },
+         .choose = [](PhotoContextMenuLogic& m) { m.trigger("aiCullSelected"); },
          .check = [](Library& lib) {
              ASSERT_TRUE(waitFor([&] { return lib.model->cullSummary().has_value(); }));
              EXPECT_EQ(lib.record(1).flag, PhotoFlag::pick);
@@ -448,7 +448,7 @@ TEST(PhotoContextMenuLogic, Actions) {
         {.label = "Sync, Export and Remove from Library raise their sheets", .selected = {1, 2}, .active = 2,
          .clicked = 4,
          .choose = [](PhotoContextMenuLogic& m) {
-             for (const char* key : {"syncSettings", "export", "removeFromLibrary"}) m.trigger(QString::fromLatin1(key));
+             for (const char* key : {"syncSettings", "export", "remove"}) m.trigger(QString::fromLatin1(key));
          },
          .check = [](Library& lib) {
              EXPECT_TRUE(lib.model->showSync());
@@ -459,7 +459,7 @@ TEST(PhotoContextMenuLogic, Actions) {
          .selected = {1}, .active = 1, .clicked = 4,
          .whileOpen = [](Library& lib) { lib.model->catalog().removePhotos({lib.photo(4)}, false); },
          .choose = [](PhotoContextMenuLogic& m) {
-             for (const char* key : {"edit", "copySettings", "virtualCopy", "filmCardLink", "showOriginal"})
+             for (const char* key : {"openInEditor", "copySettings", "virtualCopy", "filmLink", "reveal"})
                  m.trigger(QString::fromLatin1(key));
          },
          .check = [](Library& lib) {
@@ -479,8 +479,8 @@ TEST(PhotoContextMenuLogic, Actions) {
              m.applyFilm(QStringLiteral("mint"));
              m.applyPreset(QString::fromStdString(ProfessionalPreset::all()[0].id), false);
              m.addToCollection(m.collectionEntries()[1].toMap()["id"].toString());
-             for (const char* key : {"autoFilm", "aiCull", "pasteSettings", "resetEdits", "syncSettings", "export",
-                                     "removeFromLibrary"})
+             for (const char* key : {"autoFilm", "aiCullSelected", "pasteSettings", "resetEdits", "syncSettings",
+                                     "export", "remove"})
                  m.trigger(QString::fromLatin1(key));
          },
          .check = [](Library& lib) {

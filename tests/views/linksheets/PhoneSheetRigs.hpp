@@ -32,6 +32,7 @@ class HeldListener final : public MacSyncListener {
 public:
     void start() override {}
     void stop() override {}
+    int handshakesInProgress() const override { return 0; }
 };
 
 // Makes link servers whose listeners report only when the test says so; each new code is

@@ -22,6 +22,7 @@
 #include "model/PresetTransfer.hpp"
 #include "model/ProfessionalPreset.hpp"
 #include "platform/text/TextLocale.hpp"
+#include "views/controls/Commands.hpp"
 #include "views/panels/PresetsSectionLogic.hpp"
 #include "views/panels/SectionRig.hpp"
 #include "views/panels/VersionsSectionLogic.hpp"

@@ -215,6 +215,9 @@ TEST(SidebarFolders, RevealAndRelink) {
 class ScriptedSyncServer final : public MacSyncServer {
 public:
     void start() override {}
+    void stop() override {}
+    void setEnabled(bool) override {}
+    void makeNewCode() override {}
     using MacSyncServer::publishActivity;
     using MacSyncServer::publishIsListening;
     using MacSyncServer::publishIsOn;
