@@ -300,9 +300,11 @@ Step<Done> Run::measureLookOnlyTicks(const CatalogPhoto& photo) {
     co_return Done{};
 }
 
-// A render through the preview-base cache against one of a renderer without it.
+// A render through the preview-base cache against one of a renderer without it, which runs
+// the same portrait steps and local masks.
 Step<Done> Run::compareCachedPreview(const CatalogPhoto& photo) {
     const std::shared_ptr<const RenderService> render = services_.render;
+    const LookRenderer& renderer = *render->renderer;
     const LookRecipe& recipe = photo.recipe;
     std::optional<CapturedPhoto> captured;
     try {
@@ -316,7 +318,7 @@ Step<Done> Run::compareCachedPreview(const CatalogPhoto& photo) {
         a.shadows = 20;
     });
     using Renders = std::pair<std::optional<RenderedPhoto>, std::optional<RenderedPhoto>>;
-    auto job = onPool<Renders>([=, captured = *captured] {
+    auto job = onPool<Renders>([=, &renderer, captured = *captured] {
         Renders results;
         try {
             (void)render->render(photo, recipe, kInteractiveEdge);
@@ -326,7 +328,7 @@ Step<Done> Run::compareCachedPreview(const CatalogPhoto& photo) {
             results.first = render->render(photo, edited, kInteractiveEdge);
         } catch (...) {
         }
-        const LookRenderer uncached;
+        const LookRenderer uncached(renderer.portraitStages, renderer.localMasks);
         try {
             results.second =
                 uncached.renderTask(captured, edited, kInteractiveEdge, false, TaskPriority::userInitiated, false)
@@ -527,8 +529,10 @@ std::function<void(AppModel&)> benchmarkLaunchHook(BenchmarkServices services) {
         if (!request) return;
         *started = true;
         BenchmarkServices runServices = services;
+        if (!runServices.render) runServices.render = model.render().renderService();
         if (!runServices.render) {
-            auto renderer = std::make_shared<LookRenderer>();
+            // A model that renders nothing: the program's renderer, without a face detector.
+            auto renderer = LookRenderer::makeProduction(nullptr);
             renderer->cachesPreviewBases = LookRenderer::cachesPreviewBasesFrom(model.defaults());
             // The defaults outlive the model and so the run: not owned here.
             const std::shared_ptr<const UserDefaults> defaults(std::shared_ptr<void>(), &model.defaults());

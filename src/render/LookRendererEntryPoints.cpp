@@ -91,12 +91,12 @@ std::optional<MetadataDictionaries> exportProperties(const MetadataDictionaries*
 std::shared_ptr<LookRenderer> LookRenderer::makeProduction(std::shared_ptr<const VisionService> vision,
                                                            std::shared_ptr<RawDecoder> rawDecoder) {
     if (!vision) vision = std::make_shared<NoVisionService>();
-    auto renderer = std::make_shared<LookRenderer>(std::move(rawDecoder));
     // One face decision per photo for the portrait steps and the local masks alike.
     auto decisions = std::make_shared<const FaceDecisions>(vision);
-    renderer->portraitStages = std::make_shared<VisionPortraitStages>(vision, decisions);
-    renderer->localMasks = std::make_shared<UserMaskStage>(std::move(vision), std::move(decisions));
-    return renderer;
+    auto portrait = std::make_shared<VisionPortraitStages>(vision, decisions);
+    return std::make_shared<LookRenderer>(std::move(portrait),
+                                          std::make_shared<UserMaskStage>(std::move(vision), std::move(decisions)),
+                                          std::move(rawDecoder));
 }
 
 DraftPreview LookRenderer::draftPreview(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,

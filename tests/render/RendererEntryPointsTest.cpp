@@ -44,7 +44,7 @@ void expectRenderError(F&& f, RenderErrorKind kind) {
 // A renderer whose editing-cache clears are counted instead of releasing the image pool.
 struct CountingRenderer {
     int clears = 0;
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     CountingRenderer() { renderer.contexts = std::make_shared<RenderContexts>([this] { ++clears; }); }
 };
 
@@ -69,7 +69,7 @@ TEST(RendererEntryPoints, ErrorSentencesAreExact) {
     LookRecipe future;
     future.version = 4;
     try {
-        LookRenderer().thumbnailJPEG(jpegPhoto(32, 24), future, 32);
+        testing::passThroughRenderer().thumbnailJPEG(jpegPhoto(32, 24), future, 32);
         ADD_FAILURE() << "a version 4 recipe was rendered";
     } catch (const RenderError& e) {
         EXPECT_EQ(e.kind(), RenderErrorKind::unsupportedRecipeVersion);
@@ -78,7 +78,7 @@ TEST(RendererEntryPoints, ErrorSentencesAreExact) {
 }
 
 TEST(RendererEntryPoints, CancelledThumbnailGivesTheCancellationError) {
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     const CapturedPhoto photo = jpegPhoto(320, 240);
     std::stop_source stopped;
     stopped.request_stop();
@@ -113,7 +113,7 @@ TEST(RendererEntryPoints, CancelledThumbnailGivesTheCancellationError) {
 }
 
 TEST(RendererEntryPoints, ThumbnailHasLongSide512AndRefusesBadEdges) {
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     const auto jpeg = renderer.thumbnailJPEGTask(jpegPhoto(1000, 750), {}, kThumbnailEdge).get();
     const ImageProperties p = readImageProperties(jpeg);
     EXPECT_EQ(p.type, ImageType::jpeg);
@@ -128,7 +128,7 @@ TEST(RendererEntryPoints, ThumbnailHasLongSide512AndRefusesBadEdges) {
 }
 
 TEST(RendererEntryPoints, RenditionThumbnailIsAtMost512AndNeverEnlarged) {
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     struct Case {
         int width, height, thumbWidth, thumbHeight;
         std::optional<double> edge;
@@ -222,7 +222,7 @@ struct DngSource {
 };
 
 TEST(RendererEntryPoints, ExportsCarryTheSourceExifWithTheScaledSize) {
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     const DngSource source;
     ASSERT_FALSE(source.carried.entries.empty());
     struct Case {
@@ -250,7 +250,7 @@ TEST(RendererEntryPoints, ExportsCarryTheSourceExifWithTheScaledSize) {
 }
 
 TEST(RendererEntryPoints, ExportLongEdgeNeverEnlargesAndMustBeFinite) {
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     const CapturedPhoto photo = jpegPhoto(300, 200);
     const auto full = renderer.exportData(photo, {}, 8000, ExportFormat::jpeg, 0.9, nullptr, false);
     const ImageProperties p = readImageProperties(full);
@@ -291,7 +291,7 @@ TEST(RendererEntryPoints, GainMapValues) {
 }
 
 TEST(RendererEntryPoints, MaskOverlaySizeAndTint) {
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     const CapturedPhoto photo = jpegPhoto(64, 48);
     UserMask gradient;
     gradient.kind = UserMaskKind::linearGradient;
