@@ -147,13 +147,15 @@ public:
     // enlarged), and with `encodesHEIF` a Display P3 HEIF at 0.9, left out when this system
     // cannot encode one. `renderMilliseconds` runs from before the pipeline to the end of
     // the encoding. Cancellation is checked before and after each encoding. Throws
-    // RenderError (encodingFailed when a JPEG cannot be made) or TaskCancelled.
+    // RenderError (encodingFailed when a JPEG cannot be made) or TaskCancelled. Every render
+    // on the export context (this one without a long edge, thumbnails, export files) first
+    // waits at that context's memory gate (see RenderContexts.hpp).
     RenderedPhoto render(const CapturedPhoto& photo, const LookRecipe& recipe, std::optional<double> maximumEdge,
                          bool encodesHEIF, std::stop_token stop = {}) const;
 
     // The library's thumbnail: the pipeline at `maximumEdge` without the base cache, on the
-    // export context, as a
-    // JPEG at quality 0.8. An edge that is not finite or below 1 throws invalidDimensions.
+    // export context, as a JPEG at quality 0.8. An edge that is not finite or below 1 throws
+    // invalidDimensions.
     std::vector<std::uint8_t> thumbnailJPEG(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
                                             std::stop_token stop = {}) const;
 
