@@ -66,7 +66,7 @@ int child(const fs::path& originals, const fs::path& out, bool oneAtATime) {
     RunLoopExecutor loop;
     Exporter exporter(loop);
     const ExportRendering rendering =
-        ExportRendering::with(std::make_shared<RenderService>(std::make_shared<LookRenderer>(), nullptr, nullptr));
+        ExportRendering::with(std::make_shared<RenderService>(LookRenderer::makeProduction(nullptr), nullptr, nullptr));
     ExportSettings settings;  // JPEG, quality 90, full size, metadata on
     std::size_t written = 0;
     auto runOnce = [&](std::vector<CatalogPhoto> batch) {

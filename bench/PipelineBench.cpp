@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
                 2.0 / spb / 1e9, spb * floatBytes(kWidth, kHeight) * 1e3);
 
     std::shared_ptr<RawDecoder> decoder(makeLibRawDecoder(kRawThreads));
-    LookRenderer renderer(decoder);
+    LookRenderer renderer = *LookRenderer::makeProduction(nullptr, decoder);
     renderer.cachesPreviewBases = false;
 
     double rawMedian = 0, jpegMedian = 0;
@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
     }
 
     // (c) drags at 1280 px, ticks 2 to 8.
-    LookRenderer preview(decoder);
+    LookRenderer preview = *LookRenderer::makeProduction(nullptr, decoder);
     preview.cachesPreviewBases = true;
     const auto drag = [&](const char* label, const CapturedPhoto& photo, auto&& tick) {
         preview.purgeCaches();
@@ -329,7 +329,7 @@ int main(int argc, char** argv) {
         const auto bytes = raw.original();
         std::ofstream(dng, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    auto canvasRenderer = std::make_shared<LookRenderer>(decoder);
+    auto canvasRenderer = LookRenderer::makeProduction(nullptr, decoder);
     canvasRenderer->cachesPreviewBases = true;
     auto service = std::make_shared<RenderService>(canvasRenderer, nullptr, nullptr);
     CatalogPhoto photo;

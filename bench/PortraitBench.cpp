@@ -11,7 +11,6 @@
 #include "render/LookRenderer.hpp"
 #include "render/SceneMasks.hpp"
 #include "render/StudioStage.hpp"
-#include "render/VisionPortraitStages.hpp"
 #include "support/TestImages.hpp"
 
 #include <algorithm>
@@ -80,8 +79,7 @@ int main(int argc, char** argv) {
     const CapturedPhoto photo = portraitPhoto(isPortrait);
     std::printf("input: %s at 2560 px\n", isPortrait ? "astronaut.png" : "test pattern (no faces)");
 
-    LookRenderer renderer;
-    renderer.portraitStages = std::make_shared<VisionPortraitStages>(std::make_shared<DlibVisionService>());
+    LookRenderer renderer = *LookRenderer::makeProduction(std::make_shared<DlibVisionService>());
     const auto drag = [&](const char* label, LookRecipe recipe) {
         renderer.purgeCaches();
         recipe.exposure = 0.05;

@@ -68,7 +68,7 @@ int child(const char* path, const char* extension, Work work) {
     photo.originalData = shareBytes(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
     photo.originalExtension = extension;
     photo.format = std::strcmp(extension, "dng") == 0 ? CaptureFormat::bayerRAW : CaptureFormat::processed;
-    LookRenderer renderer;
+    LookRenderer renderer = *LookRenderer::makeProduction(nullptr);
     const double baseline = peakResidentBytes();
     const auto start = std::chrono::steady_clock::now();
     int width = 0, height = 0;

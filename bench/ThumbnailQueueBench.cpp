@@ -144,7 +144,7 @@ void decodeOnly(benchmark::State& state, const char* name, const std::vector<fs:
 
 void rendererOnly(benchmark::State& state, const char* name, const std::vector<fs::path>& files,
                   CaptureFormat format) {
-    auto service = std::make_shared<RenderService>(std::make_shared<LookRenderer>(), nullptr,
+    auto service = std::make_shared<RenderService>(LookRenderer::makeProduction(nullptr), nullptr,
                                                    std::make_shared<InMemoryUserDefaults>());
     const LookRecipe recipe = uneditedLookRecipe();
     std::atomic<bool> failed{false};
@@ -189,7 +189,7 @@ void queueRun(benchmark::State& state, const char* name, const std::vector<fs::p
             photos.push_back(std::move(photo));
         }
         catalog->addPhotos(photos, Uuid::random(), false);
-        auto service = std::make_shared<RenderService>(std::make_shared<LookRenderer>(), nullptr,
+        auto service = std::make_shared<RenderService>(LookRenderer::makeProduction(nullptr), nullptr,
                                                        std::make_shared<InMemoryUserDefaults>());
         std::optional<ThumbnailQueue> queue(std::in_place, *catalog, service);
         state.ResumeTiming();

@@ -17,9 +17,9 @@
 #include "model/PhotoLook.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/codecs/ImageEncoder.hpp"
-#include "platform/imaging/Color.hpp"
 #include "platform/defaults/UserDefaults.hpp"
 #include "platform/files/FileOperations.hpp"
+#include "platform/imaging/Color.hpp"
 #include "render/LookRenderer.hpp"
 #include "render/RenderService.hpp"
 
@@ -30,6 +30,7 @@ namespace {
 using benchmark::CallbackAwaiter;
 using benchmark::DetachedTask;
 using benchmark::PoolAwaiter;
+using benchmark::Step;
 
 constexpr double kPreviewEdge = 2560;
 constexpr double kInteractiveEdge = 1280;
@@ -77,6 +78,8 @@ Image linearPicture(const DraftPreview& preview) {
                                                         std::size_t(preview.pixelWidth) * 3));
 }
 
+// One benchmark run: each step measures one area and records its rows in the order of the
+// report; `start` runs the steps one after the other on the main executor.
 class Run {
 public:
     Run(AppModel& model, BenchmarkRequest request, BenchmarkServices services)
@@ -89,6 +92,32 @@ public:
     DetachedTask start();
 
 private:
+    // What the import brought in: the new photos' ids in import order, and the first photo,
+    // which the edit and film rows render.
+    struct Imported {
+        std::vector<Uuid> ids;
+        CatalogPhoto first;
+    };
+
+    // 1. The input imported into the library; nothing when no photo came in.
+    Step<std::optional<Imported>> importInput();
+    // 2-7. The editor's renders of the first photo.
+    Step<Done> measureFirstPreview(const CatalogPhoto& photo);
+    Step<Done> measureSliderTicks(const CatalogPhoto& photo);
+    Step<Done> measureDraftTicks(const CatalogPhoto& photo);
+    Step<Done> measureLookOnlyTicks(const CatalogPhoto& photo);
+    Step<Done> compareCachedPreview(const CatalogPhoto& photo);
+    // 8, 9. The film choice's renders of the first photo.
+    Step<Done> measureFilms(const CatalogPhoto& photo);
+    // 10, 11. Full-size renders of the first imported photos.
+    Step<Done> measureFullSizeRenders(const std::vector<Uuid>& imported);
+    // 12. The synthetic copies that make the library large (not timed).
+    std::vector<CatalogPhoto> addSyntheticCopies(const std::vector<Uuid>& imported);
+    // 13-15. The catalog's saves and load on the large library.
+    void measureCatalogStore(const std::vector<CatalogPhoto>& synthetic);
+    // 16-21. The reads a redraw of the large library makes.
+    void measureViewReads(const std::vector<CatalogPhoto>& synthetic);
+
     template <class T>
     PoolAwaiter<T> onPool(std::function<T()> job) {
         return PoolAwaiter<T>(executor_, pool_, std::move(job));
@@ -131,11 +160,41 @@ void Run::finish() {
 }
 
 DetachedTask Run::start() {
-    Catalog& catalog = model_.catalog();
-    const std::shared_ptr<const RenderService> render = services_.render;
-    const LookRenderer& renderer = *render->renderer;
+    auto importing = importInput();
+    const std::optional<Imported> imported = co_await importing;
+    if (!imported) {
+        record("error", "nothing imported");
+        finish();
+        co_return;
+    }
+    const CatalogPhoto& photo = imported->first;
+    auto firstPreview = measureFirstPreview(photo);
+    co_await firstPreview;
+    auto sliderTicks = measureSliderTicks(photo);
+    co_await sliderTicks;
+    auto draftTicks = measureDraftTicks(photo);
+    co_await draftTicks;
+    auto lookOnlyTicks = measureLookOnlyTicks(photo);
+    co_await lookOnlyTicks;
+    auto cachedPreview = compareCachedPreview(photo);
+    co_await cachedPreview;
+    auto films = measureFilms(photo);
+    co_await films;
+    auto fullSize = measureFullSizeRenders(imported->ids);
+    co_await fullSize;
 
-    // 1. Import: the scan is not timed, the import is.
+    const std::vector<CatalogPhoto> synthetic = addSyntheticCopies(imported->ids);
+    measureCatalogStore(synthetic);
+    measureViewReads(synthetic);
+
+    // 22, 23.
+    record("Peak memory", formatPeakMemory());
+    finish();
+}
+
+Step<std::optional<Run::Imported>> Run::importInput() {
+    Catalog& catalog = model_.catalog();
+    // The scan is not timed, the import is.
     ImportSession session(ImportSource::files({request_.input}), ImportServices{&executor_, &pool_});
     session.setCopyIntoLibrary(true);
     CallbackAwaiter<Done> scan(
@@ -143,32 +202,30 @@ DetachedTask Run::start() {
     co_await scan;
     CallbackAwaiter<std::vector<Uuid>> importing(
         executor_, [&](std::function<void(std::vector<Uuid>)> done) { session.importSelected(catalog, {}, done); });
-    double start = monotonicSeconds();
-    const std::vector<Uuid> imported = co_await importing;
-    double end = monotonicSeconds();
+    const double start = monotonicSeconds();
+    std::vector<Uuid> imported = co_await importing;
+    const double end = monotonicSeconds();
     const auto first = imported.empty() ? std::nullopt : catalog.photo(imported.front());
-    if (!first) {
-        record("error", "nothing imported");
-        finish();
-        co_return;
-    }
-    const CatalogPhoto photo = *first;
-    const LookRecipe& recipe = photo.recipe;
+    if (!first) co_return std::nullopt;
     const auto count = imported.size();
     record("Import, per file (" + std::to_string(count) + " files)",
            formatMilliseconds(elapsedMilliseconds(start, end) / double(count), 0));
+    co_return Imported{std::move(imported), *first};
+}
 
-    // 2. First edit preview, kept beside the report.
-    start = monotonicSeconds();
+// The first edit preview is kept beside the report.
+Step<Done> Run::measureFirstPreview(const CatalogPhoto& photo) {
+    const std::shared_ptr<const RenderService> render = services_.render;
+    const double start = monotonicSeconds();
     std::optional<RenderedPhoto> preview;
     std::exception_ptr previewError;
     try {
-        auto job = onPool<RenderedPhoto>([=] { return render->render(photo, recipe, kPreviewEdge); });
+        auto job = onPool<RenderedPhoto>([=] { return render->render(photo, photo.recipe, kPreviewEdge); });
         preview = co_await job;
     } catch (...) {
         previewError = std::current_exception();
     }
-    end = monotonicSeconds();
+    const double end = monotonicSeconds();
     if (previewError) record("Render error", errorText(previewError));
     record("First edit preview (2560 px)", formatMilliseconds(elapsedMilliseconds(start, end), 0));
     if (preview) {
@@ -176,14 +233,18 @@ DetachedTask Run::start() {
         (void)writeFileAtomically(benchmarkPreviewPath(request_.report),
                                   std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
     }
+    co_return Done{};
+}
 
-    // 3. Slider ticks at two sizes.
+// Exposure slider ticks as renditions at two sizes.
+Step<Done> Run::measureSliderTicks(const CatalogPhoto& photo) {
+    const std::shared_ptr<const RenderService> render = services_.render;
     for (const double edge : {kPreviewEdge, kInteractiveEdge}) {
         double sum = 0;
         for (int k = 1; k <= kTicks; ++k) {
-            LookRecipe tick = recipe;
+            LookRecipe tick = photo.recipe;
             tick.exposure = k * 0.05;
-            start = monotonicSeconds();
+            const double start = monotonicSeconds();
             auto job = ignoringFailure([=] { render->render(photo, tick, edge); });
             co_await job;
             sum += elapsedMilliseconds(start, monotonicSeconds());
@@ -191,8 +252,14 @@ DetachedTask Run::start() {
         record("Slider tick, preview " + std::to_string(int(edge)) + " px (avg of 8)",
                formatMilliseconds(sum / kTicks, 0));
     }
+    co_return Done{};
+}
 
-    // 4, 5. Interactive draft ticks: the original read, then the draft in a task of its own.
+// Interactive draft ticks: the original read, then the draft in a task of its own.
+Step<Done> Run::measureDraftTicks(const CatalogPhoto& photo) {
+    const std::shared_ptr<const RenderService> render = services_.render;
+    const LookRenderer& renderer = *render->renderer;
+    const LookRecipe& recipe = photo.recipe;
     const auto draftTicks = [&](std::function<LookRecipe(int)> tickRecipe) -> PoolAwaiter<double> {
         return onPool<double>([=, &renderer, pool = &pool_] {
             double sum = 0;
@@ -229,79 +296,98 @@ DetachedTask Run::start() {
     });
     sum = co_await balanceTicks;
     record("Interactive draft tick (Temp + Tint), 1280 px (avg of 8)", formatMilliseconds(sum / kTicks, 0));
+    co_return Done{};
+}
 
-    // 6. Look-only slider ticks.
-    sum = 0;
+Step<Done> Run::measureLookOnlyTicks(const CatalogPhoto& photo) {
+    const std::shared_ptr<const RenderService> render = services_.render;
+    double sum = 0;
     for (int k = 1; k <= kTicks; ++k) {
-        const LookRecipe tick = withAdjustments(recipe, [k](LookAdjustments& a) { a.contrast = 5.0 * k; });
-        start = monotonicSeconds();
+        const LookRecipe tick = withAdjustments(photo.recipe, [k](LookAdjustments& a) { a.contrast = 5.0 * k; });
+        const double start = monotonicSeconds();
         auto job = ignoringFailure([=] { render->render(photo, tick, kPreviewEdge); });
         co_await job;
         sum += elapsedMilliseconds(start, monotonicSeconds());
     }
     record("Look-only slider tick (contrast), 2560 px (avg of 8)", formatMilliseconds(sum / kTicks, 0));
+    co_return Done{};
+}
 
-    // 7. A render through the preview-base cache against one of a renderer without it.
+// A render through the preview-base cache against one of a renderer without it, which runs
+// the same portrait steps and local masks.
+Step<Done> Run::compareCachedPreview(const CatalogPhoto& photo) {
+    const std::shared_ptr<const RenderService> render = services_.render;
+    const LookRenderer& renderer = *render->renderer;
+    const LookRecipe& recipe = photo.recipe;
     std::optional<CapturedPhoto> captured;
     try {
         auto job = onPool<CapturedPhoto>([=] { return render->capturedPhoto(photo); });
         captured = co_await job;
     } catch (...) {
     }
-    if (captured) {
-        const LookRecipe edited = withAdjustments(recipe, [](LookAdjustments& a) {
-            a.contrast = 30;
-            a.shadows = 20;
-        });
-        auto job = onPool<std::pair<std::optional<RenderedPhoto>, std::optional<RenderedPhoto>>>([=, captured =
-                                                                                                         *captured] {
-            std::pair<std::optional<RenderedPhoto>, std::optional<RenderedPhoto>> results;
-            try {
-                (void)render->render(photo, recipe, kInteractiveEdge);
-            } catch (...) {
-            }
-            try {
-                results.first = render->render(photo, edited, kInteractiveEdge);
-            } catch (...) {
-            }
-            const LookRenderer uncached;
-            try {
-                results.second =
-                    uncached.renderTask(captured, edited, kInteractiveEdge, false, TaskPriority::userInitiated, false)
-                        .get();
-            } catch (...) {
-            }
-            return results;
-        });
-        const auto renders = co_await job;
-        const auto bytes = [](const std::optional<RenderedPhoto>& rendered) {
-            return rendered ? std::optional<std::span<const std::uint8_t>>(rendered->jpegData) : std::nullopt;
-        };
-        record("Cached vs uncached preview, mean / max channel difference (0-255)",
-               compareBenchmarkImages(bytes(renders.first), bytes(renders.second)));
-    }
+    if (!captured) co_return Done{};
+    const LookRecipe edited = withAdjustments(recipe, [](LookAdjustments& a) {
+        a.contrast = 30;
+        a.shadows = 20;
+    });
+    using Renders = std::pair<std::optional<RenderedPhoto>, std::optional<RenderedPhoto>>;
+    auto job = onPool<Renders>([=, &renderer, captured = *captured] {
+        Renders results;
+        try {
+            (void)render->render(photo, recipe, kInteractiveEdge);
+        } catch (...) {
+        }
+        try {
+            results.first = render->render(photo, edited, kInteractiveEdge);
+        } catch (...) {
+        }
+        const LookRenderer uncached(renderer.portraitStages, renderer.localMasks);
+        try {
+            results.second =
+                uncached.renderTask(captured, edited, kInteractiveEdge, false, TaskPriority::userInitiated, false)
+                    .get();
+        } catch (...) {
+        }
+        return results;
+    });
+    const auto renders = co_await job;
+    const auto bytes = [](const std::optional<RenderedPhoto>& rendered) {
+        return rendered ? std::optional<std::span<const std::uint8_t>>(rendered->jpegData) : std::nullopt;
+    };
+    record("Cached vs uncached preview, mean / max channel difference (0-255)",
+           compareBenchmarkImages(bytes(renders.first), bytes(renders.second)));
+    co_return Done{};
+}
 
-    // 8. Film stills of every current film but the automatic one.
+// Film stills of every current film but the automatic one, then the automatic film choice.
+Step<Done> Run::measureFilms(const CatalogPhoto& photo) {
+    const std::shared_ptr<const RenderService> render = services_.render;
+    const LookRecipe& recipe = photo.recipe;
     std::vector<PhotoLook> looks;
     for (const PhotoLook look : currentFilms())
         if (look != PhotoLook::auto_) looks.push_back(look);
     if (isLegacyFilm(recipe.look) && recipe.look != PhotoLook::auto_) looks.push_back(recipe.look);
-    start = monotonicSeconds();
+    double start = monotonicSeconds();
     auto stillsJob = onPool<std::size_t>([=] { return render->lookPreviews(photo, recipe, looks).size(); });
     const auto stills = co_await stillsJob;
-    end = monotonicSeconds();
+    const double end = monotonicSeconds();
     record("Film stills (" + std::to_string(stills) + " films)",
            formatMilliseconds(elapsedMilliseconds(start, end), 0));
 
-    // 9. Automatic film choice.
     start = monotonicSeconds();
     auto autoFilmJob = ignoringFailure([=] { (void)render->autoFilm(photo); });
     co_await autoFilmJob;
     record("Auto film, one photo", formatMilliseconds(elapsedMilliseconds(start, monotonicSeconds()), 0));
+    co_return Done{};
+}
 
-    // 10, 11. Full-size renders of the first three imported photos.
-    const std::size_t perRender = std::min<std::size_t>(count, 3);
-    sum = 0;
+// The 1:1 preview and the full-resolution rendition of the first three imported photos.
+Step<Done> Run::measureFullSizeRenders(const std::vector<Uuid>& imported) {
+    Catalog& catalog = model_.catalog();
+    const std::shared_ptr<const RenderService> render = services_.render;
+    const LookRenderer& renderer = *render->renderer;
+    const std::size_t perRender = std::min<std::size_t>(imported.size(), 3);
+    double sum = 0;
     // What a full-resolution render has to do beyond a 1:1 render is the HEIF encode of a
     // picture of the same size: each 1:1 render's picture is encoded right after it, timed
     // apart, so the full-resolution row can be put beside the two together.
@@ -310,7 +396,7 @@ DetachedTask Run::start() {
         const auto target = catalog.photo(imported[i]);
         if (!target) continue;
         const auto kept = std::make_shared<DraftPreview>();
-        start = monotonicSeconds();
+        double start = monotonicSeconds();
         auto job = ignoringFailure([=, &renderer, target = *target] {
             const CapturedPhoto original = render->capturedPhoto(target);
             *kept = renderer.fullImagePreviewTask(original, target.recipe, std::nullopt).get();
@@ -331,7 +417,7 @@ DetachedTask Run::start() {
     for (std::size_t i = 0; i < perRender; ++i) {
         const auto target = catalog.photo(imported[i]);
         if (!target) continue;
-        start = monotonicSeconds();
+        const double start = monotonicSeconds();
         auto job =
             ignoringFailure([=, target = *target] { (void)render->renderFullResolution(target, target.recipe); });
         co_await job;
@@ -344,12 +430,16 @@ DetachedTask Run::start() {
     record("Full-resolution render / (1:1 render + HEIF encode)",
            formatPrintfFixed(fullResolutionMilliseconds / std::max(oneToOneMilliseconds + heifMilliseconds, 1e-9), 2) +
                " x");
+    co_return Done{};
+}
 
-    // 12. Ten thousand synthetic copies of the imported photos (not timed).
+// Ten thousand copies of the imported photos, cycling through them.
+std::vector<CatalogPhoto> Run::addSyntheticCopies(const std::vector<Uuid>& imported) {
+    Catalog& catalog = model_.catalog();
     std::vector<CatalogPhoto> synthetic;
     synthetic.reserve(kSyntheticPhotos);
     for (int i = 0; i < kSyntheticPhotos; ++i) {
-        auto copy = catalog.photo(imported[std::size_t(i) % count]);
+        auto copy = catalog.photo(imported[std::size_t(i) % imported.size()]);
         if (!copy) break;
         copy->id = Uuid::random();
         copy->filename = "synthetic-" + std::to_string(i) + ".dng";
@@ -358,52 +448,56 @@ DetachedTask Run::start() {
         synthetic.push_back(std::move(*copy));
     }
     catalog.addPhotos(synthetic, Uuid::random(), false);
+    return synthetic;
+}
 
-    // 13, 14. Save, then load into a second catalog on the same library.
-    start = monotonicSeconds();
+// Save, load into a second catalog on the same library, then one photo's recipe changed
+// and saved ten times.
+void Run::measureCatalogStore(const std::vector<CatalogPhoto>& synthetic) {
+    Catalog& catalog = model_.catalog();
+    double start = monotonicSeconds();
     (void)catalog.flush();
     record("SQLite 10k catalog initial save", formatMilliseconds(elapsedMilliseconds(start, monotonicSeconds()), 1));
     {
         Catalog second(CatalogServices{&executor_, nullptr, {}, &pool_}, catalog.libraryURL());
         start = monotonicSeconds();
         second.load();
-        end = monotonicSeconds();
+        const double end = monotonicSeconds();
         record("SQLite 10k catalog load (" + std::to_string(second.photos().size()) + " photos)",
                formatMilliseconds(elapsedMilliseconds(start, end), 1));
         second.closeStore();
     }
-
-    // 15. One photo's recipe changed and saved, ten times.
-    if (!synthetic.empty()) {
-        sum = 0;
-        for (int s = 1; s <= kSaveRepetitions; ++s) {
-            start = monotonicSeconds();
-            catalog.setBenchmarkExposure(synthetic.front().id, s);
-            (void)catalog.flush();
-            sum += elapsedMilliseconds(start, monotonicSeconds());
-        }
-        record("SQLite 10k incremental 1-row update + save (avg of 10)", formatMilliseconds(sum / kSaveRepetitions, 2));
+    if (synthetic.empty()) return;
+    double sum = 0;
+    for (int s = 1; s <= kSaveRepetitions; ++s) {
+        start = monotonicSeconds();
+        catalog.setBenchmarkExposure(synthetic.front().id, s);
+        (void)catalog.flush();
+        sum += elapsedMilliseconds(start, monotonicSeconds());
     }
+    record("SQLite 10k incremental 1-row update + save (avg of 10)", formatMilliseconds(sum / kSaveRepetitions, 2));
+}
 
-    // 16. Sidebar recompute.
+// The sidebar's recompute, then the view state a redraw reads and the reads themselves,
+// alone and after recipe changes of the active photo.
+void Run::measureViewReads(const std::vector<CatalogPhoto>& synthetic) {
+    Catalog& catalog = model_.catalog();
     SidebarSummaryStore& sidebar = *model_.sidebarSummary();
-    start = monotonicSeconds();
+    double start = monotonicSeconds();
     for (int r = 0; r < kSaveRepetitions; ++r) {
         sidebar.rebuild(catalog);
         (void)sidebar.rolls();
     }
-    end = monotonicSeconds();
+    double end = monotonicSeconds();
     record("SidebarSummary + rolls full recompute, 10k photos (avg of 10)",
            formatMilliseconds(elapsedMilliseconds(start, end) / kSaveRepetitions, 2));
 
-    // 17. The view state the next measures read.
     model_.setSource(LibrarySource::all());
     PhotoIDSet selection;
     for (std::size_t i = 0; i < std::min(kSelectionSize, synthetic.size()); ++i) selection.insert(synthetic[i].id);
     model_.setSelection(std::move(selection));
     model_.setActiveID(synthetic.empty() ? std::nullopt : std::optional<Uuid>(synthetic.front().id));
 
-    // 18-20. The reads a redraw makes.
     start = monotonicSeconds();
     for (int r = 0; r < kViewRepetitions; ++r) (void)model_.visiblePhotos();
     end = monotonicSeconds();
@@ -422,7 +516,6 @@ DetachedTask Run::start() {
     record("Sidebar counts + folders (per redraw)",
            formatMilliseconds(elapsedMilliseconds(start, end) / kViewRepetitions, 2));
 
-    // 21. Recipe changes of the active photo, each followed by the view reads.
     start = monotonicSeconds();
     for (int a = 0; a < kViewRepetitions; ++a) {
         if (const auto active = catalog.photo(model_.activeID())) {
@@ -438,10 +531,6 @@ DetachedTask Run::start() {
     end = monotonicSeconds();
     record("Recipe change + view reads, 10k library (per tick)",
            formatMilliseconds(elapsedMilliseconds(start, end) / kViewRepetitions, 2));
-
-    // 22, 23.
-    record("Peak memory", formatPeakMemory());
-    finish();
 }
 
 }  // namespace
@@ -472,8 +561,10 @@ std::function<void(AppModel&)> benchmarkLaunchHook(BenchmarkServices services) {
         if (!request) return;
         *started = true;
         BenchmarkServices runServices = services;
+        if (!runServices.render) runServices.render = model.render().renderService();
         if (!runServices.render) {
-            auto renderer = std::make_shared<LookRenderer>();
+            // A model that renders nothing: the program's renderer, without a face detector.
+            auto renderer = LookRenderer::makeProduction(nullptr);
             renderer->cachesPreviewBases = LookRenderer::cachesPreviewBasesFrom(model.defaults());
             // The defaults outlive the model and so the run: not owned here.
             const std::shared_ptr<const UserDefaults> defaults(std::shared_ptr<void>(), &model.defaults());

@@ -25,8 +25,9 @@ struct BenchmarkRequest {
 };
 
 struct BenchmarkServices {
-    // The render service the run measures; null: one is made on the model's defaults, its
-    // renderer caching preview bases unless "noPreviewCache" is set.
+    // The render service the run measures; null: the model's own, or when the model renders
+    // nothing, one on the program's renderer (without a face detector) and the model's
+    // defaults, caching preview bases unless "noPreviewCache" is set.
     std::shared_ptr<const RenderService> render;
     // Ends the process with the status; empty: flushes the standard streams and exits at
     // once, without running destructors of a window that is still up.

@@ -83,34 +83,34 @@ struct PortraitSubject {
     std::stop_token stop;
 };
 
-// The portrait steps of the pipeline. The defaults pass the image through until the subject
-// mask and studio work supplies real ones. With a subject, the steps use that photo's one
-// face decision; without one (null) they look at the image itself.
+// The portrait steps of the pipeline. With a subject, the steps use that photo's one face
+// decision; without one (null) they look at the image itself. Every renderer is given its
+// steps (the program's are VisionPortraitStages, see LookRenderer::makeProduction).
 class PortraitStages {
 public:
     virtual ~PortraitStages() = default;
     // A studio look without aperture; nothing keeps the image.
     virtual std::optional<Image> studio(const Image& image, PhotoLook look, double strength, bool accurate,
-                                        const PortraitSubject* subject = nullptr) const;
+                                        const PortraitSubject* subject = nullptr) const = 0;
     // Subject mask, background blur and (for a studio look) relight, given the mattes.
     virtual Image depthOfField(const Image& image, const LookRecipe& recipe, const DepthMattes& mattes,
-                               bool accurate, const PortraitSubject* subject = nullptr) const;
+                               bool accurate, const PortraitSubject* subject = nullptr) const = 0;
     // The look previews' portrait step, at fast quality and without mattes.
-    virtual Image lookPreview(const Image& image, const LookRecipe&, const PortraitSubject* = nullptr) const {
-        return image;
-    }
+    virtual Image lookPreview(const Image& image, const LookRecipe& recipe,
+                              const PortraitSubject* subject = nullptr) const = 0;
     // Forgets kept face decisions (the renderer's cache purge).
-    virtual void purge() const {}
+    virtual void purge() const = 0;
 };
 
 // The local-mask step. `maskSource` builds the mask source image only when asked for it.
+// Every renderer is given one (the program's is UserMaskStage).
 class LocalMaskStage {
 public:
     virtual ~LocalMaskStage() = default;
     virtual Image apply(const Image& image, std::span<const UserMask> masks, const CapturedPhoto& photo,
-                        const LookRecipe& recipe, const std::function<Image()>& maskSource) const;
+                        const LookRecipe& recipe, const std::function<Image()>& maskSource) const = 0;
     // Forgets cached masks (the renderer's cache purge).
-    virtual void purge() const {}
+    virtual void purge() const = 0;
 };
 
 // What a look stage's input is made of: the preview base it was made from and every step
@@ -135,11 +135,13 @@ struct LookStageInput {
 
 class LookRenderer {
 public:
-    // A renderer with its own preview base cache, which stays unused until
-    // `cachesPreviewBases` is set. `rawDecoder` null: LibRaw with two threads per decode
-    // (previews, thumbnails and exports alike), so parallel thumbnail renders and export
-    // workers do not oversubscribe the machine.
-    explicit LookRenderer(std::shared_ptr<RawDecoder> rawDecoder = nullptr);
+    // A renderer running `portraitStages` and `localMasks` (neither may be null: throws
+    // std::invalid_argument), with its own preview base cache, which stays unused until
+    // `cachesPreviewBases` is set. The program's renderer is `makeProduction`'s. `rawDecoder`
+    // null: LibRaw with two threads per decode (previews, thumbnails and exports alike), so
+    // parallel thumbnail renders and export workers do not oversubscribe the machine.
+    LookRenderer(std::shared_ptr<PortraitStages> portraitStages, std::shared_ptr<LocalMaskStage> localMasks,
+                 std::shared_ptr<RawDecoder> rawDecoder = nullptr);
 
     // The user default that turns the preview base cache off for the whole run.
     static constexpr std::string_view kNoPreviewCacheKey = "noPreviewCache";
@@ -165,13 +167,15 @@ public:
     // enlarged), and with `encodesHEIF` a Display P3 HEIF at 0.9, left out when this system
     // cannot encode one. `renderMilliseconds` runs from before the pipeline to the end of
     // the encoding. Cancellation is checked before and after each encoding. Throws
-    // RenderError (encodingFailed when a JPEG cannot be made) or TaskCancelled.
+    // RenderError (encodingFailed when a JPEG cannot be made) or TaskCancelled. Every render
+    // on the export context (this one without a long edge, thumbnails, export files) first
+    // waits at that context's memory gate (see RenderContexts.hpp).
     RenderedPhoto render(const CapturedPhoto& photo, const LookRecipe& recipe, std::optional<double> maximumEdge,
                          bool encodesHEIF, std::stop_token stop = {}) const;
 
     // The library's thumbnail: the pipeline at `maximumEdge` without the base cache, on the
-    // export context, as a
-    // JPEG at quality 0.8. An edge that is not finite or below 1 throws invalidDimensions.
+    // export context, as a JPEG at quality 0.8. An edge that is not finite or below 1 throws
+    // invalidDimensions.
     std::vector<std::uint8_t> thumbnailJPEG(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
                                             std::stop_token stop = {}) const;
 
@@ -264,8 +268,9 @@ public:
 
     bool cachesPreviewBases = false;
     std::shared_ptr<PreviewBaseCache> previewBases = std::make_shared<PreviewBaseCache>(3);
-    std::shared_ptr<PortraitStages> portraitStages = std::make_shared<PortraitStages>();
-    std::shared_ptr<LocalMaskStage> localMasks = std::make_shared<LocalMaskStage>();
+    // The stages the renderer was made with, never null.
+    const std::shared_ptr<PortraitStages> portraitStages;
+    const std::shared_ptr<LocalMaskStage> localMasks;
     // Told the name of each pipeline step as it runs (diagnostics and tests); may be empty.
     std::function<void(std::string_view)> stepObserver;
 

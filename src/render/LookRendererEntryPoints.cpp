@@ -61,14 +61,19 @@ public:
     std::optional<Image> foregroundMask(const Image&) const override { return std::nullopt; }
 };
 
-// The upright pixel size of the original from its header; nothing when it cannot be read
-// (the pipeline then reports the failure itself).
-std::optional<PixelSize> uprightSize(const CapturedPhoto& photo) {
+// The original's header; nothing when it cannot be read (the pipeline then reports the
+// failure itself).
+std::shared_ptr<const ProbedOriginal> probed(const CapturedPhoto& photo) {
     try {
-        return detail::probeOriginal(photo)->uprightSize;
+        return detail::probeOriginal(photo);
     } catch (const RenderError&) {
-        return std::nullopt;
+        return nullptr;
     }
+}
+
+std::optional<PixelSize> uprightSize(const CapturedPhoto& photo) {
+    const auto original = probed(photo);
+    return original ? std::optional<PixelSize>(original->uprightSize) : std::nullopt;
 }
 
 }  // namespace
@@ -85,6 +90,34 @@ std::size_t fullRenderBudgetBytes(int width, int height) {
     return std::size_t(8) * std::size_t(width) * std::size_t(height) * 3 * sizeof(float);
 }
 
+std::size_t exportWorkingSetBytes(PixelSize upright, ImageType type, std::optional<double> maximumEdge) {
+    if (upright.width <= 0 || upright.height <= 0) return 0;
+    if (!maximumEdge) return fullRenderBudgetBytes(upright.width, upright.height);
+    constexpr std::size_t kPixelBytes = 3 * sizeof(float);
+    const double longSide = std::max(upright.width, upright.height);
+    const auto fits = [&](double scale) { return longSide * scale - 2 >= *maximumEdge; };
+    double scale = 1;
+    if (isRawType(type)) {
+        if (fits(0.5)) scale = 0.5;
+    } else if (type == ImageType::jpeg) {
+        for (const double s : {0.125, 0.25, 0.5})
+            if (scale == 1 && fits(s)) scale = s;
+    }
+    const double decoded = double(upright.width) * upright.height * scale * scale;
+    const double edge = std::min(*maximumEdge, longSide);
+    const double picture = edge * edge * (double(std::min(upright.width, upright.height)) / longSide);
+    return std::size_t(3 * decoded + 8 * picture) * kPixelBytes;
+}
+
+MemoryBudget::Token acquireExportWorkingSet(RenderContexts& contexts, const CapturedPhoto& photo,
+                                            std::optional<double> maximumEdge) {
+    const auto original = probed(photo);
+    if (!original) return {};
+    const std::size_t bytes = exportWorkingSetBytes(original->uprightSize, original->type, maximumEdge);
+    if (bytes == 0) return {};
+    return contexts.exportMemory().acquire(bytes);
+}
+
 std::optional<MetadataDictionaries> exportProperties(const MetadataDictionaries* metadata) {
     if (!metadata) return std::nullopt;
     return *metadata;
@@ -93,12 +126,12 @@ std::optional<MetadataDictionaries> exportProperties(const MetadataDictionaries*
 std::shared_ptr<LookRenderer> LookRenderer::makeProduction(std::shared_ptr<const VisionService> vision,
                                                            std::shared_ptr<RawDecoder> rawDecoder) {
     if (!vision) vision = std::make_shared<NoVisionService>();
-    auto renderer = std::make_shared<LookRenderer>(std::move(rawDecoder));
     // One face decision per photo for the portrait steps and the local masks alike.
     auto decisions = std::make_shared<const FaceDecisions>(vision);
-    renderer->portraitStages = std::make_shared<VisionPortraitStages>(vision, decisions);
-    renderer->localMasks = std::make_shared<UserMaskStage>(std::move(vision), std::move(decisions));
-    return renderer;
+    auto portrait = std::make_shared<VisionPortraitStages>(vision, decisions);
+    return std::make_shared<LookRenderer>(std::move(portrait),
+                                          std::make_shared<UserMaskStage>(std::move(vision), std::move(decisions)),
+                                          std::move(rawDecoder));
 }
 
 DraftPreview LookRenderer::draftPreview(const CapturedPhoto& photo, const LookRecipe& recipe, double maximumEdge,
@@ -157,7 +190,9 @@ std::vector<std::uint8_t> LookRenderer::exportData(const CapturedPhoto& photo, c
     throwIfCancelled(stop);
     Image image;
     {
+        // The process's budget first, then the export context's gate: always in that order.
         const MemoryBudget::Token budget = acquireFullRenderBudget(photo);
+        const MemoryBudget::Token working = acquireExportWorkingSet(*contexts, photo, std::nullopt);
         image = renderImage(photo, recipe, std::nullopt, false, false, RenderingContext::export_, stop).image;
         const double longSide = std::max(image.width(), image.height());
         if (maximumEdge && *maximumEdge < longSide)

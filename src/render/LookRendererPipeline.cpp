@@ -22,27 +22,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <stop_token>
 #include <thread>
 
 namespace quorvel {
 
-std::optional<Image> PortraitStages::studio(const Image&, PhotoLook, double, bool, const PortraitSubject*) const {
-    return std::nullopt;
+LookRenderer::LookRenderer(std::shared_ptr<PortraitStages> portrait, std::shared_ptr<LocalMaskStage> masks,
+                           std::shared_ptr<RawDecoder> rawDecoder)
+    : portraitStages(std::move(portrait)),
+      localMasks(std::move(masks)),
+      rawDecoder_(rawDecoder ? std::move(rawDecoder) : std::shared_ptr<RawDecoder>(makeLibRawDecoder(2))) {
+    if (!portraitStages || !localMasks)
+        throw std::invalid_argument("A renderer needs its portrait steps and local mask stage.");
 }
-
-Image PortraitStages::depthOfField(const Image& image, const LookRecipe&, const DepthMattes&, bool,
-                                   const PortraitSubject*) const {
-    return image;
-}
-
-Image LocalMaskStage::apply(const Image& image, std::span<const UserMask>, const CapturedPhoto&, const LookRecipe&,
-                            const std::function<Image()>&) const {
-    return image;
-}
-
-LookRenderer::LookRenderer(std::shared_ptr<RawDecoder> rawDecoder)
-    : rawDecoder_(rawDecoder ? std::move(rawDecoder) : std::shared_ptr<RawDecoder>(makeLibRawDecoder(2))) {}
 
 void LookRenderer::purgeCaches() const {
     contexts->purge();

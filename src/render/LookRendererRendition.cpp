@@ -42,8 +42,9 @@ RenderedPhoto LookRenderer::render(const CapturedPhoto& photo, const LookRecipe&
     const auto start = std::chrono::steady_clock::now();
     const RenderingContext context = maximumEdge ? RenderingContext::editing : RenderingContext::export_;
     // A render with a long edge counts towards the editing budget; a full-size one waits
-    // for room in the memory budget and holds it until its encodings are done.
-    MemoryBudget::Token budget;
+    // for room in the memory budget, then in the export context's gate, and holds both until
+    // its encodings are done.
+    MemoryBudget::Token budget, working;
     if (maximumEdge) {
         contexts->tick();
         contexts->editingContext();
@@ -51,6 +52,7 @@ RenderedPhoto LookRenderer::render(const CapturedPhoto& photo, const LookRecipe&
         contexts->exportContext();
         throwIfCancelled(stop);
         budget = acquireFullRenderBudget(photo);
+        working = acquireExportWorkingSet(*contexts, photo, std::nullopt);
     }
     const RenderResult result = renderImage(photo, recipe, maximumEdge, false, true, context, stop);
     const Image image = checked(result.image);
@@ -81,6 +83,7 @@ std::vector<std::uint8_t> LookRenderer::thumbnailJPEG(const CapturedPhoto& photo
                                                       double maximumEdge, std::stop_token stop) const {
     if (!std::isfinite(maximumEdge) || maximumEdge < 1) throw RenderError::invalidDimensions();
     contexts->exportContext();
+    const MemoryBudget::Token working = acquireExportWorkingSet(*contexts, photo, maximumEdge);
     const Image image =
         checked(renderImage(photo, recipe, maximumEdge, false, false, RenderingContext::export_, stop).image);
     throwIfCancelled(stop);

@@ -40,9 +40,16 @@ bool RenderContexts::editingContextBuilt() const {
 const RenderContext& RenderContexts::exportContext() {
     std::call_once(exportOnce_, [this] {
         const std::uint64_t memory = physicalMemory_ ? *physicalMemory_ : physicalMemoryBytes();
-        export_ = RenderContext{RenderingContext::export_, "Quorvel.export", false, exportMemoryLimitMegabytes(memory)};
+        const int limit = exportMemoryLimitMegabytes(memory);
+        export_ = RenderContext{RenderingContext::export_, "Quorvel.export", false, limit};
+        exportMemory_.emplace(std::size_t(limit) << 20);
     });
     return *export_;
+}
+
+MemoryBudget& RenderContexts::exportMemory() {
+    exportContext();
+    return *exportMemory_;
 }
 
 bool RenderContexts::tick() {

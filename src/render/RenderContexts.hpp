@@ -4,12 +4,16 @@
 // The editing context serves interactive work (previews, renders with a long edge, heal spot
 // finding, mask overlays) and keeps intermediate caches; the export context serves full-size
 // renders, thumbnails and export files, caches nothing and has a memory limit chosen from
-// the machine's size. In this image layer the only render cache that outlives a render is the
+// the machine's size, which its memory gate enforces: each export-context render holds its
+// expected working set from the gate while it runs, so together they stay inside the limit
+// (a render larger than the limit runs alone; none fails for it). In this image layer the only render cache that outlives a render is the
 // pool of reusable image buffers, so "clearing the editing context's caches" releases that
 // pool (`Image::releasePooledBuffers` unless a test injects its own hook).
 //
 // Locks: the editing context's state and the budget each have their own mutex; no operation
 // holds both, and the clear hook always runs after both are released.
+#include "platform/imaging/MemoryBudget.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +63,9 @@ public:
     bool editingContextBuilt() const;
     // The export context, built once on first use.
     const RenderContext& exportContext();
+    // The export context's memory gate, its capacity the context's memory limit (builds the
+    // context when it is not built yet).
+    MemoryBudget& exportMemory();
 
     // Counts one editing render; on every 24th the count returns to 0 and the editing
     // context's caches are cleared when it exists. True when this tick cleared them.
@@ -83,6 +90,7 @@ private:
 
     std::once_flag exportOnce_;
     std::optional<RenderContext> export_;
+    std::optional<MemoryBudget> exportMemory_;
 
     mutable std::mutex budgetLock_;
     int used_ = 0;

@@ -6,6 +6,8 @@
 #include "model/CapturedPhoto.hpp"
 #include "model/RenderedPhoto.hpp"
 #include "platform/codecs/ImageProperties.hpp"
+#include "platform/codecs/ImageType.hpp"
+#include "platform/codecs/PixelLimits.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "platform/imaging/Image.hpp"
 #include "platform/imaging/MemoryBudget.hpp"
@@ -59,6 +61,19 @@ std::size_t fullRenderBudgetBytes(int width, int height);
 // (its upright size read from the file's header) and returns the held bytes. An unreadable
 // header holds nothing; the pipeline then reports the failure itself.
 MemoryBudget::Token acquireFullRenderBudget(const CapturedPhoto& photo);
+
+// The bytes a render on the export context holds at its peak, from the original's upright
+// size and type: without a long edge, `fullRenderBudgetBytes`; with one, the render works on
+// a decode the pipeline makes at a reduced scale when the edge allows (half size for a RAW
+// file, down to an eighth for a JPEG; a crop, which can only ask for more, is not counted)
+// and holds three float copies of that decode and eight of the picture at the long edge.
+std::size_t exportWorkingSetBytes(PixelSize upright, ImageType type, std::optional<double> maximumEdge);
+// Waits until the export context's memory gate has room for the render's working set and
+// returns the held bytes; the gate caps a request at its capacity, so a render larger than
+// the limit runs alone instead of failing. An unreadable header holds nothing; the
+// pipeline then reports the failure itself.
+MemoryBudget::Token acquireExportWorkingSet(RenderContexts& contexts, const CapturedPhoto& photo,
+                                            std::optional<double> maximumEdge);
 
 // The metadata an export file carries: the given dictionaries unchanged, or none. The
 // encoders themselves write orientation 1, the embedded profile and, when there is EXIF, the

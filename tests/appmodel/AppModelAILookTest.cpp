@@ -20,6 +20,7 @@
 #include "platform/llm/ScriptedLanguageModel.hpp"
 #include "render/LookRenderer.hpp"
 #include "support/TestImages.hpp"
+#include "support/PassThroughStages.hpp"
 
 namespace quorvel::testing {
 
@@ -66,7 +67,7 @@ struct AILook {
     ModelHarness h;
     std::shared_ptr<ScriptedLanguageModel> llm = std::make_shared<ScriptedLanguageModel>();
     bool defaultBackend = false;
-    std::shared_ptr<LookRenderer> renderer = std::make_shared<LookRenderer>();
+    std::shared_ptr<LookRenderer> renderer = testing::makePassThroughRenderer();
     AppModel* model = nullptr;
     std::vector<Uuid> ids;
     std::vector<LookRecipe> start;

@@ -17,6 +17,7 @@
 #include "platform/vision/FakeVisionService.hpp"
 #include "render/RenderService.hpp"
 #include "support/TestImages.hpp"
+#include "support/PassThroughStages.hpp"
 
 namespace quorvel::testing {
 namespace {
@@ -112,7 +113,7 @@ TEST(AppModelSmartImport, ChunksAreUndoStepsAndThumbnailsAreQueued) {
 
 TEST(AppModelSmartImport, RealAnalysisOverGeneratedOriginals) {
     auto defaults = std::make_shared<InMemoryUserDefaults>();
-    auto render = std::make_shared<RenderService>(std::make_shared<LookRenderer>(), nullptr, defaults);
+    auto render = std::make_shared<RenderService>(testing::makePassThroughRenderer(), nullptr, defaults);
     SmartImport::AnalysisServices services{std::make_shared<FakeVisionService>(),
                                            std::make_shared<UnavailableLanguageModel>(), makeLibRawDecoder()};
     SmartImportHarness s(SmartTripImportRunner::analysis(services),

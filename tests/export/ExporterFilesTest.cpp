@@ -16,6 +16,7 @@
 #include "render/RenderService.hpp"
 #include "support/TempFolder.hpp"
 #include "support/TestImages.hpp"
+#include "support/PassThroughStages.hpp"
 
 namespace quorvel {
 namespace {
@@ -55,7 +56,7 @@ protected:
     RunLoopExecutor loop;
     Exporter exporter{loop};
     std::shared_ptr<RenderService> service =
-        std::make_shared<RenderService>(std::make_shared<LookRenderer>(), nullptr, nullptr);
+        std::make_shared<RenderService>(testing::makePassThroughRenderer(), nullptr, nullptr);
     testing::TempFolder originals;
     testing::TempFolder folder;
 };

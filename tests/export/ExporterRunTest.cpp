@@ -20,6 +20,7 @@
 #include "platform/files/FileOperations.hpp"
 #include "render/RenderService.hpp"
 #include "support/TempFolder.hpp"
+#include "support/PassThroughStages.hpp"
 
 namespace quorvel {
 namespace {
@@ -412,7 +413,7 @@ TEST(ExporterRun, MissingOriginalsFailEveryPhotoWithTheirSentence) {
     testing::TempFolder empty;
     ExportRendering rendering = h.fake.rendering();
     rendering.capturedPhoto = ExportRendering::with(std::make_shared<RenderService>(
-                                                        std::make_shared<LookRenderer>(), nullptr, nullptr))
+                                                        testing::makePassThroughRenderer(), nullptr, nullptr))
                                   .capturedPhoto;
     std::vector<CatalogPhoto> photos = {photo("A.CR3", empty.path().string()), photo("B.jpg", empty.path().string()),
                                         photo("C.NEF", empty.path().string())};

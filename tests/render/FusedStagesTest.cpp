@@ -13,6 +13,7 @@
 #include "platform/imaging/Geometry.hpp"
 #include "RenderTestSupport.hpp"
 #include "support/TestImages.hpp"
+#include "support/PassThroughStages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -340,7 +341,7 @@ TEST(FusedStages, KeptResultsNeverStandInForChangedInputs) {
     r.exposure = 0.7;
     ticks.push_back(r);
 
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     renderer.cachesPreviewBases = true;
     std::vector<Image> fresh;
     for (const LookRecipe& tick : ticks) {

@@ -4,6 +4,7 @@
 #include "render/RenderTestSupport.hpp"
 #include "render/VisionPortraitStages.hpp"
 #include "support/FakeRawDecoder.hpp"
+#include "support/PassThroughStages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,10 @@ namespace {
 using testing::colorfulPicture;
 
 LookRenderer rendererWith(std::shared_ptr<FakeVisionService> vision) {
-    LookRenderer renderer(std::make_shared<testing::FakeRawDecoder>());
-    if (vision) renderer.portraitStages = std::make_shared<VisionPortraitStages>(vision);
-    return renderer;
+    std::shared_ptr<PortraitStages> portrait = std::make_shared<testing::PassThroughPortraitStages>();
+    if (vision) portrait = std::make_shared<VisionPortraitStages>(vision);
+    return LookRenderer(std::move(portrait), std::make_shared<testing::PassThroughLocalMasks>(),
+                        std::make_shared<testing::FakeRawDecoder>());
 }
 
 LookRecipe plainRecipe() {

@@ -8,6 +8,7 @@
 #include "platform/defaults/InMemoryUserDefaults.hpp"
 #include "support/FakeRawDecoder.hpp"
 #include "support/TestImages.hpp"
+#include "support/PassThroughStages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ std::shared_ptr<FakeRawDecoder> fakeDecoder(int width, int height) {
 }
 
 TEST(RenderEntry, CancellationThenTheRecipesOwnVersionMessageComeFirst) {
-    LookRenderer renderer(fakeDecoder(64, 48));
+    LookRenderer renderer = testing::passThroughRenderer(fakeDecoder(64, 48));
     LookRecipe old;
     old.version = 2;
     std::stop_source cancelled;
@@ -55,7 +56,7 @@ TEST(RenderEntry, CancellationThenTheRecipesOwnVersionMessageComeFirst) {
 }
 
 TEST(RenderEntry, PreviewBasesAreCachedUnlessTheDefaultSaysNo) {
-    EXPECT_FALSE(LookRenderer().cachesPreviewBases);  // off until the application decides
+    EXPECT_FALSE(testing::passThroughRenderer().cachesPreviewBases);  // off until the application decides
     InMemoryUserDefaults defaults;
     EXPECT_TRUE(LookRenderer::cachesPreviewBasesFrom(defaults));
     defaults.setBool("noPreviewCache", true);
@@ -65,7 +66,7 @@ TEST(RenderEntry, PreviewBasesAreCachedUnlessTheDefaultSaysNo) {
 }
 
 // Records what the local-mask step was given and asks for the mask source once.
-class SourceAskingMasks : public LocalMaskStage {
+class SourceAskingMasks : public testing::PassThroughLocalMasks {
 public:
     Image apply(const Image& image, std::span<const UserMask>, const CapturedPhoto&, const LookRecipe&,
                 const std::function<Image()>& maskSource) const override {
@@ -77,7 +78,8 @@ public:
 
 TEST(RenderEntry, MaskSourceIsTheNeutralOriginalWithItsGeometryAtMost1024Long) {
     auto decoder = fakeDecoder(2400, 1600);
-    LookRenderer renderer(decoder);
+    auto masks = std::make_shared<SourceAskingMasks>();
+    LookRenderer renderer(std::make_shared<testing::PassThroughPortraitStages>(), masks, decoder);
     const CapturedPhoto raw = photoOf(testing::makeDng({}), "dng", CaptureFormat::bayerRAW);
     LookRecipe recipe;
     recipe.look = PhotoLook::cover;
@@ -108,8 +110,6 @@ TEST(RenderEntry, MaskSourceIsTheNeutralOriginalWithItsGeometryAtMost1024Long) {
     }
 
     // The pipeline hands its local-mask step the same source, built only when asked.
-    auto masks = std::make_shared<SourceAskingMasks>();
-    renderer.localMasks = masks;
     recipe.crop.reset();
     renderer.renderImage(raw, recipe, 300.0, false, false);
     EXPECT_EQ(masks->source.width(), 1024);
@@ -143,7 +143,7 @@ TEST(RenderEntry, MaskSourceIsTheNeutralOriginalWithItsGeometryAtMost1024Long) {
 }
 
 TEST(RenderEntry, RenditionCarriesItsJpegThumbnailAndDecoderVersion) {
-    LookRenderer renderer(fakeDecoder(1000, 600));
+    LookRenderer renderer = testing::passThroughRenderer(fakeDecoder(1000, 600));
     LookRecipe recipe;
     recipe.look = PhotoLook::natural;
     struct Case {

@@ -9,6 +9,7 @@
 #include "RenderTestSupport.hpp"
 #include "support/FakeRawDecoder.hpp"
 #include "support/TestImages.hpp"
+#include "support/PassThroughStages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ double longSide(const Image& image) { return std::max(image.width(), image.heigh
 
 TEST(RenderPipeline, StepsRunInOrder) {
     auto decoder = fakeDecoder(400, 300);
-    LookRenderer renderer(decoder);
+    LookRenderer renderer = testing::passThroughRenderer(decoder);
     renderer.cachesPreviewBases = true;
     std::vector<std::string> steps;
     renderer.stepObserver = [&](std::string_view s) { steps.emplace_back(s); };
@@ -90,7 +91,7 @@ TEST(RenderPipeline, StepsRunInOrder) {
 
 TEST(RenderPipeline, ExposureDragDecodesOnceAndSmallerEdgesReuseTheLargerBase) {
     auto decoder = fakeDecoder(1200, 800);
-    LookRenderer renderer(decoder);
+    LookRenderer renderer = testing::passThroughRenderer(decoder);
     renderer.cachesPreviewBases = true;
     const CapturedPhoto photo = rawPhoto();
     LookRecipe recipe;
@@ -130,7 +131,7 @@ long childFaults() {
 
 TEST(RenderPipeline, AKnownOriginalIsDecodedInPlaceAndItsHeaderReadOnce) {
     auto decoder = fakeDecoder(1200, 800);
-    LookRenderer renderer(decoder);
+    LookRenderer renderer = testing::passThroughRenderer(decoder);
     CapturedPhoto photo = rawPhoto();
     photo.probe = std::make_shared<OriginalProbeSlot>();
     LookRecipe recipe;
@@ -156,7 +157,7 @@ TEST(RenderPipeline, AKnownOriginalIsDecodedInPlaceAndItsHeaderReadOnce) {
 
 TEST(RenderPipeline, DecodesAtAReducedScaleOnlyWhenTheEdgeAllows) {
     auto decoder = fakeDecoder(1000, 800);
-    LookRenderer renderer(decoder);
+    LookRenderer renderer = testing::passThroughRenderer(decoder);
     const CapturedPhoto raw = rawPhoto();
     LookRecipe recipe;
     recipe.look = PhotoLook::natural;
@@ -190,7 +191,7 @@ TEST(RenderPipeline, DecodesAtAReducedScaleOnlyWhenTheEdgeAllows) {
 }
 
 TEST(RenderPipeline, FailuresComeInTheirOrder) {
-    LookRenderer renderer(fakeDecoder(64, 48));
+    LookRenderer renderer = testing::passThroughRenderer(fakeDecoder(64, 48));
     LookRecipe old;
     old.version = 2;
     CapturedPhoto empty;
@@ -234,7 +235,7 @@ TEST(RenderPipeline, CropBoxSelectsItsRows) {
     // 200 x 100: the box (0.1, 0.2, 0.5, 0.5) is columns 20...120 and, counted from the
     // bottom, rows 30...80 (0.2...0.7 from the top).
     const testing::Bytes png = testing::makePng(200, 100);
-    LookRenderer renderer(fakeDecoder(64, 48));
+    LookRenderer renderer = testing::passThroughRenderer(fakeDecoder(64, 48));
     LookRecipe recipe;
     recipe.look = PhotoLook::natural;
     recipe.crop = CropBox{0.1, 0.2, 0.5, 0.5};

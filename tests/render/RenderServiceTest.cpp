@@ -4,6 +4,7 @@
 
 #include "platform/defaults/InMemoryUserDefaults.hpp"
 #include "platform/vision/FakeVisionService.hpp"
+#include "support/PassThroughStages.hpp"
 #include "support/TempFolder.hpp"
 #include "support/TestImages.hpp"
 
@@ -51,7 +52,7 @@ public:
 };
 
 // Asks `stop` to stop while the `after`-th look preview is being made.
-class StoppingPortraitStages final : public PortraitStages {
+class StoppingPortraitStages final : public testing::PassThroughPortraitStages {
 public:
     StoppingPortraitStages(std::stop_source stop, int after) : stop_(std::move(stop)), after_(after) {}
     Image lookPreview(const Image& image, const LookRecipe&, const PortraitSubject*) const override {
@@ -66,7 +67,10 @@ private:
 };
 
 struct Service {
-    std::shared_ptr<LookRenderer> renderer = std::make_shared<LookRenderer>();
+    explicit Service(std::shared_ptr<PortraitStages> portrait = std::make_shared<testing::PassThroughPortraitStages>())
+        : renderer(std::make_shared<LookRenderer>(std::move(portrait),
+                                                  std::make_shared<testing::PassThroughLocalMasks>())) {}
+    std::shared_ptr<LookRenderer> renderer;
     std::shared_ptr<RecordingVision> vision = std::make_shared<RecordingVision>();
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     RenderService service{renderer, vision, defaults};
@@ -142,9 +146,8 @@ TEST(RenderService, LookPreviewsArriveInBatchesOfFourAndStopWhenCancelled) {
     } cases[] = {{"all seven", 0, {4, 3}, 7}, {"cancelled during the fifth", 5, {4}, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Service s;
         std::stop_source stop;
-        s.renderer->portraitStages = std::make_shared<StoppingPortraitStages>(stop, c.stopAfter);
+        Service s(std::make_shared<StoppingPortraitStages>(stop, c.stopAfter));
         std::vector<std::size_t> batches;
         const auto previews = s.service.lookPreviews(
             photo, photo.recipe, kSevenLooks,

@@ -9,6 +9,7 @@
 #include "render/UserMaskStage.hpp"
 #include "render/VisionPortraitStages.hpp"
 #include "support/TestImages.hpp"
+#include "support/PassThroughStages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,12 @@
 #include <cstdint>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvel {
@@ -48,7 +52,7 @@ void expectRenderError(F&& f, RenderErrorKind kind) {
 // A renderer whose editing-cache clears are counted instead of releasing the image pool.
 struct CountingRenderer {
     int clears = 0;
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     CountingRenderer() { renderer.contexts = std::make_shared<RenderContexts>([this] { ++clears; }); }
 };
 
@@ -73,7 +77,7 @@ TEST(RendererEntryPoints, ErrorSentencesAreExact) {
     LookRecipe future;
     future.version = 4;
     try {
-        LookRenderer().thumbnailJPEG(jpegPhoto(32, 24), future, 32);
+        testing::passThroughRenderer().thumbnailJPEG(jpegPhoto(32, 24), future, 32);
         ADD_FAILURE() << "a version 4 recipe was rendered";
     } catch (const RenderError& e) {
         EXPECT_EQ(e.kind(), RenderErrorKind::unsupportedRecipeVersion);
@@ -82,7 +86,7 @@ TEST(RendererEntryPoints, ErrorSentencesAreExact) {
 }
 
 TEST(RendererEntryPoints, CancelledThumbnailGivesTheCancellationError) {
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     const CapturedPhoto photo = jpegPhoto(320, 240);
     std::stop_source stopped;
     stopped.request_stop();
@@ -117,7 +121,7 @@ TEST(RendererEntryPoints, CancelledThumbnailGivesTheCancellationError) {
 }
 
 TEST(RendererEntryPoints, ThumbnailHasLongSide512AndRefusesBadEdges) {
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     const auto jpeg = renderer.thumbnailJPEGTask(jpegPhoto(1000, 750), {}, kThumbnailEdge).get();
     const ImageProperties p = readImageProperties(jpeg);
     EXPECT_EQ(p.type, ImageType::jpeg);
@@ -132,7 +136,7 @@ TEST(RendererEntryPoints, ThumbnailHasLongSide512AndRefusesBadEdges) {
 }
 
 TEST(RendererEntryPoints, RenditionThumbnailIsAtMost512AndNeverEnlarged) {
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     struct Case {
         int width, height, thumbWidth, thumbHeight;
         std::optional<double> edge;
@@ -259,7 +263,92 @@ TEST(RendererEntryPoints, ExportMemoryLimitFollowsPhysicalMemory) {
         EXPECT_EQ(contexts.exportContext().memoryLimitMegabytes, c.megabytes);
         EXPECT_EQ(contexts.exportContext().name, "Quorvel.export");
         EXPECT_FALSE(contexts.exportContext().cachesIntermediates);
+        EXPECT_EQ(contexts.exportMemory().capacity(), std::size_t(c.megabytes) << 20);
     }
+}
+
+// The working set an export-context render holds at its gate: full size as the process's
+// budget counts it; with a long edge, the decode at the scale the pipeline reduces to.
+TEST(RendererEntryPoints, ExportWorkingSetFollowsTheDecodeScale) {
+    constexpr double kPixel = 3 * sizeof(float);
+    // Bytes of three float copies of `decoded` pixels and eight of `picture` pixels.
+    const auto working = [&](double decoded, double picture) { return (3 * decoded + 8 * picture) * kPixel; };
+    struct Case {
+        const char* label;
+        PixelSize upright;
+        ImageType type;
+        std::optional<double> edge;
+        double bytes;
+    } cases[] = {
+        {"full size", {1200, 1000}, ImageType::jpeg, std::nullopt, double(fullRenderBudgetBytes(1200, 1000))},
+        {"RAW at half size", {6000, 4000}, ImageType::dng, 512.0, working(3000 * 2000, 512.0 * 512 * 4000 / 6000)},
+        {"RAW too small to halve", {1000, 800}, ImageType::rawImage, 512.0, working(1000 * 800, 512.0 * 512 * 0.8)},
+        {"JPEG at a quarter", {4000, 3000}, ImageType::jpeg, 512.0, working(1000 * 750, 512.0 * 384)},
+        {"PNG decoded whole", {4000, 3000}, ImageType::png, 512.0, working(4000 * 3000, 512.0 * 384)},
+        {"edge above the picture", {400, 300}, ImageType::png, 512.0, working(400 * 300, 400 * 300)},
+        {"no pixels", {0, 300}, ImageType::png, 512.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_NEAR(double(exportWorkingSetBytes(c.upright, c.type, c.edge)), c.bytes, kPixel);
+    }
+}
+
+// Concurrent renders on the export context hold at most its memory limit at once, wait for
+// room rather than fail, and all finish; one larger than the limit runs alone.
+TEST(RendererEntryPoints, ExportContextRendersWaitAtItsMemoryLimit) {
+    using Render = std::function<std::size_t(const LookRenderer&, const CapturedPhoto&)>;
+    const Render exportFile = [](const LookRenderer& r, const CapturedPhoto& p) {
+        return r.exportData(p, {}, std::nullopt, ExportFormat::jpeg, 0.9, nullptr, false).size();
+    };
+    const Render rendition = [](const LookRenderer& r, const CapturedPhoto& p) {
+        return r.render(p, {}, std::nullopt, false).jpegData.size();
+    };
+    const Render thumbnail = [](const LookRenderer& r, const CapturedPhoto& p) {
+        return r.thumbnailJPEG(p, {}, kThumbnailEdge).size();
+    };
+    struct Case {
+        const char* label;
+        Render render;
+        int width, height;
+        std::optional<double> edge;
+    } cases[] = {
+        {"export files", exportFile, 1200, 1000, std::nullopt},
+        {"full-size renditions", rendition, 1200, 1000, std::nullopt},
+        {"thumbnails", thumbnail, 1200, 1000, kThumbnailEdge},
+        {"export files above the limit", exportFile, 2000, 1500, std::nullopt},
+    };
+    constexpr int kConcurrent = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LookRenderer renderer = testing::passThroughRenderer();
+        renderer.contexts = std::make_shared<RenderContexts>([] {}, 3'999'999'999ULL);  // 192 MB
+        const MemoryBudget& gate = renderer.contexts->exportMemory();
+        const CapturedPhoto photo = jpegPhoto(c.width, c.height);
+        const std::size_t each =
+            std::min(exportWorkingSetBytes({c.width, c.height}, ImageType::jpeg, c.edge), gate.capacity());
+        std::vector<std::size_t> sizes(kConcurrent);
+        {
+            std::vector<std::jthread> renders;
+            for (int i = 0; i < kConcurrent; ++i)
+                renders.emplace_back([&, i] { sizes[i] = c.render(renderer, photo); });
+        }
+        for (const std::size_t size : sizes) EXPECT_GT(size, 0u);
+        EXPECT_GE(gate.peakInUse(), each);  // every render went through the gate
+        EXPECT_LE(gate.peakInUse(), gate.capacity());
+        // Full-size renders of these pictures do not fit twice: they ran one at a time.
+        if (2 * each > gate.capacity()) {
+            EXPECT_EQ(gate.peakInUse(), each);
+        }
+        EXPECT_EQ(gate.inUse(), 0u);
+    }
+}
+
+TEST(RendererEntryPoints, RendererRequiresItsStages) {
+    const auto portrait = std::make_shared<testing::PassThroughPortraitStages>();
+    const auto masks = std::make_shared<testing::PassThroughLocalMasks>();
+    EXPECT_THROW(LookRenderer(nullptr, masks), std::invalid_argument);
+    EXPECT_THROW(LookRenderer(portrait, nullptr), std::invalid_argument);
 }
 
 // The generated DNG with camera EXIF, as the exporter would read its carried metadata.
@@ -281,7 +370,7 @@ struct DngSource {
 };
 
 TEST(RendererEntryPoints, ExportsCarryTheSourceExifWithTheScaledSize) {
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     const DngSource source;
     ASSERT_FALSE(source.carried.entries.empty());
     struct Case {
@@ -309,7 +398,7 @@ TEST(RendererEntryPoints, ExportsCarryTheSourceExifWithTheScaledSize) {
 }
 
 TEST(RendererEntryPoints, ExportLongEdgeNeverEnlargesAndMustBeFinite) {
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     const CapturedPhoto photo = jpegPhoto(300, 200);
     const auto full = renderer.exportData(photo, {}, 8000, ExportFormat::jpeg, 0.9, nullptr, false);
     const ImageProperties p = readImageProperties(full);
@@ -350,7 +439,7 @@ TEST(RendererEntryPoints, GainMapValues) {
 }
 
 TEST(RendererEntryPoints, MaskOverlaySizeAndTint) {
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     const CapturedPhoto photo = jpegPhoto(64, 48);
     UserMask gradient;
     gradient.kind = UserMaskKind::linearGradient;

@@ -10,6 +10,7 @@
 #include "render/RenderService.hpp"
 #include "support/TempFolder.hpp"
 #include "support/TestImages.hpp"
+#include "support/PassThroughStages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -291,7 +292,7 @@ TEST(ThumbnailQueueRendering, RendersA512PixelJpegThroughTheRenderService) {
                                                         std::streamsize(jpeg.size()));
     ASSERT_TRUE(catalog.addPhotos({present, missing}, Uuid::random(), false).empty());
 
-    auto service = std::make_shared<RenderService>(std::make_shared<LookRenderer>(), nullptr,
+    auto service = std::make_shared<RenderService>(testing::makePassThroughRenderer(), nullptr,
                                                    std::make_shared<InMemoryUserDefaults>());
     ThumbnailQueueServices services = ThumbnailQueueServices::rendering(service);
     services.runRender = [](std::function<void()> job) { job(); };

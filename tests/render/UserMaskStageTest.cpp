@@ -8,6 +8,7 @@
 #include "render/RenderTestSupport.hpp"
 #include "render/UserMaskStage.hpp"
 #include "support/FakeRawDecoder.hpp"
+#include "support/PassThroughStages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -213,8 +214,8 @@ TEST(UserMaskStage, LeastRecentlyUsedOfTwentyFiveKeysIsEvicted) {
 
 TEST(UserMaskStage, RendererPurgeEmptiesTheCache) {
     auto stage = std::make_shared<UserMaskStage>(visionWithSubject());
-    LookRenderer renderer(std::make_shared<testing::FakeRawDecoder>());
-    renderer.localMasks = stage;
+    LookRenderer renderer(std::make_shared<testing::PassThroughPortraitStages>(), stage,
+                          std::make_shared<testing::FakeRawDecoder>());
     stage->store(UserMaskStage::key(kPhoto, FrameAspect::native, std::nullopt, UserMaskKind::sky), std::nullopt);
     ASSERT_EQ(stage->cachedCount(), 1u);
     renderer.purgeCaches();

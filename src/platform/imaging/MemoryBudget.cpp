@@ -30,6 +30,7 @@ MemoryBudget::Token MemoryBudget::acquire(std::size_t bytes) {
     std::unique_lock lock(mutex_);
     freed_.wait(lock, [&] { return capacity_ - used_ >= n; });
     used_ += n;
+    peak_ = std::max(peak_, used_);
     return Token(this, n);
 }
 
@@ -38,12 +39,18 @@ std::optional<MemoryBudget::Token> MemoryBudget::tryAcquire(std::size_t bytes) {
     std::lock_guard lock(mutex_);
     if (capacity_ - used_ < n) return std::nullopt;
     used_ += n;
+    peak_ = std::max(peak_, used_);
     return Token(this, n);
 }
 
 std::size_t MemoryBudget::inUse() const {
     std::lock_guard lock(mutex_);
     return used_;
+}
+
+std::size_t MemoryBudget::peakInUse() const {
+    std::lock_guard lock(mutex_);
+    return peak_;
 }
 
 void MemoryBudget::give(std::size_t bytes) {

@@ -42,6 +42,8 @@ public:
 
     std::size_t capacity() const { return capacity_; }
     std::size_t inUse() const;
+    // The most bytes held at once since the budget was made (never above the capacity).
+    std::size_t peakInUse() const;
 
     // The process's budget: half of the physical memory (at least 256 MB).
     static MemoryBudget& shared();
@@ -52,6 +54,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable freed_;
     std::size_t used_ = 0;
+    std::size_t peak_ = 0;
 };
 
 }  // namespace quorvel

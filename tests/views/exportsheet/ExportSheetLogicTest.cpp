@@ -26,6 +26,7 @@
 #include "render/LookRenderer.hpp"
 #include "render/RenderService.hpp"
 #include "support/TempFolder.hpp"
+#include "support/PassThroughStages.hpp"
 #include "views/exportsheet/ExportSheetLogic.hpp"
 #include "views/shell/FileRevealer.hpp"
 #include "views/support/ViewHarness.hpp"
@@ -52,7 +53,7 @@ struct ScriptedPanels : FilePanels {
 };
 
 ExportRendering realRendering() {
-    return ExportRendering::with(std::make_shared<RenderService>(std::make_shared<LookRenderer>(), nullptr, nullptr));
+    return ExportRendering::with(std::make_shared<RenderService>(testing::makePassThroughRenderer(), nullptr, nullptr));
 }
 
 std::set<std::string> namesIn(const fs::path& folder) {

@@ -21,6 +21,7 @@
 #include "render/LookRenderer.hpp"
 #include "render/RenderService.hpp"
 #include "support/TempFolder.hpp"
+#include "support/PassThroughStages.hpp"
 #include "views/exportsheet/ExportServices.hpp"
 #include "views/shell/FileRevealer.hpp"
 #include "views/support/ViewHarness.hpp"
@@ -43,7 +44,7 @@ struct RecordingRevealer : FileRevealer {
 // The real render service, except that every render after the first waits for Stop.
 ExportRendering heldRendering() {
     const ExportRendering real =
-        ExportRendering::with(std::make_shared<RenderService>(std::make_shared<LookRenderer>(), nullptr, nullptr));
+        ExportRendering::with(std::make_shared<RenderService>(testing::makePassThroughRenderer(), nullptr, nullptr));
     auto renders = std::make_shared<std::atomic<int>>(0);
     ExportRendering held = real;
     held.exportData = [real, renders](const ExportRenderRequest& request, std::stop_token stop) {
