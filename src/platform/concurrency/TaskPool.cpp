@@ -46,7 +46,8 @@ void TaskPool::cancelAll() {
     for (auto& t : toCancel) t->cancel();
     toCancel.clear();
     lock.lock();
-    settled_.wait(lock, [this] { return std::none_of(running_.begin(), running_.end(), [](const auto& t) { return bool(t); }); });
+    const auto busy = [](const std::shared_ptr<concurrency::detail::TaskBase>& task) { return task != nullptr; };
+    settled_.wait(lock, [&] { return std::none_of(running_.begin(), running_.end(), busy); });
     --cancellingAll_;
 }
 
