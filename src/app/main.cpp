@@ -11,6 +11,7 @@
 
 #include "app/QuorvelProgram.hpp"
 #include "appmodel/QtMainExecutor.hpp"
+#include "platform/concurrency/TaskPool.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
 #include "platform/net/DescriptorLimit.hpp"
@@ -86,13 +87,22 @@ int main(int argc, char** argv) {
     }
     quorvel::PersistedUserDefaults defaults(arguments);
     quorvel::QtMainExecutor executor;
-    quorvel::QuorvelProgram program(defaults, executor);
-    running = &program.app();
-    if (!program.load()) {
-        std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
-        return 1;
+    int status = 1;
+    {
+        quorvel::QuorvelProgram program(defaults, executor);
+        running = &program.app();
+        if (program.load()) {
+            for (const auto& url : urls) program.app().openURL(url);
+            program.show();
+            status = QGuiApplication::exec();
+        } else {
+            std::fprintf(stderr, "quorvel: the main window could not be loaded\n");
+        }
+        running = nullptr;
     }
-    for (const auto& url : urls) program.app().openURL(url);
-    program.show();
-    return QGuiApplication::exec();
+    // Render work the editor started (a film still, the face model being read) may still run.
+    // It ends here, while the executor it reports to lives, and before the caches it uses,
+    // statics first made on a worker and so destroyed ahead of the pool, are gone.
+    quorvel::TaskPool::shared().cancelAll();
+    return status;
 }

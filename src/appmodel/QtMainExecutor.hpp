@@ -4,15 +4,20 @@
 #include <QObject>
 
 #include <memory>
+#include <mutex>
 
 #include "platform/concurrency/MainExecutor.hpp"
+
+class QThread;
 
 namespace quorvel {
 
 class QtMainExecutor final : public MainExecutor {
 public:
-    // Create on the thread that runs the Qt event loop.
+    // Create on the thread that runs the Qt event loop, and destroy it there.
     QtMainExecutor();
+    // Drops the jobs still queued or waiting for their time. What they hold is destroyed here,
+    // and a post made from such a destructor (or from another thread meanwhile) is dropped too.
     ~QtMainExecutor() override;
 
     // Thread-safe.
@@ -24,8 +29,11 @@ public:
 private:
     void startTimer(double seconds, TimerHandle handle, Job job);
 
-    // Receives the queued calls and owns the timers; jobs still queued when it is destroyed
-    // are dropped by Qt.
+    QThread* const thread_;
+    // Guards closed_ and every use of context_ off its thread.
+    std::mutex mutex_;
+    bool closed_ = false;
+    // Receives the queued calls and parents the timers, so both go with it.
     std::unique_ptr<QObject> context_;
 };
 

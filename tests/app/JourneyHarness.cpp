@@ -16,6 +16,7 @@
 #include "appmodel/AppModel.hpp"
 #include "appmodel/QtMainExecutor.hpp"
 #include "catalog/Catalog.hpp"
+#include "platform/concurrency/TaskPool.hpp"
 #include "platform/defaults/ArgumentDomain.hpp"
 #include "platform/defaults/PersistedUserDefaults.hpp"
 #include "support/TestImages.hpp"
@@ -114,6 +115,8 @@ Journey::Journey() : library_(std::make_unique<LibraryFixture>(libraryOptions())
 
 Journey::~Journey() {
     program_.reset();
+    // As the program's main ends: the editor's render work stops while the executor lives.
+    TaskPool::shared().cancelAll();
     services_.reset();
 }
 

@@ -257,12 +257,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationName(QStringLiteral("Quorvel"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     quorvel::testing::JourneyTest test;
-    const int failed = QTest::qExec(&test, argc, argv);
-    // Ends without the static destructors: render work the editor started may still run on the
-    // shared task pool, and meeting destroyed statics there is an exit-time fault of its own,
-    // not what a journey checks.
-    std::fflush(nullptr);
-    std::_Exit(failed);
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "JourneyTest.moc"

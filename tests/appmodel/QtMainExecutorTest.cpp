@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +100,51 @@ private slots:
         }
         QTest::qWait(30);
         QVERIFY(!ran);
+    }
+
+    // A dropped job may hold the last reference to something whose destructor posts again (a
+    // preview scheduler ends its waiting requests so): that post is dropped with it, never
+    // queued for the context being freed, which corrupted the heap when the application ended.
+    void postsMadeWhileDroppingAreDroppedToo() {
+        struct Row {
+            const char* name;
+            bool heldByTimer;  // else by a queued call
+            bool postsAfter;   // else a plain post
+        };
+        const Row rows[] = {
+            {"queued call, posts", false, false},
+            {"queued call, posts after a delay", false, true},
+            {"waiting timer, posts", true, false},
+            {"waiting timer, posts after a delay", true, true},
+        };
+        for (const Row& row : rows) {
+            auto executor = std::make_unique<QtMainExecutor>();
+            std::weak_ptr<int> reposted;
+            bool ran = false;
+            {
+                struct PostsWhenDestroyed {
+                    QtMainExecutor* executor;
+                    bool postsAfter;
+                    bool* ran;
+                    std::shared_ptr<int> payload = std::make_shared<int>(0);
+                    ~PostsWhenDestroyed() {
+                        auto job = [payload = payload, ran = ran] { *ran = true; };
+                        if (postsAfter) executor->postAfter(0.001, job);
+                        else executor->post(job);
+                    }
+                };
+                auto holder = std::make_shared<PostsWhenDestroyed>(executor.get(), row.postsAfter, &ran);
+                reposted = holder->payload;
+                auto job = [holder] {};
+                if (row.heldByTimer) executor->postAfter(60, job);
+                else executor->post(job);
+            }
+            QVERIFY2(!reposted.expired(), row.name);
+            executor.reset();
+            QVERIFY2(reposted.expired(), row.name);
+            QTest::qWait(10);
+            QVERIFY2(!ran, row.name);
+        }
     }
 };
 

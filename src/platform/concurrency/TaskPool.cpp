@@ -32,14 +32,37 @@ TaskPool& TaskPool::shared() {
     return pool;
 }
 
+void TaskPool::cancelAll() {
+    std::deque<std::shared_ptr<concurrency::detail::TaskBase>> toCancel;
+    std::unique_lock lock(mutex_);
+    ++cancellingAll_;
+    toCancel.swap(userInitiated_);
+    for (auto& t : utility_) toCancel.push_back(std::move(t));
+    utility_.clear();
+    for (auto& t : running_)
+        if (t) toCancel.push_back(t);
+    lock.unlock();
+    // Outside the lock: a cancelled task drops what it holds, and a destructor there may submit.
+    for (auto& t : toCancel) t->cancel();
+    toCancel.clear();
+    lock.lock();
+    const auto busy = [](const std::shared_ptr<concurrency::detail::TaskBase>& task) { return task != nullptr; };
+    settled_.wait(lock, [&] { return std::none_of(running_.begin(), running_.end(), busy); });
+    --cancellingAll_;
+}
+
 void TaskPool::enqueue(TaskPriority priority, std::shared_ptr<concurrency::detail::TaskBase> task) {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_) {
-            task->cancel();
-            return;
+        if (!stopping_ && cancellingAll_ == 0) {
+            (priority == TaskPriority::userInitiated ? userInitiated_ : utility_).push_back(std::move(task));
+            task = nullptr;
         }
-        (priority == TaskPriority::userInitiated ? userInitiated_ : utility_).push_back(std::move(task));
+    }
+    if (task) {
+        // Outside the lock, for the same reason as in cancelAll.
+        task->cancel();
+        return;
     }
     wake_.notify_one();
 }
@@ -59,6 +82,7 @@ void TaskPool::work(std::size_t index) {
         task->run();
         lock.lock();
         running_[index].reset();
+        settled_.notify_all();
     }
 }
 

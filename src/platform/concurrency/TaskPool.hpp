@@ -160,6 +160,12 @@ public:
     // The process-wide pool.
     static TaskPool& shared();
 
+    // Cancels the queued tasks, asks the running ones to stop and waits for them; tasks
+    // submitted meanwhile are cancelled. The pool takes new tasks afterwards. A program calls it
+    // on the shared pool as it ends, before the function-local statics its tasks use (caches
+    // first used on a worker) are destroyed ahead of the pool. Never call it from a task.
+    void cancelAll();
+
     // `fn` is called as fn(std::stop_token) when it accepts one, else as fn().
     template <class F>
     TaskHandle<concurrency::detail::TaskResultOf<std::decay_t<F>>> submit(TaskPriority priority, F&& fn) {
@@ -182,6 +188,8 @@ private:
     std::deque<std::shared_ptr<concurrency::detail::TaskBase>> utility_;
     std::vector<std::shared_ptr<concurrency::detail::TaskBase>> running_;  // per worker
     bool stopping_ = false;
+    int cancellingAll_ = 0;
+    std::condition_variable settled_;  // a worker finished its task
     std::vector<std::thread> workers_;
 };
 

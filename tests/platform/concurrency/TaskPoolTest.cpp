@@ -113,6 +113,42 @@ TEST(TaskPool, DestructionCancelsQueuedAndRunningTasks) {
     EXPECT_THROW(queued.get(), TaskCancelled);
 }
 
+// What a program does as it ends, before the statics its tasks use go: nothing of the pool's
+// runs after the call, and the pool still serves afterwards.
+TEST(TaskPool, CancelAllWaitsForRunningTasksCancelsTheRestAndKeepsServing) {
+    TaskPool pool(1);
+    std::latch started(1);
+    TaskHandle<int> running = pool.submit(TaskPriority::utility, [&](std::stop_token token) {
+        started.count_down();
+        std::mutex m;
+        std::condition_variable_any cv;
+        std::unique_lock lock(m);
+        cv.wait(lock, token, [] { return false; });
+        return 7;
+    });
+    // A queued task whose captures submit again when it is dropped: that task is cancelled too.
+    bool resubmittedRan = false;
+    struct SubmitsWhenDropped {
+        TaskPool* pool;
+        bool* ran;
+        ~SubmitsWhenDropped() {
+            pool->submit(TaskPriority::utility, [ran = ran] { *ran = true; });
+        }
+    };
+    auto dropped = std::make_shared<SubmitsWhenDropped>(&pool, &resubmittedRan);
+    TaskHandle<int> queued = pool.submit(TaskPriority::utility, [dropped] { return 8; });
+    dropped.reset();
+    started.wait();
+
+    pool.cancelAll();
+    EXPECT_TRUE(running.isDone());
+    EXPECT_EQ(running.get(), 7);
+    EXPECT_THROW(queued.get(), TaskCancelled);
+    // One worker, first in first out: a resubmitted task left queued would run before this one.
+    EXPECT_EQ(pool.submit(TaskPriority::utility, [] { return 9; }).get(), 9);
+    EXPECT_FALSE(resubmittedRan);
+}
+
 TEST(TaskPool, SharedPoolRunsTasks) {
     EXPECT_GE(TaskPool::shared().threadCount(), 2u);
     EXPECT_EQ(TaskPool::shared().submit(TaskPriority::utility, [] { return 5; }).get(), 5);
