@@ -18,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -70,15 +71,61 @@ public:
 private:
     static constexpr std::size_t kLimit = 32;
     mutable std::mutex mutex_;
-    std::deque<std::weak_ptr<const std::vector<std::uint8_t>>> known_;
+    std::deque<std::weak_ptr<const ByteBuffer>> known_;
 };
+
+// LibRaw processors kept between files. A LibRaw is a 750 KB object whose constructor
+// clears it and builds its tables, every page of it faulted in afresh when it is made per
+// file; a batch of thumbnails or an import's header reads takes the few a worker pool
+// needs over and over instead. A processor comes back emptied (recycle) with the options
+// a new one has, so no setting of one file reaches the next.
+class ProcessorPool {
+public:
+    static ProcessorPool& shared() {
+        static ProcessorPool* pool = new ProcessorPool;  // never destroyed: decodes may run at exit
+        return *pool;
+    }
+    LibRaw* take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                LibRaw* raw = idle_.back().release();
+                idle_.pop_back();
+                return raw;
+            }
+        }
+        return new LibRaw(LIBRAW_OPTIONS_NONE);
+    }
+    void give(LibRaw* raw) {
+        std::unique_ptr<LibRaw> owned(raw);
+        owned->recycle();
+        owned->imgdata.params = defaults_;
+        std::lock_guard lock(mutex_);
+        if (idle_.size() < kIdleLimit) idle_.push_back(std::move(owned));
+    }
+
+private:
+    ProcessorPool() {
+        const auto fresh = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+        defaults_ = fresh->imgdata.params;
+    }
+    static constexpr std::size_t kIdleLimit = 8;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<LibRaw>> idle_;
+    libraw_output_params_t defaults_{};
+};
+
+struct GiveBack {
+    void operator()(LibRaw* raw) const { ProcessorPool::shared().give(raw); }
+};
+using Processor = std::unique_ptr<LibRaw, GiveBack>;
 
 // The first open of outside bytes: checked in a child process first (see RawOpenProbe),
 // unless `checked` says these very bytes passed that check before.
-std::unique_ptr<LibRaw> openLibRaw(std::span<const std::uint8_t> bytes, DataErrors* errors, bool checked = false) {
+Processor openLibRaw(std::span<const std::uint8_t> bytes, DataErrors* errors, bool checked = false) {
     if (!checked && codecs::detail::probeRawOpen(bytes) == codecs::detail::RawProbeResult::crashed)
         fail(CodecErrorKind::rawUnavailable, "RAW: the file crashed the RAW reader in a checking process");
-    auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+    Processor raw(ProcessorPool::shared().take());
     openLibRaw(*raw, bytes, errors);
     return raw;
 }
@@ -326,7 +373,7 @@ private:
     SharedBytes data_;
     int maxThreads_;
     DataErrors errors_;
-    std::unique_ptr<LibRaw> raw_;
+    Processor raw_;
     bool open_ = false;  // raw_ holds the opened file, ready to unpack
     PixelSize native_;
     PixelSize rawArea_;
@@ -372,7 +419,7 @@ namespace codecs::detail {
 
 HeaderInfo readRawHeader(std::span<const std::uint8_t> bytes) {
     DataErrors errors;
-    std::unique_ptr<LibRaw> raw;
+    Processor raw;
     try {
         raw = openLibRaw(bytes, &errors);
     } catch (const CodecError& e) {
