@@ -13,13 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cfloat>
-#include <functional>
 #include <deque>
-#include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -77,11 +77,6 @@ private:
     std::deque<std::weak_ptr<const ByteBuffer>> known_;
 };
 
-// LibRaw processors kept between files. A LibRaw is a 750 KB object whose constructor
-// clears it and builds its tables, every page of it faulted in afresh when it is made per
-// file; a batch of thumbnails or an import's header reads takes the few a worker pool
-// needs over and over instead. A processor comes back emptied (recycle) with the options
-// a new one has, so no setting of one file reaches the next.
 // LibRaw with its black-level step reachable: the half-size path below folds the black
 // levels exactly as LibRaw's own processing would before it reads the raw values.
 class LibRawProcessor final : public LibRaw {
@@ -90,6 +85,11 @@ public:
     using LibRaw::adjust_bl;
 };
 
+// LibRaw processors kept between files. A LibRaw is a 750 KB object whose constructor
+// clears it and builds its tables, every page of it faulted in afresh when it is made per
+// file; a batch of thumbnails or an import's header reads takes the few a worker pool
+// needs over and over instead. A processor comes back emptied (recycle) with the options
+// a new one has, so no setting of one file reaches the next.
 class ProcessorPool {
 public:
     static ProcessorPool& shared() {
