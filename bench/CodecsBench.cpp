@@ -9,10 +9,19 @@
 // the times and its peak resident memory. Children run with OMP_NUM_THREADS set to the
 // row's thread count, as LibRaw's own tools would be run; our decoder caps itself anyway.
 //
-//   bench_codecs [--raw_runs=N] [--raw_repeats=M] [--raw_rows=full|half] [--keep_dng] [Google Benchmark flags]
+// A second table sets what a user would run instead beside ours, each as a whole fresh
+// process: `dcraw_emu -T -o 1` (full size) and `dcraw_emu -T -o 1 -h` (half size), LibRaw's
+// sample program writing a TIFF, against a child of ours that reads the file the way the
+// original cache does and decodes it once. Times, user and system CPU and minor page faults
+// come from the kernel's accounting of each child (wait4). It needs dcraw_emu (libraw-bin)
+// on the PATH and is left out without it.
+//
+//   bench_codecs [--raw_runs=N] [--raw_repeats=M] [--raw_rows=full|half] [--dcraw_runs=K] [--keep_dng]
+//                [Google Benchmark flags]
 //
 // N process pairs per row (default 5; 0 skips the table), M repeated decodes per child
-// (default 3); `--raw_rows` keeps only the full-size or the half-size rows. `--keep_dng` prints the DNG's path and leaves it in place. The JPEG rows
+// (default 3); `--raw_rows` keeps only the full-size or the half-size rows (of both tables);
+// K process pairs per row of the dcraw_emu table (default 5; 0 skips it). `--keep_dng` prints the DNG's path and leaves it in place. The JPEG rows
 // (full size and DCT-scaled to a quarter) and the encode rows (JPEG, HEIF, 16-bit TIFF of a
 // 24 MP working image) are Google Benchmark rows that follow the table.
 #include "platform/base/SharedBytes.hpp"
@@ -25,7 +34,9 @@
 #include <libraw/libraw.h>
 #include <omp.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,7 +203,21 @@ int runChild(const std::string& side, bool half, int threads, int repeats, const
     return 0;
 }
 
-// --- the parent: the table ----------------------------------------------------------------
+// Reads `path` as the original cache does, then decodes once; prints nothing.
+int runReadChild(bool half, int threads, const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 2;
+    struct stat st {};
+    SharedBytes bytes;
+    const bool ok = ::fstat(fd, &st) == 0 && readSharedBytes(fd, std::size_t(st.st_size), bytes) == 0;
+    ::close(fd);
+    if (!ok) return 2;
+    const auto decoder = makeLibRawDecoder(threads);
+    decodeWithOurs(*decoder, bytes, half);
+    return 0;
+}
+
+// --- the parent: the tables ---------------------------------------------------------------
 
 struct ChildResult {
     double firstMs = 0;
@@ -237,6 +262,50 @@ std::optional<ChildResult> spawnChild(const std::vector<std::string>& args, int 
     if (!(fields >> r.firstMs >> r.peakFirstMiB >> r.peakAllMiB)) return std::nullopt;
     for (double t; fields >> t;) r.repeatMs.push_back(t);
     return r;
+}
+
+struct ProcessFigures {
+    double wallS = 0, userS = 0, systemS = 0, minorFaults = 0;
+};
+
+// Runs `args` (searched on the PATH) with OMP_NUM_THREADS=threads and its output discarded;
+// what the kernel accounted to it, or nothing when it failed.
+std::optional<ProcessFigures> runMeasured(const std::vector<std::string>& args, int threads) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0) env.emplace_back(*e);
+    env.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    ProcessFigures f;
+    f.wallS = millisecondsSince(start) / 1000.0;
+    f.userS = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
+    f.systemS = double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+    f.minorFaults = double(usage.ru_minflt);
+    return f;
+}
+
+bool onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
 }
 
 double median(std::vector<double> v) {
@@ -298,6 +367,58 @@ bool printRawTable(const std::string& path, std::size_t fileBytes, int runs, int
     return ok;
 }
 
+bool printDcrawTable(const std::string& path, int runs, const std::string& rows) {
+    if (!onPath("dcraw_emu")) {
+        std::printf("dcraw_emu (libraw-bin) is not installed: no table against it\n\n");
+        return true;
+    }
+    std::printf("Whole processes on the same DNG, dcraw_emu -T -o 1 [-h] and ours (read as the original cache "
+                "does, then one decode), %d pairs per row in turn; medians\n\n",
+                runs);
+    std::printf("%-22s %21s %21s %21s %21s\n", "row", "wall s (dc/ours/x)", "user s (dc/ours/x)", "sys s (dc/ours/x)",
+                "minflt k (dc/ours)");
+    bool ok = true;
+    const std::string self = "/proc/self/exe";
+    char exe[4096] = {};
+    const ssize_t n = ::readlink(self.c_str(), exe, sizeof exe - 1);
+    const std::string ours = n > 0 ? std::string(exe, std::size_t(n)) : "bench_codecs";
+    for (const bool half : {false, true})
+        for (const int threads : {1, 8}) {
+            if (!rows.empty() && rows != (half ? "half" : "full")) continue;
+            std::vector<double> dw, du, ds, df, ow, ou, os, of;
+            for (int run = 0; run < runs; ++run) {
+                std::vector<std::string> dcraw = {"dcraw_emu", "-T", "-o", "1"};
+                if (half) dcraw.push_back("-h");
+                dcraw.push_back(path);
+                const auto d = runMeasured(dcraw, threads);
+                const auto o = runMeasured({ours, "--raw_read_child", half ? "1" : "0", std::to_string(threads), path}, threads);
+                if (!d || !o) {
+                    std::fprintf(stderr, "bench_codecs: a %s process failed\n", d ? "decoding" : "dcraw_emu");
+                    ok = false;
+                    continue;
+                }
+                dw.push_back(d->wallS), du.push_back(d->userS), ds.push_back(d->systemS), df.push_back(d->minorFaults);
+                ow.push_back(o->wallS), ou.push_back(o->userS), os.push_back(o->systemS), of.push_back(o->minorFaults);
+            }
+            std::remove((path + ".tiff").c_str());
+            if (dw.empty()) continue;
+            const std::string name = std::string(half ? "half size" : "full AHD") + ", " + std::to_string(threads) +
+                                     (threads == 1 ? " thread" : " threads");
+            auto cell = [](double a, double b) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.2f/%.2f/%.2fx", a, b, a > 0 ? b / a : 0.0);
+                return std::string(text);
+            };
+            char faults[64];
+            std::snprintf(faults, sizeof faults, "%.1f/%.1f", median(df) / 1000, median(of) / 1000);
+            std::printf("%-22s %21s %21s %21s %21s\n", name.c_str(), cell(median(dw), median(ow)).c_str(),
+                        cell(median(du), median(ou)).c_str(), cell(median(ds), median(os)).c_str(), faults);
+            std::fflush(stdout);
+        }
+    std::printf("\n");
+    return ok;
+}
+
 std::optional<int> intFlag(const char* arg, const char* name) {
     const std::size_t n = std::strlen(name);
     if (std::strncmp(arg, name, n) != 0 || arg[n] != '=') return std::nullopt;
@@ -309,9 +430,11 @@ std::optional<int> intFlag(const char* arg, const char* name) {
 int main(int argc, char** argv) {
     if (argc == 7 && std::strcmp(argv[1], "--raw_child") == 0)
         return runChild(argv[2], std::strcmp(argv[3], "1") == 0, std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
+    if (argc == 5 && std::strcmp(argv[1], "--raw_read_child") == 0)
+        return runReadChild(std::strcmp(argv[2], "1") == 0, std::atoi(argv[3]), argv[4]);
 
     bool keep = false;
-    int runs = 5, repeats = 3;
+    int runs = 5, repeats = 3, dcrawRuns = 5;
     std::string rows;
     int kept = 0;
     // Google Benchmark rejects flags it does not know, so ours are taken out first.
@@ -320,6 +443,8 @@ int main(int argc, char** argv) {
             keep = true;
         } else if (auto v = intFlag(argv[i], "--raw_runs")) {
             runs = std::max(0, *v);
+        } else if (auto d = intFlag(argv[i], "--dcraw_runs")) {
+            dcrawRuns = std::max(0, *d);
         } else if (auto r = intFlag(argv[i], "--raw_repeats")) {
             repeats = std::max(0, *r);
         } else if (std::strncmp(argv[i], "--raw_rows=", 11) == 0) {
@@ -333,11 +458,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     bool ok = true;
-    if (runs > 0 || keep) {
+    if (runs > 0 || dcrawRuns > 0 || keep) {
         const testing::Bytes dng = makeDng24();
         const std::string path = testing::writeTemporaryFile(dng, ".dng");
         if (keep) std::printf("DNG: %s\n", path.c_str());
         if (runs > 0) ok = printRawTable(path, dng.size(), runs, repeats, rows);
+        if (dcrawRuns > 0) ok = printDcrawTable(path, dcrawRuns, rows) && ok;
         if (!keep) std::remove(path.c_str());
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -16,6 +16,11 @@
 // thumbnail (a PNG, a plain TIFF) is then decoded whole. The loader rows give that cost per
 // file beside the usual read of a thumbnail file.
 //
+// Every row also gives the process's minor page faults per file (fresh memory faulted in).
+// When vipsthumbnail (libvips-tools) is on the PATH, BM_VipsThumbnailDng makes 512-pixel
+// thumbnails of the same DNGs with it, two processes at a time, each given half the files,
+// as the outside reference for the renderer's DNG row.
+//
 //   bench_thumbnails [--thumb_jpegs=N] [--thumb_dngs=M] [Google Benchmark flags]
 #include "catalog/Catalog.hpp"
 #include "catalog/PhotoMetadata.hpp"
@@ -31,6 +36,9 @@
 #include "GeneratedJpegFolder.hpp"
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +55,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -96,6 +106,18 @@ const std::vector<fs::path>& dngs() {
     return folder.files();
 }
 
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Minor page faults of this process since `start`, per file.
+void countFaults(benchmark::State& state, long start, std::size_t files) {
+    const double processed = double(state.iterations()) * double(files);
+    if (processed > 0) state.counters["minflt/file"] = double(minorFaults() - start) / processed;
+}
+
 std::vector<std::uint8_t> readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -115,6 +137,7 @@ void twoAtATime(const std::vector<fs::path>& files, Each each) {
 
 void decodeOnly(benchmark::State& state, const char* name, const std::vector<fs::path>& files, bool raw) {
     std::atomic<bool> failed{false};
+    const long faults = minorFaults();
     for (auto _ : state) {
         twoAtATime(files, [&](const fs::path& file) {
             const std::vector<std::uint8_t> bytes = readAll(file);
@@ -136,6 +159,7 @@ void decodeOnly(benchmark::State& state, const char* name, const std::vector<fs:
             if (std::max(image.width(), image.height()) < 512) failed = true;
         });
     }
+    countFaults(state, faults, files.size());
     if (failed) state.SkipWithError("a generated file did not decode to at least 512 pixels");
     state.SetItemsProcessed(state.iterations() * std::int64_t(files.size()));
     rates[name] = double(state.iterations() * std::int64_t(files.size()));
@@ -148,6 +172,7 @@ void rendererOnly(benchmark::State& state, const char* name, const std::vector<f
                                                    std::make_shared<InMemoryUserDefaults>());
     const LookRecipe recipe = uneditedLookRecipe();
     std::atomic<bool> failed{false};
+    const long faults = minorFaults();
     for (auto _ : state) {
         twoAtATime(files, [&](const fs::path& file) {
             CatalogPhoto photo;
@@ -162,6 +187,7 @@ void rendererOnly(benchmark::State& state, const char* name, const std::vector<f
             }
         });
     }
+    countFaults(state, faults, files.size());
     if (failed) state.SkipWithError("a generated file did not render");
     state.SetItemsProcessed(state.iterations() * std::int64_t(files.size()));
     rates[name] = double(state.iterations() * std::int64_t(files.size()));
@@ -171,6 +197,7 @@ void rendererOnly(benchmark::State& state, const char* name, const std::vector<f
 void queueRun(benchmark::State& state, const char* name, const std::vector<fs::path>& files, CaptureFormat format) {
     const fs::path libraryFolder = fs::temp_directory_path() / ("quorvel-thumbnails-library-" + std::to_string(::getpid()));
     bool complete = true;
+    const long faults = minorFaults();
     for (auto _ : state) {
         state.PauseTiming();
         ManualExecutor executor;
@@ -209,9 +236,65 @@ void queueRun(benchmark::State& state, const char* name, const std::vector<fs::p
         fs::remove_all(libraryFolder, ignored);
         state.ResumeTiming();
     }
+    countFaults(state, faults, files.size());
     if (!complete) state.SkipWithError("not every photo got its thumbnail");
     state.SetItemsProcessed(state.iterations() * std::int64_t(files.size()));
     rates[name] = double(state.iterations() * std::int64_t(files.size()));
+    state.SetLabel("items/s = thumbnails per second");
+}
+
+bool onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+        const std::string dir = dirs.substr(at, end - at);
+        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// vipsthumbnail over `files` in two processes, each given every other file, written to a
+// scratch folder; the minor faults of both processes go into the row.
+void BM_VipsThumbnailDng(benchmark::State& state) {
+    if (!onPath("vipsthumbnail")) {
+        state.SkipWithError("vipsthumbnail (libvips-tools) is not installed");
+        return;
+    }
+    const std::vector<fs::path>& files = dngs();
+    const fs::path out = fs::temp_directory_path() / ("quorvel-thumbnails-vips-" + std::to_string(::getpid()));
+    fs::create_directories(out);
+    double faults = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        std::vector<pid_t> children;
+        for (int half = 0; half < 2; ++half) {
+            std::vector<std::string> args = {"vipsthumbnail", "-s", "512", "-o", (out / "%s.jpg").string()};
+            for (std::size_t i = std::size_t(half); i < files.size(); i += 2) args.push_back(files[i].string());
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            pid_t pid = 0;
+            if (posix_spawnp(&pid, "vipsthumbnail", nullptr, nullptr, argv.data(), environ) == 0)
+                children.push_back(pid);
+            else
+                failed = true;
+        }
+        for (pid_t pid : children) {
+            int status = 0;
+            rusage usage{};
+            if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
+            faults += double(usage.ru_minflt);
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(out, ignored);
+    if (failed) state.SkipWithError("vipsthumbnail failed");
+    const double processed = double(state.iterations()) * double(files.size());
+    state.counters["minflt/file"] = processed > 0 ? faults / processed : 0;
+    state.SetItemsProcessed(state.iterations() * std::int64_t(files.size()));
+    rates["BM_VipsThumbnailDng"] = double(state.iterations() * std::int64_t(files.size()));
     state.SetLabel("items/s = thumbnails per second");
 }
 
@@ -265,6 +348,7 @@ BENCHMARK(BM_DecodeOnlyJpeg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseR
 BENCHMARK(BM_RendererOnlyJpeg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_QueueJpeg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DecodeOnlyDng)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_VipsThumbnailDng)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RendererOnlyDng)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_QueueDng)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LoaderThumbnailFile)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
@@ -311,5 +395,10 @@ int main(int argc, char** argv) {
             std::printf("%s: renderer alone %.2f thumbnails/s (%.2f of decode only); queue over renderer alone %.2f\n",
                         format, renderer->second, renderer->second / decode->second, queue->second / renderer->second);
     }
+    const auto vips = rates.find("BM_VipsThumbnailDng");
+    const auto rendererDng = rates.find("BM_RendererOnlyDng");
+    if (vips != rates.end() && rendererDng != rates.end() && rendererDng->second > 0 && vips->second > 0)
+        std::printf("Dng: renderer alone takes %.2fx vipsthumbnail's time on the same files\n",
+                    vips->second / rendererDng->second);
     return 0;
 }

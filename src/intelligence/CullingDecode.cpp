@@ -9,6 +9,10 @@
 #include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,15 +27,14 @@ namespace {
 using Unreadable = PhotoCullingScorer::ScoringError;
 
 SharedBytes readOriginal(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size == 0 || size > std::uintmax_t(std::numeric_limits<std::streamsize>::max()))
-        throw Unreadable(Unreadable::Kind::unreadable);
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
-        throw Unreadable(Unreadable::Kind::unreadable);
-    return shareBytes(std::move(bytes));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw Unreadable(Unreadable::Kind::unreadable);
+    struct stat st {};
+    SharedBytes bytes;
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && readSharedBytes(fd, std::size_t(st.st_size), bytes) == 0;
+    ::close(fd);
+    if (!ok || bytes->empty()) throw Unreadable(Unreadable::Kind::unreadable);
+    return bytes;
 }
 
 // High-quality (area) downsampling to a long side of exactly `size`; never enlarged.

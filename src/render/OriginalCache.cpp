@@ -53,21 +53,10 @@ OriginalCache::Original OriginalCache::original(const std::filesystem::path& pat
     }
 
     // Plain reads until the end of the file, which may differ from the size fstat saw when
-    // the file is being written; the entry then keeps the size the bytes really have. One
-    // spare byte lets the read that finds the end run without growing (copying) the buffer.
-    std::vector<std::uint8_t> bytes(std::size_t(st.st_size) + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() + 65536);
-        const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwErrno(errno, path);
-        }
-        if (n == 0) break;
-        filled += std::size_t(n);
-    }
-    bytes.resize(filled);
+    // the file is being written; the entry then keeps the size the bytes really have. The
+    // buffer is not zero-filled first: the read is the only pass over it.
+    SharedBytes bytes;
+    if (const int error = readSharedBytes(fd.get(), std::size_t(st.st_size), bytes)) throwErrno(error, path);
 
     // Any older version of the same file is stale now.
     for (auto it = entries_.begin(); it != entries_.end();) {
@@ -78,7 +67,7 @@ OriginalCache::Original OriginalCache::original(const std::filesystem::path& pat
             ++it;
         }
     }
-    Original read{shareBytes(std::move(bytes)), std::make_shared<OriginalProbeSlot>()};
+    Original read{std::move(bytes), std::make_shared<OriginalProbeSlot>()};
     // A file over the whole budget is read for this render and dropped.
     if (std::int64_t(read.bytes->size()) > maxBytes_ || limit_ == 0) return read;
 

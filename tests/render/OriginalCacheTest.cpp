@@ -121,8 +121,8 @@ TEST(OriginalCache, AChangedFileIsReadAgain) {
         ASSERT_EQ(*first.bytes, filled(100, 1));
         c.change(path);
         const OriginalCache::Original second = cache.original(path);
-        const Bytes again = *second.bytes;
-        EXPECT_EQ(again.front(), c.reread ? 2 : 1);
+        const ByteBuffer& again = *second.bytes;
+        EXPECT_EQ(again[0], c.reread ? 2 : 1);
         // A hit hands out the very buffer and probe slot it holds; a new version gets its own,
         // so what was learnt of the old bytes never applies to the new.
         EXPECT_EQ(second.bytes == first.bytes, !c.reread);

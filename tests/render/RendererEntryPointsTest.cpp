@@ -361,9 +361,10 @@ struct DngSource {
         options.height = 480;
         options.exif = testing::sampleCameraExif();
         photo.format = CaptureFormat::bayerRAW;
-        photo.originalData = shareBytes(testing::makeDng(options));
+        const testing::Bytes dng = testing::makeDng(options);
+        photo.originalData = copySharedBytes(dng);
         photo.originalExtension = "dng";
-        const std::string path = testing::writeTemporaryFile(*photo.originalData, "dng");
+        const std::string path = testing::writeTemporaryFile(dng, "dng");
         carried = readCarriedMetadata(path);
         std::filesystem::remove(path);
     }

@@ -13,11 +13,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -70,15 +74,71 @@ public:
 private:
     static constexpr std::size_t kLimit = 32;
     mutable std::mutex mutex_;
-    std::deque<std::weak_ptr<const std::vector<std::uint8_t>>> known_;
+    std::deque<std::weak_ptr<const ByteBuffer>> known_;
 };
+
+// LibRaw with its black-level step reachable: the half-size path below folds the black
+// levels exactly as LibRaw's own processing would before it reads the raw values.
+class LibRawProcessor final : public LibRaw {
+public:
+    LibRawProcessor() : LibRaw(LIBRAW_OPTIONS_NONE) {}
+    using LibRaw::adjust_bl;
+};
+
+// LibRaw processors kept between files. A LibRaw is a 750 KB object whose constructor
+// clears it and builds its tables, every page of it faulted in afresh when it is made per
+// file; a batch of thumbnails or an import's header reads takes the few a worker pool
+// needs over and over instead. A processor comes back emptied (recycle) with the options
+// a new one has, so no setting of one file reaches the next.
+class ProcessorPool {
+public:
+    static ProcessorPool& shared() {
+        static ProcessorPool* pool = new ProcessorPool;  // never destroyed: decodes may run at exit
+        return *pool;
+    }
+    LibRawProcessor* take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                LibRawProcessor* raw = idle_.back().release();
+                idle_.pop_back();
+                return raw;
+            }
+        }
+        return new LibRawProcessor;
+    }
+    void give(LibRawProcessor* raw) {
+        std::unique_ptr<LibRawProcessor> owned(raw);
+        owned->recycle();
+        owned->imgdata.params = defaults_;
+        std::lock_guard lock(mutex_);
+        if (idle_.size() < kIdleLimit) idle_.push_back(std::move(owned));
+    }
+
+private:
+    ProcessorPool() {
+        const auto fresh = std::make_unique<LibRawProcessor>();
+        defaults_ = fresh->imgdata.params;
+    }
+    static constexpr std::size_t kIdleLimit = 8;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<LibRawProcessor>> idle_;
+    libraw_output_params_t defaults_{};
+};
+
+struct GiveBack {
+    void operator()(LibRawProcessor* raw) const { ProcessorPool::shared().give(raw); }
+};
+using Processor = std::unique_ptr<LibRawProcessor, GiveBack>;
+
+std::atomic<bool> directHalfSize{true};
 
 // The first open of outside bytes: checked in a child process first (see RawOpenProbe),
 // unless `checked` says these very bytes passed that check before.
-std::unique_ptr<LibRaw> openLibRaw(std::span<const std::uint8_t> bytes, DataErrors* errors, bool checked = false) {
+Processor openLibRaw(std::span<const std::uint8_t> bytes, DataErrors* errors, bool checked = false) {
     if (!checked && codecs::detail::probeRawOpen(bytes) == codecs::detail::RawProbeResult::crashed)
         fail(CodecErrorKind::rawUnavailable, "RAW: the file crashed the RAW reader in a checking process");
-    auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+    Processor raw(ProcessorPool::shared().take());
     openLibRaw(*raw, bytes, errors);
     return raw;
 }
@@ -212,13 +272,6 @@ public:
         int rc = raw_->unpack();
         if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW unpack: ") + libraw_strerror(rc));
         if (errors_.any) fail(CodecErrorKind::invalidSource, "RAW data is truncated or damaged");
-        rc = raw_->dcraw_process();
-        if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW processing: ") + libraw_strerror(rc));
-        const auto& sz = raw_->imgdata.sizes;
-        const int colors = raw_->imgdata.idata.colors;
-        const auto* pixels = raw_->imgdata.image;
-        if (!pixels || sz.width == 0 || sz.height == 0) fail(CodecErrorKind::rawUnavailable, "RAW: no output image");
-        if (colors != 3 && colors != 1) fail(CodecErrorKind::rawUnavailable, "RAW: unexpected output layout");
 
         // Highlight recovery scales by the largest multiplier so nothing clips; the gain puts
         // the picture back at the exposure the smallest multiplier gives, above 1 kept.
@@ -227,6 +280,22 @@ public:
                             (settings.highlightRecoveryEnabled ? maxMul / minMul : 1.0) / 65535.0;
         float m[9];
         for (int i = 0; i < 9; ++i) m[i] = float(rgbCam_.m[i] * gain);
+
+        if (half && directHalfSizeApplies()) {
+            Image image = halfSizeFromRaw(m);
+            close();
+            const double remaining = settings.scaleFactor / 0.5;
+            if (remaining < 0.999) image = imaging::scale(image, remaining, imaging::ScaleQuality::area);
+            return image;
+        }
+        rc = raw_->dcraw_process();
+        if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW processing: ") + libraw_strerror(rc));
+        const auto& sz = raw_->imgdata.sizes;
+        const int colors = raw_->imgdata.idata.colors;
+        const auto* pixels = raw_->imgdata.image;
+        if (!pixels || sz.width == 0 || sz.height == 0) fail(CodecErrorKind::rawUnavailable, "RAW: no output image");
+        if (colors != 3 && colors != 1) fail(CodecErrorKind::rawUnavailable, "RAW: unexpected output layout");
+
         Image image = convertProcessed(pixels, sz.width, sz.height, sz.flip, colors, m);
         close();  // LibRaw's buffers go before anything else is allocated
 
@@ -245,10 +314,29 @@ private:
     // The processed picture, read straight from LibRaw's buffer (its bitmap copy would only
     // repeat these values, the curve being the identity for linear 16-bit, through one
     // more full-size allocation), turned upright and through the colour matrix `m` into a
-    // float picture from the image layer's pool. Source rows go in bands, in parallel on
-    // the decode's OpenMP team; each band's pages of LibRaw's buffer are handed back as
-    // soon as it is converted.
+    // float picture from the image layer's pool. Each band's pages of LibRaw's buffer are
+    // handed back as soon as it is converted.
     Image convertProcessed(const std::uint16_t (*pixels)[4], int storedW, int storedH, int flip, int colors, const float* m) {
+        const bool release = std::size_t(storedW) * storedH * sizeof(*pixels) >= kReleaseMinBytes;
+        return convertBands(storedW, storedH, flip, colors, m, [&](int r0, int r1, std::vector<std::uint16_t>&) {
+            return Band{pixels + std::ptrdiff_t(r0) * storedW, [=] {
+                            if (release)
+                                releasePages(pixels + std::ptrdiff_t(r0) * storedW, pixels + std::ptrdiff_t(r1) * storedW);
+                        }};
+        });
+    }
+
+    struct Band {
+        const std::uint16_t (*rows)[4];
+        std::function<void()> done;
+    };
+
+    // The picture, `storedW` x `storedH` 4-channel 16-bit pixels in dcraw's layout, handed
+    // out in bands of source rows by `bandOf(r0, r1, scratch)`, turned upright and through the
+    // colour matrix `m` into a float picture from the image layer's pool. Bands go in
+    // parallel on the decode's OpenMP team.
+    template <class BandOf>
+    Image convertBands(int storedW, int storedH, int flip, int colors, const float* m, BandOf bandOf) {
         // dcraw's flip: bit 2 transposes, bit 1 mirrors rows, bit 0 mirrors columns.
         const bool transposed = (flip & 4) != 0;
         const int w = transposed ? storedH : storedW, h = transposed ? storedW : storedH;
@@ -266,28 +354,128 @@ private:
             o[1] = m[3] * a + m[4] * b + m[5] * c;
             o[2] = m[6] * a + m[7] * b + m[8] * c;
         };
-        const bool release = std::size_t(storedW) * storedH * sizeof(*pixels) >= kReleaseMinBytes;
         // A band of 16 source rows: a transposed band writes 16 neighbouring pixels of each
         // target row at a time.
         constexpr int kBand = 16;
         const int bands = (storedH + kBand - 1) / kBand;
-#pragma omp parallel for num_threads(maxThreads_) schedule(static)
-        for (int band = 0; band < bands; ++band) {
-            const int r0 = band * kBand, r1 = std::min(storedH, r0 + kBand);
-            if (!transposed) {
-                const std::ptrdiff_t step = (flip & 1) ? -3 : 3;
-                for (int row = r0; row < r1; ++row) {
-                    const std::uint16_t(*in)[4] = pixels + std::ptrdiff_t(row) * storedW;
-                    float* o = target(row, 0);
-                    for (int col = 0; col < storedW; ++col, o += step) convert(in[col], o);
+#pragma omp parallel num_threads(maxThreads_)
+        {
+            std::vector<std::uint16_t> scratch;
+#pragma omp for schedule(static)
+            for (int band = 0; band < bands; ++band) {
+                const int r0 = band * kBand, r1 = std::min(storedH, r0 + kBand);
+                const Band source = bandOf(r0, r1, scratch);
+                if (!transposed) {
+                    const std::ptrdiff_t step = (flip & 1) ? -3 : 3;
+                    for (int row = r0; row < r1; ++row) {
+                        const std::uint16_t(*in)[4] = source.rows + std::ptrdiff_t(row - r0) * storedW;
+                        float* o = target(row, 0);
+                        for (int col = 0; col < storedW; ++col, o += step) convert(in[col], o);
+                    }
+                } else {
+                    for (int col = 0; col < storedW; ++col)
+                        for (int row = r0; row < r1; ++row)
+                            convert(source.rows[std::ptrdiff_t(row - r0) * storedW + col], target(row, col));
                 }
-            } else {
-                for (int col = 0; col < storedW; ++col)
-                    for (int row = r0; row < r1; ++row) convert(pixels[std::ptrdiff_t(row) * storedW + col], target(row, col));
+                if (source.done) source.done();
             }
-            if (release) releasePages(pixels + std::ptrdiff_t(r0) * storedW, pixels + std::ptrdiff_t(r1) * storedW);
         }
         return std::move(builder).build(0, 0);
+    }
+
+    // Whether halfSizeFromRaw gives exactly what LibRaw's own half-size processing would:
+    // a DNG with a plain 2 x 2 Bayer mosaic in LibRaw's raw buffer and nothing of LibRaw's
+    // processing asked for beyond black levels, white balance and the green average (no
+    // highlight recovery, noise reduction, bad-pixel or dark-frame maps), and black levels
+    // that LibRaw folds into one per colour.
+    bool directHalfSizeApplies() const {
+        if (!directHalfSize.load(std::memory_order_relaxed) || props_.type != ImageType::dng) return false;
+        const auto& d = raw_->imgdata;
+        const auto& p = d.params;
+        if (p.highlight != 0 || p.threshold > 0 || p.med_passes > 0 || p.bad_pixels || p.dark_frame || p.user_black >= 0 ||
+            p.user_sat > 0)
+            return false;
+        for (int c = 0; c < 4; ++c)
+            if (p.user_cblack[c] > -1000000) return false;
+        if (!d.rawdata.raw_image || d.idata.colors != 3 || raw_->is_fuji_rotated() ||
+            raw_->get_internal_data_pointer()->internal_output_params.zero_is_bad)
+            return false;
+        const unsigned filters = d.idata.filters;
+        if (filters <= 1000 || filters != (filters & 0xffu) * 0x01010101u) return false;
+        int seen = 0;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) seen |= 1 << raw_->FC(r, c);
+        if (seen != 0xf) return false;  // R, G, B and the second green, once each
+        const auto& cblack = d.color.cblack;
+        const bool foldedPattern = (cblack[4] + 1) / 2 == 1 && (cblack[5] + 1) / 2 == 1;
+        if ((cblack[4] || cblack[5]) && !foldedPattern) return false;
+        const auto& s = d.sizes;
+        return s.width >= 2 && s.height >= 2 && s.raw_pitch >= 2 * (unsigned(s.left_margin) + s.width) &&
+               unsigned(s.top_margin) + s.height <= s.raw_height;
+    }
+
+    // The half-size picture straight from LibRaw's raw buffer: each 2 x 2 block of the
+    // mosaic gives one pixel, black-subtracted, white-balanced and clipped in 16 bits and its
+    // two greens averaged, exactly as LibRaw's half-size processing, but in one pass over the
+    // raw values into the float picture, without LibRaw's 8-byte-a-pixel working image (its
+    // copy, scaling and histogram passes and the fresh memory it faults in).
+    Image halfSizeFromRaw(const float* m) {
+        auto& d = raw_->imgdata;
+        raw_->adjust_bl();  // folds the black levels into cblack[0..3], as processing would
+        const auto& s = d.sizes;
+        const auto& color = d.color;
+        std::array<unsigned, 4> black{};
+        for (int c = 0; c < 4; ++c) black[c] = color.cblack[c];
+        const unsigned maximum = color.maximum > color.black ? color.maximum - color.black : 0;
+        // LibRaw's scale factors, in its own precisions, so every value rounds as it would there.
+        float pre[4];
+        for (int c = 0; c < 4; ++c) pre[c] = d.params.user_mul[c];
+        double dmin = DBL_MAX;
+        for (float v : pre) dmin = std::min(dmin, double(v));
+        float scale[4] = {1, 1, 1, 1};
+        if (dmin > 0.00001 && maximum > 0)
+            for (int c = 0; c < 4; ++c) {
+                pre[c] = float(pre[c] / dmin);
+                scale[c] = float(pre[c] * 65535.0 / maximum);
+            }
+        const int width = s.width, height = s.height;
+        const int outW = (width + 1) >> 1, outH = (height + 1) >> 1;
+        const std::uint16_t* raw = d.rawdata.raw_image;
+        const std::ptrdiff_t pitch = s.raw_pitch / 2;
+        const int top = s.top_margin, left = s.left_margin;
+        int colorAt[2][2];
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) colorAt[r][c] = raw_->FC(r, c);
+
+        return convertBands(outW, outH, s.flip, 3, m, [&](int r0, int r1, std::vector<std::uint16_t>& scratch) {
+            scratch.resize(std::size_t(r1 - r0) * outW * 4);
+            auto* rows = reinterpret_cast<std::uint16_t(*)[4]>(scratch.data());
+            for (int y = r0; y < r1; ++y) {
+                std::uint16_t(*o)[4] = rows + std::ptrdiff_t(y - r0) * outW;
+                for (int x = 0; x < outW; ++x) {
+                    std::uint16_t px[4] = {0, 0, 0, 0};
+                    for (int dy = 0; dy < 2; ++dy) {
+                        const int row = 2 * y + dy;
+                        if (row >= height) continue;
+                        const std::uint16_t* in = raw + std::ptrdiff_t(row + top) * pitch + left;
+                        for (int dx = 0; dx < 2; ++dx) {
+                            const int col = 2 * x + dx;
+                            if (col >= width) continue;
+                            const int c = colorAt[dy][dx];
+                            const unsigned v = in[col];
+                            if (v <= black[c]) continue;
+                            const int scaled = int(float(int(v - black[c])) * scale[c]);
+                            px[c] = std::uint16_t(std::clamp(scaled, 0, 65535));
+                        }
+                    }
+                    o[x][0] = px[0];
+                    o[x][1] = std::uint16_t((px[1] + px[3]) >> 1);
+                    o[x][2] = px[2];
+                    o[x][3] = 0;
+                }
+            }
+            return Band{rows, {}};
+        });
     }
 
     // A = diag(1 / daylight multipliers) . inverse(camera -> sRGB) . (XYZ -> sRGB): LibRaw
@@ -326,7 +514,7 @@ private:
     SharedBytes data_;
     int maxThreads_;
     DataErrors errors_;
-    std::unique_ptr<LibRaw> raw_;
+    Processor raw_;
     bool open_ = false;  // raw_ holds the opened file, ready to unpack
     PixelSize native_;
     PixelSize rawArea_;
@@ -370,9 +558,11 @@ std::optional<std::string> chooseDecoderVersion(const std::vector<std::string>& 
 
 namespace codecs::detail {
 
+void setDirectHalfSizeRaw(bool enabled) { directHalfSize.store(enabled); }
+
 HeaderInfo readRawHeader(std::span<const std::uint8_t> bytes) {
     DataErrors errors;
-    std::unique_ptr<LibRaw> raw;
+    Processor raw;
     try {
         raw = openLibRaw(bytes, &errors);
     } catch (const CodecError& e) {

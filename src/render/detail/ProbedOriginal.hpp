@@ -19,7 +19,7 @@ struct ProbedOriginal {
     bool isRaw = false;
     PixelSize uprightSize;  // the stored size with the orientation applied
     // The buffer this was read from: a slot handed on with other bytes is not believed.
-    std::weak_ptr<const std::vector<std::uint8_t>> bytes;
+    std::weak_ptr<const ByteBuffer> bytes;
 };
 
 namespace detail {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <sys/resource.h>
 #include <thread>
@@ -114,6 +115,68 @@ TEST(RawDecoderResources, LargeDecodeTurnsEveryRowUpright) {
         ASSERT_EQ(got.height(), want.height());
         for (int y = 0; y < want.height(); ++y)
             for (int i = 0; i < want.width() * 3; ++i) ASSERT_NEAR(got.scanline(y)[i], want.scanline(y)[i], 1e-6) << "row " << y;
+    }
+}
+
+bool samePixels(const Image& a, const Image& b) {
+    if (a.width() != b.width() || a.height() != b.height() || a.channels() != b.channels()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int i = 0; i < a.width() * a.channels(); ++i)
+            if (a.scanline(y)[i] != b.scanline(y)[i]) return false;
+    return true;
+}
+
+// LibRaw processors are reused from file to file: a decode gives the same picture whatever
+// the files and settings decoded before it, on this thread or another, and a file that
+// failed to decode leaves nothing behind.
+TEST(RawDecoderResources, AReusedProcessorCarriesNothingFromTheFileBefore) {
+    testing::DngOptions plain;
+    plain.width = 256;
+    plain.height = 192;
+    const SharedBytes dng = shareBytes(testing::makeDng(plain));
+    const auto decoder = makeLibRawDecoder(2);
+    const Image alone = decoder->makeFilter(dng, ImageType::dng)->outputImage();
+
+    testing::DngOptions other = plain;
+    other.orientation = 6;
+    other.blackLevel = 1024;
+    other.whiteLevel = 4095;
+    other.cameraGain = {0.9, 1.0, 0.3};
+    const SharedBytes otherDng = shareBytes(testing::makeDng(other));
+    testing::DngOptions lying = plain;
+    lying.declaredSize = std::array<std::uint32_t, 2>{6000, 4000};
+    const SharedBytes damaged = shareBytes(testing::makeDng(lying));
+
+    const struct {
+        const char* name;
+        std::function<void()> before;
+    } cases[] = {
+        {"a half-size decode with highlight recovery and noise reduction", [&] {
+             auto f = decoder->makeFilter(otherDng, ImageType::dng);
+             f->settings.scaleFactor = 0.5;
+             f->settings.highlightRecoveryEnabled = true;
+             f->settings.luminanceNoiseReductionAmount = 0.8f;
+             f->settings.colorNoiseReductionAmount = 1.0f;
+             f->settings.decoderVersion = "8";
+             EXPECT_FALSE(f->outputImage().isEmpty());
+         }},
+        {"another file's header only", [&] { decoder->makeFilter(otherDng, ImageType::dng); }},
+        {"a file that fails to decode", [&] {
+             try {
+                 decoder->makeFilter(damaged, ImageType::dng)->outputImage();
+                 ADD_FAILURE() << "the damaged file decoded";
+             } catch (const std::exception&) {
+             }
+         }},
+        {"decodes on another thread", [&] {
+             std::thread([&] { EXPECT_FALSE(decoder->makeFilter(otherDng, ImageType::dng)->outputImage().isEmpty()); })
+                 .join();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        EXPECT_TRUE(samePixels(decoder->makeFilter(dng, ImageType::dng)->outputImage(), alone));
     }
 }
 

@@ -2,11 +2,13 @@
 #include "platform/codecs/PixelLimits.hpp"
 #include "platform/codecs/RawDecoder.hpp"
 #include "platform/codecs/WhiteBalance.hpp"
+#include "platform/codecs/detail/FormatHeaders.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "support/TestImages.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace quorvel {
@@ -174,6 +176,63 @@ TEST(WhiteBalanceModel, TemperatureAndTintRoundTrip) {
         const auto back = whitebalance::temperatureTintOf(whitebalance::chromaticityOf({t, tint}));
         EXPECT_NEAR(back.temperature, t, t * 0.002);
         EXPECT_NEAR(back.tint, tint, 0.2);
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// Half-size decodes of a plain Bayer DNG read LibRaw's raw buffer directly; the picture must
+// be exactly the one LibRaw's own half-size processing gives, whatever the size, levels,
+// white balance, exposure, orientation and further scaling.
+TEST(RawDecoderHalfSize, ReadingTheRawBufferDirectlyGivesLibRawsOwnPicture) {
+    struct Case {
+        const char* name;
+        int width, height, black, white, orientation;
+        std::array<double, 3> gain;
+        double scale, exposure, warmer;
+    } cases[] = {
+        {"even size", 256, 192, 256, 16383, 1, {0.5, 1.0, 0.7}, 0.5, 0.0, 0},
+        {"odd width and height", 257, 191, 256, 16383, 1, {0.5, 1.0, 0.7}, 0.5, 0.0, 0},
+        {"no black level", 128, 96, 0, 4095, 1, {0.6, 1.0, 0.9}, 0.5, 0.0, 0},
+        {"high black, low white", 128, 96, 2048, 4095, 1, {0.9, 1.0, 0.3}, 0.5, 0.0, 0},
+        {"turned right", 130, 98, 256, 16383, 6, {0.5, 1.0, 0.7}, 0.5, 0.0, 0},
+        {"upside down", 130, 98, 256, 16383, 3, {0.5, 1.0, 0.7}, 0.5, 0.0, 0},
+        {"turned left, scaled further", 200, 150, 256, 16383, 8, {0.5, 1.0, 0.7}, 0.25, 0.0, 0},
+        {"exposure and a warmer white", 128, 96, 256, 16383, 1, {0.5, 1.0, 0.7}, 0.5, 1.5, 800},
+    };
+    const auto decoder = makeLibRawDecoder(3);
+    auto decode = [&](const SharedBytes& dng, const Case& c, bool direct) {
+        codecs::detail::setDirectHalfSizeRaw(direct);
+        auto filter = decoder->makeFilter(dng, ImageType::dng);
+        filter->settings.scaleFactor = c.scale;
+        filter->settings.exposure = c.exposure;
+        filter->settings.neutralTemperature += c.warmer;
+        Image image = filter->outputImage();
+        codecs::detail::setDirectHalfSizeRaw(true);
+        return image;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::DngOptions o;
+        o.width = c.width;
+        o.height = c.height;
+        o.blackLevel = c.black;
+        o.whiteLevel = c.white;
+        o.orientation = c.orientation;
+        o.cameraGain = c.gain;
+        const SharedBytes dng = shareBytes(testing::makeDng(o));
+        const Image direct = decode(dng, c, true);
+        const Image libraw = decode(dng, c, false);
+        ASSERT_FALSE(direct.isEmpty());
+        ASSERT_EQ(direct.width(), libraw.width());
+        ASSERT_EQ(direct.height(), libraw.height());
+        for (int y = 0; y < direct.height(); ++y)
+            for (int i = 0; i < direct.width() * 3; ++i)
+                ASSERT_EQ(direct.scanline(y)[i], libraw.scanline(y)[i]) << "row " << y << ", value " << i;
     }
 }
 

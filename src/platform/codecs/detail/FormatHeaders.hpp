@@ -34,4 +34,8 @@ HeifMetadata readHeifMetadataFile(const std::filesystem::path& path);
 // DNG and other RAW formats, through LibRaw's header parser. Throws CodecError(invalidSource).
 HeaderInfo readRawHeader(std::span<const std::uint8_t> bytes);
 
+// Half-size RAW decodes that qualify read LibRaw's raw buffer directly instead of running its
+// processing; on by default. Tests turn it off to compare with LibRaw's own result.
+void setDirectHalfSizeRaw(bool enabled);
+
 }  // namespace quorvel::codecs::detail
