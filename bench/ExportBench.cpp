@@ -110,7 +110,7 @@ CatalogPhoto dngPhoto(const fs::path& file) {
 // Exports of the DNGs in `folder` into `out`, the export driver's way or the export
 // sheet's; prints the wall time per photo.
 int dngChild(const fs::path& folder, const fs::path& out, DngMode mode) {
-    const auto service = std::make_shared<RenderService>(std::make_shared<LookRenderer>(), nullptr, nullptr);
+    const auto service = std::make_shared<RenderService>(LookRenderer::makeProduction(nullptr), nullptr, nullptr);
     const ExportSettings settings;  // JPEG, quality 90, full size, metadata on
     std::vector<CatalogPhoto> photos{dngPhoto(folder / "IMG_0001.dng")};
     if (mode == DngMode::sheetOfTwo) photos.push_back(dngPhoto(folder / "IMG_0002.dng"));

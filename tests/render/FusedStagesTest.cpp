@@ -275,7 +275,7 @@ TEST(FusedStages, ADragOfALaterSliderKeepsTheLookWhenEarlierStepsRemakeItsInput)
     CapturedPhoto photo;
     photo.originalData = shareBytes(testing::makeJpeg(testing::testPattern(640, 480), 92));
     photo.originalExtension = "jpg";
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     renderer.cachesPreviewBases = true;
     renderer.purgeCaches();
     std::vector<std::string> steps;

@@ -200,7 +200,7 @@ TEST(RendererEntryPoints, EveryTwentyFourthEditingRenderClearsTheCaches) {
 // it is the new draft's: scribbled over first, it must come back equal to a fresh render.
 TEST(RendererEntryPoints, ADraftIsWrittenIntoTheBitmapLetGoBeforeItWithNothingLeftOfIt) {
     DraftPixels::clear();
-    LookRenderer renderer;
+    LookRenderer renderer = testing::passThroughRenderer();
     const CapturedPhoto photo = jpegPhoto(96, 64);
     LookRecipe recipe;
     recipe.exposure = 0.4;
