@@ -4,8 +4,8 @@
 // "xHash" counter is the put's rate as a share of the hash's (goal: at least 0.5).
 #include "catalog/Catalog.hpp"
 #include "catalog/UneditedRecipe.hpp"
-#include "link/ListeningMacSyncServer.hpp"
-#include "link/MacSyncListener.hpp"
+#include "link/ListeningPhoneLinkServer.hpp"
+#include "link/PhoneLinkListener.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
 #include "support/LinkTestClient.hpp"
@@ -96,16 +96,16 @@ void BM_LinkPut256MiB(benchmark::State& state) {
     testing::TempFolder root;
     ManualExecutor executor;
     InMemoryUserDefaults defaults;
-    defaults.setBool(ListeningMacSyncServer::enabledKey, true);
+    defaults.setBool(ListeningPhoneLinkServer::enabledKey, true);
     CatalogServices catalogServices;
     catalogServices.executor = &executor;
     Catalog catalog(std::move(catalogServices), root / "Library");
     catalog.load();
-    MacSyncServerServices services{executor, defaults, root / "Library", tlsListenerFactory("127.0.0.1"), nullptr, {},
+    PhoneLinkServerServices services{executor, defaults, root / "Library", tlsListenerFactory("127.0.0.1"), nullptr, {},
                                    root / "code", std::string("Bench Computer"),
                                    [] { return std::optional(kCode); }};
     services.catalog = &catalog;
-    auto server = std::make_unique<ListeningMacSyncServer>(std::move(services));
+    auto server = std::make_unique<ListeningPhoneLinkServer>(std::move(services));
     server->start();
     const auto pump = [&](const std::function<bool()>& done) {
         while (!done()) {
@@ -120,7 +120,7 @@ void BM_LinkPut256MiB(benchmark::State& state) {
     const double reference = hashSeconds();
     double total = 0;
     for (auto _ : state) {
-        MacSyncPhoto photo;
+        PhoneLinkPhoto photo;
         photo.item = {Uuid::random(), digest, static_cast<std::int64_t>(kBytes)};
         photo.capturedAt = 1'751'551'509'000.0;
         photo.format = CaptureFormat::bayerRAW;
@@ -132,14 +132,14 @@ void BM_LinkPut256MiB(benchmark::State& state) {
         std::thread phone([&] {
             try {
                 auto client = testing::LinkTestClient::connect(*server->port(), kCode);
-                client->send(MacSyncMessage::hello("Bench Phone"));
-                client->expect(MacSyncMessage::Kind::welcome);
+                client->send(PhoneLinkMessage::hello("Bench Phone"));
+                client->expect(PhoneLinkMessage::Kind::welcome);
                 const auto start = std::chrono::steady_clock::now();
-                client->send(MacSyncMessage::put(photo));
+                client->send(PhoneLinkMessage::put(photo));
                 client->sendRaw(std::span<const std::uint8_t>(original()));
-                client->expect(MacSyncMessage::Kind::stored);
+                client->expect(PhoneLinkMessage::Kind::stored);
                 elapsed = seconds(start);
-                client->send(MacSyncMessage::bye());
+                client->send(PhoneLinkMessage::bye());
             } catch (const std::exception& error) {
                 failure = error.what();
             }

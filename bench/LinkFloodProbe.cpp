@@ -8,9 +8,9 @@
 //   link_flood_probe --stranger churn|idle COUNT PORT CODE     the second process
 //
 // Every connection goes to 127.0.0.1 only; the stranger stops after COUNT connections.
-#include "link/ListeningMacSyncServer.hpp"
-#include "link/MacSyncConnection.hpp"
-#include "link/MacSyncListener.hpp"
+#include "link/ListeningPhoneLinkServer.hpp"
+#include "link/PhoneLinkConnection.hpp"
+#include "link/PhoneLinkListener.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
 #include "support/LinkTestClient.hpp"
@@ -109,10 +109,10 @@ int runStranger(const std::string& mode, int count, std::uint16_t port, const st
             const auto began = Clock::now();
             try {
                 auto client = testing::LinkTestClient::connect(port, code, 60);
-                client->send(MacSyncMessage::hello("Probe Phone"));
-                client->expect(MacSyncMessage::Kind::welcome);
+                client->send(PhoneLinkMessage::hello("Probe Phone"));
+                client->expect(PhoneLinkMessage::Kind::welcome);
                 waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began).count());
-                client->send(MacSyncMessage::bye());
+                client->send(PhoneLinkMessage::bye());
             } catch (const std::exception&) {
                 ++failures;
             }
@@ -148,7 +148,7 @@ int runStranger(const std::string& mode, int count, std::uint16_t port, const st
 }
 
 // Runs one flood against the server and prints its figures.
-void measure(ManualExecutor& executor, ListeningMacSyncServer& server, const char* self, const std::string& mode,
+void measure(ManualExecutor& executor, ListeningPhoneLinkServer& server, const char* self, const std::string& mode,
              int count) {
     const auto pump = [&](double seconds, Sample* most) {
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
@@ -194,19 +194,19 @@ void measure(ManualExecutor& executor, ListeningMacSyncServer& server, const cha
 int runServer(const char* self, int churn, int idle) {
     ManualExecutor executor;
     InMemoryUserDefaults defaults;
-    defaults.setBool(ListeningMacSyncServer::enabledKey, true);
+    defaults.setBool(ListeningPhoneLinkServer::enabledKey, true);
     testing::TempFolder root;
-    MacSyncServerServices services{executor, defaults, root / "Library", tlsListenerFactory("127.0.0.1"), nullptr, {},
+    PhoneLinkServerServices services{executor, defaults, root / "Library", tlsListenerFactory("127.0.0.1"), nullptr, {},
                                    root / "code", std::string("Probe Computer"),
                                    [] { return std::optional(kCode); }};
     // The phone's conversation up to welcome, then it waits for the phone to leave.
-    services.runSession = [](MacSyncConnection& connection) {
+    services.runSession = [](PhoneLinkConnection& connection) {
         connection.open(20);
-        connection.expect(MacSyncMessage::Kind::hello);
-        connection.send(MacSyncMessage::welcome("Probe Computer", "4F1C2B3A-0000-4000-8000-00000000AB12"));
+        connection.expect(PhoneLinkMessage::Kind::hello);
+        connection.send(PhoneLinkMessage::welcome("Probe Computer", "4F1C2B3A-0000-4000-8000-00000000AB12"));
         connection.receive();
     };
-    ListeningMacSyncServer server(std::move(services));
+    ListeningPhoneLinkServer server(std::move(services));
     server.start();
     const auto end = Clock::now() + std::chrono::seconds(10);
     while (!server.port() && Clock::now() < end) {

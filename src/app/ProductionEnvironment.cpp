@@ -8,7 +8,7 @@
 #include "import/DeviceWatcher.hpp"
 #include "intelligence/PhotoCullingScorer.hpp"
 #include "intelligence/SmartTripImportRunner.hpp"
-#include "link/ListeningMacSyncServer.hpp"
+#include "link/ListeningPhoneLinkServer.hpp"
 #include "link/RAWHandoffStore.hpp"
 #include "platform/concurrency/Clock.hpp"
 #include "platform/concurrency/TaskPool.hpp"
@@ -143,7 +143,7 @@ AppModelEnvironment productionEnvironment(UserDefaults& defaults, MainExecutor& 
     environment.deviceServices = [](MainExecutor& main, TaskPool& pool) {
         return DeviceWatcher::systemServices(main, pool);
     };
-    environment.makeSyncServer = listeningMacSyncServerFactory(executor, defaults);
+    environment.makeSyncServer = listeningPhoneLinkServerFactory(executor, defaults);
     environment.scoreForCull = [](const std::filesystem::path& path, std::stop_token stop) {
         return PhotoCullingScorer::shared().score(path, stop);
     };

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "appmodel/FilePanels.hpp"
-#include "link/MacSyncServer.hpp"
+#include "link/PhoneLinkServer.hpp"
 #include "catalog/Catalog.hpp"
 #include "import/DeviceWatcher.hpp"
 #include "import/ImportOriginals.hpp"
@@ -94,7 +94,7 @@ AppModel::AppModel(AppModelEnvironment environment, QObject* parent)
     if (environment_.makeThumbnails) thumbnails_ = environment_.makeThumbnails(*catalog_, *render_);
     if (!thumbnails_) thumbnails_ = std::make_unique<NoThumbnails>();
     if (environment_.makeSyncServer) iPhoneSync_ = environment_.makeSyncServer(*catalog_);
-    if (!iPhoneSync_) iPhoneSync_ = std::make_unique<InertMacSyncServer>();
+    if (!iPhoneSync_) iPhoneSync_ = std::make_unique<InertPhoneLinkServer>();
     iPhoneSyncState_ = std::make_unique<IPhoneSyncState>(*iPhoneSync_);
     if (!environment_.filePanels) environment_.filePanels = std::make_shared<CancelledFilePanels>(*environment_.executor);
 

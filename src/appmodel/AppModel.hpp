@@ -61,7 +61,7 @@ namespace quorvel {
 class Catalog;
 class Debouncer;
 class DeviceWatcher;
-class MacSyncServer;
+class PhoneLinkServer;
 class PresetStore;
 class SmartTripImport;
 class SmartTripImportHost;
@@ -157,7 +157,7 @@ public:
     // The grid's cells that came on screen: their waiting thumbnails render next (the last
     // id first).
     void prioritizeThumbnails(const std::vector<Uuid>& ids) { thumbnails_->prioritize(ids); }
-    MacSyncServer& iPhoneSync() const { return *iPhoneSync_; }
+    PhoneLinkServer& iPhoneSync() const { return *iPhoneSync_; }
     IPhoneSyncState* iPhoneSyncState() const { return iPhoneSyncState_.get(); }
     EditSessionState* editState() const { return editState_.get(); }
     HistogramState* histogramState() const { return histogramState_.get(); }
@@ -628,7 +628,7 @@ private:
     std::optional<CullTask> cullTask_;
 
     std::unique_ptr<ThumbnailRequests> thumbnails_;
-    std::unique_ptr<MacSyncServer> iPhoneSync_;
+    std::unique_ptr<PhoneLinkServer> iPhoneSync_;
     // Goes before the server it observes.
     std::unique_ptr<IPhoneSyncState> iPhoneSyncState_;
     // Last, so the subscriptions end before any service goes.

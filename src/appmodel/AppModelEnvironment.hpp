@@ -24,7 +24,7 @@ class AppModel;
 class Catalog;
 class FilePanels;
 class Clock;
-class MacSyncServer;
+class PhoneLinkServer;
 class MainExecutor;
 class RAWHandoffStore;
 class RenderService;
@@ -87,7 +87,7 @@ struct AppModelEnvironment {
     std::function<DeviceWatcherServices(MainExecutor&, TaskPool&)> deviceServices;
     std::function<std::unique_ptr<SmartTripImport>()> makeSmartImport;
     // The phone link server, given the catalog.
-    std::function<std::unique_ptr<MacSyncServer>(Catalog&)> makeSyncServer;
+    std::function<std::unique_ptr<PhoneLinkServer>(Catalog&)> makeSyncServer;
 
     // The handoff folder's store, shared so its completions may outlive the model (they then
     // find no model and do nothing). Null: the folder is unavailable.

@@ -1,6 +1,6 @@
 #include "appmodel/IPhoneSyncState.hpp"
 
-#include "link/MacSyncServer.hpp"
+#include "link/PhoneLinkServer.hpp"
 
 namespace quorvel {
 
@@ -12,7 +12,7 @@ QVariant optionalText(const std::optional<std::string>& text) {
 
 }  // namespace
 
-IPhoneSyncState::IPhoneSyncState(MacSyncServer& server, QObject* parent) : QObject(parent), server_(server) {
+IPhoneSyncState::IPhoneSyncState(PhoneLinkServer& server, QObject* parent) : QObject(parent), server_(server) {
     didChange_ = server_.didChange.connect([this] { emit changed(); });
 }
 

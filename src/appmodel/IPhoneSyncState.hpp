@@ -11,7 +11,7 @@
 
 namespace quorvel {
 
-class MacSyncServer;
+class PhoneLinkServer;
 
 class IPhoneSyncState : public QObject {
     Q_OBJECT
@@ -25,9 +25,9 @@ class IPhoneSyncState : public QObject {
     Q_PROPERTY(QVariant lastDevice READ lastDevice NOTIFY changed)
 
 public:
-    explicit IPhoneSyncState(MacSyncServer& server, QObject* parent = nullptr);
+    explicit IPhoneSyncState(PhoneLinkServer& server, QObject* parent = nullptr);
 
-    MacSyncServer& server() const { return server_; }
+    PhoneLinkServer& server() const { return server_; }
     bool isOn() const;
     QString code() const;
     bool isListening() const;
@@ -45,7 +45,7 @@ signals:
     void changed();
 
 private:
-    MacSyncServer& server_;
+    PhoneLinkServer& server_;
     Connection didChange_;
 };
 

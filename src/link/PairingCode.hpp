@@ -2,7 +2,7 @@
 // The pairing code that protects the phone link: 16 symbols of a 32-symbol alphabet, held,
 // stored, shown and fed into the key derivation in its grouped form "ABCD-EFGH-JKMN-PQ23"
 // (four groups of four joined by "-", 19 characters). Both ends derive the TLS pre-shared key
-// from it (MacSyncParameters.hpp). All functions are pure and callable from any thread.
+// from it (PhoneLinkParameters.hpp). All functions are pure and callable from any thread.
 #include "platform/net/Crypto.hpp"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "link/MacSyncServer.hpp"
+#include "link/PhoneLinkServer.hpp"
 #include "platform/base/AsciiText.hpp"
 #include "platform/json/JsonDecoding.hpp"
 
@@ -30,7 +30,7 @@ bool RAWHandoffInfo::validate() const {
     std::string extension = std::filesystem::path(name).extension().string();
     if (extension.size() < 2) return false;  // none, or a bare "."
     extension.erase(0, 1);
-    if (!MacSyncServer::acceptedExtensions().contains(asciiLowercased(extension))) return false;
+    if (!PhoneLinkServer::acceptedExtensions().contains(asciiLowercased(extension))) return false;
     return capturedDate().hasISO8601Form();
 }
 

@@ -36,7 +36,7 @@ struct RAWHandoffInfo {
 
     // Whether the item may be used, tested in this order: version 1; a file name that is not
     // "", "." or ".."; no "/", "\" or NUL in it (a NUL would cut the name short in every file
-    // call); its extension, lower-cased, one of MacSyncServer::acceptedExtensions(); and a
+    // call); its extension, lower-cased, one of PhoneLinkServer::acceptedExtensions(); and a
     // capture time within the years 1 to 9999, which the catalog can store. A refused info
     // makes its item invalidItem.
     bool validate() const;

@@ -1,7 +1,7 @@
 #include "link/ReceivedOriginals.hpp"
 
 #include "catalog/Catalog.hpp"
-#include "link/MacSyncConnection.hpp"
+#include "link/PhoneLinkConnection.hpp"
 #include "link/Sha256OfFile.hpp"
 #include "platform/base/AsciiText.hpp"
 #include "platform/codecs/ImageType.hpp"
@@ -94,7 +94,7 @@ namespace {
 
 // Reads and drops `count` bytes of an original this computer cannot keep, so the stream stays
 // in step and the phone, done sending, reads the reply.
-void discard(std::int64_t count, MacSyncConnection& connection) {
+void discard(std::int64_t count, PhoneLinkConnection& connection) {
     std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
     while (count > 0) {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count, std::int64_t(buffer.size())));
@@ -104,7 +104,7 @@ void discard(std::int64_t count, MacSyncConnection& connection) {
 
 }  // namespace
 
-std::string receiveToFile(std::int64_t byteCount, MacSyncConnection& connection, const std::filesystem::path& file) {
+std::string receiveToFile(std::int64_t byteCount, PhoneLinkConnection& connection, const std::filesystem::path& file) {
     std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
     if (!context) throw std::runtime_error("OpenSSL cannot compute a SHA-256");
     requireDigest(EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr));
@@ -242,7 +242,7 @@ std::optional<std::string> originalExtension(const std::filesystem::path& file, 
     }
 }
 
-bool isAlreadyStored(const Catalog& catalog, const MacSyncItem& item) {
+bool isAlreadyStored(const Catalog& catalog, const PhoneLinkItem& item) {
     const auto photo = catalog.photo(item.id);
     if (!photo || !photo->syncSHA256 || *photo->syncSHA256 != item.sha256) return false;
     struct stat st {};
@@ -250,7 +250,7 @@ bool isAlreadyStored(const Catalog& catalog, const MacSyncItem& item) {
     return static_cast<std::int64_t>(st.st_size) == item.byteCount;
 }
 
-std::vector<HeldOriginal> heldOriginals(Catalog& catalog, const std::vector<MacSyncItem>& items) {
+std::vector<HeldOriginal> heldOriginals(Catalog& catalog, const std::vector<PhoneLinkItem>& items) {
     std::vector<HeldOriginal> held;
     if (!catalog.flush()) return held;
     for (const auto& item : items) {

@@ -12,7 +12,7 @@
 #include "TestCatalog.hpp"
 #include "appmodel/AppModel.hpp"
 #include "appmodel/FilePanels.hpp"
-#include "link/MacSyncServer.hpp"
+#include "link/PhoneLinkServer.hpp"
 #include "import/DeviceWatcher.hpp"
 #include "intelligence/SmartTripImport.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
@@ -41,7 +41,7 @@ private:
     std::vector<std::vector<Uuid>>& requests_;
 };
 
-class RecordingSyncServer final : public MacSyncServer {
+class RecordingSyncServer final : public PhoneLinkServer {
 public:
     explicit RecordingSyncServer(EventLog& log) : log_(log) {}
     void start() override { log_.push_back("link"); }

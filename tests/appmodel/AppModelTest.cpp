@@ -332,7 +332,7 @@ private slots:
         h.syncServer->receivePhoto(id);
         QCOMPARE(h.thumbnailRequests, std::vector<std::vector<Uuid>>{{id}});
         // Once the model has gone, the callback does nothing.
-        MacSyncServer::PhotoChanged callback = model.iPhoneSync().photoChanged();
+        PhoneLinkServer::PhotoChanged callback = model.iPhoneSync().photoChanged();
         h.model.reset();
         callback(id);
         QCOMPARE(h.thumbnailRequests.size(), std::size_t(1));

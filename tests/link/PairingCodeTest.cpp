@@ -1,5 +1,5 @@
-#include "link/MacSyncParameters.hpp"
 #include "link/PairingCode.hpp"
+#include "link/PhoneLinkParameters.hpp"
 
 #include <gtest/gtest.h>
 
@@ -129,17 +129,17 @@ TEST(PairingCode, RandomSourcesAreTriedInOrderAndNeverReplacedByAWeakOne) {
     EXPECT_EQ(generatePairingCode(nullptr, nullptr), std::nullopt);
 }
 
-TEST(MacSyncParameters, KeyIsHmacOfTheLabelUnderTheGroupedCode) {
+TEST(PhoneLinkParameters, KeyIsHmacOfTheLabelUnderTheGroupedCode) {
     // The known answer is recorded in docs/link-protocol.md for the phone app.
-    EXPECT_EQ(hex(macSyncPreSharedKey("ABCD-EFGH-JKMN-PQ23")),
+    EXPECT_EQ(hex(phoneLinkPreSharedKey("ABCD-EFGH-JKMN-PQ23")),
               "8e1b60e009356c7a0d7edee340db62b58cdd82737cbc1c5fc58377ab9c6841a8");
-    EXPECT_EQ(macSyncPreSharedKey("ABCD-EFGH-JKMN-PQ23"), macSyncPreSharedKey("ABCD-EFGH-JKMN-PQ23"));
-    EXPECT_NE(macSyncPreSharedKey("ABCD-EFGH-JKMN-PQ23"), macSyncPreSharedKey("ABCD-EFGH-JKMN-PQ24"));
+    EXPECT_EQ(phoneLinkPreSharedKey("ABCD-EFGH-JKMN-PQ23"), phoneLinkPreSharedKey("ABCD-EFGH-JKMN-PQ23"));
+    EXPECT_NE(phoneLinkPreSharedKey("ABCD-EFGH-JKMN-PQ23"), phoneLinkPreSharedKey("ABCD-EFGH-JKMN-PQ24"));
     // The key material is the grouped text as given, not its symbols.
-    EXPECT_NE(macSyncPreSharedKey("ABCD-EFGH-JKMN-PQ23"), macSyncPreSharedKey("ABCDEFGHJKMNPQ23"));
+    EXPECT_NE(phoneLinkPreSharedKey("ABCD-EFGH-JKMN-PQ23"), phoneLinkPreSharedKey("ABCDEFGHJKMNPQ23"));
 
-    const TlsPskParameters parameters = macSyncParameters("ABCD-EFGH-JKMN-PQ23");
-    EXPECT_EQ(parameters.preSharedKey, macSyncPreSharedKey("ABCD-EFGH-JKMN-PQ23"));
+    const TlsPskParameters parameters = phoneLinkParameters("ABCD-EFGH-JKMN-PQ23");
+    EXPECT_EQ(parameters.preSharedKey, phoneLinkPreSharedKey("ABCD-EFGH-JKMN-PQ23"));
     EXPECT_EQ(parameters.identity, "macsync-1");
     EXPECT_EQ(parameters.tls13CipherSuites, "TLS_AES_128_GCM_SHA256");
     EXPECT_EQ(parameters.tls12CipherList, "PSK-AES128-GCM-SHA256");

@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "link/MacSyncServer.hpp"
+#include "link/PhoneLinkServer.hpp"
 #include "link/RAWHandoffInfo.hpp"
 #include "platform/json/JsonDecoding.hpp"
 
 namespace quorvel {
 namespace {
 
-TEST(MacSyncServerTest, AcceptsFiveLowerCaseExtensions) {
-    EXPECT_EQ(MacSyncServer::acceptedExtensions(),
+TEST(PhoneLinkServerTest, AcceptsFiveLowerCaseExtensions) {
+    EXPECT_EQ(PhoneLinkServer::acceptedExtensions(),
               (std::set<std::string, std::less<>>{"dng", "heic", "heif", "jpeg", "jpg"}));
 }
 

@@ -4,8 +4,8 @@
 
 #include "catalog/Catalog.hpp"
 #include "catalog/CatalogSQLite.hpp"
-#include "link/MacSyncConnection.hpp"
-#include "link/MacSyncError.hpp"
+#include "link/PhoneLinkConnection.hpp"
+#include "link/PhoneLinkError.hpp"
 #include "link/Sha256OfFile.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
 #include "support/FileModes.hpp"
@@ -41,7 +41,7 @@ protected:
     }
 
     // A photo that came over the link, with its file; returns its item.
-    MacSyncItem addLinkedPhoto(const std::string& name, const std::string& content, bool fromLink = true) {
+    PhoneLinkItem addLinkedPhoto(const std::string& name, const std::string& content, bool fromLink = true) {
         const auto file = folder / name;
         writeText(file, content);
         CatalogPhoto photo;
@@ -72,7 +72,7 @@ TEST_F(ReceivedOriginalsTest, HaveTestNeedsTheLinkDigestAndTheFileSize) {
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     struct Row {
         const char* label;
-        MacSyncItem item;
+        PhoneLinkItem item;
         bool stored;
     };
     const std::vector<Row> rows{
@@ -95,7 +95,7 @@ TEST_F(ReceivedOriginalsTest, VerifySavesFirstAndRehashesEachHeldOriginal) {
     const auto good = addLinkedPhoto("good.dng", "good bytes");
     const auto damaged = addLinkedPhoto("damaged.dng", "first");
     writeText(folder / "damaged.dng", "FIRST");  // same size, other content
-    const MacSyncItem unknown{Uuid::random(), good.sha256, good.byteCount};
+    const PhoneLinkItem unknown{Uuid::random(), good.sha256, good.byteCount};
 
     const auto held = heldOriginals(*catalog, {unknown, damaged, good});
     ASSERT_EQ(held.size(), 2u);
@@ -121,7 +121,7 @@ struct SentBytes {
     explicit SentBytes(const std::string& bytes, bool close = true) {
         auto [transport, other] = testing::SocketPairTransport::make();
         peer = other;
-        connection = std::make_unique<MacSyncConnection>(std::move(transport));
+        connection = std::make_unique<PhoneLinkConnection>(std::move(transport));
         connection->open(1);
         writer = std::thread([this, bytes, close] {
             std::size_t done = 0;
@@ -138,7 +138,7 @@ struct SentBytes {
         ::close(peer);
     }
     int peer = -1;
-    std::unique_ptr<MacSyncConnection> connection;
+    std::unique_ptr<PhoneLinkConnection> connection;
     std::thread writer;
 };
 
@@ -161,7 +161,7 @@ TEST(ReceiveToFileTest, ACutConnectionOrATakenNameThrows) {
     {
         SCOPED_TRACE("cut after half the bytes");
         SentBytes sent(std::string(500, 'x'));
-        EXPECT_THROW(receiveToFile(1000, *sent.connection, folder / "cut.part"), MacSyncError);
+        EXPECT_THROW(receiveToFile(1000, *sent.connection, folder / "cut.part"), PhoneLinkError);
     }
     for (const bool link : {false, true}) {
         SCOPED_TRACE(link ? "a symbolic link in the name's place" : "a file in the name's place");

@@ -1,19 +1,19 @@
 #include "support/LinkTestClient.hpp"
 
-#include "link/MacSyncError.hpp"
-#include "link/MacSyncParameters.hpp"
+#include "link/PhoneLinkError.hpp"
+#include "link/PhoneLinkParameters.hpp"
 #include "platform/net/TlsConnection.hpp"
 
 namespace quorvel::testing {
 
 std::unique_ptr<LinkTestClient> LinkTestClient::connect(std::uint16_t port, std::string_view code,
                                                         double timeoutSeconds, const std::string& host) {
-    TlsPskParameters parameters = macSyncParameters(code);
+    TlsPskParameters parameters = phoneLinkParameters(code);
     parameters.connectTimeoutSeconds = timeoutSeconds;
     auto connection = TlsConnection::connect(host, port, parameters);
     if (!connection) {
-        if (connection.error().kind == NetErrorKind::timedOut) throw MacSyncError::timedOut();
-        throw MacSyncError::connection(connection.error());
+        if (connection.error().kind == NetErrorKind::timedOut) throw PhoneLinkError::timedOut();
+        throw PhoneLinkError::connection(connection.error());
     }
     auto client = std::make_unique<LinkTestClient>(makeTlsTransport(std::move(*connection)));
     client->connection_.open(timeoutSeconds);

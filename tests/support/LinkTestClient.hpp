@@ -4,10 +4,10 @@
 // Built on the protocol module's client side, so it speaks exactly what the phone app speaks.
 //
 //     auto client = LinkTestClient::connect(port, code);
-//     client->send(MacSyncMessage::hello("Test Phone"));
-//     MacSyncMessage welcome = client->expect(MacSyncMessage::Kind::welcome);
-#include "link/MacSyncConnection.hpp"
-#include "link/MacSyncMessage.hpp"
+//     client->send(PhoneLinkMessage::hello("Test Phone"));
+//     PhoneLinkMessage welcome = client->expect(PhoneLinkMessage::Kind::welcome);
+#include "link/PhoneLinkConnection.hpp"
+#include "link/PhoneLinkMessage.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -21,12 +21,12 @@ namespace quorvel::testing {
 class LinkTestClient {
 public:
     // Connects to host:port with the key of `code` (the grouped form) and finishes the client
-    // handshake within `timeoutSeconds`. Throws MacSyncError (`connection` with isTls() when
+    // handshake within `timeoutSeconds`. Throws PhoneLinkError (`connection` with isTls() when
     // the computer refuses the code, `timedOut`, `closed`).
     static std::unique_ptr<LinkTestClient> connect(std::uint16_t port, std::string_view code,
                                                    double timeoutSeconds = 10, const std::string& host = "127.0.0.1");
 
-    void send(const MacSyncMessage& message) { connection_.send(message); }
+    void send(const PhoneLinkMessage& message) { connection_.send(message); }
     // Any text as one frame, the length taken from the text (for malformed messages).
     void sendFrame(std::string_view text);
     // A length header of any value followed by `body`, which need not match it.
@@ -34,19 +34,19 @@ public:
     void sendRaw(std::span<const std::uint8_t> bytes) { connection_.sendRaw(bytes); }
     void sendRaw(std::string_view bytes);
 
-    MacSyncMessage receive() { return connection_.receive(); }
-    MacSyncMessage expect(MacSyncMessage::Kind kind) { return connection_.expect(kind); }
+    PhoneLinkMessage receive() { return connection_.receive(); }
+    PhoneLinkMessage expect(PhoneLinkMessage::Kind kind) { return connection_.expect(kind); }
     std::vector<std::uint8_t> receiveUpTo(std::size_t maximum) { return connection_.receiveUpTo(maximum); }
     std::vector<std::uint8_t> receiveExactly(std::int64_t count) { return connection_.receiveExactly(count); }
 
     // Drops the connection without a goodbye.
     void cancel() { connection_.cancel(); }
-    MacSyncConnection& connection() { return connection_; }
+    PhoneLinkConnection& connection() { return connection_; }
 
-    explicit LinkTestClient(std::unique_ptr<MacSyncTransport> transport) : connection_(std::move(transport)) {}
+    explicit LinkTestClient(std::unique_ptr<PhoneLinkTransport> transport) : connection_(std::move(transport)) {}
 
 private:
-    MacSyncConnection connection_;
+    PhoneLinkConnection connection_;
 };
 
 }  // namespace quorvel::testing

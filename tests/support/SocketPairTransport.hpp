@@ -1,7 +1,7 @@
 #pragma once
-// A MacSyncTransport over one end of a Unix socket pair, with no handshake: framing tests write
+// A PhoneLinkTransport over one end of a Unix socket pair, with no handshake: framing tests write
 // exact bytes at the other end and look at what stays unread.
-#include "link/MacSyncTransport.hpp"
+#include "link/PhoneLinkTransport.hpp"
 
 #include <atomic>
 #include <memory>
@@ -9,7 +9,7 @@
 
 namespace quorvel::testing {
 
-class SocketPairTransport final : public MacSyncTransport {
+class SocketPairTransport final : public PhoneLinkTransport {
 public:
     // The transport (owning one end) and the other end's descriptor, which the caller closes.
     static std::pair<std::unique_ptr<SocketPairTransport>, int> make();

@@ -10,7 +10,7 @@
 #include "catalog/Catalog.hpp"
 #include "import/DeviceWatcher.hpp"
 #include "import/ImportSource.hpp"
-#include "link/MacSyncServer.hpp"
+#include "link/PhoneLinkServer.hpp"
 #include "platform/text/UnicodeText.hpp"
 #include "views/style/SymbolMap.hpp"
 
@@ -232,7 +232,7 @@ SidebarDeviceInputs SidebarModel::deviceInputs() const {
     SidebarDeviceInputs inputs;
     if (!model_) return inputs;
     inputs.handoffCount = model_->handoffItems().size();
-    const MacSyncServer& link = model_->iPhoneSync();
+    const PhoneLinkServer& link = model_->iPhoneSync();
     inputs.linkOn = link.isOn();
     inputs.linkListening = link.isListening();
     inputs.linkActivity = link.activity();

@@ -31,8 +31,8 @@ struct SyncRig {
     InMemoryUserDefaults defaults;
     QtMainExecutor executor;
     LinkScript script{folder / "data" / "iphone-sync-code"};
-    std::unique_ptr<ListeningMacSyncServer> server =
-        (defaults.setBool(ListeningMacSyncServer::enabledKey, on_), script.make(executor, defaults, folder / "Library"));
+    std::unique_ptr<ListeningPhoneLinkServer> server =
+        (defaults.setBool(ListeningPhoneLinkServer::enabledKey, on_), script.make(executor, defaults, folder / "Library"));
     IPhoneSyncState state{*server};
     RecordingClipboard clipboard;
     int dismissals = 0;
@@ -107,7 +107,7 @@ TEST(PairingSheet, SwitchCopyNewCodeAndDone) {
     QObject::connect(&rig.logic, &IPhoneSyncSheetLogic::changed, [&] { ++announcements; });
     rig.logic.setEnabled(true);
     EXPECT_TRUE(rig.logic.isOn());
-    EXPECT_TRUE(rig.defaults.getBool(ListeningMacSyncServer::enabledKey).value_or(false));
+    EXPECT_TRUE(rig.defaults.getBool(ListeningPhoneLinkServer::enabledKey).value_or(false));
     EXPECT_GT(announcements, 0);
     EXPECT_EQ(rig.logic.statusText().toStdString(), "Starting…");
 

@@ -47,7 +47,7 @@ private slots:
         TempFolder data;
         LinkScript script{data / "iphone-sync-code"};
         AppModelEnvironment env = harness.environment();
-        env.makeSyncServer = [&](Catalog&) -> std::unique_ptr<MacSyncServer> {
+        env.makeSyncServer = [&](Catalog&) -> std::unique_ptr<PhoneLinkServer> {
             return script.make(*harness.environment().executor, harness.defaults(), data / "Library");
         };
         auto model = std::make_unique<AppModel>(std::move(env));
@@ -76,8 +76,8 @@ private slots:
         // A device name of 500 characters with markup: literal, plain and elided.
         std::string device = "<b>bold</b><img src=x>";
         device.resize(500, 'x');
-        static_cast<ListeningMacSyncServer&>(server).setLastDevice(device);
-        static_cast<ListeningMacSyncServer&>(server).countReceivedPhoto();
+        static_cast<ListeningPhoneLinkServer&>(server).setLastDevice(device);
+        static_cast<ListeningPhoneLinkServer&>(server).countReceivedPhoto();
         QQuickItem* status = findItem(*window, "statusText");
         QTRY_COMPARE(status->property("text").toString(), QStringLiteral("Ready for ") + QString::fromStdString(device));
         QCOMPARE(status->property("textFormat").toInt(), int(Qt::PlainText));

@@ -12,7 +12,7 @@
 
 #include "appmodel/AppModel.hpp"
 #include "catalog/Catalog.hpp"
-#include "link/ListeningMacSyncServer.hpp"
+#include "link/ListeningPhoneLinkServer.hpp"
 #include "link/RAWHandoffStore.hpp"
 #include "platform/net/Advertiser.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
@@ -28,7 +28,7 @@ struct RecordingClipboard : Clipboard {
     void setText(const QString& text) override { texts << text; }
 };
 
-class HeldListener final : public MacSyncListener {
+class HeldListener final : public PhoneLinkListener {
 public:
     void start() override {}
     void stop() override {}
@@ -39,7 +39,7 @@ public:
 // the next of a fixed list.
 struct LinkScript {
     std::filesystem::path codeFile;
-    std::vector<MacSyncListenerEvents> listeners;
+    std::vector<PhoneLinkListenerEvents> listeners;
     int codesMade = 0;
     // The computer cannot be announced (no mDNS daemon); listening goes on.
     bool announceFails = false;
@@ -51,23 +51,23 @@ struct LinkScript {
         void stop() override {}
     };
 
-    std::unique_ptr<ListeningMacSyncServer> make(MainExecutor& executor, UserDefaults& defaults,
+    std::unique_ptr<ListeningPhoneLinkServer> make(MainExecutor& executor, UserDefaults& defaults,
                                                  const std::filesystem::path& library) {
-        MacSyncServerServices services{executor, defaults, library, {}, nullptr, {}, codeFile,
+        PhoneLinkServerServices services{executor, defaults, library, {}, nullptr, {}, codeFile,
                                        std::string("Test Computer"), [this] {
                                            static const char* codes[] = {"ABCD-EFGH-JKMN-PQ23", "WXYZ-2345-6789-ABCD",
                                                                          "QRST-UVWX-YZ23-4567"};
                                            return std::optional<std::string>(codes[codesMade++ % 3]);
                                        }};
         if (announceFails) services.advertiser = std::make_unique<FailingAdvertiser>();
-        services.makeListener = [this](const TlsPskParameters&, MacSyncListenerEvents events) {
+        services.makeListener = [this](const TlsPskParameters&, PhoneLinkListenerEvents events) {
             listeners.push_back(std::move(events));
-            return std::unique_ptr<MacSyncListener>(std::make_unique<HeldListener>());
+            return std::unique_ptr<PhoneLinkListener>(std::make_unique<HeldListener>());
         };
-        return std::make_unique<ListeningMacSyncServer>(std::move(services));
+        return std::make_unique<ListeningPhoneLinkServer>(std::move(services));
     }
     // The current listener is ready; its event reaches the server through the event loop.
-    bool ready(const MacSyncServer& server) {
+    bool ready(const PhoneLinkServer& server) {
         if (listeners.empty()) return false;
         listeners.back().ready(50123);
         return QTest::qWaitFor([&] { return server.isListening(); }, 5000);

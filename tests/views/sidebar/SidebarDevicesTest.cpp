@@ -20,7 +20,7 @@
 #include "import/DeviceWatcher.hpp"
 #include "import/FakeCameraBackend.hpp"
 #include "import/ImportTestSupport.hpp"
-#include "link/MacSyncServer.hpp"
+#include "link/PhoneLinkServer.hpp"
 #include "views/sidebar/SidebarDevicesLogic.hpp"
 #include "views/sidebar/SidebarModel.hpp"
 #include "support/TempFolder.hpp"
@@ -212,15 +212,15 @@ TEST(SidebarFolders, RevealAndRelink) {
 }
 
 // The link server as the tests drive it.
-class ScriptedSyncServer final : public MacSyncServer {
+class ScriptedSyncServer final : public PhoneLinkServer {
 public:
     void start() override {}
     void stop() override {}
     void setEnabled(bool) override {}
     void makeNewCode() override {}
-    using MacSyncServer::publishActivity;
-    using MacSyncServer::publishIsListening;
-    using MacSyncServer::publishIsOn;
+    using PhoneLinkServer::publishActivity;
+    using PhoneLinkServer::publishIsListening;
+    using PhoneLinkServer::publishIsOn;
 };
 
 // A model whose device watcher reads fake mounts, labels, sysfs and cameras and ejects through

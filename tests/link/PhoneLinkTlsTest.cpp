@@ -1,8 +1,8 @@
 // The connection over real TLS on loopback: open's three outcomes, a peer that vanishes, and
 // one full exchange between the computer's end and the test client.
-#include "link/MacSyncConnection.hpp"
-#include "link/MacSyncError.hpp"
-#include "link/MacSyncParameters.hpp"
+#include "link/PhoneLinkConnection.hpp"
+#include "link/PhoneLinkError.hpp"
+#include "link/PhoneLinkParameters.hpp"
 #include "platform/net/NetTestSupport.hpp"
 #include "support/LinkTestClient.hpp"
 
@@ -21,7 +21,7 @@
 namespace quorvel {
 namespace {
 
-using Kind = MacSyncMessage::Kind;
+using Kind = PhoneLinkMessage::Kind;
 using testing::LinkTestClient;
 using testing::LoopbackListener;
 
@@ -40,20 +40,20 @@ int plainConnect(std::uint16_t port) {
 }
 
 template <class Operation>
-std::optional<MacSyncError> errorOf(Operation operation) {
+std::optional<PhoneLinkError> errorOf(Operation operation) {
     try {
         operation();
-    } catch (const MacSyncError& e) {
+    } catch (const PhoneLinkError& e) {
         return e;
     }
     return std::nullopt;
 }
 
 struct Server {
-    Server() : listener(macSyncParameters(kCode)) { port = listener.waitReady().value_or(0); }
-    std::unique_ptr<MacSyncConnection> accept() {
+    Server() : listener(phoneLinkParameters(kCode)) { port = listener.waitReady().value_or(0); }
+    std::unique_ptr<PhoneLinkConnection> accept() {
         auto connection = listener.nextConnection();
-        return connection ? std::make_unique<MacSyncConnection>(std::move(connection)) : nullptr;
+        return connection ? std::make_unique<PhoneLinkConnection>(std::move(connection)) : nullptr;
     }
     LoopbackListener listener;
     std::uint16_t port = 0;
@@ -61,15 +61,15 @@ struct Server {
 
 // The server end before its handshake, which the listener would otherwise run itself.
 struct BareServer {
-    std::unique_ptr<MacSyncConnection> accept() {
-        auto connection = listener.next(macSyncParameters(kCode));
-        return connection ? std::make_unique<MacSyncConnection>(std::move(connection)) : nullptr;
+    std::unique_ptr<PhoneLinkConnection> accept() {
+        auto connection = listener.next(phoneLinkParameters(kCode));
+        return connection ? std::make_unique<PhoneLinkConnection>(std::move(connection)) : nullptr;
     }
     testing::PlainListener listener;
     std::uint16_t port = listener.port();
 };
 
-TEST(MacSyncTlsTest, OpenAgainstASilentPeerTimesOutAfterTheDeadlineAndCancels) {
+TEST(PhoneLinkTlsTest, OpenAgainstASilentPeerTimesOutAfterTheDeadlineAndCancels) {
     BareServer server;
     ASSERT_NE(server.port, 0);
     const int silent = plainConnect(server.port);
@@ -81,7 +81,7 @@ TEST(MacSyncTlsTest, OpenAgainstASilentPeerTimesOutAfterTheDeadlineAndCancels) {
     const auto error = errorOf([&] { connection->open(0.3); });
     const auto elapsed = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), MacSyncError::Kind::timedOut);
+    EXPECT_EQ(error->kind(), PhoneLinkError::Kind::timedOut);
     EXPECT_GE(elapsed, std::chrono::milliseconds(300));
     EXPECT_TRUE(connection->isCancelled());
     // The cancel reached the socket: the silent peer sees the end of the stream.
@@ -90,7 +90,7 @@ TEST(MacSyncTlsTest, OpenAgainstASilentPeerTimesOutAfterTheDeadlineAndCancels) {
     ::close(silent);
 }
 
-TEST(MacSyncTlsTest, OpenRejectsAnotherCodeAtOnceAndEndsAsClosedWhenCancelled) {
+TEST(PhoneLinkTlsTest, OpenRejectsAnotherCodeAtOnceAndEndsAsClosedWhenCancelled) {
     BareServer server;
     ASSERT_NE(server.port, 0);
     {
@@ -101,7 +101,7 @@ TEST(MacSyncTlsTest, OpenRejectsAnotherCodeAtOnceAndEndsAsClosedWhenCancelled) {
         ASSERT_TRUE(connection);
         const auto error = errorOf([&] { connection->open(10); });
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), MacSyncError::Kind::connection);
+        EXPECT_EQ(error->kind(), PhoneLinkError::Kind::connection);
         EXPECT_TRUE(error->isTls());
         EXPECT_EQ(error->description(),
                   "The Mac didn't accept the pairing code. Check the code in the iPhone Sync pane of Quorvel on your "
@@ -109,7 +109,7 @@ TEST(MacSyncTlsTest, OpenRejectsAnotherCodeAtOnceAndEndsAsClosedWhenCancelled) {
         EXPECT_TRUE(connection->isCancelled());
         const auto clientError = client.get();
         ASSERT_TRUE(clientError);
-        EXPECT_EQ(clientError->kind(), MacSyncError::Kind::connection);
+        EXPECT_EQ(clientError->kind(), PhoneLinkError::Kind::connection);
     }
     {
         const int silent = plainConnect(server.port);
@@ -119,12 +119,12 @@ TEST(MacSyncTlsTest, OpenRejectsAnotherCodeAtOnceAndEndsAsClosedWhenCancelled) {
         connection->cancel();
         const auto error = errorOf([&] { connection->open(10); });
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), MacSyncError::Kind::closed);
+        EXPECT_EQ(error->kind(), PhoneLinkError::Kind::closed);
         ::close(silent);
     }
 }
 
-TEST(MacSyncTlsTest, APendingReadEndsWhenAReadyPeerVanishes) {
+TEST(PhoneLinkTlsTest, APendingReadEndsWhenAReadyPeerVanishes) {
     Server server;
     ASSERT_NE(server.port, 0);
     auto client = std::async(std::launch::async, [&] { return LinkTestClient::connect(server.port, kCode, 10); });
@@ -139,18 +139,18 @@ TEST(MacSyncTlsTest, APendingReadEndsWhenAReadyPeerVanishes) {
     phone.reset();
     const auto error = pending.get();
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->kind() == MacSyncError::Kind::closed || error->kind() == MacSyncError::Kind::connection)
+    EXPECT_TRUE(error->kind() == PhoneLinkError::Kind::closed || error->kind() == PhoneLinkError::Kind::connection)
         << error->description();
     EXPECT_TRUE(connection->isCancelled());
 }
 
-TEST(MacSyncTlsTest, OneFullExchangeWithAnOriginal) {
+TEST(PhoneLinkTlsTest, OneFullExchangeWithAnOriginal) {
     Server server;
     ASSERT_NE(server.port, 0);
     std::vector<std::uint8_t> original(2'500'000);
     for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<std::uint8_t>(i * 131 + 7);
-    MacSyncPhoto photo;
-    photo.item = MacSyncItem{Uuid::random(), "digest", static_cast<std::int64_t>(original.size())};
+    PhoneLinkPhoto photo;
+    photo.item = PhoneLinkItem{Uuid::random(), "digest", static_cast<std::int64_t>(original.size())};
     photo.capturedAt = 1700000000123.5;
     photo.format = CaptureFormat::bayerRAW;
     photo.fileExtension = "dng";
@@ -159,22 +159,22 @@ TEST(MacSyncTlsTest, OneFullExchangeWithAnOriginal) {
 
     auto phone = std::async(std::launch::async, [&] {
         auto client = LinkTestClient::connect(server.port, kCode, 10);
-        client->send(MacSyncMessage::hello("Test Phone"));
-        MacSyncMessage welcome = client->expect(Kind::welcome);
-        client->send(MacSyncMessage::put(photo));
+        client->send(PhoneLinkMessage::hello("Test Phone"));
+        PhoneLinkMessage welcome = client->expect(Kind::welcome);
+        client->send(PhoneLinkMessage::put(photo));
         client->sendRaw(original);
-        client->send(MacSyncMessage::bye());
-        MacSyncMessage stored = client->expect(Kind::stored);
+        client->send(PhoneLinkMessage::bye());
+        PhoneLinkMessage stored = client->expect(Kind::stored);
         return std::make_pair(welcome, stored);
     });
 
     auto connection = server.accept();
     ASSERT_TRUE(connection);
     connection->open(20);
-    const MacSyncMessage hello = connection->expect(Kind::hello);
-    EXPECT_EQ(hello, MacSyncMessage::hello("Test Phone"));
-    connection->send(MacSyncMessage::welcome("Studio", "4F1C2B3A-0000-4000-8000-00000000AB12"));
-    const MacSyncMessage put = connection->receive();
+    const PhoneLinkMessage hello = connection->expect(Kind::hello);
+    EXPECT_EQ(hello, PhoneLinkMessage::hello("Test Phone"));
+    connection->send(PhoneLinkMessage::welcome("Studio", "4F1C2B3A-0000-4000-8000-00000000AB12"));
+    const PhoneLinkMessage put = connection->receive();
     ASSERT_EQ(put.kind, Kind::put);
     ASSERT_TRUE(put.photo);
     EXPECT_EQ(*put.photo, photo);
@@ -188,11 +188,11 @@ TEST(MacSyncTlsTest, OneFullExchangeWithAnOriginal) {
     }
     EXPECT_TRUE(received == original);
     EXPECT_EQ(connection->receive().kind, Kind::bye);
-    connection->send(MacSyncMessage::stored(photo.item.id, "digest"));
+    connection->send(PhoneLinkMessage::stored(photo.item.id, "digest"));
 
     const auto [welcome, stored] = phone.get();
-    EXPECT_EQ(welcome, MacSyncMessage::welcome("Studio", "4F1C2B3A-0000-4000-8000-00000000AB12"));
-    EXPECT_EQ(stored, MacSyncMessage::stored(photo.item.id, "digest"));
+    EXPECT_EQ(welcome, PhoneLinkMessage::welcome("Studio", "4F1C2B3A-0000-4000-8000-00000000AB12"));
+    EXPECT_EQ(stored, PhoneLinkMessage::stored(photo.item.id, "digest"));
 }
 
 }  // namespace

@@ -17,9 +17,9 @@
 // waiting for its phone's next message, or is refused when every session is busy. A peer that
 // fails the key check shows the wrong-code line, at most once a minute, so a guessing peer
 // cannot keep rewriting it; nothing else a stranger does changes the status line.
-#include "link/MacSyncConnection.hpp"
-#include "link/MacSyncListener.hpp"
-#include "link/MacSyncServer.hpp"
+#include "link/PhoneLinkConnection.hpp"
+#include "link/PhoneLinkListener.hpp"
+#include "link/PhoneLinkServer.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
 #include "platform/defaults/UserDefaults.hpp"
 #include "platform/net/Advertiser.hpp"
@@ -39,19 +39,19 @@ class Catalog;
 
 // Runs one connection's conversation on the connection's own thread, from the handshake to
 // its end; any exception it lets out only ends the session.
-using MacSyncSessionRunner = std::function<void(MacSyncConnection& connection)>;
+using PhoneLinkSessionRunner = std::function<void(PhoneLinkConnection& connection)>;
 
-struct MacSyncServerServices {
+struct PhoneLinkServerServices {
     MainExecutor& executor;
     UserDefaults& defaults;
     // The library the link writes into; its ".incoming" folder holds partial files.
     std::filesystem::path libraryFolder;
-    MacSyncListenerFactory makeListener;
+    PhoneLinkListenerFactory makeListener;
     // Announces the listener; none: nothing is announced.
     std::unique_ptr<Advertiser> advertiser;
-    // None: a MacSyncSession per connection when `catalog` is given, else each connection is
+    // None: a PhoneLinkSession per connection when `catalog` is given, else each connection is
     // closed at once.
-    MacSyncSessionRunner runSession;
+    PhoneLinkSessionRunner runSession;
     // Empty: defaultCodeFile().
     std::filesystem::path codeFile;
     // None: computerName().
@@ -59,20 +59,20 @@ struct MacSyncServerServices {
     // None: generatePairingCode() with the secure random sources.
     std::function<std::optional<std::string>()> generateCode;
     // The catalog received photos go into. With one and no `runSession`, each connection runs
-    // a MacSyncSession; it must outlive the server.
+    // a PhoneLinkSession; it must outlive the server.
     Catalog* catalog = nullptr;
     // How long a session waits for the phone's handshake.
     double openTimeoutSeconds = 20;
-    // See MacSyncSessionSetup::metadataRead; none in the program.
+    // See PhoneLinkSessionSetup::metadataRead; none in the program.
     std::function<void(const Uuid& photoID)> metadataRead;
-    // Read deadlines of a session (see MacSyncSessionSetup).
+    // Read deadlines of a session (see PhoneLinkSessionSetup).
     double messageTimeoutSeconds = 300;
     double transferTimeoutSeconds = 30;
     // A monotonic clock in seconds for the wrong-code line's pause; none: the steady clock.
     std::function<double()> clock;
 };
 
-class ListeningMacSyncServer final : public MacSyncServer {
+class ListeningPhoneLinkServer final : public PhoneLinkServer {
 public:
     static constexpr double restartDelaySeconds = 10;
     static constexpr std::size_t maximumSessions = 4;
@@ -82,11 +82,11 @@ public:
 
     // Reads the switch, the identity and the code (making and saving a new code when none is
     // stored). Starts nothing.
-    explicit ListeningMacSyncServer(MacSyncServerServices services);
+    explicit ListeningPhoneLinkServer(PhoneLinkServerServices services);
     // Stops the listener and the advertiser and cancels every connection, announcing nothing.
-    ~ListeningMacSyncServer() override;
-    ListeningMacSyncServer(const ListeningMacSyncServer&) = delete;
-    ListeningMacSyncServer& operator=(const ListeningMacSyncServer&) = delete;
+    ~ListeningPhoneLinkServer() override;
+    ListeningPhoneLinkServer(const ListeningPhoneLinkServer&) = delete;
+    ListeningPhoneLinkServer& operator=(const ListeningPhoneLinkServer&) = delete;
 
     void start() override;
     void stop() override;
@@ -126,33 +126,33 @@ public:
 private:
     // Wraps `job` so that it runs on the main thread only while this server exists.
     class MainGate;
-    std::function<void()> guarded(std::function<void(ListeningMacSyncServer&)> job);
+    std::function<void()> guarded(std::function<void(ListeningPhoneLinkServer&)> job);
 
     void handleReady(std::uint64_t generation, std::uint16_t listenerPort);
     void handleFailed(std::uint64_t generation, const std::string& error);
     void handleCancelled(std::uint64_t generation);
     void handleAdvertiser(std::uint64_t generation, const AdvertiserStatus& advertiserStatus);
     void handleKeyRejected(std::uint64_t generation);
-    void accept(std::unique_ptr<MacSyncTransport> transport);
+    void accept(std::unique_ptr<PhoneLinkTransport> transport);
     // Makes room for one more session; false when every session is busy.
     bool makeRoomForSession();
-    MacSyncSessionRunner sessionRunner(std::shared_ptr<std::atomic<bool>> stopped,
+    PhoneLinkSessionRunner sessionRunner(std::shared_ptr<std::atomic<bool>> stopped,
                                        std::shared_ptr<std::atomic<bool>> idle);
     void finishSession(std::uint64_t id);
     void cleanIncoming() const;
     void endListener();
 
-    MacSyncServerServices services_;
+    PhoneLinkServerServices services_;
     std::shared_ptr<MainGate> gate_;
     std::filesystem::path codeFile_;
     std::string macID_;
     std::string macName_;
-    std::unique_ptr<MacSyncListener> listener_;
+    std::unique_ptr<PhoneLinkListener> listener_;
     // Tells the events of the current listener from those of earlier ones.
     std::uint64_t listenerGeneration_ = 0;
     std::optional<std::uint16_t> port_;
     struct OpenConnection {
-        std::shared_ptr<MacSyncConnection> connection;
+        std::shared_ptr<PhoneLinkConnection> connection;
         // Set before the server cancels the connection itself.
         std::shared_ptr<std::atomic<bool>> stopped;
         // Set by the session while it waits for the phone's next message.
@@ -173,7 +173,7 @@ private:
 
 // The program's server for a catalog: the TLS listener on every interface, announced through
 // Avahi, writing into the catalog's library folder.
-std::function<std::unique_ptr<MacSyncServer>(Catalog&)> listeningMacSyncServerFactory(MainExecutor& executor,
+std::function<std::unique_ptr<PhoneLinkServer>(Catalog&)> listeningPhoneLinkServerFactory(MainExecutor& executor,
                                                                                       UserDefaults& defaults);
 
 }  // namespace quorvel

@@ -1,6 +1,6 @@
-#include "link/MacSyncConnection.hpp"
+#include "link/PhoneLinkConnection.hpp"
 
-#include "link/MacSyncError.hpp"
+#include "link/PhoneLinkError.hpp"
 #include "platform/base/Check.hpp"
 #include "platform/net/TlsConnection.hpp"
 
@@ -31,9 +31,9 @@ std::chrono::milliseconds deadlineFrom(double seconds) {
 
 // Marks one operation in flight: the connection carries one conversation, so a second caller
 // at the same time is a fault of the caller.
-class MacSyncConnection::Operation {
+class PhoneLinkConnection::Operation {
 public:
-    explicit Operation(MacSyncConnection& owner) : owner_(owner) {
+    explicit Operation(PhoneLinkConnection& owner) : owner_(owner) {
         [[maybe_unused]] const bool wasBusy = owner_.busy_.exchange(true);
         QUORVEL_CHECK(!wasBusy);
         QUORVEL_CHECK(owner_.state_ != State::idle);
@@ -43,19 +43,19 @@ public:
     Operation& operator=(const Operation&) = delete;
 
 private:
-    MacSyncConnection& owner_;
+    PhoneLinkConnection& owner_;
 };
 
-MacSyncConnection::MacSyncConnection(std::unique_ptr<MacSyncTransport> transport) : transport_(std::move(transport)) {
+PhoneLinkConnection::PhoneLinkConnection(std::unique_ptr<PhoneLinkTransport> transport) : transport_(std::move(transport)) {
     QUORVEL_CHECK(transport_ != nullptr);
 }
 
-MacSyncConnection::MacSyncConnection(std::unique_ptr<TlsConnection> connection)
-    : MacSyncConnection(makeTlsTransport(std::move(connection))) {}
+PhoneLinkConnection::PhoneLinkConnection(std::unique_ptr<TlsConnection> connection)
+    : PhoneLinkConnection(makeTlsTransport(std::move(connection))) {}
 
-MacSyncConnection::~MacSyncConnection() = default;
+PhoneLinkConnection::~PhoneLinkConnection() = default;
 
-void MacSyncConnection::open(double timeoutSeconds) {
+void PhoneLinkConnection::open(double timeoutSeconds) {
     QUORVEL_CHECK(state_ == State::idle);
     QUORVEL_CHECK(!busy_.load());
     // Ready, failure and deadline are all decided by this one call on this thread, so exactly
@@ -69,37 +69,37 @@ void MacSyncConnection::open(double timeoutSeconds) {
     transport_->cancel();
     switch (result.error().kind) {
     case NetErrorKind::timedOut:
-        throw MacSyncError::timedOut();
+        throw PhoneLinkError::timedOut();
     case NetErrorKind::closed:
-        throw MacSyncError::closed();
+        throw PhoneLinkError::closed();
     case NetErrorKind::tls:
     case NetErrorKind::other:
-        throw MacSyncError::connection(result.error());
+        throw PhoneLinkError::connection(result.error());
     }
-    throw MacSyncError::connection(result.error());
+    throw PhoneLinkError::connection(result.error());
 }
 
-void MacSyncConnection::fail(NetError error) {
+void PhoneLinkConnection::fail(NetError error) {
     // A stream that failed is not used again: the peer and this end no longer agree on where
     // the next frame starts.
     state_ = State::failed;
     transport_->cancel();
     switch (error.kind) {
     case NetErrorKind::closed:
-        throw MacSyncError::closed();
+        throw PhoneLinkError::closed();
     case NetErrorKind::timedOut:
-        throw MacSyncError::timedOut();
+        throw PhoneLinkError::timedOut();
     case NetErrorKind::tls:
     case NetErrorKind::other:
         break;
     }
-    throw MacSyncError::connection(std::move(error));
+    throw PhoneLinkError::connection(std::move(error));
 }
 
-void MacSyncConnection::send(const MacSyncMessage& message) {
+void PhoneLinkConnection::send(const PhoneLinkMessage& message) {
     Operation operation(*this);
     const std::string json = message.encoded();
-    if (json.size() > maximumFrameLength) throw MacSyncError::protocolViolation();
+    if (json.size() > maximumFrameLength) throw PhoneLinkError::protocolViolation();
     const auto length = static_cast<std::uint32_t>(json.size());
     std::vector<std::uint8_t> frame;
     frame.reserve(4 + json.size());
@@ -108,12 +108,12 @@ void MacSyncConnection::send(const MacSyncMessage& message) {
     if (auto sent = transport_->send(frame); !sent) fail(sent.error());
 }
 
-void MacSyncConnection::sendRaw(std::span<const std::uint8_t> bytes) {
+void PhoneLinkConnection::sendRaw(std::span<const std::uint8_t> bytes) {
     Operation operation(*this);
     if (auto sent = transport_->send(bytes); !sent) fail(sent.error());
 }
 
-void MacSyncConnection::setReadDeadlines(ReadDeadlines deadlines) {
+void PhoneLinkConnection::setReadDeadlines(ReadDeadlines deadlines) {
     const auto wait = [](std::optional<double> seconds) -> Wait {
         if (!seconds) return std::nullopt;
         return deadlineFrom(*seconds);
@@ -122,12 +122,12 @@ void MacSyncConnection::setReadDeadlines(ReadDeadlines deadlines) {
     withinMessage_ = wait(deadlines.withinMessage);
 }
 
-std::size_t MacSyncConnection::receiveInto(std::span<std::uint8_t> buffer) {
+std::size_t PhoneLinkConnection::receiveInto(std::span<std::uint8_t> buffer) {
     Operation operation(*this);
     return readSome(buffer, withinMessage_);
 }
 
-std::size_t MacSyncConnection::readSome(std::span<std::uint8_t> buffer, Wait wait) {
+std::size_t PhoneLinkConnection::readSome(std::span<std::uint8_t> buffer, Wait wait) {
     if (buffer.empty()) return 0;
     auto received = transport_->receive(buffer, wait);
     if (!received) fail(received.error());
@@ -137,7 +137,7 @@ std::size_t MacSyncConnection::readSome(std::span<std::uint8_t> buffer, Wait wai
     return received->count;
 }
 
-std::vector<std::uint8_t> MacSyncConnection::receiveUpTo(std::size_t maximum) {
+std::vector<std::uint8_t> PhoneLinkConnection::receiveUpTo(std::size_t maximum) {
     Operation operation(*this);
     // One read never returns more than a chunk, so the buffer need not be larger.
     std::vector<std::uint8_t> bytes(std::min(maximum, kReadChunk));
@@ -145,7 +145,7 @@ std::vector<std::uint8_t> MacSyncConnection::receiveUpTo(std::size_t maximum) {
     return bytes;
 }
 
-std::vector<std::uint8_t> MacSyncConnection::readExactly(std::int64_t count, Wait first, Wait rest) {
+std::vector<std::uint8_t> PhoneLinkConnection::readExactly(std::int64_t count, Wait first, Wait rest) {
     std::vector<std::uint8_t> bytes;
     if (count <= 0) return bytes;
     const auto wanted = static_cast<std::uint64_t>(count);
@@ -153,7 +153,7 @@ std::vector<std::uint8_t> MacSyncConnection::readExactly(std::int64_t count, Wai
     // bytes that actually arrive.
     bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, maximumFrameLength)));
     while (bytes.size() < wanted) {
-        if (transport_->isCancelled()) throw MacSyncError::closed();
+        if (transport_->isCancelled()) throw PhoneLinkError::closed();
         const auto ask = static_cast<std::size_t>(std::min<std::uint64_t>(wanted - bytes.size(), kReadChunk));
         const std::size_t start = bytes.size();
         bytes.resize(start + ask);
@@ -162,17 +162,17 @@ std::vector<std::uint8_t> MacSyncConnection::readExactly(std::int64_t count, Wai
     return bytes;
 }
 
-std::vector<std::uint8_t> MacSyncConnection::receiveExactly(std::int64_t count) {
+std::vector<std::uint8_t> PhoneLinkConnection::receiveExactly(std::int64_t count) {
     Operation operation(*this);
     return readExactly(count, withinMessage_, withinMessage_);
 }
 
-MacSyncMessage MacSyncConnection::receive() {
+PhoneLinkMessage PhoneLinkConnection::receive() {
     Operation operation(*this);
     return receiveFrame();
 }
 
-MacSyncMessage MacSyncConnection::receiveFrame() {
+PhoneLinkMessage PhoneLinkConnection::receiveFrame() {
     // The pause before a message may be long; once its first byte came, the rest follows.
     const std::vector<std::uint8_t> header = readExactly(4, betweenMessages_, withinMessage_);
     std::uint32_t length = 0;
@@ -180,26 +180,26 @@ MacSyncMessage MacSyncConnection::receiveFrame() {
     if (length == 0 || length > maximumFrameLength) {
         // Nothing after the header is read: the peer cannot make this end allocate or wait for
         // a body it refuses anyway.
-        throw MacSyncError::protocolViolation();
+        throw PhoneLinkError::protocolViolation();
     }
     const std::vector<std::uint8_t> body = readExactly(length, withinMessage_, withinMessage_);
-    return MacSyncMessage::decode(body);
+    return PhoneLinkMessage::decode(body);
 }
 
-MacSyncMessage MacSyncConnection::expect(MacSyncMessage::Kind kind) {
+PhoneLinkMessage PhoneLinkConnection::expect(PhoneLinkMessage::Kind kind) {
     Operation operation(*this);
-    MacSyncMessage message = receiveFrame();
-    if (message.kind == MacSyncMessage::Kind::failure) {
+    PhoneLinkMessage message = receiveFrame();
+    if (message.kind == PhoneLinkMessage::Kind::failure) {
         // An empty sentence would show the user a blank error.
-        if (!message.message || message.message->empty()) throw MacSyncError::remote(kNoMessage);
-        throw MacSyncError::remote(*std::move(message.message));
+        if (!message.message || message.message->empty()) throw PhoneLinkError::remote(kNoMessage);
+        throw PhoneLinkError::remote(*std::move(message.message));
     }
-    if (message.kind != kind) throw MacSyncError::protocolViolation();
+    if (message.kind != kind) throw PhoneLinkError::protocolViolation();
     return message;
 }
 
-void MacSyncConnection::cancel() { transport_->cancel(); }
+void PhoneLinkConnection::cancel() { transport_->cancel(); }
 
-bool MacSyncConnection::isCancelled() const { return transport_->isCancelled(); }
+bool PhoneLinkConnection::isCancelled() const { return transport_->isCancelled(); }
 
 }  // namespace quorvel

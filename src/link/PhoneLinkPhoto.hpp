@@ -1,8 +1,8 @@
 #pragma once
 // The photo a "put" message announces; the original's `item.byteCount` bytes follow the frame
-// unframed. Coded by MacSyncMessage.cpp; `edit` is required, the three optional fields are
+// unframed. Coded by PhoneLinkMessage.cpp; `edit` is required, the three optional fields are
 // written only when present.
-#include "link/MacSyncItem.hpp"
+#include "link/PhoneLinkItem.hpp"
 #include "model/CaptureFormat.hpp"
 #include "model/RAWHandoffRecipe.hpp"
 #include "platform/base/Date.hpp"
@@ -13,8 +13,8 @@
 
 namespace quorvel {
 
-struct MacSyncPhoto {
-    MacSyncItem item;
+struct PhoneLinkPhoto {
+    PhoneLinkItem item;
     // Capture time in milliseconds since 1970-01-01 UTC, kept in the wire form so a value read
     // and written back is bit-identical.
     double capturedAt = 0;
@@ -28,7 +28,7 @@ struct MacSyncPhoto {
 
     Date capturedDate() const { return Date::fromMillisecondsSince1970(capturedAt); }
 
-    bool operator==(const MacSyncPhoto&) const = default;
+    bool operator==(const PhoneLinkPhoto&) const = default;
 };
 
 }  // namespace quorvel

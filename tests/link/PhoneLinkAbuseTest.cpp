@@ -1,6 +1,6 @@
 // The link server under abuse and trouble: floods of strangers, too many phones, silent
 // peers, originals whose bytes and name disagree, a disk that cannot take an original.
-#include "MacSyncSessionFixture.hpp"
+#include "PhoneLinkSessionFixture.hpp"
 
 #include <dirent.h>
 #include <signal.h>
@@ -63,7 +63,7 @@ int connectFrom(const std::string& source, std::uint16_t port, bool abortive = f
     return fd;
 }
 
-class MacSyncAbuseTest : public MacSyncSessionTest {};
+class PhoneLinkAbuseTest : public PhoneLinkSessionTest {};
 
 // How long the phone may wait for its welcome during a flood. The sanitizer build runs every
 // step several times slower, so it gets more.
@@ -75,8 +75,8 @@ constexpr bool kMeasuresMemory = true;
 constexpr double kPairingSeconds = 1;
 #endif
 
-TEST_F(MacSyncAbuseTest, AFloodOfStrangersCostsNoThreadAndThePhoneStillPairs) {
-    startServer({}, [](MacSyncServerServices& services) {
+TEST_F(PhoneLinkAbuseTest, AFloodOfStrangersCostsNoThreadAndThePhoneStillPairs) {
+    startServer({}, [](PhoneLinkServerServices& services) {
         // The program's own limits and handshake time, so held connections must be evicted.
         services.makeListener = tlsListenerFactory("127.0.0.1");
     });
@@ -119,11 +119,11 @@ TEST_F(MacSyncAbuseTest, AFloodOfStrangersCostsNoThreadAndThePhoneStillPairs) {
             for (int i = 0; i < kPairings; ++i) {
                 const auto began = std::chrono::steady_clock::now();
                 auto client = LinkTestClient::connect(port, kCode);
-                client->send(MacSyncMessage::hello("Test Phone"));
+                client->send(PhoneLinkMessage::hello("Test Phone"));
                 client->expect(Kind::welcome);
                 pairings.push_back(
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
-                client->send(MacSyncMessage::bye());
+                client->send(PhoneLinkMessage::bye());
                 // Spread over the flood.
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
@@ -168,7 +168,7 @@ TEST_F(MacSyncAbuseTest, AFloodOfStrangersCostsNoThreadAndThePhoneStillPairs) {
     }));
 }
 
-TEST_F(MacSyncAbuseTest, AFifthPhoneClosesTheOldestIdleSessionNotABusyOne) {
+TEST_F(PhoneLinkAbuseTest, AFifthPhoneClosesTheOldestIdleSessionNotABusyOne) {
     startServer();
     const std::string dng = dngBytes(64, 48);
     const auto put = photoOf(dng);
@@ -179,7 +179,7 @@ TEST_F(MacSyncAbuseTest, AFifthPhoneClosesTheOldestIdleSessionNotABusyOne) {
     auto statusLines = server->didChange.connect([&] {
         if (server->status() && (lines.empty() || lines.back() != *server->status())) lines.push_back(*server->status());
     });
-    std::vector<MacSyncMessage> replies;
+    std::vector<PhoneLinkMessage> replies;
     bool secondEnded = false;
     std::string error;
     std::thread phones([&] {
@@ -187,22 +187,22 @@ TEST_F(MacSyncAbuseTest, AFifthPhoneClosesTheOldestIdleSessionNotABusyOne) {
             std::vector<LinkTestClient*> open;
             for (int i = 1; i <= 4; ++i) {
                 auto& client = phone();
-                client.send(MacSyncMessage::hello("Phone " + std::to_string(i)));
+                client.send(PhoneLinkMessage::hello("Phone " + std::to_string(i)));
                 client.expect(Kind::welcome);
                 open.push_back(&client);
             }
             // The first is busy receiving an original when the fifth comes.
-            open[0]->send(MacSyncMessage::put(put));
+            open[0]->send(PhoneLinkMessage::put(put));
             open[0]->sendRaw(std::string_view(dng).substr(0, dng.size() / 2));
             busy = true;
             for (int i = 0; i < 20'000 && !go.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             auto& fifth = phone();
-            fifth.send(MacSyncMessage::hello("Phone 5"));
+            fifth.send(PhoneLinkMessage::hello("Phone 5"));
             replies.push_back(fifth.receive());
             secondEnded = endedByComputer(*open[1]);
             open[0]->sendRaw(std::string_view(dng).substr(dng.size() / 2));
             replies.push_back(open[0]->receive());
-            for (LinkTestClient* client : {open[0], open[2], open[3], &fifth}) client->send(MacSyncMessage::bye());
+            for (LinkTestClient* client : {open[0], open[2], open[3], &fifth}) client->send(PhoneLinkMessage::bye());
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -221,29 +221,29 @@ TEST_F(MacSyncAbuseTest, AFifthPhoneClosesTheOldestIdleSessionNotABusyOne) {
     EXPECT_EQ(error, "");
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(replies[0].kind, Kind::welcome);
-    EXPECT_EQ(replies[1], MacSyncMessage::stored(put.item.id, put.item.sha256));
+    EXPECT_EQ(replies[1], PhoneLinkMessage::stored(put.item.id, put.item.sha256));
     EXPECT_TRUE(secondEnded);
     // Closed to make room, not lost: no line about it, only the bye lines.
     for (const auto& line : lines) EXPECT_EQ(line.rfind("Received 1 from Phone 1 · ", 0), 0u) << line;
 }
 
-TEST_F(MacSyncAbuseTest, ASilentPhoneEndsTheSessionAsTimedOut) {
-    startServer({}, [](MacSyncServerServices& services) {
+TEST_F(PhoneLinkAbuseTest, ASilentPhoneEndsTheSessionAsTimedOut) {
+    startServer({}, [](PhoneLinkServerServices& services) {
         services.messageTimeoutSeconds = 0.3;
         services.transferTimeoutSeconds = 0.3;
     });
     const std::string jpeg = jpegBytes();
     struct Row {
         const char* label;
-        std::function<void(LinkTestClient&, const MacSyncPhoto&)> script;
+        std::function<void(LinkTestClient&, const PhoneLinkPhoto&)> script;
     };
     const std::vector<Row> rows{
-        {"silent after welcome", [](LinkTestClient&, const MacSyncPhoto&) {}},
+        {"silent after welcome", [](LinkTestClient&, const PhoneLinkPhoto&) {}},
         {"a header announcing 8 MiB, then one byte",
-         [](LinkTestClient& client, const MacSyncPhoto&) { client.sendFrame(8'388'608, "{"); }},
+         [](LinkTestClient& client, const PhoneLinkPhoto&) { client.sendFrame(8'388'608, "{"); }},
         {"half an original, then nothing",
-         [&](LinkTestClient& client, const MacSyncPhoto& photo) {
-             client.send(MacSyncMessage::put(photo));
+         [&](LinkTestClient& client, const PhoneLinkPhoto& photo) {
+             client.send(PhoneLinkMessage::put(photo));
              client.sendRaw(std::string_view(jpeg).substr(0, jpeg.size() / 2));
          }},
     };
@@ -253,7 +253,7 @@ TEST_F(MacSyncAbuseTest, ASilentPhoneEndsTheSessionAsTimedOut) {
         const auto photo = photoOf(jpeg, "jpg");
         converse([&] {
             auto& client = phone();
-            client.send(MacSyncMessage::hello("Test Phone"));
+            client.send(PhoneLinkMessage::hello("Test Phone"));
             client.expect(Kind::welcome);
             row.script(client, photo);
             EXPECT_TRUE(endedByComputer(client));
@@ -265,7 +265,7 @@ TEST_F(MacSyncAbuseTest, ASilentPhoneEndsTheSessionAsTimedOut) {
     }
 }
 
-TEST_F(MacSyncAbuseTest, TheBytesDecideTheStoredTypeNotTheNameTheyCameWith) {
+TEST_F(PhoneLinkAbuseTest, TheBytesDecideTheStoredTypeNotTheNameTheyCameWith) {
     startServer();
     const std::string jpeg = jpegBytes();
     const std::string heic = text(testing::makeHeic(40, 30));
@@ -295,18 +295,18 @@ TEST_F(MacSyncAbuseTest, TheBytesDecideTheStoredTypeNotTheNameTheyCameWith) {
         auto put = photoOf(row.bytes, row.extension);
         // A second of its own, so each file keeps its plain name.
         put.capturedAt = kCaptured + 1000.0 * second;
-        std::optional<MacSyncMessage> reply;
+        std::optional<PhoneLinkMessage> reply;
         converse([&] {
             auto& client = phone();
-            client.send(MacSyncMessage::hello("Test Phone"));
+            client.send(PhoneLinkMessage::hello("Test Phone"));
             client.expect(Kind::welcome);
             sendPut(client, put, row.bytes);
             reply = client.receive();
-            client.send(MacSyncMessage::bye());
+            client.send(PhoneLinkMessage::bye());
         });
         const auto photo = catalog->photo(put.item.id);
         if (row.stored) {
-            EXPECT_EQ(reply, MacSyncMessage::stored(put.item.id, put.item.sha256));
+            EXPECT_EQ(reply, PhoneLinkMessage::stored(put.item.id, put.item.sha256));
             char name[64];
             std::snprintf(name, sizeof name, "Quorvel_20250703_1405%02d.%s", 9 + second, row.stored->c_str());
             ASSERT_TRUE(photo);
@@ -314,7 +314,7 @@ TEST_F(MacSyncAbuseTest, TheBytesDecideTheStoredTypeNotTheNameTheyCameWith) {
             EXPECT_EQ(testing::readText(library / kDayFolder / name), row.bytes);
             ++second;
         } else {
-            EXPECT_EQ(reply, MacSyncMessage::failure(*row.failure, put.item.id));
+            EXPECT_EQ(reply, PhoneLinkMessage::failure(*row.failure, put.item.id));
             EXPECT_FALSE(photo);
         }
         EXPECT_TRUE(filesUnder(".incoming").empty());
@@ -322,7 +322,7 @@ TEST_F(MacSyncAbuseTest, TheBytesDecideTheStoredTypeNotTheNameTheyCameWith) {
     EXPECT_EQ(filesUnder("Originals").size(), 6u);
 }
 
-TEST_F(MacSyncAbuseTest, AFileTheDiskCannotTakeIsToldToThePhoneThenTheSessionEnds) {
+TEST_F(PhoneLinkAbuseTest, AFileTheDiskCannotTakeIsToldToThePhoneThenTheSessionEnds) {
     startServer();
     const std::string dng = dngBytes();
     const auto put = photoOf(dng);
@@ -334,11 +334,11 @@ TEST_F(MacSyncAbuseTest, AFileTheDiskCannotTakeIsToldToThePhoneThenTheSessionEnd
     rlimit small = before;
     small.rlim_cur = 256 * 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::optional<MacSyncMessage> reply;
+    std::optional<PhoneLinkMessage> reply;
     bool ended = false;
     converse([&] {
         auto& client = phone();
-        client.send(MacSyncMessage::hello("Test Phone"));
+        client.send(PhoneLinkMessage::hello("Test Phone"));
         client.expect(Kind::welcome);
         // The computer takes every byte, so the phone, done sending, reads the answer.
         sendPut(client, put, dng);
@@ -346,7 +346,7 @@ TEST_F(MacSyncAbuseTest, AFileTheDiskCannotTakeIsToldToThePhoneThenTheSessionEnd
         ended = endedByComputer(client);
     });
     ::setrlimit(RLIMIT_FSIZE, &before);
-    EXPECT_EQ(reply, MacSyncMessage::failure("The Mac couldn't save a photo: " + std::string(std::strerror(EFBIG)),
+    EXPECT_EQ(reply, PhoneLinkMessage::failure("The Mac couldn't save a photo: " + std::string(std::strerror(EFBIG)),
                                              put.item.id));
     EXPECT_TRUE(ended);
     EXPECT_TRUE(filesUnder(".incoming").empty());

@@ -1,9 +1,9 @@
 // The listening link server: switch, identity, pairing-code file, listener lifecycle, the
 // ".incoming" cleanup and the status lines, over a scripted listener and advertiser (whose
 // events the test fires) and once over the real TLS listener.
-#include "link/ListeningMacSyncServer.hpp"
-#include "link/MacSyncError.hpp"
-#include "link/MacSyncParameters.hpp"
+#include "link/ListeningPhoneLinkServer.hpp"
+#include "link/PhoneLinkError.hpp"
+#include "link/PhoneLinkParameters.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
 #include "support/FileModes.hpp"
@@ -41,13 +41,13 @@ const std::string generatedCode = "WXYZ-2345-6789-ABCD";
 
 // One listener made by the server; the test fires its events.
 struct ScriptedListenerState {
-    MacSyncListenerEvents events;
+    PhoneLinkListenerEvents events;
     std::string pskCode;
     bool started = false;
     bool stopped = false;
 };
 
-class ScriptedListener final : public MacSyncListener {
+class ScriptedListener final : public PhoneLinkListener {
 public:
     explicit ScriptedListener(std::shared_ptr<ScriptedListenerState> state) : state_(std::move(state)) {}
     void start() override { state_->started = true; }
@@ -76,14 +76,14 @@ public:
     std::shared_ptr<int> stops = std::make_shared<int>(0);
 };
 
-class MacSyncServerTest : public ::testing::Test {
+class PhoneLinkServerTest : public ::testing::Test {
 protected:
-    MacSyncServerTest() {
+    PhoneLinkServerTest() {
         std::filesystem::create_directories(library.path());
         codeFile = data / "Quorvel" / "iphone-sync-code";
     }
 
-    ~MacSyncServerTest() override {
+    ~PhoneLinkServerTest() override {
         servers.clear();
         // Session threads end once their connections are cancelled; wait so none outlives
         // the executor.
@@ -96,25 +96,25 @@ protected:
 
     int sessionsRunning() const { return *sessionThreads; }
 
-    MacSyncServerServices services() {
+    PhoneLinkServerServices services() {
         auto advertiser = std::make_unique<ScriptedAdvertiser>();
         advertiserStarts = advertiser->starts;
         advertiserCallback = advertiser->callback;
-        MacSyncServerServices result{executor, defaults, library.path(), {}, std::move(advertiser), runner, codeFile,
+        PhoneLinkServerServices result{executor, defaults, library.path(), {}, std::move(advertiser), runner, codeFile,
                                      std::string("Test Computer"),
                                      [this] { return randomWorks ? std::optional(generatedCode) : std::nullopt; }};
-        result.makeListener = [this](const TlsPskParameters& parameters, MacSyncListenerEvents events) {
+        result.makeListener = [this](const TlsPskParameters& parameters, PhoneLinkListenerEvents events) {
             if (listenerError) throw std::runtime_error(*listenerError);
             auto state = std::make_shared<ScriptedListenerState>();
             state->events = std::move(events);
-            state->pskCode = parameters.preSharedKey == macSyncParameters(generatedCode).preSharedKey
+            state->pskCode = parameters.preSharedKey == phoneLinkParameters(generatedCode).preSharedKey
                                  ? generatedCode
                                  : std::string("other");
             listeners.push_back(state);
-            return std::unique_ptr<MacSyncListener>(std::make_unique<ScriptedListener>(state));
+            return std::unique_ptr<PhoneLinkListener>(std::make_unique<ScriptedListener>(state));
         };
         // Counts session threads, so the fixture can wait for all of them.
-        result.runSession = [count = sessionThreads, inner = runner](MacSyncConnection& connection) {
+        result.runSession = [count = sessionThreads, inner = runner](PhoneLinkConnection& connection) {
             ++*count;
             struct Done {
                 std::shared_ptr<std::atomic<int>> c;
@@ -125,8 +125,8 @@ protected:
         return result;
     }
 
-    ListeningMacSyncServer& makeServer() {
-        servers.push_back(std::make_unique<ListeningMacSyncServer>(services()));
+    ListeningPhoneLinkServer& makeServer() {
+        servers.push_back(std::make_unique<ListeningPhoneLinkServer>(services()));
         return *servers.back();
     }
 
@@ -167,15 +167,15 @@ protected:
     InMemoryUserDefaults defaults;
     bool randomWorks = true;
     std::optional<std::string> listenerError;
-    MacSyncSessionRunner runner;
+    PhoneLinkSessionRunner runner;
     std::shared_ptr<std::atomic<int>> sessionThreads = std::make_shared<std::atomic<int>>(0);
     std::vector<std::shared_ptr<ScriptedListenerState>> listeners;
     std::shared_ptr<std::vector<ScriptedAdvertiser::Record>> advertiserStarts;
     std::shared_ptr<Advertiser::StateCallback> advertiserCallback;
-    std::vector<std::unique_ptr<ListeningMacSyncServer>> servers;
+    std::vector<std::unique_ptr<ListeningPhoneLinkServer>> servers;
 };
 
-TEST_F(MacSyncServerTest, LifecycleFollowsTheSwitchAndTheListenerEvents) {
+TEST_F(PhoneLinkServerTest, LifecycleFollowsTheSwitchAndTheListenerEvents) {
     struct Row {
         const char* label;
         bool enabledAtLaunch;
@@ -241,7 +241,7 @@ TEST_F(MacSyncServerTest, LifecycleFollowsTheSwitchAndTheListenerEvents) {
     }
 }
 
-TEST_F(MacSyncServerTest, NewCodeLineShowsUntilThePostedReady) {
+TEST_F(PhoneLinkServerTest, NewCodeLineShowsUntilThePostedReady) {
     auto& server = makeServer();
     server.setEnabled(true);
     executor.drain();
@@ -263,7 +263,7 @@ TEST_F(MacSyncServerTest, NewCodeLineShowsUntilThePostedReady) {
     EXPECT_GT(announcements, 0);
 }
 
-TEST_F(MacSyncServerTest, RestartsTenSecondsAfterAFailureUnlessSwitchedOff) {
+TEST_F(PhoneLinkServerTest, RestartsTenSecondsAfterAFailureUnlessSwitchedOff) {
     auto& server = makeServer();
     server.setEnabled(true);
     last().events.failed("Network is down");
@@ -293,7 +293,7 @@ TEST_F(MacSyncServerTest, RestartsTenSecondsAfterAFailureUnlessSwitchedOff) {
     EXPECT_FALSE(server.hasListener());
 }
 
-TEST_F(MacSyncServerTest, CleansOnlyPartFilesAndOnlyWithNoConnectionOpen) {
+TEST_F(PhoneLinkServerTest, CleansOnlyPartFilesAndOnlyWithNoConnectionOpen) {
     const std::set<std::string> all{"a.part", "B.PART", "c.part.txt", "d.part", "e.part"};
     struct Row {
         const char* label;
@@ -324,11 +324,11 @@ TEST_F(MacSyncServerTest, CleansOnlyPartFilesAndOnlyWithNoConnectionOpen) {
         prepare();
         const std::string label = row.label;
         // A session that lasts until its connection is cancelled.
-        runner = [](MacSyncConnection& connection) {
+        runner = [](PhoneLinkConnection& connection) {
             try {
                 connection.open(1);
                 (void)connection.receive();
-            } catch (const MacSyncError&) {
+            } catch (const PhoneLinkError&) {
             }
         };
         defaults.setBool("iPhoneSync.enabled", label != "link off");
@@ -364,7 +364,7 @@ TEST_F(MacSyncServerTest, CleansOnlyPartFilesAndOnlyWithNoConnectionOpen) {
     for (int peer : peers) ::close(peer);
 }
 
-TEST_F(MacSyncServerTest, LoadsAnEditedCodeFileAndReplacesAnInvalidOne) {
+TEST_F(PhoneLinkServerTest, LoadsAnEditedCodeFileAndReplacesAnInvalidOne) {
     struct Row {
         const char* label;
         std::optional<std::string> content;  // none: a directory in the file's place
@@ -411,11 +411,11 @@ TEST_F(MacSyncServerTest, LoadsAnEditedCodeFileAndReplacesAnInvalidOne) {
     EXPECT_EQ(modeOf(codeFile), 0600u);
     EXPECT_EQ(modeOf(codeFile.parent_path()), 0700u);
 
-    EXPECT_EQ(ListeningMacSyncServer::defaultCodeFile(),
+    EXPECT_EQ(ListeningPhoneLinkServer::defaultCodeFile(),
               std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Quorvel" / "iphone-sync-code");
 }
 
-TEST_F(MacSyncServerTest, NewCodeIsSavedAndUsedByTheNextListener) {
+TEST_F(PhoneLinkServerTest, NewCodeIsSavedAndUsedByTheNextListener) {
     writeText((std::filesystem::create_directories(codeFile.parent_path()), codeFile), "ABCD-EFGH-JKMN-PQ23");
     auto& server = makeServer();
     server.setEnabled(true);
@@ -426,7 +426,7 @@ TEST_F(MacSyncServerTest, NewCodeIsSavedAndUsedByTheNextListener) {
     EXPECT_EQ(last().pskCode, generatedCode);
 }
 
-TEST_F(MacSyncServerTest, WithoutASecureRandomSourceNoCodeIsMade) {
+TEST_F(PhoneLinkServerTest, WithoutASecureRandomSourceNoCodeIsMade) {
     randomWorks = false;
     auto& server = makeServer();
     EXPECT_EQ(server.code(), "");
@@ -447,7 +447,7 @@ TEST_F(MacSyncServerTest, WithoutASecureRandomSourceNoCodeIsMade) {
     EXPECT_EQ(listeners.size(), 1u);
 }
 
-TEST_F(MacSyncServerTest, MacIdentityIsMadeOnceAndStoredValuesAreKept) {
+TEST_F(PhoneLinkServerTest, MacIdentityIsMadeOnceAndStoredValuesAreKept) {
     auto& first = makeServer();
     const auto stored = defaults.getString("iPhoneSync.macID");
     ASSERT_TRUE(stored);
@@ -462,14 +462,14 @@ TEST_F(MacSyncServerTest, MacIdentityIsMadeOnceAndStoredValuesAreKept) {
     EXPECT_EQ(first.macName(), "Test Computer");
 }
 
-TEST_F(MacSyncServerTest, SwitchingOffCancelsEverySessionAndLateConnections) {
+TEST_F(PhoneLinkServerTest, SwitchingOffCancelsEverySessionAndLateConnections) {
     // Each session says what it does, then waits for the phone until its connection ends.
-    runner = [this](MacSyncConnection& connection) {
+    runner = [this](PhoneLinkConnection& connection) {
         executor.post([this] { servers.back()->setActivity("Receiving from iPhone…"); });
         try {
             connection.open(1);
             (void)connection.receive();
-        } catch (const MacSyncError&) {
+        } catch (const PhoneLinkError&) {
         }
     };
     auto& server = makeServer();
@@ -498,8 +498,8 @@ TEST_F(MacSyncServerTest, SwitchingOffCancelsEverySessionAndLateConnections) {
     for (int peer : {peerA, peerB, peerC}) ::close(peer);
 }
 
-TEST_F(MacSyncServerTest, AnEndedSessionLeavesTheTableAndTheLastClearsActivity) {
-    runner = [this](MacSyncConnection&) {
+TEST_F(PhoneLinkServerTest, AnEndedSessionLeavesTheTableAndTheLastClearsActivity) {
+    runner = [this](PhoneLinkConnection&) {
         executor.post([this] { servers.back()->setActivity("Checking originals for iPhone…"); });
     };
     auto& server = makeServer();
@@ -512,7 +512,7 @@ TEST_F(MacSyncServerTest, AnEndedSessionLeavesTheTableAndTheLastClearsActivity) 
     ::close(peer);
 }
 
-TEST_F(MacSyncServerTest, AnnouncementProblemsShowWhileListeningAndClearOnRegistering) {
+TEST_F(PhoneLinkServerTest, AnnouncementProblemsShowWhileListeningAndClearOnRegistering) {
     auto& server = makeServer();
     server.setEnabled(true);
     last().events.ready(5151);
@@ -539,17 +539,17 @@ TEST_F(MacSyncServerTest, AnnouncementProblemsShowWhileListeningAndClearOnRegist
     EXPECT_EQ(server.status(), "iPhone disconnected. It will continue next time.");
 }
 
-TEST_F(MacSyncServerTest, RealListenerAcceptsAPhoneWithTheCode) {
-    runner = [](MacSyncConnection& connection) {
+TEST_F(PhoneLinkServerTest, RealListenerAcceptsAPhoneWithTheCode) {
+    runner = [](PhoneLinkConnection& connection) {
         try {
             connection.open(10);
             (void)connection.receive();
-        } catch (const MacSyncError&) {
+        } catch (const PhoneLinkError&) {
         }
     };
     auto serviceSet = services();
     serviceSet.makeListener = tlsListenerFactory("127.0.0.1");
-    servers.push_back(std::make_unique<ListeningMacSyncServer>(std::move(serviceSet)));
+    servers.push_back(std::make_unique<ListeningPhoneLinkServer>(std::move(serviceSet)));
     auto& server = *servers.back();
     server.setEnabled(true);
     EXPECT_FALSE(server.isListening());
@@ -560,7 +560,7 @@ TEST_F(MacSyncServerTest, RealListenerAcceptsAPhoneWithTheCode) {
     std::thread phone([&] {
         try {
             client = LinkTestClient::connect(*server.port(), server.code());
-        } catch (const MacSyncError&) {
+        } catch (const PhoneLinkError&) {
         }
     });
     ASSERT_TRUE(pumpUntil([&] { return server.openConnectionCount() == 1; }));

@@ -21,8 +21,8 @@
 // upper case and read in any case; integers must be JSON integers. On reading, unknown keys
 // are ignored and null counts as absent. docs/link-protocol.md describes the format for the
 // phone app's developers.
-#include "link/MacSyncItem.hpp"
-#include "link/MacSyncPhoto.hpp"
+#include "link/PhoneLinkItem.hpp"
+#include "link/PhoneLinkPhoto.hpp"
 #include "model/RAWHandoffRecipe.hpp"
 #include "platform/base/RawValueTable.hpp"
 #include "platform/base/Uuid.hpp"
@@ -36,7 +36,7 @@
 
 namespace quorvel {
 
-struct MacSyncMessage {
+struct PhoneLinkMessage {
     // Stored by case name.
     enum class Kind { hello, welcome, have, haveReply, put, stored, recipe, ok, verify, verified, failure, bye };
 
@@ -47,29 +47,29 @@ struct MacSyncMessage {
     std::optional<std::int64_t> version;
     std::optional<std::string> deviceName;
     std::optional<std::string> deviceID;
-    std::optional<std::vector<MacSyncItem>> items;
+    std::optional<std::vector<PhoneLinkItem>> items;
     std::optional<std::vector<Uuid>> ids;
-    std::optional<MacSyncPhoto> photo;
+    std::optional<PhoneLinkPhoto> photo;
     std::optional<Uuid> id;
     std::optional<std::string> sha256;
     std::optional<RAWHandoffRecipe> edit;
     std::optional<std::string> message;
 
-    bool operator==(const MacSyncMessage&) const = default;
+    bool operator==(const PhoneLinkMessage&) const = default;
 
     // The messages each end sends, with the fields their kind carries.
-    static MacSyncMessage hello(std::string deviceName, std::int64_t version = currentVersion);
-    static MacSyncMessage welcome(std::string deviceName, std::string deviceID);
-    static MacSyncMessage have(std::vector<MacSyncItem> items);
-    static MacSyncMessage haveReply(std::vector<Uuid> ids);
-    static MacSyncMessage put(MacSyncPhoto photo);
-    static MacSyncMessage stored(Uuid id, std::string sha256);
-    static MacSyncMessage recipe(Uuid id, RAWHandoffRecipe edit);
-    static MacSyncMessage ok();
-    static MacSyncMessage verify(std::vector<MacSyncItem> items);
-    static MacSyncMessage verified(std::vector<Uuid> ids);
-    static MacSyncMessage failure(std::string message, std::optional<Uuid> id = std::nullopt);
-    static MacSyncMessage bye();
+    static PhoneLinkMessage hello(std::string deviceName, std::int64_t version = currentVersion);
+    static PhoneLinkMessage welcome(std::string deviceName, std::string deviceID);
+    static PhoneLinkMessage have(std::vector<PhoneLinkItem> items);
+    static PhoneLinkMessage haveReply(std::vector<Uuid> ids);
+    static PhoneLinkMessage put(PhoneLinkPhoto photo);
+    static PhoneLinkMessage stored(Uuid id, std::string sha256);
+    static PhoneLinkMessage recipe(Uuid id, RAWHandoffRecipe edit);
+    static PhoneLinkMessage ok();
+    static PhoneLinkMessage verify(std::vector<PhoneLinkItem> items);
+    static PhoneLinkMessage verified(std::vector<Uuid> ids);
+    static PhoneLinkMessage failure(std::string message, std::optional<Uuid> id = std::nullopt);
+    static PhoneLinkMessage bye();
 
     // Compact JSON (UTF-8). Throws JsonEncodingError for a non-finite number or text that is
     // not valid UTF-8.
@@ -77,36 +77,36 @@ struct MacSyncMessage {
     // Reads one message from the JSON text of a frame. Anything that is not a message (text
     // that is not JSON or not UTF-8, nesting deeper than any message has, a missing or
     // unknown "kind", a required field missing, a value of the wrong type) throws
-    // MacSyncError::protocolViolation(); no other exception leaves.
-    static MacSyncMessage decode(std::string_view text);
-    static MacSyncMessage decode(std::span<const std::uint8_t> bytes);
+    // PhoneLinkError::protocolViolation(); no other exception leaves.
+    static PhoneLinkMessage decode(std::string_view text);
+    static PhoneLinkMessage decode(std::span<const std::uint8_t> bytes);
 };
 
 namespace detail {
-inline constexpr auto kMacSyncMessageKindRaw = rawValueTable<MacSyncMessage::Kind>({
-    {MacSyncMessage::Kind::hello, "hello"},
-    {MacSyncMessage::Kind::welcome, "welcome"},
-    {MacSyncMessage::Kind::have, "have"},
-    {MacSyncMessage::Kind::haveReply, "haveReply"},
-    {MacSyncMessage::Kind::put, "put"},
-    {MacSyncMessage::Kind::stored, "stored"},
-    {MacSyncMessage::Kind::recipe, "recipe"},
-    {MacSyncMessage::Kind::ok, "ok"},
-    {MacSyncMessage::Kind::verify, "verify"},
-    {MacSyncMessage::Kind::verified, "verified"},
-    {MacSyncMessage::Kind::failure, "failure"},
-    {MacSyncMessage::Kind::bye, "bye"},
+inline constexpr auto kPhoneLinkMessageKindRaw = rawValueTable<PhoneLinkMessage::Kind>({
+    {PhoneLinkMessage::Kind::hello, "hello"},
+    {PhoneLinkMessage::Kind::welcome, "welcome"},
+    {PhoneLinkMessage::Kind::have, "have"},
+    {PhoneLinkMessage::Kind::haveReply, "haveReply"},
+    {PhoneLinkMessage::Kind::put, "put"},
+    {PhoneLinkMessage::Kind::stored, "stored"},
+    {PhoneLinkMessage::Kind::recipe, "recipe"},
+    {PhoneLinkMessage::Kind::ok, "ok"},
+    {PhoneLinkMessage::Kind::verify, "verify"},
+    {PhoneLinkMessage::Kind::verified, "verified"},
+    {PhoneLinkMessage::Kind::failure, "failure"},
+    {PhoneLinkMessage::Kind::bye, "bye"},
 });
 }  // namespace detail
 
-constexpr std::string_view rawValue(MacSyncMessage::Kind v) { return detail::kMacSyncMessageKindRaw.rawValue(v); }
+constexpr std::string_view rawValue(PhoneLinkMessage::Kind v) { return detail::kPhoneLinkMessageKindRaw.rawValue(v); }
 
-constexpr std::optional<MacSyncMessage::Kind> macSyncMessageKindFromRaw(std::string_view raw) {
-    return detail::kMacSyncMessageKindRaw.fromRaw(raw);
+constexpr std::optional<PhoneLinkMessage::Kind> phoneLinkMessageKindFromRaw(std::string_view raw) {
+    return detail::kPhoneLinkMessageKindRaw.fromRaw(raw);
 }
 
-constexpr std::span<const MacSyncMessage::Kind> allMacSyncMessageKinds() {
-    return detail::kMacSyncMessageKindRaw.cases();
+constexpr std::span<const PhoneLinkMessage::Kind> allPhoneLinkMessageKinds() {
+    return detail::kPhoneLinkMessageKindRaw.cases();
 }
 
 }  // namespace quorvel

@@ -1,4 +1,4 @@
-#include "link/MacSyncError.hpp"
+#include "link/PhoneLinkError.hpp"
 
 #include <utility>
 
@@ -19,21 +19,21 @@ constexpr const char* kLocalNetworkDenied =
     "Allow Quorvel in Settings \u203A Privacy & Security \u203A Local Network to sync with your Mac.";
 }  // namespace
 
-MacSyncError::MacSyncError(Kind kind, std::string description, std::optional<NetError> networkError)
+PhoneLinkError::PhoneLinkError(Kind kind, std::string description, std::optional<NetError> networkError)
     : kind_(kind), description_(std::move(description)), networkError_(std::move(networkError)) {}
 
-MacSyncError MacSyncError::connection(NetError error) {
+PhoneLinkError PhoneLinkError::connection(NetError error) {
     std::string sentence = error.kind == NetErrorKind::tls
                                ? std::string(kWrongCode)
                                : "The connection to the Mac was lost (" + error.message + "). It will continue next time.";
-    return MacSyncError(Kind::connection, std::move(sentence), std::move(error));
+    return PhoneLinkError(Kind::connection, std::move(sentence), std::move(error));
 }
 
-MacSyncError MacSyncError::remote(std::string message) { return MacSyncError(Kind::remote, std::move(message)); }
-MacSyncError MacSyncError::closed() { return MacSyncError(Kind::closed, kClosed); }
-MacSyncError MacSyncError::timedOut() { return MacSyncError(Kind::timedOut, kTimedOut); }
-MacSyncError MacSyncError::protocolViolation() { return MacSyncError(Kind::protocolViolation, kProtocolViolation); }
-MacSyncError MacSyncError::noMac() { return MacSyncError(Kind::noMac, kNoMac); }
-MacSyncError MacSyncError::localNetworkDenied() { return MacSyncError(Kind::localNetworkDenied, kLocalNetworkDenied); }
+PhoneLinkError PhoneLinkError::remote(std::string message) { return PhoneLinkError(Kind::remote, std::move(message)); }
+PhoneLinkError PhoneLinkError::closed() { return PhoneLinkError(Kind::closed, kClosed); }
+PhoneLinkError PhoneLinkError::timedOut() { return PhoneLinkError(Kind::timedOut, kTimedOut); }
+PhoneLinkError PhoneLinkError::protocolViolation() { return PhoneLinkError(Kind::protocolViolation, kProtocolViolation); }
+PhoneLinkError PhoneLinkError::noMac() { return PhoneLinkError(Kind::noMac, kNoMac); }
+PhoneLinkError PhoneLinkError::localNetworkDenied() { return PhoneLinkError(Kind::localNetworkDenied, kLocalNetworkDenied); }
 
 }  // namespace quorvel

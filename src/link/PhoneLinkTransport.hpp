@@ -1,5 +1,5 @@
 #pragma once
-// The byte stream under a MacSyncConnection: in the program a TlsConnection (server end for the
+// The byte stream under a PhoneLinkConnection: in the program a TlsConnection (server end for the
 // link server, client end for the test client); in framing tests a plain socket, so frames can
 // be checked byte for byte. Same contract as TlsConnection: one caller at a time for
 // `handshake`, `send` and `receive`; `cancel` from any thread, after which a pending or later
@@ -15,9 +15,9 @@
 
 namespace quorvel {
 
-class MacSyncTransport {
+class PhoneLinkTransport {
 public:
-    virtual ~MacSyncTransport() = default;
+    virtual ~PhoneLinkTransport() = default;
 
     // Brings the stream up (the TLS handshake) or fails by `timeout`; a transport that needs
     // no handshake succeeds at once.
@@ -33,6 +33,6 @@ public:
 };
 
 // The transport over one TLS connection.
-std::unique_ptr<MacSyncTransport> makeTlsTransport(std::unique_ptr<TlsConnection> connection);
+std::unique_ptr<PhoneLinkTransport> makeTlsTransport(std::unique_ptr<TlsConnection> connection);
 
 }  // namespace quorvel

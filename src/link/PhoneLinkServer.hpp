@@ -3,8 +3,8 @@
 // (it listens only when the user switched the link on, the user default
 // "iPhoneSync.enabled"), a callback for each catalog photo that a received photo or recipe
 // changed, and a signal after each change of its published state; and the kinds of original
-// the link and the handoff folder take in. ListeningMacSyncServer (ListeningMacSyncServer.hpp)
-// is the real one; InertMacSyncServer stands in where no link is wanted and never listens.
+// the link and the handoff folder take in. ListeningPhoneLinkServer (ListeningPhoneLinkServer.hpp)
+// is the real one; InertPhoneLinkServer stands in where no link is wanted and never listens.
 //
 // Threading: used on the main executor's thread; the callback and the signal are sent there.
 #include <functional>
@@ -18,7 +18,7 @@
 
 namespace quorvel {
 
-class MacSyncServer {
+class PhoneLinkServer {
 public:
     // "dng", "heic", "heif", "jpg", "jpeg": lower case, so a file's extension is lower-cased
     // before the lookup. Made once, on first use.
@@ -26,7 +26,7 @@ public:
 
     using PhotoChanged = std::function<void(const Uuid&)>;
 
-    virtual ~MacSyncServer() = default;
+    virtual ~PhoneLinkServer() = default;
 
     // When the link is switched on and no listener exists: clears the library's leftover
     // partial files and starts listening; failures go to the server's status text. Otherwise
@@ -91,7 +91,7 @@ private:
 };
 
 // No link in this build: nothing listens, the switch stores nothing and no code is made.
-class InertMacSyncServer final : public MacSyncServer {
+class InertPhoneLinkServer final : public PhoneLinkServer {
 public:
     void start() override {}
     void stop() override {}

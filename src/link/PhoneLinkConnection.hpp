@@ -3,7 +3,7 @@
 // original. Used by both ends: the link server wraps every accepted connection, the test
 // client wraps the connection it made.
 //
-// Frame: a 4-byte big-endian length N, then N bytes of UTF-8 JSON holding one MacSyncMessage.
+// Frame: a 4-byte big-endian length N, then N bytes of UTF-8 JSON holding one PhoneLinkMessage.
 // A receiver accepts N from 1 to maximumFrameLength; any other length ends the conversation
 // as protocolViolation before a body byte is read (there is no resynchronising a stream).
 //
@@ -11,7 +11,7 @@
 // one operation at a time, each finished before the next starts (checked). `cancel` may be
 // called from any thread; it ends a pending operation and every later one as `closed`.
 //
-// Failures are thrown as MacSyncError:
+// Failures are thrown as PhoneLinkError:
 //   - open: `connection` for a TLS or network failure (isTls() for a wrong pairing code),
 //     `timedOut` when the handshake misses its deadline, `closed` when cancelled;
 //   - reads and writes: `connection` for a network failure, `closed` at the end of the stream
@@ -21,13 +21,13 @@
 // does not: the caller may still send its "failure" before it ends the conversation.
 //
 // Usage (server end):
-//     MacSyncConnection connection(std::move(accepted));   // a TlsConnection from the listener
+//     PhoneLinkConnection connection(std::move(accepted));   // a TlsConnection from the listener
 //     connection.open(20);
-//     MacSyncMessage hello = connection.expect(MacSyncMessage::Kind::hello);
-//     connection.send(MacSyncMessage::welcome(name, id));
-//     for (;;) { MacSyncMessage m = connection.receive(); ... }
-#include "link/MacSyncMessage.hpp"
-#include "link/MacSyncTransport.hpp"
+//     PhoneLinkMessage hello = connection.expect(PhoneLinkMessage::Kind::hello);
+//     connection.send(PhoneLinkMessage::welcome(name, id));
+//     for (;;) { PhoneLinkMessage m = connection.receive(); ... }
+#include "link/PhoneLinkMessage.hpp"
+#include "link/PhoneLinkTransport.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -40,17 +40,17 @@
 
 namespace quorvel {
 
-class MacSyncConnection {
+class PhoneLinkConnection {
 public:
     // The largest frame body a receiver accepts (8 MiB).
     static constexpr std::uint32_t maximumFrameLength = 8'388'608;
 
-    explicit MacSyncConnection(std::unique_ptr<MacSyncTransport> transport);
-    explicit MacSyncConnection(std::unique_ptr<TlsConnection> connection);
+    explicit PhoneLinkConnection(std::unique_ptr<PhoneLinkTransport> transport);
+    explicit PhoneLinkConnection(std::unique_ptr<TlsConnection> connection);
     // Closes the stream (a TLS connection sends its close alert unless it was cancelled).
-    ~MacSyncConnection();
-    MacSyncConnection(const MacSyncConnection&) = delete;
-    MacSyncConnection& operator=(const MacSyncConnection&) = delete;
+    ~PhoneLinkConnection();
+    PhoneLinkConnection(const PhoneLinkConnection&) = delete;
+    PhoneLinkConnection& operator=(const PhoneLinkConnection&) = delete;
 
     // Runs the handshake of the transport's end within `timeoutSeconds` (NaN or less than 0
     // count as 0). Called once, before any other operation. On any failure the connection is
@@ -60,12 +60,12 @@ public:
     // Writes one frame. A message that cannot be encoded throws JsonEncodingError, and one
     // whose JSON is longer than maximumFrameLength throws protocolViolation; nothing is written
     // in either case.
-    void send(const MacSyncMessage& message);
+    void send(const PhoneLinkMessage& message);
     // Writes the bytes as they are.
     void sendRaw(std::span<const std::uint8_t> bytes);
 
     // Reads one frame and decodes it.
-    MacSyncMessage receive();
+    PhoneLinkMessage receive();
     // One read of 1 to `maximum` bytes (none when `maximum` is 0).
     std::vector<std::uint8_t> receiveUpTo(std::size_t maximum);
     // One read into `buffer`: 1 to buffer.size() bytes (0 for an empty buffer). Lets an original
@@ -78,7 +78,7 @@ public:
     // Reads one frame that must be of `kind`. A "failure" throws `remote` with its message (or
     // "The Mac reported a problem." when it has none), whatever `kind` is; any other kind
     // throws protocolViolation.
-    MacSyncMessage expect(MacSyncMessage::Kind kind);
+    PhoneLinkMessage expect(PhoneLinkMessage::Kind kind);
 
     // Read deadlines, in seconds (none: wait for ever, the default). `betweenMessages` bounds
     // the wait for the first byte of a frame; `withinMessage` bounds the wait for each further
@@ -102,10 +102,10 @@ private:
     [[noreturn]] void fail(NetError error);
     using Wait = std::optional<std::chrono::milliseconds>;
     std::vector<std::uint8_t> readExactly(std::int64_t count, Wait first, Wait rest);
-    MacSyncMessage receiveFrame();
+    PhoneLinkMessage receiveFrame();
     std::size_t readSome(std::span<std::uint8_t> buffer, Wait wait);
 
-    std::unique_ptr<MacSyncTransport> transport_;
+    std::unique_ptr<PhoneLinkTransport> transport_;
     State state_ = State::idle;
     std::atomic<bool> busy_{false};
     Wait betweenMessages_;

@@ -1,7 +1,7 @@
 // The link's messages on the wire: exact JSON out, tolerant-where-allowed and strict-where-typed
 // JSON in, and the error sentences the phone shows.
-#include "link/MacSyncError.hpp"
-#include "link/MacSyncMessage.hpp"
+#include "link/PhoneLinkError.hpp"
+#include "link/PhoneLinkMessage.hpp"
 #include "platform/json/JsonEncoding.hpp"
 
 #include <gtest/gtest.h>
@@ -17,14 +17,14 @@
 namespace quorvel {
 namespace {
 
-using Kind = MacSyncMessage::Kind;
+using Kind = PhoneLinkMessage::Kind;
 
 const Uuid kPhotoID = *Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 const std::string kDigest = "5420b23d4fac850c1a38533d9427e301c0d1c398712bf0bac05a0d99163cd42a";
 
-MacSyncPhoto samplePhoto() {
-    MacSyncPhoto photo;
-    photo.item = MacSyncItem{kPhotoID, kDigest, 1'048'577};
+PhoneLinkPhoto samplePhoto() {
+    PhoneLinkPhoto photo;
+    photo.item = PhoneLinkItem{kPhotoID, kDigest, 1'048'577};
     photo.capturedAt = 1699999999999.25;
     photo.format = CaptureFormat::proRAW;
     photo.fileExtension = "DNG";
@@ -38,52 +38,52 @@ MacSyncPhoto samplePhoto() {
 }
 
 // The JSON of a valid put, to be damaged one member at a time.
-nlohmann::json putJson() { return nlohmann::json::parse(MacSyncMessage::put(samplePhoto()).encoded()); }
+nlohmann::json putJson() { return nlohmann::json::parse(PhoneLinkMessage::put(samplePhoto()).encoded()); }
 
-MacSyncError::Kind decodeFailure(const std::string& text) {
+PhoneLinkError::Kind decodeFailure(const std::string& text) {
     try {
-        MacSyncMessage::decode(text);
-    } catch (const MacSyncError& e) {
+        PhoneLinkMessage::decode(text);
+    } catch (const PhoneLinkError& e) {
         return e.kind();
     }
     ADD_FAILURE() << "decoded";
-    return MacSyncError::Kind::noMac;
+    return PhoneLinkError::Kind::noMac;
 }
 
-TEST(MacSyncMessageTest, EncodesOnlyKindAndPresentFieldsInUpperCaseUuids) {
+TEST(PhoneLinkMessageTest, EncodesOnlyKindAndPresentFieldsInUpperCaseUuids) {
     const struct {
         const char* label;
-        MacSyncMessage message;
+        PhoneLinkMessage message;
         std::string json;
     } cases[] = {
-        {"ok", MacSyncMessage::ok(), R"({"kind":"ok"})"},
-        {"bye", MacSyncMessage::bye(), R"({"kind":"bye"})"},
-        {"welcome", MacSyncMessage::welcome("Studio", "4F1C2B3A-0000-4000-8000-00000000AB12"),
+        {"ok", PhoneLinkMessage::ok(), R"({"kind":"ok"})"},
+        {"bye", PhoneLinkMessage::bye(), R"({"kind":"bye"})"},
+        {"welcome", PhoneLinkMessage::welcome("Studio", "4F1C2B3A-0000-4000-8000-00000000AB12"),
          R"({"kind":"welcome","version":1,"deviceName":"Studio","deviceID":"4F1C2B3A-0000-4000-8000-00000000AB12"})"},
-        {"haveReply", MacSyncMessage::haveReply({*Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f")}),
+        {"haveReply", PhoneLinkMessage::haveReply({*Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f")}),
          R"({"kind":"haveReply","ids":["E621E1F8-C36C-495A-93FC-0C247A3E6E5F"]})"},
-        {"empty verified", MacSyncMessage::verified({}), R"({"kind":"verified","ids":[]})"},
-        {"have", MacSyncMessage::have({MacSyncItem{kPhotoID, "ab", 12}}),
+        {"empty verified", PhoneLinkMessage::verified({}), R"({"kind":"verified","ids":[]})"},
+        {"have", PhoneLinkMessage::have({PhoneLinkItem{kPhotoID, "ab", 12}}),
          R"({"kind":"have","items":[{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","sha256":"ab","byteCount":12}]})"},
-        {"stored", MacSyncMessage::stored(kPhotoID, "ab"),
+        {"stored", PhoneLinkMessage::stored(kPhotoID, "ab"),
          R"({"kind":"stored","id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","sha256":"ab"})"},
-        {"failure answering a put", MacSyncMessage::failure("Disk full.", kPhotoID),
+        {"failure answering a put", PhoneLinkMessage::failure("Disk full.", kPhotoID),
          R"({"kind":"failure","id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","message":"Disk full."})"},
-        {"failure", MacSyncMessage::failure("No."), R"({"kind":"failure","message":"No."})"},
-        {"text with a slash and non-ASCII", MacSyncMessage::hello("Zoë's / phone"),
+        {"failure", PhoneLinkMessage::failure("No."), R"({"kind":"failure","message":"No."})"},
+        {"text with a slash and non-ASCII", PhoneLinkMessage::hello("Zoë's / phone"),
          R"({"kind":"hello","version":1,"deviceName":"Zoë's / phone"})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(c.message.encoded(), c.json);
-        EXPECT_EQ(MacSyncMessage::decode(c.json), c.message);
+        EXPECT_EQ(PhoneLinkMessage::decode(c.json), c.message);
     }
 }
 
-TEST(MacSyncMessageTest, DecodesExtraKeysNullsAndAnyCaseUuids) {
-    MacSyncMessage helloWithoutName = MacSyncMessage::hello("");
+TEST(PhoneLinkMessageTest, DecodesExtraKeysNullsAndAnyCaseUuids) {
+    PhoneLinkMessage helloWithoutName = PhoneLinkMessage::hello("");
     helloWithoutName.deviceName.reset();
-    MacSyncMessage putWithoutOptionals = MacSyncMessage::put(samplePhoto());
+    PhoneLinkMessage putWithoutOptionals = PhoneLinkMessage::put(samplePhoto());
     putWithoutOptionals.photo->pixelWidth.reset();
     putWithoutOptionals.photo->lens.reset();
 
@@ -97,18 +97,18 @@ TEST(MacSyncMessageTest, DecodesExtraKeysNullsAndAnyCaseUuids) {
     const struct {
         const char* label;
         std::string json;
-        MacSyncMessage expected;
+        PhoneLinkMessage expected;
     } cases[] = {
         {"extra keys ignored", R"({"extra":{"deep":[1,[2]]},"kind":"hello","deviceName":"P","version":1,"z":null})",
-         MacSyncMessage::hello("P")},
+         PhoneLinkMessage::hello("P")},
         {"optional null is absent", R"({"kind":"hello","version":1,"deviceName":null})", helloWithoutName},
         {"lower-case id", R"({"kind":"stored","id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","sha256":"ab"})",
-         MacSyncMessage::stored(kPhotoID, "ab")},
+         PhoneLinkMessage::stored(kPhotoID, "ab")},
         {"mixed-case ids", R"({"kind":"verified","ids":["e621E1F8-c36c-495A-93fc-0C247A3E6E5F"]})",
-         MacSyncMessage::verified({kPhotoID})},
-        {"integral float as integer", R"({"kind":"hello","version":1.0,"deviceName":"P"})", MacSyncMessage::hello("P")},
+         PhoneLinkMessage::verified({kPhotoID})},
+        {"integral float as integer", R"({"kind":"hello","version":1.0,"deviceName":"P"})", PhoneLinkMessage::hello("P")},
         {"failure without message", R"({"kind":"failure"})", [] {
-             MacSyncMessage m = MacSyncMessage::failure("");
+             PhoneLinkMessage m = PhoneLinkMessage::failure("");
              m.message.reset();
              return m;
          }()},
@@ -116,24 +116,24 @@ TEST(MacSyncMessageTest, DecodesExtraKeysNullsAndAnyCaseUuids) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(MacSyncMessage::decode(c.json), c.expected);
+        EXPECT_EQ(PhoneLinkMessage::decode(c.json), c.expected);
     }
 }
 
-TEST(MacSyncMessageTest, DatesRoundTripBitIdentical) {
-    const MacSyncMessage put = MacSyncMessage::put(samplePhoto());
+TEST(PhoneLinkMessageTest, DatesRoundTripBitIdentical) {
+    const PhoneLinkMessage put = PhoneLinkMessage::put(samplePhoto());
     const std::string text = put.encoded();
     EXPECT_NE(text.find("\"modifiedAt\":1700000000123.5"), std::string::npos) << text;
     EXPECT_NE(text.find("\"capturedAt\":1699999999999.25"), std::string::npos) << text;
 
-    const MacSyncMessage back = MacSyncMessage::decode(text);
+    const PhoneLinkMessage back = PhoneLinkMessage::decode(text);
     EXPECT_EQ(back, put);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(back.photo->edit.modifiedAt), std::bit_cast<std::uint64_t>(1700000000123.5));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(back.photo->capturedAt), std::bit_cast<std::uint64_t>(1699999999999.25));
     EXPECT_EQ(back.encoded(), text);
 }
 
-TEST(MacSyncMessageTest, AnythingButAMessageIsAProtocolViolation) {
+TEST(PhoneLinkMessageTest, AnythingButAMessageIsAProtocolViolation) {
     auto without = [](const char* key) {
         nlohmann::json j = putJson();
         j["photo"].erase(key);
@@ -204,44 +204,44 @@ TEST(MacSyncMessageTest, AnythingButAMessageIsAProtocolViolation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(decodeFailure(c.text), MacSyncError::Kind::protocolViolation);
+        EXPECT_EQ(decodeFailure(c.text), PhoneLinkError::Kind::protocolViolation);
     }
 }
 
-TEST(MacSyncMessageTest, UnwritableMessagesThrowEncodingErrors) {
-    MacSyncMessage nonFinite = MacSyncMessage::put(samplePhoto());
+TEST(PhoneLinkMessageTest, UnwritableMessagesThrowEncodingErrors) {
+    PhoneLinkMessage nonFinite = PhoneLinkMessage::put(samplePhoto());
     nonFinite.photo->capturedAt = std::numeric_limits<double>::quiet_NaN();
     EXPECT_THROW(nonFinite.encoded(), JsonEncodingError);
-    EXPECT_THROW(MacSyncMessage::hello("\xff").encoded(), JsonEncodingError);
+    EXPECT_THROW(PhoneLinkMessage::hello("\xff").encoded(), JsonEncodingError);
 }
 
-TEST(MacSyncMessageTest, KindsAreTwelveInOrder) {
+TEST(PhoneLinkMessageTest, KindsAreTwelveInOrder) {
     const std::vector<std::string> expected = {"hello", "welcome", "have",   "haveReply", "put",     "stored",
                                                "recipe", "ok",     "verify", "verified",  "failure", "bye"};
     std::vector<std::string> names;
-    for (Kind kind : allMacSyncMessageKinds()) names.emplace_back(rawValue(kind));
+    for (Kind kind : allPhoneLinkMessageKinds()) names.emplace_back(rawValue(kind));
     EXPECT_EQ(names, expected);
 }
 
-TEST(MacSyncErrorTest, SentencesForThePhonesUser) {
+TEST(PhoneLinkErrorTest, SentencesForThePhonesUser) {
     const struct {
         const char* label;
-        MacSyncError error;
+        PhoneLinkError error;
         std::string sentence;
     } cases[] = {
-        {"wrong code", MacSyncError::connection({NetErrorKind::tls, "alert decrypt error"}),
+        {"wrong code", PhoneLinkError::connection({NetErrorKind::tls, "alert decrypt error"}),
          "The Mac didn't accept the pairing code. Check the code in the iPhone Sync pane of Quorvel on your Mac."},
-        {"network", MacSyncError::connection({NetErrorKind::other, "Connection reset by peer"}),
+        {"network", PhoneLinkError::connection({NetErrorKind::other, "Connection reset by peer"}),
          "The connection to the Mac was lost (Connection reset by peer). It will continue next time."},
-        {"remote", MacSyncError::remote("The disk is full."), "The disk is full."},
-        {"closed", MacSyncError::closed(), "The Mac closed the connection. It will continue next time."},
-        {"timed out", MacSyncError::timedOut(), "The Mac stopped answering. It will continue next time."},
-        {"protocol", MacSyncError::protocolViolation(),
+        {"remote", PhoneLinkError::remote("The disk is full."), "The disk is full."},
+        {"closed", PhoneLinkError::closed(), "The Mac closed the connection. It will continue next time."},
+        {"timed out", PhoneLinkError::timedOut(), "The Mac stopped answering. It will continue next time."},
+        {"protocol", PhoneLinkError::protocolViolation(),
          "The Mac answered with something unexpected. Update Quorvel on both devices."},
-        {"no Mac", MacSyncError::noMac(),
+        {"no Mac", PhoneLinkError::noMac(),
          "Can't see your Mac. Open Quorvel on the Mac with Receive from iPhone on, and keep Wi-Fi and Bluetooth on "
          "for both. On hotel or public Wi-Fi the two connect directly when they're near each other."},
-        {"local network", MacSyncError::localNetworkDenied(),
+        {"local network", PhoneLinkError::localNetworkDenied(),
          "Allow Quorvel in Settings \xE2\x80\xBA Privacy & Security \xE2\x80\xBA Local Network to sync with your "
          "Mac."},
     };

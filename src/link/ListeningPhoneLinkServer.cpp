@@ -1,9 +1,9 @@
-#include "link/ListeningMacSyncServer.hpp"
+#include "link/ListeningPhoneLinkServer.hpp"
 
 #include "catalog/Catalog.hpp"
-#include "link/MacSyncParameters.hpp"
-#include "link/MacSyncSession.hpp"
 #include "link/PairingCode.hpp"
+#include "link/PhoneLinkParameters.hpp"
+#include "link/PhoneLinkSession.hpp"
 #include "platform/files/FileOperations.hpp"
 #include "platform/files/XdgFolders.hpp"
 #include "platform/net/AvahiAdvertiser.hpp"
@@ -33,7 +33,7 @@ constexpr const char* wrongCodeLine = "A device tried to connect with the wrong 
 }  // namespace
 
 // Posts to the main executor for other threads until the server closes it.
-class ListeningMacSyncServer::MainGate {
+class ListeningPhoneLinkServer::MainGate {
 public:
     explicit MainGate(MainExecutor& executor) : executor_(&executor) {}
     void post(MainExecutor::Job job) {
@@ -50,7 +50,7 @@ private:
     MainExecutor* executor_;
 };
 
-ListeningMacSyncServer::ListeningMacSyncServer(MacSyncServerServices services)
+ListeningPhoneLinkServer::ListeningPhoneLinkServer(PhoneLinkServerServices services)
     : services_(std::move(services)), gate_(std::make_shared<MainGate>(services_.executor)) {
     publishIsOn(services_.defaults.getBool(enabledKey).value_or(false));
     macID_ = loadOrCreateMacID(services_.defaults);
@@ -68,7 +68,7 @@ ListeningMacSyncServer::ListeningMacSyncServer(MacSyncServerServices services)
     }
 }
 
-ListeningMacSyncServer::~ListeningMacSyncServer() {
+ListeningPhoneLinkServer::~ListeningPhoneLinkServer() {
     gate_->close();
     restart_.cancel();
     if (listener_) listener_->stop();
@@ -77,43 +77,43 @@ ListeningMacSyncServer::~ListeningMacSyncServer() {
     for (auto& entry : connections_) entry.second.cancel();
 }
 
-void ListeningMacSyncServer::OpenConnection::cancel() const {
+void ListeningPhoneLinkServer::OpenConnection::cancel() const {
     stopped->store(true);
     connection->cancel();
 }
 
-std::filesystem::path ListeningMacSyncServer::defaultCodeFile() {
+std::filesystem::path ListeningPhoneLinkServer::defaultCodeFile() {
     return XdgFolders::applicationSupport() / "iphone-sync-code";
 }
 
-std::optional<std::string> ListeningMacSyncServer::loadPairingCode(const std::filesystem::path& file) {
+std::optional<std::string> ListeningPhoneLinkServer::loadPairingCode(const std::filesystem::path& file) {
     auto text = readFile(file);
     if (!text) return std::nullopt;
     return normalizePairingCode(*text);
 }
 
-void ListeningMacSyncServer::savePairingCode(const std::filesystem::path& file, const std::string& code) {
+void ListeningPhoneLinkServer::savePairingCode(const std::filesystem::path& file, const std::string& code) {
     // The code is the link's only secret: the file is created 0600 (never readable by others,
     // not even for a moment) in a folder made 0700.
     (void)createDirectories(file.parent_path(), 0700);
     (void)writeFileAtomically(file, code, mode_t{0600});
 }
 
-std::string ListeningMacSyncServer::loadOrCreateMacID(UserDefaults& defaults) {
+std::string ListeningPhoneLinkServer::loadOrCreateMacID(UserDefaults& defaults) {
     if (auto stored = defaults.getString(macIDKey)) return *stored;
     std::string id = Uuid::random().text();
     defaults.setString(macIDKey, id);
     return id;
 }
 
-std::function<void()> ListeningMacSyncServer::guarded(std::function<void(ListeningMacSyncServer&)> job) {
+std::function<void()> ListeningPhoneLinkServer::guarded(std::function<void(ListeningPhoneLinkServer&)> job) {
     return [weak = std::weak_ptr<int>(alive_), self = this, job = std::move(job)] {
         // The server is destroyed on this same thread, so it cannot go away while the job runs.
         if (weak.lock()) job(*self);
     };
 }
 
-void ListeningMacSyncServer::start() {
+void ListeningPhoneLinkServer::start() {
     if (!isOn() || listener_) return;
     cleanIncoming();
     if (code().empty()) {
@@ -123,33 +123,33 @@ void ListeningMacSyncServer::start() {
     const std::uint64_t generation = ++listenerGeneration_;
     // Runs on the listener's thread: hands the event to the main thread and nothing more.
     auto toMain = [gate = gate_, weak = std::weak_ptr<int>(alive_), self = this](
-                      std::function<void(ListeningMacSyncServer&)> job) {
+                      std::function<void(ListeningPhoneLinkServer&)> job) {
         gate->post([weak, self, job = std::move(job)] {
             if (weak.lock()) job(*self);
         });
     };
-    MacSyncListenerEvents events;
+    PhoneLinkListenerEvents events;
     events.ready = [toMain, generation](std::uint16_t listenerPort) {
-        toMain([generation, listenerPort](ListeningMacSyncServer& server) {
+        toMain([generation, listenerPort](ListeningPhoneLinkServer& server) {
             server.handleReady(generation, listenerPort);
         });
     };
     events.failed = [toMain, generation](const std::string& error) {
-        toMain([generation, error](ListeningMacSyncServer& server) { server.handleFailed(generation, error); });
+        toMain([generation, error](ListeningPhoneLinkServer& server) { server.handleFailed(generation, error); });
     };
     events.cancelled = [toMain, generation] {
-        toMain([generation](ListeningMacSyncServer& server) { server.handleCancelled(generation); });
+        toMain([generation](ListeningPhoneLinkServer& server) { server.handleCancelled(generation); });
     };
     events.keyRejected = [toMain, generation] {
-        toMain([generation](ListeningMacSyncServer& server) { server.handleKeyRejected(generation); });
+        toMain([generation](ListeningPhoneLinkServer& server) { server.handleKeyRejected(generation); });
     };
-    events.newConnection = [toMain](std::unique_ptr<MacSyncTransport> transport) {
-        auto shared = std::make_shared<std::unique_ptr<MacSyncTransport>>(std::move(transport));
-        toMain([shared](ListeningMacSyncServer& server) { server.accept(std::move(*shared)); });
+    events.newConnection = [toMain](std::unique_ptr<PhoneLinkTransport> transport) {
+        auto shared = std::make_shared<std::unique_ptr<PhoneLinkTransport>>(std::move(transport));
+        toMain([shared](ListeningPhoneLinkServer& server) { server.accept(std::move(*shared)); });
     };
-    std::unique_ptr<MacSyncListener> made;
+    std::unique_ptr<PhoneLinkListener> made;
     try {
-        made = services_.makeListener(macSyncParameters(code()), std::move(events));
+        made = services_.makeListener(phoneLinkParameters(code()), std::move(events));
         if (!made) throw std::runtime_error("no listener");
     } catch (const std::exception& error) {
         publishStatus("iPhone Sync couldn't start: " + std::string(error.what()));
@@ -159,7 +159,7 @@ void ListeningMacSyncServer::start() {
     listener_ = std::move(made);
 }
 
-void ListeningMacSyncServer::endListener() {
+void ListeningPhoneLinkServer::endListener() {
     if (listener_) listener_->stop();
     listener_.reset();
     port_.reset();
@@ -167,7 +167,7 @@ void ListeningMacSyncServer::endListener() {
     if (announcementLine_ && status() == announcementLine_) announcementLine_.reset();
 }
 
-void ListeningMacSyncServer::stop() {
+void ListeningPhoneLinkServer::stop() {
     restart_.cancel();
     endListener();
     publishIsListening(false);
@@ -178,7 +178,7 @@ void ListeningMacSyncServer::stop() {
     publishActivity(std::nullopt);
 }
 
-void ListeningMacSyncServer::setEnabled(bool on) {
+void ListeningPhoneLinkServer::setEnabled(bool on) {
     publishIsOn(on);
     services_.defaults.setBool(enabledKey, on);
     if (on)
@@ -187,7 +187,7 @@ void ListeningMacSyncServer::setEnabled(bool on) {
         stop();
 }
 
-void ListeningMacSyncServer::makeNewCode() {
+void ListeningPhoneLinkServer::makeNewCode() {
     auto fresh = services_.generateCode ? services_.generateCode() : generatePairingCode();
     if (!fresh) {
         // The current code stays valid; a guessable one is never made.
@@ -201,7 +201,7 @@ void ListeningMacSyncServer::makeNewCode() {
     publishStatus(std::string(newCodeLine));
 }
 
-void ListeningMacSyncServer::handleReady(std::uint64_t generation, std::uint16_t listenerPort) {
+void ListeningPhoneLinkServer::handleReady(std::uint64_t generation, std::uint16_t listenerPort) {
     if (generation != listenerGeneration_ || !listener_) return;
     port_ = listenerPort;
     publishIsListening(true);
@@ -209,7 +209,7 @@ void ListeningMacSyncServer::handleReady(std::uint64_t generation, std::uint16_t
     publishStatus(std::nullopt);
     if (services_.advertiser) {
         services_.advertiser->start(
-            std::string(macSyncServiceType), macName_, listenerPort,
+            std::string(phoneLinkServiceType), macName_, listenerPort,
             [gate = gate_, weak = std::weak_ptr<int>(alive_), self = this, generation](const AdvertiserStatus& reported) {
                 gate->post([weak, self, generation, reported] {
                     if (weak.lock()) self->handleAdvertiser(generation, reported);
@@ -218,7 +218,7 @@ void ListeningMacSyncServer::handleReady(std::uint64_t generation, std::uint16_t
     }
 }
 
-void ListeningMacSyncServer::handleAdvertiser(std::uint64_t generation, const AdvertiserStatus& reported) {
+void ListeningPhoneLinkServer::handleAdvertiser(std::uint64_t generation, const AdvertiserStatus& reported) {
     if (generation != listenerGeneration_ || !listener_) return;
     if (reported.state == AdvertiserState::registered) {
         if (announcementLine_ && status() == announcementLine_) publishStatus(std::nullopt);
@@ -231,17 +231,17 @@ void ListeningMacSyncServer::handleAdvertiser(std::uint64_t generation, const Ad
     publishStatus(announcementLine_);
 }
 
-void ListeningMacSyncServer::handleFailed(std::uint64_t generation, const std::string& error) {
+void ListeningPhoneLinkServer::handleFailed(std::uint64_t generation, const std::string& error) {
     if (generation != listenerGeneration_ || !listener_) return;
     publishIsListening(false);
     endListener();
     publishStatus("iPhone Sync stopped (" + error + "). Retrying…");
     restart_.cancel();
     restart_ = services_.executor.postAfter(restartDelaySeconds,
-                                            guarded([](ListeningMacSyncServer& server) { server.start(); }));
+                                            guarded([](ListeningPhoneLinkServer& server) { server.start(); }));
 }
 
-void ListeningMacSyncServer::handleKeyRejected(std::uint64_t generation) {
+void ListeningPhoneLinkServer::handleKeyRejected(std::uint64_t generation) {
     if (generation != listenerGeneration_ || !listener_) return;
     const double now = services_.clock ? services_.clock()
                                        : std::chrono::duration<double>(
@@ -252,12 +252,12 @@ void ListeningMacSyncServer::handleKeyRejected(std::uint64_t generation) {
     publishStatus(std::string(wrongCodeLine));
 }
 
-void ListeningMacSyncServer::handleCancelled(std::uint64_t generation) {
+void ListeningPhoneLinkServer::handleCancelled(std::uint64_t generation) {
     if (generation != listenerGeneration_) return;
     publishIsListening(false);
 }
 
-void ListeningMacSyncServer::accept(std::unique_ptr<MacSyncTransport> transport) {
+void ListeningPhoneLinkServer::accept(std::unique_ptr<PhoneLinkTransport> transport) {
     if (!transport) return;
     if (!isOn()) {
         // A late connection after the switch went off.
@@ -268,13 +268,13 @@ void ListeningMacSyncServer::accept(std::unique_ptr<MacSyncTransport> transport)
         transport->cancel();
         return;
     }
-    auto connection = std::make_shared<MacSyncConnection>(std::move(transport));
+    auto connection = std::make_shared<PhoneLinkConnection>(std::move(transport));
     auto stopped = std::make_shared<std::atomic<bool>>(false);
     auto idle = std::make_shared<std::atomic<bool>>(true);
     const std::uint64_t id = ++nextConnectionID_;
     connections_.emplace(id, OpenConnection{connection, stopped, idle});
     runningSessions_->fetch_add(1);
-    std::thread([connection, runner = sessionRunner(stopped, idle), finished = guarded([id](ListeningMacSyncServer& server) {
+    std::thread([connection, runner = sessionRunner(stopped, idle), finished = guarded([id](ListeningPhoneLinkServer& server) {
                      server.finishSession(id);
                  }),
                  gate = gate_, running = runningSessions_]() mutable {
@@ -295,7 +295,7 @@ void ListeningMacSyncServer::accept(std::unique_ptr<MacSyncTransport> transport)
     }).detach();
 }
 
-bool ListeningMacSyncServer::makeRoomForSession() {
+bool ListeningPhoneLinkServer::makeRoomForSession() {
     if (connections_.size() < maximumSessions) return true;
     // The table is ordered by id, so the first idle entry is the oldest idle session. It ends
     // without a status line, as when the link is switched off; its phone continues next time.
@@ -309,13 +309,13 @@ bool ListeningMacSyncServer::makeRoomForSession() {
     return false;
 }
 
-void ListeningMacSyncServer::finishSession(std::uint64_t id) {
+void ListeningPhoneLinkServer::finishSession(std::uint64_t id) {
     // An entry that stop() already removed is simply absent.
     if (connections_.erase(id) == 0) return;
     if (connections_.empty()) publishActivity(std::nullopt);
 }
 
-void ListeningMacSyncServer::cleanIncoming() const {
+void ListeningPhoneLinkServer::cleanIncoming() const {
     // A session may be writing a partial file; leftovers are only removed while none runs.
     if (!connections_.empty()) return;
     const std::filesystem::path folder = services_.libraryFolder / ".incoming";
@@ -337,14 +337,14 @@ void ListeningMacSyncServer::cleanIncoming() const {
     ::closedir(listing);
 }
 
-MacSyncSessionRunner ListeningMacSyncServer::sessionRunner(std::shared_ptr<std::atomic<bool>> stopped,
+PhoneLinkSessionRunner ListeningPhoneLinkServer::sessionRunner(std::shared_ptr<std::atomic<bool>> stopped,
                                                            std::shared_ptr<std::atomic<bool>> idle) {
     if (services_.runSession || !services_.catalog) return services_.runSession;
-    MacSyncSessionSetup setup;
+    PhoneLinkSessionSetup setup;
     // Waits on the session's thread for a job on the main thread. A job the gate or the
     // executor drops (the server is gone) breaks its promise, which ends the session.
     setup.onMain = [gate = gate_, weak = std::weak_ptr<int>(alive_),
-                    self = this](std::function<void(ListeningMacSyncServer&)> job) {
+                    self = this](std::function<void(ListeningPhoneLinkServer&)> job) {
         auto done = std::make_shared<std::promise<void>>();
         auto future = done->get_future();
         gate->post([weak, self, job = std::move(job), done] {
@@ -359,7 +359,7 @@ MacSyncSessionRunner ListeningMacSyncServer::sessionRunner(std::shared_ptr<std::
         try {
             future.get();
         } catch (const std::future_error&) {
-            throw MacSyncSessionEnded{};
+            throw PhoneLinkSessionEnded{};
         }
     };
     setup.libraryFolder = services_.libraryFolder;
@@ -369,13 +369,13 @@ MacSyncSessionRunner ListeningMacSyncServer::sessionRunner(std::shared_ptr<std::
     setup.metadataRead = services_.metadataRead;
     setup.messageTimeoutSeconds = services_.messageTimeoutSeconds;
     setup.transferTimeoutSeconds = services_.transferTimeoutSeconds;
-    return [setup = std::move(setup)](MacSyncConnection& connection) { MacSyncSession(connection, setup).runSession(); };
+    return [setup = std::move(setup)](PhoneLinkConnection& connection) { PhoneLinkSession(connection, setup).runSession(); };
 }
 
-std::function<std::unique_ptr<MacSyncServer>(Catalog&)> listeningMacSyncServerFactory(MainExecutor& executor,
+std::function<std::unique_ptr<PhoneLinkServer>(Catalog&)> listeningPhoneLinkServerFactory(MainExecutor& executor,
                                                                                       UserDefaults& defaults) {
-    return [&executor, &defaults](Catalog& catalog) -> std::unique_ptr<MacSyncServer> {
-        return std::make_unique<ListeningMacSyncServer>(MacSyncServerServices{
+    return [&executor, &defaults](Catalog& catalog) -> std::unique_ptr<PhoneLinkServer> {
+        return std::make_unique<ListeningPhoneLinkServer>(PhoneLinkServerServices{
             executor, defaults, catalog.libraryURL(), tlsListenerFactory(), std::make_unique<AvahiAdvertiser>(), {},
             {}, std::nullopt, {}, &catalog});
     };

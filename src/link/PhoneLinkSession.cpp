@@ -1,12 +1,12 @@
-#include "link/MacSyncSession.hpp"
+#include "link/PhoneLinkSession.hpp"
 
 #include "catalog/Catalog.hpp"
 #include "catalog/PhotoMetadata.hpp"
-#include "link/ListeningMacSyncServer.hpp"
-#include "link/MacSyncConnection.hpp"
-#include "link/MacSyncError.hpp"
-#include "link/MacSyncMessage.hpp"
-#include "link/MacSyncServer.hpp"
+#include "link/ListeningPhoneLinkServer.hpp"
+#include "link/PhoneLinkConnection.hpp"
+#include "link/PhoneLinkError.hpp"
+#include "link/PhoneLinkMessage.hpp"
+#include "link/PhoneLinkServer.hpp"
 #include "link/ReceivedOriginals.hpp"
 #include "platform/base/AsciiText.hpp"
 #include "platform/files/FileOperations.hpp"
@@ -58,7 +58,7 @@ std::string progressText(int received, int expected, const std::string& device) 
     return "Receiving " + std::to_string(received + 1) + " of " + std::to_string(expected) + " from " + device + "…";
 }
 
-CatalogPhoto receivedPhoto(const MacSyncPhoto& put, const std::filesystem::path& file, const Uuid& batch,
+CatalogPhoto receivedPhoto(const PhoneLinkPhoto& put, const std::filesystem::path& file, const Uuid& batch,
                            const std::optional<PhotoMetadata::Read>& metadata) {
     CatalogPhoto photo;
     photo.id = put.item.id;
@@ -84,7 +84,7 @@ CatalogPhoto receivedPhoto(const MacSyncPhoto& put, const std::filesystem::path&
 
 }  // namespace
 
-std::string macSyncTimeText(Date date) {
+std::string phoneLinkTimeText(Date date) {
     std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort));
     if (!format) return {};
     icu::UnicodeString text;
@@ -94,90 +94,90 @@ std::string macSyncTimeText(Date date) {
     return out;
 }
 
-MacSyncSession::MacSyncSession(MacSyncConnection& connection, MacSyncSessionSetup setup)
+PhoneLinkSession::PhoneLinkSession(PhoneLinkConnection& connection, PhoneLinkSessionSetup setup)
     : connection_(connection), setup_(std::move(setup)) {}
 
 template <class Job>
-void MacSyncSession::onMain(Job&& job) {
-    setup_.onMain(std::function<void(ListeningMacSyncServer&)>(std::forward<Job>(job)));
+void PhoneLinkSession::onMain(Job&& job) {
+    setup_.onMain(std::function<void(ListeningPhoneLinkServer&)>(std::forward<Job>(job)));
 }
 
-void MacSyncSession::runSession() {
+void PhoneLinkSession::runSession() {
     // The phone's name once hello is answered; texts say "iPhone" until then or without one.
     std::string device = kUnnamedDevice;
     try {
         try {
             connection_.open(setup_.openTimeoutSeconds);
             connection_.setReadDeadlines({setup_.messageTimeoutSeconds, setup_.transferTimeoutSeconds});
-            const MacSyncMessage hello = connection_.expect(MacSyncMessage::Kind::hello);
-            if (hello.version != MacSyncMessage::currentVersion) {
+            const PhoneLinkMessage hello = connection_.expect(PhoneLinkMessage::Kind::hello);
+            if (hello.version != PhoneLinkMessage::currentVersion) {
                 // The phone shows the reason; this computer reports nothing.
                 try {
-                    connection_.send(MacSyncMessage::failure(kUpdateText));
+                    connection_.send(PhoneLinkMessage::failure(kUpdateText));
                 } catch (const std::exception&) {
                 }
                 return;
             }
             device = hello.deviceName.value_or(kUnnamedDevice);
             std::string macName, macID;
-            onMain([&](ListeningMacSyncServer& server) {
+            onMain([&](ListeningPhoneLinkServer& server) {
                 server.setLastDevice(hello.deviceName.value_or(kUnnamedDevice));
                 macName = server.macName();
                 macID = server.macID();
             });
-            connection_.send(MacSyncMessage::welcome(macName, macID));
+            connection_.send(PhoneLinkMessage::welcome(macName, macID));
 
             const Uuid batch = Uuid::random();
             int received = 0;
             int expected = 0;
             for (;;) {
                 if (setup_.idle) setup_.idle->store(true);
-                const MacSyncMessage message = connection_.receive();
+                const PhoneLinkMessage message = connection_.receive();
                 if (setup_.idle) setup_.idle->store(false);
                 switch (message.kind) {
-                case MacSyncMessage::Kind::have: {
-                    const auto items = message.items.value_or(std::vector<MacSyncItem>{});
+                case PhoneLinkMessage::Kind::have: {
+                    const auto items = message.items.value_or(std::vector<PhoneLinkItem>{});
                     std::vector<Uuid> held;
-                    onMain([&](ListeningMacSyncServer& server) {
+                    onMain([&](ListeningPhoneLinkServer& server) {
                         for (const auto& item : items)
                             if (isAlreadyStored(*server.catalog(), item)) held.push_back(item.id);
                         if (held.size() < items.size()) server.setActivity("Receiving from " + device + "…");
                     });
-                    connection_.send(MacSyncMessage::haveReply(held));
+                    connection_.send(PhoneLinkMessage::haveReply(held));
                     expected = static_cast<int>(items.size() - held.size());
                     break;
                 }
-                case MacSyncMessage::Kind::put: {
+                case PhoneLinkMessage::Kind::put: {
                     const std::string line = progressText(received, expected, device);
-                    onMain([&](ListeningMacSyncServer& server) { server.setActivity(line); });
+                    onMain([&](ListeningPhoneLinkServer& server) { server.setActivity(line); });
                     if (storeReceivedPhoto(message, batch)) ++received;
                     break;
                 }
-                case MacSyncMessage::Kind::recipe: {
+                case PhoneLinkMessage::Kind::recipe: {
                     // A time no record can hold is never taken; the phone is answered alike.
                     if (message.id && message.edit && message.edit->modifiedDate().hasISO8601Form()) {
-                        onMain([&](ListeningMacSyncServer& server) {
+                        onMain([&](ListeningPhoneLinkServer& server) {
                             if (server.catalog()->applySyncedRecipe(*message.edit, *message.id))
                                 server.photoWasChanged(*message.id);
                         });
                     }
-                    connection_.send(MacSyncMessage::ok());
+                    connection_.send(PhoneLinkMessage::ok());
                     break;
                 }
-                case MacSyncMessage::Kind::verify: {
-                    onMain([&](ListeningMacSyncServer& server) {
+                case PhoneLinkMessage::Kind::verify: {
+                    onMain([&](ListeningPhoneLinkServer& server) {
                         server.setActivity("Checking originals for " + device + "…");
                     });
                     connection_.send(
-                        MacSyncMessage::verified(verifyOriginals(message.items.value_or(std::vector<MacSyncItem>{}))));
+                        PhoneLinkMessage::verified(verifyOriginals(message.items.value_or(std::vector<PhoneLinkItem>{}))));
                     break;
                 }
-                case MacSyncMessage::Kind::bye: {
+                case PhoneLinkMessage::Kind::bye: {
                     const std::optional<std::string> line =
                         received >= 1 ? std::optional("Received " + std::to_string(received) + " from " + device +
-                                                      " · " + macSyncTimeText(Date::now()))
+                                                      " · " + phoneLinkTimeText(Date::now()))
                                       : std::nullopt;
-                    onMain([&](ListeningMacSyncServer& server) {
+                    onMain([&](ListeningPhoneLinkServer& server) {
                         server.setActivity(std::nullopt);
                         if (line) server.setStatus(*line);
                     });
@@ -185,15 +185,15 @@ void MacSyncSession::runSession() {
                 }
                 default:
                     // A second hello, or a kind only this computer sends.
-                    throw MacSyncError::protocolViolation();
+                    throw PhoneLinkError::protocolViolation();
                 }
             }
-        } catch (const MacSyncSessionEnded&) {
+        } catch (const PhoneLinkSessionEnded&) {
             throw;
-        } catch (const MacSyncError& error) {
-            const bool wrongCode = error.kind() == MacSyncError::Kind::connection && error.isTls();
+        } catch (const PhoneLinkError& error) {
+            const bool wrongCode = error.kind() == PhoneLinkError::Kind::connection && error.isTls();
             const bool stopped = setup_.stopped && setup_.stopped->load();
-            onMain([&](ListeningMacSyncServer& server) {
+            onMain([&](ListeningPhoneLinkServer& server) {
                 server.setActivity(std::nullopt);
                 if (wrongCode)
                     server.setStatus(kWrongCodeLine);
@@ -203,30 +203,30 @@ void MacSyncSession::runSession() {
         } catch (const std::exception&) {
             // A file error while receiving, or a reply that could not be encoded.
             const bool stopped = setup_.stopped && setup_.stopped->load();
-            onMain([&](ListeningMacSyncServer& server) {
+            onMain([&](ListeningPhoneLinkServer& server) {
                 server.setActivity(std::nullopt);
                 if (!stopped) server.setStatus(device + " disconnected. It will continue next time.");
             });
         }
-    } catch (const MacSyncSessionEnded&) {
+    } catch (const PhoneLinkSessionEnded&) {
         // The server has gone; nobody is left to tell.
     } catch (const std::exception&) {
     }
 }
 
-bool MacSyncSession::storeReceivedPhoto(const MacSyncMessage& message, const Uuid& batch) {
+bool PhoneLinkSession::storeReceivedPhoto(const PhoneLinkMessage& message, const Uuid& batch) {
     // Checks before any byte of the original is read: a malformed put ends the session, since
     // the stream cannot be trusted past it. A time outside the years 1 to 9999 could never be
     // filed into a day folder or saved.
-    if (!message.photo) throw MacSyncError::protocolViolation();
-    const MacSyncPhoto& put = *message.photo;
-    const MacSyncItem& item = put.item;
+    if (!message.photo) throw PhoneLinkError::protocolViolation();
+    const PhoneLinkPhoto& put = *message.photo;
+    const PhoneLinkItem& item = put.item;
     if (!isLowerHexDigest(item.sha256) || item.byteCount < 1 || item.byteCount > kLargestOriginal)
-        throw MacSyncError::protocolViolation();
+        throw PhoneLinkError::protocolViolation();
     const std::string extension = asciiLowercased(put.fileExtension);
     if (!put.capturedDate().hasISO8601Form() || !libraryFileName(put.capturedDate(), extension) ||
         !put.edit.modifiedDate().hasISO8601Form())
-        throw MacSyncError::protocolViolation();
+        throw PhoneLinkError::protocolViolation();
 
     const std::filesystem::path incoming = setup_.libraryFolder / ".incoming";
     if (const auto error = createDirectories(incoming, 0700))
@@ -241,7 +241,7 @@ bool MacSyncSession::storeReceivedPhoto(const MacSyncMessage& message, const Uui
         // the session then ends, as the next original would meet the same disk.
         removeQuietly(part);
         try {
-            connection_.send(MacSyncMessage::failure(kMoveFailedText + error.code().message(), item.id));
+            connection_.send(PhoneLinkMessage::failure(kMoveFailedText + error.code().message(), item.id));
         } catch (const std::exception&) {
         }
         throw;
@@ -258,14 +258,14 @@ bool MacSyncSession::storeReceivedPhoto(const MacSyncMessage& message, const Uui
                      extension.c_str(), contentExtension->c_str());
     }
     const auto libraryName = libraryFileName(put.capturedDate(), *contentExtension);
-    if (!libraryName) throw MacSyncError::protocolViolation();
+    if (!libraryName) throw PhoneLinkError::protocolViolation();
 
     // The same original already held: confirmed once the catalog is known to be saved.
     bool held = false;
     bool known = false;
     bool saved = true;
     std::filesystem::path destination;
-    onMain([&](ListeningMacSyncServer& server) {
+    onMain([&](ListeningPhoneLinkServer& server) {
         Catalog& catalog = *server.catalog();
         if (isAlreadyStored(catalog, item)) {
             held = true;
@@ -278,7 +278,7 @@ bool MacSyncSession::storeReceivedPhoto(const MacSyncMessage& message, const Uui
     if (held) {
         if (!saved) return rejectReceivedPhoto(kUnsavedText, part, item.id);
         removeQuietly(part);
-        connection_.send(MacSyncMessage::stored(item.id, item.sha256));
+        connection_.send(PhoneLinkMessage::stored(item.id, item.sha256));
         return true;
     }
 
@@ -293,7 +293,7 @@ bool MacSyncSession::storeReceivedPhoto(const MacSyncMessage& message, const Uui
 
     enum class Outcome { stored, unsaved } outcome = Outcome::stored;
     bool orphan = false;
-    onMain([&](ListeningMacSyncServer& server) {
+    onMain([&](ListeningPhoneLinkServer& server) {
         Catalog& catalog = *server.catalog();
         // Looked up again: another session may have filed the same photo meanwhile.
         if (const auto existing = catalog.photo(item.id)) {
@@ -320,21 +320,21 @@ bool MacSyncSession::storeReceivedPhoto(const MacSyncMessage& message, const Uui
     });
     if (orphan) removeQuietly(file);
     if (outcome == Outcome::unsaved) return rejectReceivedPhoto(kUnsavedText, part, item.id);
-    connection_.send(MacSyncMessage::stored(item.id, item.sha256));
+    connection_.send(PhoneLinkMessage::stored(item.id, item.sha256));
     return true;
 }
 
-bool MacSyncSession::rejectReceivedPhoto(const std::string& reason, const std::filesystem::path& part,
+bool PhoneLinkSession::rejectReceivedPhoto(const std::string& reason, const std::filesystem::path& part,
                                          const Uuid& photoID) {
     // After a successful move the partial file no longer exists and nothing is deleted.
     removeQuietly(part);
-    connection_.send(MacSyncMessage::failure(reason, photoID));
+    connection_.send(PhoneLinkMessage::failure(reason, photoID));
     return false;
 }
 
-std::vector<Uuid> MacSyncSession::verifyOriginals(const std::vector<MacSyncItem>& items) {
+std::vector<Uuid> PhoneLinkSession::verifyOriginals(const std::vector<PhoneLinkItem>& items) {
     std::vector<HeldOriginal> held;
-    onMain([&](ListeningMacSyncServer& server) { held = heldOriginals(*server.catalog(), items); });
+    onMain([&](ListeningPhoneLinkServer& server) { held = heldOriginals(*server.catalog(), items); });
     return verifiedIDs(held);
 }
 

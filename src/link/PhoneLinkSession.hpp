@@ -12,7 +12,7 @@
 // is compared, and it is moved into the library only after every check. Nothing is confirmed to
 // the phone ("stored", "verified") that the catalog has not saved, since the phone deletes its
 // copies afterwards.
-#include "link/MacSyncItem.hpp"
+#include "link/PhoneLinkItem.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Uuid.hpp"
 
@@ -25,18 +25,18 @@
 
 namespace quorvel {
 
-class ListeningMacSyncServer;
-class MacSyncConnection;
-struct MacSyncMessage;
+class ListeningPhoneLinkServer;
+class PhoneLinkConnection;
+struct PhoneLinkMessage;
 
 // The session's server has gone: nothing can be reported any more.
-struct MacSyncSessionEnded {};
+struct PhoneLinkSessionEnded {};
 
-struct MacSyncSessionSetup {
+struct PhoneLinkSessionSetup {
     // Runs the job on the main thread with the server and returns once it has run; throws
-    // MacSyncSessionEnded when the server is gone and the job never will. Exceptions of the
+    // PhoneLinkSessionEnded when the server is gone and the job never will. Exceptions of the
     // job are rethrown.
-    std::function<void(std::function<void(ListeningMacSyncServer&)>)> onMain;
+    std::function<void(std::function<void(ListeningPhoneLinkServer&)>)> onMain;
     // The library folder; its ".incoming" folder receives the partial files.
     std::filesystem::path libraryFolder;
     double openTimeoutSeconds = 20;
@@ -55,30 +55,30 @@ struct MacSyncSessionSetup {
     double transferTimeoutSeconds = 30;
 };
 
-class MacSyncSession {
+class PhoneLinkSession {
 public:
-    MacSyncSession(MacSyncConnection& connection, MacSyncSessionSetup setup);
+    PhoneLinkSession(PhoneLinkConnection& connection, PhoneLinkSessionSetup setup);
 
     // The whole conversation; never throws.
     void runSession();
 
     // One put: true after "stored" was sent, false after "failure" was sent. Throws when the
     // session must end (a malformed put, a file or network error, a failed send).
-    bool storeReceivedPhoto(const MacSyncMessage& message, const Uuid& batch);
+    bool storeReceivedPhoto(const PhoneLinkMessage& message, const Uuid& batch);
     // Deletes the partial file (errors ignored), sends failure {id, reason}, returns false.
     bool rejectReceivedPhoto(const std::string& reason, const std::filesystem::path& part, const Uuid& photoID);
     // Saves the catalog, then re-hashes each held original: the ids whose file still matches.
-    std::vector<Uuid> verifyOriginals(const std::vector<MacSyncItem>& items);
+    std::vector<Uuid> verifyOriginals(const std::vector<PhoneLinkItem>& items);
 
 private:
     template <class Job>
     void onMain(Job&& job);
 
-    MacSyncConnection& connection_;
-    MacSyncSessionSetup setup_;
+    PhoneLinkConnection& connection_;
+    PhoneLinkSessionSetup setup_;
 };
 
 // The time of the bye line: the short time style of the default locale, no date.
-std::string macSyncTimeText(Date date);
+std::string phoneLinkTimeText(Date date);
 
 }  // namespace quorvel

@@ -6,13 +6,13 @@
 #include "catalog/Catalog.hpp"
 #include "catalog/CatalogSQLite.hpp"
 #include "catalog/UneditedRecipe.hpp"
-#include "link/ListeningMacSyncServer.hpp"
-#include "link/MacSyncError.hpp"
-#include "link/MacSyncSession.hpp"
+#include "link/ListeningPhoneLinkServer.hpp"
+#include "link/PhoneLinkError.hpp"
+#include "link/PhoneLinkSession.hpp"
 #include "link/Sha256OfFile.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
-#include "link/MacSyncListener.hpp"
+#include "link/PhoneLinkListener.hpp"
 #include "support/LinkTestClient.hpp"
 #include "support/TempFolder.hpp"
 #include "support/TemporaryHome.hpp"
@@ -44,7 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::LinkTestClient;
 using testing::TempFolder;
-using Kind = MacSyncMessage::Kind;
+using Kind = PhoneLinkMessage::Kind;
 
 [[maybe_unused]] const auto& home = testing::temporaryHome();
 // Day folders and file names follow the local time zone; the tests fix it.
@@ -71,17 +71,17 @@ std::string dngBytes(int width = 1024, int height = 768) {
 
 std::string jpegBytes() { return text(testing::makeJpeg(testing::testPattern(40, 30), 90)); }
 
-class MacSyncSessionTest : public ::testing::Test {
+class PhoneLinkSessionTest : public ::testing::Test {
 public:
-    MacSyncSessionTest() {
+    PhoneLinkSessionTest() {
         CatalogServices catalogServices;
         catalogServices.executor = &executor;
         catalog = std::make_unique<Catalog>(std::move(catalogServices), library);
         catalog->load();
-        defaults.setBool(ListeningMacSyncServer::enabledKey, true);
+        defaults.setBool(ListeningPhoneLinkServer::enabledKey, true);
     }
 
-    ~MacSyncSessionTest() override {
+    ~PhoneLinkSessionTest() override {
         for (auto& client : clients) client->cancel();
         if (server) {
             EXPECT_TRUE(pumpUntil([&] { return server->runningSessionCount() == 0; }));
@@ -92,10 +92,10 @@ public:
 
     // `adjust` changes the services before the server is made (limits, deadlines, a clock).
     void startServer(std::function<void(const Uuid&)> metadataRead = {},
-                     const std::function<void(MacSyncServerServices&)>& adjust = {}) {
+                     const std::function<void(PhoneLinkServerServices&)>& adjust = {}) {
         TlsListenerLimits limits;
         limits.handshakeTimeout = std::chrono::seconds(1);
-        MacSyncServerServices services{executor, defaults, library, tlsListenerFactory("127.0.0.1", limits),
+        PhoneLinkServerServices services{executor, defaults, library, tlsListenerFactory("127.0.0.1", limits),
                                        nullptr, {}, root / "code", std::string("Test Computer"),
                                        [] { return std::optional(kCode); }};
         services.catalog = catalog.get();
@@ -103,7 +103,7 @@ public:
         services.metadataRead = std::move(metadataRead);
         services.clock = [this] { return clockNow.load(); };
         if (adjust) adjust(services);
-        server = std::make_unique<ListeningMacSyncServer>(std::move(services));
+        server = std::make_unique<ListeningPhoneLinkServer>(std::move(services));
         server->setPhotoChanged([this](const Uuid& id) { changed.push_back(id); });
         watch = server->didChange.connect([this] {
             const auto last = activities.empty() ? std::nullopt : activities.back();
@@ -158,12 +158,12 @@ public:
     }
 
     // The photo a put announces for `bytes`.
-    MacSyncPhoto photoOf(const std::string& bytes, const std::string& extension = "dng",
+    PhoneLinkPhoto photoOf(const std::string& bytes, const std::string& extension = "dng",
                          std::optional<Uuid> id = std::nullopt) {
         const auto file = root / "hashed";
         testing::writeText(file, bytes);
         const auto digest = sha256OfFile(file);
-        MacSyncPhoto photo;
+        PhoneLinkPhoto photo;
         photo.item = {id.value_or(Uuid::random()), digest.sha256, digest.byteCount};
         photo.capturedAt = kCaptured;
         photo.format = CaptureFormat::bayerRAW;
@@ -173,7 +173,7 @@ public:
     }
 
     // A photo received in an earlier session, with its file in the library.
-    MacSyncItem heldPhoto(const std::string& name, const std::string& bytes) {
+    PhoneLinkItem heldPhoto(const std::string& name, const std::string& bytes) {
         const auto file = library / name;
         testing::writeText(file, bytes);
         const auto put = photoOf(bytes);
@@ -203,7 +203,7 @@ public:
     TempFolder root;
     fs::path library = root / "Library";
     std::unique_ptr<Catalog> catalog;
-    std::unique_ptr<ListeningMacSyncServer> server;
+    std::unique_ptr<ListeningPhoneLinkServer> server;
     std::mutex clientsMutex;
     std::vector<std::unique_ptr<LinkTestClient>> clients;
     std::vector<Uuid> changed;
@@ -211,8 +211,8 @@ public:
     Connection watch;
 };
 
-void sendPut(LinkTestClient& client, const MacSyncPhoto& photo, const std::string& bytes) {
-    client.send(MacSyncMessage::put(photo));
+void sendPut(LinkTestClient& client, const PhoneLinkPhoto& photo, const std::string& bytes) {
+    client.send(PhoneLinkMessage::put(photo));
     client.sendRaw(std::string_view(bytes));
 }
 
@@ -232,8 +232,8 @@ bool endedByComputer(LinkTestClient& client) {
     try {
         client.receive();
         return false;
-    } catch (const MacSyncError& error) {
-        return error.kind() == MacSyncError::Kind::closed || error.kind() == MacSyncError::Kind::connection;
+    } catch (const PhoneLinkError& error) {
+        return error.kind() == PhoneLinkError::Kind::closed || error.kind() == PhoneLinkError::Kind::connection;
     }
 }
 

@@ -1,6 +1,6 @@
-#include "link/MacSyncMessage.hpp"
+#include "link/PhoneLinkMessage.hpp"
 
-#include "link/MacSyncError.hpp"
+#include "link/PhoneLinkError.hpp"
 #include "platform/json/JsonDecoding.hpp"
 #include "platform/json/JsonEncoding.hpp"
 
@@ -19,7 +19,7 @@ namespace {
 
 // --- Writing: fields in declaration order, absent ones left out ---
 
-ordered_json itemJson(const MacSyncItem& item) {
+ordered_json itemJson(const PhoneLinkItem& item) {
     ordered_json j = ordered_json::object();
     j["id"] = item.id.text();
     j["sha256"] = item.sha256;
@@ -27,7 +27,7 @@ ordered_json itemJson(const MacSyncItem& item) {
     return j;
 }
 
-ordered_json photoJson(const MacSyncPhoto& photo) {
+ordered_json photoJson(const PhoneLinkPhoto& photo) {
     ordered_json j = ordered_json::object();
     j["item"] = itemJson(photo.item);
     j["capturedAt"] = photo.capturedAt;
@@ -40,7 +40,7 @@ ordered_json photoJson(const MacSyncPhoto& photo) {
     return j;
 }
 
-ordered_json messageJson(const MacSyncMessage& m) {
+ordered_json messageJson(const PhoneLinkMessage& m) {
     ordered_json j = ordered_json::object();
     j["kind"] = std::string(rawValue(m.kind));
     if (m.version) j["version"] = *m.version;
@@ -48,7 +48,7 @@ ordered_json messageJson(const MacSyncMessage& m) {
     if (m.deviceID) j["deviceID"] = *m.deviceID;
     if (m.items) {
         ordered_json list = ordered_json::array();
-        for (const MacSyncItem& item : *m.items) list.push_back(itemJson(item));
+        for (const PhoneLinkItem& item : *m.items) list.push_back(itemJson(item));
         j["items"] = std::move(list);
     }
     if (m.ids) {
@@ -66,21 +66,21 @@ ordered_json messageJson(const MacSyncMessage& m) {
 
 // --- Reading: strict types, null as absent, unknown keys ignored ---
 
-MacSyncItem decodeItem(const json& j) {
+PhoneLinkItem decodeItem(const json& j) {
     requireObject(j);
-    return MacSyncItem{requiredUuid(j, "id"), requiredString(j, "sha256"), requiredInt(j, "byteCount")};
+    return PhoneLinkItem{requiredUuid(j, "id"), requiredString(j, "sha256"), requiredInt(j, "byteCount")};
 }
 
-std::vector<MacSyncItem> decodeItems(const json& list) {
-    std::vector<MacSyncItem> items;
+std::vector<PhoneLinkItem> decodeItems(const json& list) {
+    std::vector<PhoneLinkItem> items;
     items.reserve(list.size());
     for (const json& element : list) items.push_back(decodeItem(element));
     return items;
 }
 
-MacSyncPhoto decodePhoto(const json& j) {
+PhoneLinkPhoto decodePhoto(const json& j) {
     requireObject(j);
-    MacSyncPhoto photo;
+    PhoneLinkPhoto photo;
     photo.item = decodeItem(requiredMember(j, "item"));
     photo.capturedAt = requiredDouble(j, "capturedAt");
     photo.format = requiredRawValue(j, "format", captureFormatFromRaw);
@@ -92,10 +92,10 @@ MacSyncPhoto decodePhoto(const json& j) {
     return photo;
 }
 
-MacSyncMessage decodeMessage(const json& j) {
+PhoneLinkMessage decodeMessage(const json& j) {
     requireObject(j);
-    MacSyncMessage m;
-    m.kind = requiredRawValue(j, "kind", macSyncMessageKindFromRaw);
+    PhoneLinkMessage m;
+    m.kind = requiredRawValue(j, "kind", phoneLinkMessageKindFromRaw);
     m.version = optionalInt(j, "version");
     m.deviceName = optionalString(j, "deviceName");
     m.deviceID = optionalString(j, "deviceID");
@@ -114,106 +114,106 @@ MacSyncMessage decodeMessage(const json& j) {
     return m;
 }
 
-MacSyncMessage withKind(MacSyncMessage::Kind kind) {
-    MacSyncMessage m;
+PhoneLinkMessage withKind(PhoneLinkMessage::Kind kind) {
+    PhoneLinkMessage m;
     m.kind = kind;
     return m;
 }
 
 }  // namespace
 
-MacSyncMessage MacSyncMessage::hello(std::string deviceName, std::int64_t version) {
-    MacSyncMessage m = withKind(Kind::hello);
+PhoneLinkMessage PhoneLinkMessage::hello(std::string deviceName, std::int64_t version) {
+    PhoneLinkMessage m = withKind(Kind::hello);
     m.version = version;
     m.deviceName = std::move(deviceName);
     return m;
 }
 
-MacSyncMessage MacSyncMessage::welcome(std::string deviceName, std::string deviceID) {
-    MacSyncMessage m = withKind(Kind::welcome);
+PhoneLinkMessage PhoneLinkMessage::welcome(std::string deviceName, std::string deviceID) {
+    PhoneLinkMessage m = withKind(Kind::welcome);
     m.version = currentVersion;
     m.deviceName = std::move(deviceName);
     m.deviceID = std::move(deviceID);
     return m;
 }
 
-MacSyncMessage MacSyncMessage::have(std::vector<MacSyncItem> items) {
-    MacSyncMessage m = withKind(Kind::have);
+PhoneLinkMessage PhoneLinkMessage::have(std::vector<PhoneLinkItem> items) {
+    PhoneLinkMessage m = withKind(Kind::have);
     m.items = std::move(items);
     return m;
 }
 
-MacSyncMessage MacSyncMessage::haveReply(std::vector<Uuid> ids) {
-    MacSyncMessage m = withKind(Kind::haveReply);
+PhoneLinkMessage PhoneLinkMessage::haveReply(std::vector<Uuid> ids) {
+    PhoneLinkMessage m = withKind(Kind::haveReply);
     m.ids = std::move(ids);
     return m;
 }
 
-MacSyncMessage MacSyncMessage::put(MacSyncPhoto photo) {
-    MacSyncMessage m = withKind(Kind::put);
+PhoneLinkMessage PhoneLinkMessage::put(PhoneLinkPhoto photo) {
+    PhoneLinkMessage m = withKind(Kind::put);
     m.photo = std::move(photo);
     return m;
 }
 
-MacSyncMessage MacSyncMessage::stored(Uuid photoID, std::string digest) {
-    MacSyncMessage m = withKind(Kind::stored);
+PhoneLinkMessage PhoneLinkMessage::stored(Uuid photoID, std::string digest) {
+    PhoneLinkMessage m = withKind(Kind::stored);
     m.id = photoID;
     m.sha256 = std::move(digest);
     return m;
 }
 
-MacSyncMessage MacSyncMessage::recipe(Uuid photoID, RAWHandoffRecipe recipeEdit) {
-    MacSyncMessage m = withKind(Kind::recipe);
+PhoneLinkMessage PhoneLinkMessage::recipe(Uuid photoID, RAWHandoffRecipe recipeEdit) {
+    PhoneLinkMessage m = withKind(Kind::recipe);
     m.id = photoID;
     m.edit = std::move(recipeEdit);
     return m;
 }
 
-MacSyncMessage MacSyncMessage::ok() { return withKind(Kind::ok); }
+PhoneLinkMessage PhoneLinkMessage::ok() { return withKind(Kind::ok); }
 
-MacSyncMessage MacSyncMessage::verify(std::vector<MacSyncItem> items) {
-    MacSyncMessage m = withKind(Kind::verify);
+PhoneLinkMessage PhoneLinkMessage::verify(std::vector<PhoneLinkItem> items) {
+    PhoneLinkMessage m = withKind(Kind::verify);
     m.items = std::move(items);
     return m;
 }
 
-MacSyncMessage MacSyncMessage::verified(std::vector<Uuid> ids) {
-    MacSyncMessage m = withKind(Kind::verified);
+PhoneLinkMessage PhoneLinkMessage::verified(std::vector<Uuid> ids) {
+    PhoneLinkMessage m = withKind(Kind::verified);
     m.ids = std::move(ids);
     return m;
 }
 
-MacSyncMessage MacSyncMessage::failure(std::string text, std::optional<Uuid> photoID) {
-    MacSyncMessage m = withKind(Kind::failure);
+PhoneLinkMessage PhoneLinkMessage::failure(std::string text, std::optional<Uuid> photoID) {
+    PhoneLinkMessage m = withKind(Kind::failure);
     m.message = std::move(text);
     m.id = photoID;
     return m;
 }
 
-MacSyncMessage MacSyncMessage::bye() { return withKind(Kind::bye); }
+PhoneLinkMessage PhoneLinkMessage::bye() { return withKind(Kind::bye); }
 
-std::string MacSyncMessage::encoded() const {
-    return encodingRecord("MacSyncMessage", [&] { return encodeJson(messageJson(*this)); });
+std::string PhoneLinkMessage::encoded() const {
+    return encodingRecord("PhoneLinkMessage", [&] { return encodeJson(messageJson(*this)); });
 }
 
-MacSyncMessage MacSyncMessage::decode(std::string_view text) {
+PhoneLinkMessage PhoneLinkMessage::decode(std::string_view text) {
     // The frame's bytes come from the network: whatever they hold, the caller sees one error.
     // Parsing refuses invalid UTF-8 and nesting beyond kJsonMaxNesting without recursing.
     try {
         std::optional<json> document = tryParseJson<json>(text);
-        if (!document) throw MacSyncError::protocolViolation();
+        if (!document) throw PhoneLinkError::protocolViolation();
         return decodeMessage(*document);
-    } catch (const MacSyncError&) {
+    } catch (const PhoneLinkError&) {
         throw;
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
         // JsonDecodingError from the field readers, or a type error from nlohmann itself.
-        throw MacSyncError::protocolViolation();
+        throw PhoneLinkError::protocolViolation();
     }
 }
 
-MacSyncMessage MacSyncMessage::decode(std::span<const std::uint8_t> bytes) {
+PhoneLinkMessage PhoneLinkMessage::decode(std::span<const std::uint8_t> bytes) {
     return decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

@@ -5,7 +5,7 @@
 // Threads: events may come from any thread, `start` excepted (it never reports from inside),
 // until `cancelled` or `failed`; the receiver hands them to its own thread. `stop` returns
 // without waiting.
-#include "link/MacSyncTransport.hpp"
+#include "link/PhoneLinkTransport.hpp"
 #include "platform/net/TlsListener.hpp"
 #include "platform/net/TlsParameters.hpp"
 
@@ -16,19 +16,19 @@
 
 namespace quorvel {
 
-struct MacSyncListenerEvents {
+struct PhoneLinkListenerEvents {
     std::function<void(std::uint16_t port)> ready;
     std::function<void(const std::string& error)> failed;
     std::function<void()> cancelled;
     // A peer whose handshake is done.
-    std::function<void(std::unique_ptr<MacSyncTransport>)> newConnection;
+    std::function<void(std::unique_ptr<PhoneLinkTransport>)> newConnection;
     // A peer that failed the key check itself (another pairing code).
     std::function<void()> keyRejected;
 };
 
-class MacSyncListener {
+class PhoneLinkListener {
 public:
-    virtual ~MacSyncListener() = default;
+    virtual ~PhoneLinkListener() = default;
     virtual void start() = 0;
     // Idempotent.
     virtual void stop() = 0;
@@ -38,11 +38,11 @@ public:
 
 // Makes a listener for one pairing code's parameters; throws std::runtime_error with a
 // readable description when none can be made.
-using MacSyncListenerFactory =
-    std::function<std::unique_ptr<MacSyncListener>(const TlsPskParameters& parameters, MacSyncListenerEvents events)>;
+using PhoneLinkListenerFactory =
+    std::function<std::unique_ptr<PhoneLinkListener>(const TlsPskParameters& parameters, PhoneLinkListenerEvents events)>;
 
 // Listeners on TlsListener, on any free port of `bindAddress` (empty: every interface), which
 // run the handshakes themselves within `limits`.
-MacSyncListenerFactory tlsListenerFactory(std::string bindAddress = {}, TlsListenerLimits limits = {});
+PhoneLinkListenerFactory tlsListenerFactory(std::string bindAddress = {}, TlsListenerLimits limits = {});
 
 }  // namespace quorvel

@@ -1,10 +1,10 @@
-// Whole phone conversations against the real server (see MacSyncSessionFixture.hpp).
-#include "MacSyncSessionFixture.hpp"
+// Whole phone conversations against the real server (see PhoneLinkSessionFixture.hpp).
+#include "PhoneLinkSessionFixture.hpp"
 
 namespace quorvel {
 namespace {
 
-TEST_F(MacSyncSessionTest, FullSessionFilesTheOriginalAndReportsEachStep) {
+TEST_F(PhoneLinkSessionTest, FullSessionFilesTheOriginalAndReportsEachStep) {
     startServer();
     const auto heldA = heldPhoto("a.dng", "first original");
     const auto heldB = heldPhoto("b.dng", "second original");
@@ -16,31 +16,31 @@ TEST_F(MacSyncSessionTest, FullSessionFilesTheOriginalAndReportsEachStep) {
     RAWHandoffRecipe newer{uneditedLookRecipe(), kCaptured + 120'000, "Test Phone"};
     newer.recipe.exposure = 0.5;
 
-    std::vector<MacSyncMessage> replies;
+    std::vector<PhoneLinkMessage> replies;
     const auto before = Date::now();
     converse([&] {
         auto& client = phone();
-        client.send(MacSyncMessage::hello("Test Phone"));
+        client.send(PhoneLinkMessage::hello("Test Phone"));
         replies.push_back(client.receive());
-        client.send(MacSyncMessage::have({heldA, put.item, other1, heldB, other2}));
+        client.send(PhoneLinkMessage::have({heldA, put.item, other1, heldB, other2}));
         replies.push_back(client.receive());
         sendPut(client, put, dng);
         replies.push_back(client.receive());
-        client.send(MacSyncMessage::recipe(put.item.id, newer));
+        client.send(PhoneLinkMessage::recipe(put.item.id, newer));
         replies.push_back(client.receive());
-        client.send(MacSyncMessage::verify({heldA, put.item, heldB}));
+        client.send(PhoneLinkMessage::verify({heldA, put.item, heldB}));
         replies.push_back(client.receive());
-        client.send(MacSyncMessage::bye());
+        client.send(PhoneLinkMessage::bye());
         EXPECT_TRUE(endedByComputer(client));
     });
     const auto after = Date::now();
 
     ASSERT_EQ(replies.size(), 5u);
-    EXPECT_EQ(replies[0], MacSyncMessage::welcome("Test Computer", server->macID()));
-    EXPECT_EQ(replies[1], MacSyncMessage::haveReply({heldA.id, heldB.id}));
-    EXPECT_EQ(replies[2], MacSyncMessage::stored(put.item.id, put.item.sha256));
-    EXPECT_EQ(replies[3], MacSyncMessage::ok());
-    EXPECT_EQ(replies[4], MacSyncMessage::verified({heldA.id, put.item.id, heldB.id}));
+    EXPECT_EQ(replies[0], PhoneLinkMessage::welcome("Test Computer", server->macID()));
+    EXPECT_EQ(replies[1], PhoneLinkMessage::haveReply({heldA.id, heldB.id}));
+    EXPECT_EQ(replies[2], PhoneLinkMessage::stored(put.item.id, put.item.sha256));
+    EXPECT_EQ(replies[3], PhoneLinkMessage::ok());
+    EXPECT_EQ(replies[4], PhoneLinkMessage::verified({heldA.id, put.item.id, heldB.id}));
 
     EXPECT_TRUE(contains(activities, "Receiving from Test Phone…"));
     EXPECT_TRUE(contains(activities, "Receiving 1 of 3 from Test Phone…"));
@@ -48,8 +48,8 @@ TEST_F(MacSyncSessionTest, FullSessionFilesTheOriginalAndReportsEachStep) {
     EXPECT_EQ(server->activity(), std::nullopt);
     const std::string prefix = "Received 1 from Test Phone · ";
     ASSERT_TRUE(server->status());
-    EXPECT_TRUE(*server->status() == prefix + macSyncTimeText(before) ||
-                *server->status() == prefix + macSyncTimeText(after))
+    EXPECT_TRUE(*server->status() == prefix + phoneLinkTimeText(before) ||
+                *server->status() == prefix + phoneLinkTimeText(after))
         << *server->status();
     EXPECT_EQ(server->lastDevice(), "Test Phone");
     EXPECT_EQ(server->receivedThisSession(), 1);
@@ -79,36 +79,36 @@ TEST_F(MacSyncSessionTest, FullSessionFilesTheOriginalAndReportsEachStep) {
     EXPECT_FALSE(catalog->isDirty());
 }
 
-TEST_F(MacSyncSessionTest, GreetingsAndBrokenConversationsSetTheStatusLine) {
+TEST_F(PhoneLinkSessionTest, GreetingsAndBrokenConversationsSetTheStatusLine) {
     startServer();
     struct Row {
         const char* label;
-        std::function<void(MacSyncSessionTest&)> script;
+        std::function<void(PhoneLinkSessionTest&)> script;
         std::optional<std::string> status;
         std::optional<std::string> lastDevice;
     };
     const std::string update = "Update Quorvel on your iPhone and your Mac to the same version.";
     const std::vector<Row> rows{
         {"another pairing code",
-         [](MacSyncSessionTest& test) {
-             EXPECT_THROW(test.phone("ABCD-EFGH-JKMN-PQ23"), MacSyncError);
+         [](PhoneLinkSessionTest& test) {
+             EXPECT_THROW(test.phone("ABCD-EFGH-JKMN-PQ23"), PhoneLinkError);
          },
          "A device tried to connect with the wrong code.", std::nullopt},
         {"another pairing code again within the minute",
-         [](MacSyncSessionTest& test) {
+         [](PhoneLinkSessionTest& test) {
              test.clockNow = test.clockNow + 59;
-             EXPECT_THROW(test.phone("ABCD-EFGH-JKMN-PQ23"), MacSyncError);
+             EXPECT_THROW(test.phone("ABCD-EFGH-JKMN-PQ23"), PhoneLinkError);
          },
          std::nullopt, std::nullopt},
         {"another pairing code a minute after the line",
-         [](MacSyncSessionTest& test) {
+         [](PhoneLinkSessionTest& test) {
              test.clockNow = test.clockNow + 1;
-             EXPECT_THROW(test.phone("ABCD-EFGH-JKMN-PQ23"), MacSyncError);
+             EXPECT_THROW(test.phone("ABCD-EFGH-JKMN-PQ23"), PhoneLinkError);
          },
          "A device tried to connect with the wrong code.", std::nullopt},
         // Strangers that never finish a handshake change nothing on screen.
         {"a silent TCP client",
-         [](MacSyncSessionTest& test) {
+         [](PhoneLinkSessionTest& test) {
              const int fd = plainConnect(*test.server->port());
              char byte;
              EXPECT_LE(::read(fd, &byte, 1), 0);  // the computer gives up after its time-out
@@ -116,10 +116,10 @@ TEST_F(MacSyncSessionTest, GreetingsAndBrokenConversationsSetTheStatusLine) {
          },
          std::nullopt, std::nullopt},
         {"a port scan",
-         [](MacSyncSessionTest& test) { ::close(plainConnect(*test.server->port())); },
+         [](PhoneLinkSessionTest& test) { ::close(plainConnect(*test.server->port())); },
          std::nullopt, std::nullopt},
         {"an HTTP request",
-         [](MacSyncSessionTest& test) {
+         [](PhoneLinkSessionTest& test) {
              const int fd = plainConnect(*test.server->port());
              const std::string_view request = "GET / HTTP/1.1\r\nHost: computer\r\n\r\n";
              EXPECT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
@@ -129,58 +129,58 @@ TEST_F(MacSyncSessionTest, GreetingsAndBrokenConversationsSetTheStatusLine) {
          },
          std::nullopt, std::nullopt},
         {"version 2",
-         [&](MacSyncSessionTest& test) {
+         [&](PhoneLinkSessionTest& test) {
              auto& client = test.phone();
-             client.send(MacSyncMessage::hello("Test Phone", 2));
-             EXPECT_EQ(client.receive(), MacSyncMessage::failure(update));
+             client.send(PhoneLinkMessage::hello("Test Phone", 2));
+             EXPECT_EQ(client.receive(), PhoneLinkMessage::failure(update));
              EXPECT_TRUE(endedByComputer(client));
          },
          std::nullopt, std::nullopt},
         {"no version",
-         [&](MacSyncSessionTest& test) {
+         [&](PhoneLinkSessionTest& test) {
              auto& client = test.phone();
              client.sendFrame(R"({"kind":"hello","deviceName":"Test Phone"})");
-             EXPECT_EQ(client.receive(), MacSyncMessage::failure(update));
+             EXPECT_EQ(client.receive(), PhoneLinkMessage::failure(update));
          },
          std::nullopt, std::nullopt},
         {"a message before hello",
-         [](MacSyncSessionTest& test) {
+         [](PhoneLinkSessionTest& test) {
              auto& client = test.phone();
-             client.send(MacSyncMessage::have({}));
+             client.send(PhoneLinkMessage::have({}));
              EXPECT_TRUE(endedByComputer(client));
          },
          "iPhone disconnected. It will continue next time.", std::nullopt},
         {"no device name, then a second hello",
-         [](MacSyncSessionTest& test) {
+         [](PhoneLinkSessionTest& test) {
              auto& client = test.phone();
              client.sendFrame(R"({"kind":"hello","version":1})");
              EXPECT_EQ(client.receive().kind, Kind::welcome);
-             client.send(MacSyncMessage::hello("Test Phone"));
+             client.send(PhoneLinkMessage::hello("Test Phone"));
              EXPECT_TRUE(endedByComputer(client));
          },
          "iPhone disconnected. It will continue next time.", "iPhone"},
         {"a welcome from the phone",
-         [](MacSyncSessionTest& test) {
+         [](PhoneLinkSessionTest& test) {
              auto& client = test.phone();
-             client.send(MacSyncMessage::hello("Test Phone"));
+             client.send(PhoneLinkMessage::hello("Test Phone"));
              EXPECT_EQ(client.receive().kind, Kind::welcome);
-             client.send(MacSyncMessage::welcome("Phone", "X"));
+             client.send(PhoneLinkMessage::welcome("Phone", "X"));
              EXPECT_TRUE(endedByComputer(client));
          },
          "Test Phone disconnected. It will continue next time.", "Test Phone"},
         {"bye after nothing stored",
-         [](MacSyncSessionTest& test) {
+         [](PhoneLinkSessionTest& test) {
              auto& client = test.phone();
-             client.send(MacSyncMessage::hello("Test Phone"));
+             client.send(PhoneLinkMessage::hello("Test Phone"));
              EXPECT_EQ(client.receive().kind, Kind::welcome);
-             client.send(MacSyncMessage::bye());
+             client.send(PhoneLinkMessage::bye());
              EXPECT_TRUE(endedByComputer(client));
          },
          std::nullopt, "Test Phone"},
         {"the phone hangs up",
-         [](MacSyncSessionTest& test) {
+         [](PhoneLinkSessionTest& test) {
              auto& client = test.phone();
-             client.send(MacSyncMessage::hello("Test Phone"));
+             client.send(PhoneLinkMessage::hello("Test Phone"));
              EXPECT_EQ(client.receive().kind, Kind::welcome);
              client.cancel();
          },
@@ -204,7 +204,7 @@ TEST_F(MacSyncSessionTest, GreetingsAndBrokenConversationsSetTheStatusLine) {
     }
 }
 
-TEST_F(MacSyncSessionTest, EachPutIsFiledAnsweredOrEndsTheSession) {
+TEST_F(PhoneLinkSessionTest, EachPutIsFiledAnsweredOrEndsTheSession) {
     startServer();
     const std::string jpeg = jpegBytes();
     const std::string damaged = "damaged " + jpeg;
@@ -215,7 +215,7 @@ TEST_F(MacSyncSessionTest, EachPutIsFiledAnsweredOrEndsTheSession) {
 
     struct Row {
         const char* label;
-        std::function<void(MacSyncPhoto&)> change;
+        std::function<void(PhoneLinkPhoto&)> change;
         // Sent after the put; less than the byte count to cut the connection.
         std::optional<std::string> bytes;
         // A reply, or none when the session ends.
@@ -225,20 +225,20 @@ TEST_F(MacSyncSessionTest, EachPutIsFiledAnsweredOrEndsTheSession) {
         const char* filed = nullptr;
     };
     const std::vector<Row> rows{
-        {"upper-case digest", [&](MacSyncPhoto& p) { p.item.sha256 = upper; }, {}, {}},
-        {"byte count 0", [](MacSyncPhoto& p) { p.item.byteCount = 0; }, {}, {}},
-        {"byte count 2^32", [](MacSyncPhoto& p) { p.item.byteCount = 4'294'967'296; }, {}, {}},
-        {"captured in the year 10000", [](MacSyncPhoto& p) { p.capturedAt = 253'402'300'800'000.0; }, {}, {}},
-        {"edited before the year 1", [](MacSyncPhoto& p) { p.edit.modifiedAt = -62'135'596'801'000.0; }, {}, {}},
-        {"cut after half the bytes", [](MacSyncPhoto&) {}, jpeg.substr(0, jpeg.size() / 2), {}},
-        {"damaged bytes", [&](MacSyncPhoto& p) { p.item.byteCount = static_cast<std::int64_t>(damaged.size()); },
+        {"upper-case digest", [&](PhoneLinkPhoto& p) { p.item.sha256 = upper; }, {}, {}},
+        {"byte count 0", [](PhoneLinkPhoto& p) { p.item.byteCount = 0; }, {}, {}},
+        {"byte count 2^32", [](PhoneLinkPhoto& p) { p.item.byteCount = 4'294'967'296; }, {}, {}},
+        {"captured in the year 10000", [](PhoneLinkPhoto& p) { p.capturedAt = 253'402'300'800'000.0; }, {}, {}},
+        {"edited before the year 1", [](PhoneLinkPhoto& p) { p.edit.modifiedAt = -62'135'596'801'000.0; }, {}, {}},
+        {"cut after half the bytes", [](PhoneLinkPhoto&) {}, jpeg.substr(0, jpeg.size() / 2), {}},
+        {"damaged bytes", [&](PhoneLinkPhoto& p) { p.item.byteCount = static_cast<std::int64_t>(damaged.size()); },
          damaged, "A photo arrived damaged. It will be sent again."},
-        {"png", [&](MacSyncPhoto& p) {
+        {"png", [&](PhoneLinkPhoto& p) {
              p.fileExtension = "png";
              p.item = pngItem;
          },
          png, "Unsupported original type .png."},
-        {"JPG with negative sizes", [](MacSyncPhoto& p) {
+        {"JPG with negative sizes", [](PhoneLinkPhoto& p) {
              p.fileExtension = "JPG";
              p.format = CaptureFormat::processed;
              p.pixelWidth = -5;
@@ -251,17 +251,17 @@ TEST_F(MacSyncSessionTest, EachPutIsFiledAnsweredOrEndsTheSession) {
         fs::remove_all(library / ".incoming");
         auto put = photoOf(jpeg, "jpeg");
         row.change(put);
-        std::optional<MacSyncMessage> reply;
+        std::optional<PhoneLinkMessage> reply;
         bool ended = false;
         converse([&] {
             auto& client = phone();
-            client.send(MacSyncMessage::hello("Test Phone"));
+            client.send(PhoneLinkMessage::hello("Test Phone"));
             client.expect(Kind::welcome);
-            client.send(MacSyncMessage::put(put));
+            client.send(PhoneLinkMessage::put(put));
             if (row.bytes) client.sendRaw(std::string_view(*row.bytes));
             if (row.failure || row.stored) {
                 reply = client.receive();
-                client.send(MacSyncMessage::bye());
+                client.send(PhoneLinkMessage::bye());
             } else if (row.bytes) {
                 client.cancel();
                 return;
@@ -270,9 +270,9 @@ TEST_F(MacSyncSessionTest, EachPutIsFiledAnsweredOrEndsTheSession) {
         });
         EXPECT_TRUE(ended || (!row.failure && !row.stored && row.bytes));
         if (row.failure) {
-            EXPECT_EQ(reply, MacSyncMessage::failure(*row.failure, put.item.id));
+            EXPECT_EQ(reply, PhoneLinkMessage::failure(*row.failure, put.item.id));
         } else if (row.stored) {
-            EXPECT_EQ(reply, MacSyncMessage::stored(put.item.id, put.item.sha256));
+            EXPECT_EQ(reply, PhoneLinkMessage::stored(put.item.id, put.item.sha256));
             const auto photo = catalog->photo(put.item.id);
             ASSERT_TRUE(photo);
             EXPECT_EQ(photo->path, (library / kDayFolder / row.filed).string());
@@ -292,23 +292,23 @@ TEST_F(MacSyncSessionTest, EachPutIsFiledAnsweredOrEndsTheSession) {
     EXPECT_EQ(filesUnder("Originals"), std::set<std::string>{kDayFolder + "Quorvel_20250703_140509.jpg"});
 }
 
-TEST_F(MacSyncSessionTest, HeldPhotosAreNotFiledTwiceAndSameSecondNamesAreNumbered) {
+TEST_F(PhoneLinkSessionTest, HeldPhotosAreNotFiledTwiceAndSameSecondNamesAreNumbered) {
     startServer();
     const std::string first = dngBytes(64, 48);
     const std::string second = dngBytes(64, 50);
     const auto putFirst = photoOf(first);
     const auto putSecond = photoOf(second);
-    std::vector<MacSyncMessage> replies;
-    const auto conversation = [&](const std::vector<std::pair<MacSyncPhoto, std::string>>& puts) {
+    std::vector<PhoneLinkMessage> replies;
+    const auto conversation = [&](const std::vector<std::pair<PhoneLinkPhoto, std::string>>& puts) {
         converse([&] {
             auto& client = phone();
-            client.send(MacSyncMessage::hello("Test Phone"));
+            client.send(PhoneLinkMessage::hello("Test Phone"));
             client.expect(Kind::welcome);
             for (const auto& [photo, bytes] : puts) {
                 sendPut(client, photo, bytes);
                 replies.push_back(client.receive());
             }
-            client.send(MacSyncMessage::bye());
+            client.send(PhoneLinkMessage::bye());
             EXPECT_TRUE(endedByComputer(client));
         });
     };
@@ -321,7 +321,7 @@ TEST_F(MacSyncSessionTest, HeldPhotosAreNotFiledTwiceAndSameSecondNamesAreNumber
     const auto photo = catalog->photo(putFirst.item.id);
     conversation({{putFirst, first}});
     ASSERT_EQ(replies.size(), 3u);
-    EXPECT_EQ(replies[2], MacSyncMessage::stored(putFirst.item.id, putFirst.item.sha256));
+    EXPECT_EQ(replies[2], PhoneLinkMessage::stored(putFirst.item.id, putFirst.item.sha256));
     // Counted in the bye line, not in the library or the server's count.
     EXPECT_EQ(server->status()->rfind("Received 1 from Test Phone · ", 0), 0u);
     EXPECT_EQ(server->receivedThisSession(), 2);
@@ -331,34 +331,34 @@ TEST_F(MacSyncSessionTest, HeldPhotosAreNotFiledTwiceAndSameSecondNamesAreNumber
     EXPECT_TRUE(filesUnder(".incoming").empty());
 }
 
-TEST_F(MacSyncSessionTest, AFailedSaveConfirmsNothingAndTheFileStays) {
+TEST_F(PhoneLinkSessionTest, AFailedSaveConfirmsNothingAndTheFileStays) {
     startServer();
     const std::string dng = dngBytes(64, 48);
     const auto put = photoOf(dng);
     catalog->sqlite()->setCommitVeto([] { return true; });
-    std::vector<MacSyncMessage> replies;
+    std::vector<PhoneLinkMessage> replies;
     converse([&] {
         auto& client = phone();
-        client.send(MacSyncMessage::hello("Test Phone"));
+        client.send(PhoneLinkMessage::hello("Test Phone"));
         client.expect(Kind::welcome);
         sendPut(client, put, dng);
         replies.push_back(client.receive());
-        client.send(MacSyncMessage::have({put.item}));
+        client.send(PhoneLinkMessage::have({put.item}));
         replies.push_back(client.receive());
-        client.send(MacSyncMessage::verify({put.item}));
+        client.send(PhoneLinkMessage::verify({put.item}));
         replies.push_back(client.receive());
         // The same put again: held, but still not saved.
         sendPut(client, put, dng);
         replies.push_back(client.receive());
-        client.send(MacSyncMessage::bye());
+        client.send(PhoneLinkMessage::bye());
         EXPECT_TRUE(endedByComputer(client));
     });
     const auto unsaved =
-        MacSyncMessage::failure("The Mac library couldn't be saved. The photo stays on your iPhone.", put.item.id);
+        PhoneLinkMessage::failure("The Mac library couldn't be saved. The photo stays on your iPhone.", put.item.id);
     ASSERT_EQ(replies.size(), 4u);
     EXPECT_EQ(replies[0], unsaved);
-    EXPECT_EQ(replies[1], MacSyncMessage::haveReply({put.item.id}));
-    EXPECT_EQ(replies[2], MacSyncMessage::verified({}));
+    EXPECT_EQ(replies[1], PhoneLinkMessage::haveReply({put.item.id}));
+    EXPECT_EQ(replies[2], PhoneLinkMessage::verified({}));
     EXPECT_EQ(replies[3], unsaved);
     EXPECT_EQ(filesUnder("Originals"), std::set<std::string>{kDayFolder + "Quorvel_20250703_140509.dng"});
     EXPECT_TRUE(filesUnder(".incoming").empty());
@@ -370,16 +370,16 @@ TEST_F(MacSyncSessionTest, AFailedSaveConfirmsNothingAndTheFileStays) {
     replies.clear();
     converse([&] {
         auto& client = phone();
-        client.send(MacSyncMessage::hello("Test Phone"));
+        client.send(PhoneLinkMessage::hello("Test Phone"));
         client.expect(Kind::welcome);
-        client.send(MacSyncMessage::verify({put.item}));
+        client.send(PhoneLinkMessage::verify({put.item}));
         replies.push_back(client.receive());
-        client.send(MacSyncMessage::bye());
+        client.send(PhoneLinkMessage::bye());
     });
-    EXPECT_EQ(replies, std::vector<MacSyncMessage>{MacSyncMessage::verified({put.item.id})});
+    EXPECT_EQ(replies, std::vector<PhoneLinkMessage>{PhoneLinkMessage::verified({put.item.id})});
 }
 
-TEST_F(MacSyncSessionTest, OnlyNewerRecipesOfLinkedPhotosAreTaken) {
+TEST_F(PhoneLinkSessionTest, OnlyNewerRecipesOfLinkedPhotosAreTaken) {
     startServer();
     const auto held = heldPhoto("held.dng", "held original");
     catalog->updatePhoto(held.id, [](CatalogPhoto& photo) {
@@ -396,41 +396,41 @@ TEST_F(MacSyncSessionTest, OnlyNewerRecipesOfLinkedPhotosAreTaken) {
     };
     struct Row {
         const char* label;
-        MacSyncMessage message;
+        PhoneLinkMessage message;
         bool taken;
     };
     const std::vector<Row> rows{
-        {"unknown id", MacSyncMessage::recipe(Uuid::random(), recipeAt(kCaptured + 1000)), false},
-        {"not from the link", MacSyncMessage::recipe(imported.id, recipeAt(kCaptured + 1000)), false},
-        {"as old as the computer's edit", MacSyncMessage::recipe(held.id, recipeAt(kCaptured)), false},
-        {"in the year 10000", MacSyncMessage::recipe(held.id, recipeAt(253'402'300'800'000.0)), false},
+        {"unknown id", PhoneLinkMessage::recipe(Uuid::random(), recipeAt(kCaptured + 1000)), false},
+        {"not from the link", PhoneLinkMessage::recipe(imported.id, recipeAt(kCaptured + 1000)), false},
+        {"as old as the computer's edit", PhoneLinkMessage::recipe(held.id, recipeAt(kCaptured)), false},
+        {"in the year 10000", PhoneLinkMessage::recipe(held.id, recipeAt(253'402'300'800'000.0)), false},
         {"no edit", [&] {
-             auto message = MacSyncMessage::recipe(held.id, recipeAt(kCaptured + 1000));
+             auto message = PhoneLinkMessage::recipe(held.id, recipeAt(kCaptured + 1000));
              message.edit.reset();
              return message;
          }(), false},
-        {"newer", MacSyncMessage::recipe(held.id, recipeAt(kCaptured + 1000)), true},
+        {"newer", PhoneLinkMessage::recipe(held.id, recipeAt(kCaptured + 1000)), true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         changed.clear();
         const auto recipes = catalog->recipeRevision();
-        std::optional<MacSyncMessage> reply;
+        std::optional<PhoneLinkMessage> reply;
         converse([&] {
             auto& client = phone();
-            client.send(MacSyncMessage::hello("Test Phone"));
+            client.send(PhoneLinkMessage::hello("Test Phone"));
             client.expect(Kind::welcome);
             client.send(row.message);
             reply = client.receive();
-            client.send(MacSyncMessage::bye());
+            client.send(PhoneLinkMessage::bye());
         });
-        EXPECT_EQ(reply, MacSyncMessage::ok());
+        EXPECT_EQ(reply, PhoneLinkMessage::ok());
         EXPECT_EQ(catalog->recipeRevision() != recipes, row.taken);
         EXPECT_EQ(changed.size(), row.taken ? 1u : 0u);
     }
 }
 
-TEST_F(MacSyncSessionTest, ProgressCountsStoredPutsAgainstTheLatestHave) {
+TEST_F(PhoneLinkSessionTest, ProgressCountsStoredPutsAgainstTheLatestHave) {
     startServer();
     const auto held = heldPhoto("held.dng", "held original");
     const std::string first = dngBytes(64, 48);
@@ -439,12 +439,12 @@ TEST_F(MacSyncSessionTest, ProgressCountsStoredPutsAgainstTheLatestHave) {
     const auto putFirst = photoOf(first);
     const auto putSecond = photoOf(second);
     const auto putThird = photoOf(third);
-    std::vector<MacSyncMessage> replies;
+    std::vector<PhoneLinkMessage> replies;
     converse([&] {
         auto& client = phone();
-        client.send(MacSyncMessage::hello("Test Phone"));
+        client.send(PhoneLinkMessage::hello("Test Phone"));
         client.expect(Kind::welcome);
-        client.send(MacSyncMessage::have({putFirst.item, held, putSecond.item}));
+        client.send(PhoneLinkMessage::have({putFirst.item, held, putSecond.item}));
         replies.push_back(client.receive());
         std::string damaged = first;
         damaged[damaged.size() / 2] ^= 1;
@@ -455,29 +455,29 @@ TEST_F(MacSyncSessionTest, ProgressCountsStoredPutsAgainstTheLatestHave) {
         sendPut(client, putSecond, second);
         replies.push_back(client.receive());
         // Everything offered is held: nothing more expected, the line stays.
-        client.send(MacSyncMessage::have({held, putFirst.item}));
+        client.send(PhoneLinkMessage::have({held, putFirst.item}));
         replies.push_back(client.receive());
         sendPut(client, putThird, third);
         replies.push_back(client.receive());
-        client.send(MacSyncMessage::bye());
+        client.send(PhoneLinkMessage::bye());
     });
     ASSERT_EQ(replies.size(), 6u);
     EXPECT_EQ(replies[1].kind, Kind::failure);
-    EXPECT_EQ(replies[4], MacSyncMessage::haveReply({held.id, putFirst.item.id}));
+    EXPECT_EQ(replies[4], PhoneLinkMessage::haveReply({held.id, putFirst.item.id}));
     EXPECT_EQ(activities, (std::vector<std::optional<std::string>>{
                               "Receiving from Test Phone…", "Receiving 1 of 2 from Test Phone…",
                               "Receiving 2 of 2 from Test Phone…", "Receiving from Test Phone…", std::nullopt}));
     EXPECT_EQ(server->status()->rfind("Received 3 from Test Phone · ", 0), 0u);
 }
 
-TEST_F(MacSyncSessionTest, SwitchingOffMidSessionLeavesTheStatusLine) {
+TEST_F(PhoneLinkSessionTest, SwitchingOffMidSessionLeavesTheStatusLine) {
     startServer();
     server->setStatus("Earlier line");
     converse([&] {
         auto& client = phone();
-        client.send(MacSyncMessage::hello("Test Phone"));
+        client.send(PhoneLinkMessage::hello("Test Phone"));
         client.expect(Kind::welcome);
-        client.send(MacSyncMessage::have({photoOf("offered").item}));
+        client.send(PhoneLinkMessage::have({photoOf("offered").item}));
         client.expect(Kind::haveReply);
         executor.post([&] { server->stop(); });
         EXPECT_TRUE(endedByComputer(client));
@@ -486,7 +486,7 @@ TEST_F(MacSyncSessionTest, SwitchingOffMidSessionLeavesTheStatusLine) {
     EXPECT_EQ(server->activity(), std::nullopt);
 }
 
-TEST_F(MacSyncSessionTest, TwoPhonesPuttingTheSameNewPhotoLeaveOneFileAndOnePhoto) {
+TEST_F(PhoneLinkSessionTest, TwoPhonesPuttingTheSameNewPhotoLeaveOneFileAndOnePhoto) {
     // The first session to read the new file's metadata waits there until the other is done.
     std::mutex mutex;
     std::condition_variable released;
@@ -501,13 +501,13 @@ TEST_F(MacSyncSessionTest, TwoPhonesPuttingTheSameNewPhotoLeaveOneFileAndOnePhot
     });
     const std::string dng = dngBytes(64, 48);
     const auto put = photoOf(dng);
-    std::vector<MacSyncMessage> replies(2);
+    std::vector<PhoneLinkMessage> replies(2);
     converse([&] {
         auto& first = phone();
         auto& second = phone();
-        first.send(MacSyncMessage::hello("First Phone"));
+        first.send(PhoneLinkMessage::hello("First Phone"));
         first.expect(Kind::welcome);
-        second.send(MacSyncMessage::hello("Second Phone"));
+        second.send(PhoneLinkMessage::hello("Second Phone"));
         second.expect(Kind::welcome);
         sendPut(first, put, dng);
         {
@@ -522,11 +522,11 @@ TEST_F(MacSyncSessionTest, TwoPhonesPuttingTheSameNewPhotoLeaveOneFileAndOnePhot
         }
         released.notify_all();
         replies[0] = first.receive();
-        first.send(MacSyncMessage::bye());
-        second.send(MacSyncMessage::bye());
+        first.send(PhoneLinkMessage::bye());
+        second.send(PhoneLinkMessage::bye());
     });
-    EXPECT_EQ(replies[0], MacSyncMessage::stored(put.item.id, put.item.sha256));
-    EXPECT_EQ(replies[1], MacSyncMessage::stored(put.item.id, put.item.sha256));
+    EXPECT_EQ(replies[0], PhoneLinkMessage::stored(put.item.id, put.item.sha256));
+    EXPECT_EQ(replies[1], PhoneLinkMessage::stored(put.item.id, put.item.sha256));
     EXPECT_EQ(filesUnder("Originals"), std::set<std::string>{kDayFolder + "Quorvel_20250703_140509-2.dng"});
     EXPECT_EQ(catalog->photos().size(), 1u);
     EXPECT_EQ(catalog->photo(put.item.id)->path, (library / kDayFolder / "Quorvel_20250703_140509-2.dng").string());

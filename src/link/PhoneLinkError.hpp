@@ -18,17 +18,17 @@
 
 namespace quorvel {
 
-class MacSyncError : public std::exception {
+class PhoneLinkError : public std::exception {
 public:
     enum class Kind { connection, remote, closed, timedOut, protocolViolation, noMac, localNetworkDenied };
 
-    static MacSyncError connection(NetError error);
-    static MacSyncError remote(std::string message);
-    static MacSyncError closed();
-    static MacSyncError timedOut();
-    static MacSyncError protocolViolation();
-    static MacSyncError noMac();
-    static MacSyncError localNetworkDenied();
+    static PhoneLinkError connection(NetError error);
+    static PhoneLinkError remote(std::string message);
+    static PhoneLinkError closed();
+    static PhoneLinkError timedOut();
+    static PhoneLinkError protocolViolation();
+    static PhoneLinkError noMac();
+    static PhoneLinkError localNetworkDenied();
 
     Kind kind() const noexcept { return kind_; }
     // The transport's error of a `connection` failure.
@@ -40,7 +40,7 @@ public:
     const char* what() const noexcept override { return description_.c_str(); }
 
 private:
-    MacSyncError(Kind kind, std::string description, std::optional<NetError> networkError = std::nullopt);
+    PhoneLinkError(Kind kind, std::string description, std::optional<NetError> networkError = std::nullopt);
 
     Kind kind_;
     std::string description_;

@@ -1,4 +1,4 @@
-#include "link/MacSyncParameters.hpp"
+#include "link/PhoneLinkParameters.hpp"
 
 #include "platform/net/Crypto.hpp"
 
@@ -12,14 +12,14 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 
 }  // namespace
 
-std::array<std::uint8_t, 32> macSyncPreSharedKey(std::string_view code) {
-    return hmacSha256(bytesOf(code), bytesOf(macSyncPskLabel));
+std::array<std::uint8_t, 32> phoneLinkPreSharedKey(std::string_view code) {
+    return hmacSha256(bytesOf(code), bytesOf(phoneLinkPskLabel));
 }
 
-TlsPskParameters macSyncParameters(std::string_view code) {
+TlsPskParameters phoneLinkParameters(std::string_view code) {
     TlsPskParameters parameters;
-    parameters.preSharedKey = macSyncPreSharedKey(code);
-    parameters.identity = std::string(macSyncPskIdentity);
+    parameters.preSharedKey = phoneLinkPreSharedKey(code);
+    parameters.identity = std::string(phoneLinkPskIdentity);
     parameters.tls13CipherSuites = "TLS_AES_128_GCM_SHA256";
     parameters.tls12CipherList = "PSK-AES128-GCM-SHA256";
     parameters.maximumVersion = TlsVersion::tls1_3;

@@ -1,4 +1,4 @@
-#include "link/MacSyncTransport.hpp"
+#include "link/PhoneLinkTransport.hpp"
 
 #include <utility>
 
@@ -6,7 +6,7 @@ namespace quorvel {
 
 namespace {
 
-class TlsTransport final : public MacSyncTransport {
+class TlsTransport final : public PhoneLinkTransport {
 public:
     explicit TlsTransport(std::unique_ptr<TlsConnection> connection) : connection_(std::move(connection)) {}
 
@@ -25,7 +25,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<MacSyncTransport> makeTlsTransport(std::unique_ptr<TlsConnection> connection) {
+std::unique_ptr<PhoneLinkTransport> makeTlsTransport(std::unique_ptr<TlsConnection> connection) {
     return std::make_unique<TlsTransport>(std::move(connection));
 }
 

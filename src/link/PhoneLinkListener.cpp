@@ -1,4 +1,4 @@
-#include "link/MacSyncListener.hpp"
+#include "link/PhoneLinkListener.hpp"
 
 
 #include <utility>
@@ -7,9 +7,9 @@ namespace quorvel {
 
 namespace {
 
-class TlsMacSyncListener final : public MacSyncListener {
+class TlsPhoneLinkListener final : public PhoneLinkListener {
 public:
-    TlsMacSyncListener(const TlsPskParameters& parameters, MacSyncListenerEvents events, std::string bindAddress,
+    TlsPhoneLinkListener(const TlsPskParameters& parameters, PhoneLinkListenerEvents events, std::string bindAddress,
                        TlsListenerLimits limits)
         : listener_(parameters, callbacks(std::move(events)), std::move(bindAddress), 0, limits) {}
 
@@ -18,7 +18,7 @@ public:
     int handshakesInProgress() const override { return listener_.handshakesInProgress(); }
 
 private:
-    static TlsListenerCallbacks callbacks(MacSyncListenerEvents events) {
+    static TlsListenerCallbacks callbacks(PhoneLinkListenerEvents events) {
         TlsListenerCallbacks result;
         result.ready = std::move(events.ready);
         result.failed = std::move(events.failed);
@@ -36,11 +36,11 @@ private:
 
 }  // namespace
 
-MacSyncListenerFactory tlsListenerFactory(std::string bindAddress, TlsListenerLimits limits) {
+PhoneLinkListenerFactory tlsListenerFactory(std::string bindAddress, TlsListenerLimits limits) {
     return [bindAddress = std::move(bindAddress), limits](const TlsPskParameters& parameters,
-                                                          MacSyncListenerEvents events) {
-        return std::unique_ptr<MacSyncListener>(
-            std::make_unique<TlsMacSyncListener>(parameters, std::move(events), bindAddress, limits));
+                                                          PhoneLinkListenerEvents events) {
+        return std::unique_ptr<PhoneLinkListener>(
+            std::make_unique<TlsPhoneLinkListener>(parameters, std::move(events), bindAddress, limits));
     };
 }
 

@@ -1,7 +1,7 @@
 // Framing over a socket pair: the exact bytes a peer writes, what the connection makes of them,
 // and what it leaves unread for the next frame or original.
-#include "link/MacSyncConnection.hpp"
-#include "link/MacSyncError.hpp"
+#include "link/PhoneLinkConnection.hpp"
+#include "link/PhoneLinkError.hpp"
 #include "platform/json/JsonEncoding.hpp"
 #include "support/SocketPairTransport.hpp"
 
@@ -23,7 +23,7 @@
 namespace quorvel {
 namespace {
 
-using Kind = MacSyncMessage::Kind;
+using Kind = PhoneLinkMessage::Kind;
 using testing::SocketPairTransport;
 
 std::string header(std::uint32_t length) {
@@ -86,25 +86,25 @@ struct Pair {
 
     SocketPairTransport* transport = nullptr;
     int peer = -1;
-    std::optional<MacSyncConnection> connection;
+    std::optional<PhoneLinkConnection> connection;
     std::thread writer;
 };
 
-using Outcome = std::variant<Kind, MacSyncError::Kind>;
+using Outcome = std::variant<Kind, PhoneLinkError::Kind>;
 
 template <class Read>
 Outcome outcomeOf(Read read) {
     try {
         return read().kind;
-    } catch (const MacSyncError& e) {
+    } catch (const PhoneLinkError& e) {
         return e.kind();
     }
 }
 
-TEST(MacSyncConnectionTest, FramesAreReadExactlyAndBadLengthsLeaveTheBodyUnread) {
+TEST(PhoneLinkConnectionTest, FramesAreReadExactlyAndBadLengthsLeaveTheBodyUnread) {
     const std::string ok = R"({"kind":"ok"})";
     const std::string bye = frame(R"({"kind":"bye"})");
-    const std::uint32_t limit = MacSyncConnection::maximumFrameLength;
+    const std::uint32_t limit = PhoneLinkConnection::maximumFrameLength;
     // A frame of exactly the limit: JSON may end in white space.
     const std::string largest = ok + std::string(limit - ok.size(), ' ');
     const std::string overLimitBody(limit + 1, 'x');
@@ -117,15 +117,15 @@ TEST(MacSyncConnectionTest, FramesAreReadExactlyAndBadLengthsLeaveTheBodyUnread)
     } cases[] = {
         {"a frame, then the next", frame(ok) + bye, Kind::ok, bye},
         {"a frame, then raw bytes", frame(ok) + "RAW", Kind::ok, "RAW"},
-        {"length 0", header(0) + ok, MacSyncError::Kind::protocolViolation, ok},
-        {"length one over the limit", header(limit + 1) + overLimitBody, MacSyncError::Kind::protocolViolation,
+        {"length 0", header(0) + ok, PhoneLinkError::Kind::protocolViolation, ok},
+        {"length one over the limit", header(limit + 1) + overLimitBody, PhoneLinkError::Kind::protocolViolation,
          overLimitBody},
-        {"length 0xFFFFFFFF", header(0xFFFFFFFF) + "0123456789", MacSyncError::Kind::protocolViolation, "0123456789"},
+        {"length 0xFFFFFFFF", header(0xFFFFFFFF) + "0123456789", PhoneLinkError::Kind::protocolViolation, "0123456789"},
         {"length at the limit", header(limit) + largest + bye, Kind::ok, bye},
-        {"body not JSON, next frame intact", frame("{kind") + bye, MacSyncError::Kind::protocolViolation, bye},
-        {"end of stream before a frame", "", MacSyncError::Kind::closed, ""},
-        {"end of stream mid-header", header(13).substr(0, 2), MacSyncError::Kind::closed, ""},
-        {"end of stream mid-body", header(13) + R"({"kind":)", MacSyncError::Kind::closed, ""},
+        {"body not JSON, next frame intact", frame("{kind") + bye, PhoneLinkError::Kind::protocolViolation, bye},
+        {"end of stream before a frame", "", PhoneLinkError::Kind::closed, ""},
+        {"end of stream mid-header", header(13).substr(0, 2), PhoneLinkError::Kind::closed, ""},
+        {"end of stream mid-body", header(13) + R"({"kind":)", PhoneLinkError::Kind::closed, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -138,7 +138,7 @@ TEST(MacSyncConnectionTest, FramesAreReadExactlyAndBadLengthsLeaveTheBodyUnread)
     }
 }
 
-TEST(MacSyncConnectionTest, ExpectReturnsOnlyTheAskedKindAndTurnsFailuresIntoRemote) {
+TEST(PhoneLinkConnectionTest, ExpectReturnsOnlyTheAskedKindAndTurnsFailuresIntoRemote) {
     const struct {
         const char* label;
         std::string json;
@@ -147,15 +147,15 @@ TEST(MacSyncConnectionTest, ExpectReturnsOnlyTheAskedKindAndTurnsFailuresIntoRem
         std::string sentence;
     } cases[] = {
         {"the asked kind", R"({"kind":"hello","version":1,"deviceName":"P"})", Kind::hello, Kind::hello, ""},
-        {"failure without message", R"({"kind":"failure"})", Kind::hello, MacSyncError::Kind::remote,
+        {"failure without message", R"({"kind":"failure"})", Kind::hello, PhoneLinkError::Kind::remote,
          "The Mac reported a problem."},
-        {"failure with empty message", R"({"kind":"failure","message":""})", Kind::hello, MacSyncError::Kind::remote,
+        {"failure with empty message", R"({"kind":"failure","message":""})", Kind::hello, PhoneLinkError::Kind::remote,
          "The Mac reported a problem."},
         {"failure with message", R"({"kind":"failure","message":"The disk is full."})", Kind::stored,
-         MacSyncError::Kind::remote, "The disk is full."},
+         PhoneLinkError::Kind::remote, "The disk is full."},
         {"failure is never returned", R"({"kind":"failure","message":"No."})", Kind::failure,
-         MacSyncError::Kind::remote, "No."},
-        {"another kind", R"({"kind":"have","items":[]})", Kind::hello, MacSyncError::Kind::protocolViolation,
+         PhoneLinkError::Kind::remote, "No."},
+        {"another kind", R"({"kind":"have","items":[]})", Kind::hello, PhoneLinkError::Kind::protocolViolation,
          "The Mac answered with something unexpected. Update Quorvel on both devices."},
     };
     for (const auto& c : cases) {
@@ -166,7 +166,7 @@ TEST(MacSyncConnectionTest, ExpectReturnsOnlyTheAskedKindAndTurnsFailuresIntoRem
         const Outcome outcome = outcomeOf([&] {
             try {
                 return pair.connection->expect(c.expected);
-            } catch (const MacSyncError& e) {
+            } catch (const PhoneLinkError& e) {
                 sentence = e.description();
                 throw;
             }
@@ -176,7 +176,7 @@ TEST(MacSyncConnectionTest, ExpectReturnsOnlyTheAskedKindAndTurnsFailuresIntoRem
     }
 }
 
-TEST(MacSyncConnectionTest, ExactReadsTakeTheOriginalBetweenTwoFrames) {
+TEST(PhoneLinkConnectionTest, ExactReadsTakeTheOriginalBetweenTwoFrames) {
     std::string original(300'000, '\0');
     for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<char>(i * 131 + 7);
     Pair pair;
@@ -194,7 +194,7 @@ TEST(MacSyncConnectionTest, ExactReadsTakeTheOriginalBetweenTwoFrames) {
     EXPECT_EQ(pair.transport->reads(), readsBefore);
 }
 
-TEST(MacSyncConnectionTest, OneReadReturnsWhatIsThereUpToTheMaximum) {
+TEST(PhoneLinkConnectionTest, OneReadReturnsWhatIsThereUpToTheMaximum) {
     Pair pair;
     pair.peerWrites("0123456789");
     const std::vector<std::uint8_t> first = pair.connection->receiveUpTo(4);
@@ -204,49 +204,49 @@ TEST(MacSyncConnectionTest, OneReadReturnsWhatIsThereUpToTheMaximum) {
     EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got)), "456789");
     EXPECT_EQ(outcomeOf([&] {
                   pair.connection->receiveUpTo(4);
-                  return MacSyncMessage::ok();
+                  return PhoneLinkMessage::ok();
               }),
-              Outcome(MacSyncError::Kind::closed));
+              Outcome(PhoneLinkError::Kind::closed));
 }
 
-TEST(MacSyncConnectionTest, SendWritesOneFrameOrNothing) {
+TEST(PhoneLinkConnectionTest, SendWritesOneFrameOrNothing) {
     Pair pair;
-    pair.connection->send(MacSyncMessage::ok());
+    pair.connection->send(PhoneLinkMessage::ok());
     const std::uint8_t raw[] = {1, 2, 3};
     pair.connection->sendRaw(raw);
 
-    MacSyncMessage unwritable = MacSyncMessage::failure("");
+    PhoneLinkMessage unwritable = PhoneLinkMessage::failure("");
     unwritable.message = "\xC3";  // cut-off UTF-8
     EXPECT_THROW(pair.connection->send(unwritable), JsonEncodingError);
-    MacSyncMessage tooLong = MacSyncMessage::failure(std::string(MacSyncConnection::maximumFrameLength, 'x'));
+    PhoneLinkMessage tooLong = PhoneLinkMessage::failure(std::string(PhoneLinkConnection::maximumFrameLength, 'x'));
     EXPECT_EQ(outcomeOf([&] {
                   pair.connection->send(tooLong);
-                  return MacSyncMessage::ok();
+                  return PhoneLinkMessage::ok();
               }),
-              Outcome(MacSyncError::Kind::protocolViolation));
+              Outcome(PhoneLinkError::Kind::protocolViolation));
 
     ::shutdown(pair.transport->fd(), SHUT_WR);
     EXPECT_EQ(drain(pair.peer), frame(R"({"kind":"ok"})") + "\x01\x02\x03");
 }
 
-TEST(MacSyncConnectionTest, AFailedStreamIsCancelledAtOnce) {
+TEST(PhoneLinkConnectionTest, AFailedStreamIsCancelledAtOnce) {
     Pair pair;
     ::close(pair.peer);
     pair.peer = -1;
-    std::optional<MacSyncError> error;
+    std::optional<PhoneLinkError> error;
     try {
-        pair.connection->send(MacSyncMessage::ok());
-    } catch (const MacSyncError& e) {
+        pair.connection->send(PhoneLinkMessage::ok());
+    } catch (const PhoneLinkError& e) {
         error = e;
     }
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), MacSyncError::Kind::connection);
+    EXPECT_EQ(error->kind(), PhoneLinkError::Kind::connection);
     EXPECT_FALSE(error->isTls());
     EXPECT_EQ(error->description(), "The connection to the Mac was lost (Broken pipe). It will continue next time.");
     EXPECT_TRUE(pair.connection->isCancelled());
 }
 
-TEST(MacSyncConnectionTest, CancelEndsAPendingReadAndStopsExactReadsBeforeTheirNextRead) {
+TEST(PhoneLinkConnectionTest, CancelEndsAPendingReadAndStopsExactReadsBeforeTheirNextRead) {
     Pair pair;
     writeAll(pair.peer, header(13));
     auto pending = std::async(std::launch::async, [&] { return outcomeOf([&] { return pair.connection->receive(); }); });
@@ -254,34 +254,34 @@ TEST(MacSyncConnectionTest, CancelEndsAPendingReadAndStopsExactReadsBeforeTheirN
     // cancel must end it.
     while (pair.transport->reads() < 2) std::this_thread::yield();
     pair.connection->cancel();
-    EXPECT_EQ(pending.get(), Outcome(MacSyncError::Kind::closed));
+    EXPECT_EQ(pending.get(), Outcome(PhoneLinkError::Kind::closed));
 
     const int readsBefore = pair.transport->reads();
     EXPECT_EQ(outcomeOf([&] {
                   pair.connection->receiveExactly(10);
-                  return MacSyncMessage::ok();
+                  return PhoneLinkMessage::ok();
               }),
-              Outcome(MacSyncError::Kind::closed));
+              Outcome(PhoneLinkError::Kind::closed));
     EXPECT_EQ(pair.transport->reads(), readsBefore);
 }
 
-TEST(MacSyncConnectionTest, ReadDeadlinesBoundThePauseBeforeAMessageAndEachReadInsideOne) {
+TEST(PhoneLinkConnectionTest, ReadDeadlinesBoundThePauseBeforeAMessageAndEachReadInsideOne) {
     const std::string ok = R"({"kind":"ok"})";
     // Long enough that a read it bounded by mistake could not end before it.
     constexpr double kLong = 20;
     struct Row {
         const char* label;
-        MacSyncConnection::ReadDeadlines deadlines;
+        PhoneLinkConnection::ReadDeadlines deadlines;
         std::string written;  // the peer then stays silent, without closing
         bool raw;             // read as an original's bytes, not as a frame
         Outcome outcome;
     };
     const std::vector<Row> rows{
-        {"silence before a message", {0.2, kLong}, "", false, MacSyncError::Kind::timedOut},
+        {"silence before a message", {0.2, kLong}, "", false, PhoneLinkError::Kind::timedOut},
         {"a header announcing 8 MiB, one byte, then silence", {kLong, 0.2}, header(8'388'608) + "{", false,
-         MacSyncError::Kind::timedOut},
-        {"half a header", {kLong, 0.2}, header(13).substr(0, 2), false, MacSyncError::Kind::timedOut},
-        {"silence inside an original", {kLong, 0.2}, "", true, MacSyncError::Kind::timedOut},
+         PhoneLinkError::Kind::timedOut},
+        {"half a header", {kLong, 0.2}, header(13).substr(0, 2), false, PhoneLinkError::Kind::timedOut},
+        {"silence inside an original", {kLong, 0.2}, "", true, PhoneLinkError::Kind::timedOut},
         {"a whole message in time", {0.2, 0.2}, frame(ok), false, Kind::ok},
     };
     for (const auto& row : rows) {
@@ -294,12 +294,12 @@ TEST(MacSyncConnectionTest, ReadDeadlinesBoundThePauseBeforeAMessageAndEachReadI
             if (!row.raw) return pair.connection->receive();
             std::uint8_t buffer[16];
             pair.connection->receiveInto(buffer);
-            return MacSyncMessage::ok();
+            return PhoneLinkMessage::ok();
         });
         EXPECT_EQ(outcome, row.outcome);
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::duration<double>(kLong));
         // A deadline missed ends the conversation.
-        EXPECT_EQ(pair.connection->isCancelled(), std::holds_alternative<MacSyncError::Kind>(row.outcome));
+        EXPECT_EQ(pair.connection->isCancelled(), std::holds_alternative<PhoneLinkError::Kind>(row.outcome));
     }
 }
 
