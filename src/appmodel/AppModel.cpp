@@ -95,7 +95,7 @@ AppModel::AppModel(AppModelEnvironment environment, QObject* parent)
     if (!thumbnails_) thumbnails_ = std::make_unique<NoThumbnails>();
     if (environment_.makeSyncServer) iPhoneSync_ = environment_.makeSyncServer(*catalog_);
     if (!iPhoneSync_) iPhoneSync_ = std::make_unique<InertPhoneLinkServer>();
-    iPhoneSyncState_ = std::make_unique<IPhoneSyncState>(*iPhoneSync_);
+    iPhoneSyncState_ = std::make_unique<PhoneLinkState>(*iPhoneSync_);
     if (!environment_.filePanels) environment_.filePanels = std::make_shared<CancelledFilePanels>(*environment_.executor);
 
     // 10.

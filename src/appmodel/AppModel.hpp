@@ -34,8 +34,8 @@
 #include "appmodel/GridViewState.hpp"
 #include "appmodel/HandoffItemsModel.hpp"
 #include "appmodel/HistogramState.hpp"
-#include "appmodel/IPhoneSyncState.hpp"
 #include "appmodel/LibrarySource.hpp"
+#include "appmodel/PhoneLinkState.hpp"
 #include "appmodel/RecipeBinding.hpp"
 #include "appmodel/RecipeClipboard.hpp"
 #include "appmodel/SidebarSummaryStore.hpp"
@@ -109,7 +109,7 @@ class AppModel : public QObject {
     Q_PROPERTY(quorvel::GridViewState* gridState READ gridState CONSTANT)
     Q_PROPERTY(quorvel::HandoffItemsModel* handoffItems READ handoffItemsModel CONSTANT)
     // The phone link server, observed by the pairing sheet.
-    Q_PROPERTY(quorvel::IPhoneSyncState* iPhoneSync READ iPhoneSyncState CONSTANT)
+    Q_PROPERTY(quorvel::PhoneLinkState* iPhoneSync READ iPhoneSyncState CONSTANT)
     // Derived for the views; each notifies exactly when its value changes, whatever caused it.
     Q_PROPERTY(int visibleCount READ visibleCount NOTIFY visibleCountChanged)
     Q_PROPERTY(int targetCount READ targetCount NOTIFY targetCountChanged)
@@ -158,7 +158,7 @@ public:
     // id first).
     void prioritizeThumbnails(const std::vector<Uuid>& ids) { thumbnails_->prioritize(ids); }
     PhoneLinkServer& iPhoneSync() const { return *iPhoneSync_; }
-    IPhoneSyncState* iPhoneSyncState() const { return iPhoneSyncState_.get(); }
+    PhoneLinkState* iPhoneSyncState() const { return iPhoneSyncState_.get(); }
     EditSessionState* editState() const { return editState_.get(); }
     HistogramState* histogramState() const { return histogramState_.get(); }
     SidebarSummaryStore* sidebarSummary() const { return sidebarSummary_.get(); }
@@ -630,7 +630,7 @@ private:
     std::unique_ptr<ThumbnailRequests> thumbnails_;
     std::unique_ptr<PhoneLinkServer> iPhoneSync_;
     // Goes before the server it observes.
-    std::unique_ptr<IPhoneSyncState> iPhoneSyncState_;
+    std::unique_ptr<PhoneLinkState> iPhoneSyncState_;
     // Last, so the subscriptions end before any service goes.
     std::vector<Connection> cancellables_;
 };

@@ -2,15 +2,15 @@
 
 #include <utility>
 
-#include "appmodel/IPhoneSyncState.hpp"
+#include "appmodel/PhoneLinkState.hpp"
 #include "views/shell/Clipboard.hpp"
 
 namespace quorvel {
 
-IPhoneSyncSheetLogic::IPhoneSyncSheetLogic(IPhoneSyncState& sync, Clipboard& clipboard, std::function<void()> dismiss,
+IPhoneSyncSheetLogic::IPhoneSyncSheetLogic(PhoneLinkState& sync, Clipboard& clipboard, std::function<void()> dismiss,
                                            QObject* parent)
     : QObject(parent), sync_(sync), clipboard_(clipboard), dismiss_(std::move(dismiss)) {
-    connect(&sync_, &IPhoneSyncState::changed, this, &IPhoneSyncSheetLogic::changed);
+    connect(&sync_, &PhoneLinkState::changed, this, &IPhoneSyncSheetLogic::changed);
 }
 
 bool IPhoneSyncSheetLogic::isOn() const { return sync_.isOn(); }

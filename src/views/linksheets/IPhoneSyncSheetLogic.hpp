@@ -12,7 +12,7 @@
 namespace quorvel {
 
 class Clipboard;
-class IPhoneSyncState;
+class PhoneLinkState;
 
 class IPhoneSyncSheetLogic : public QObject {
     Q_OBJECT
@@ -43,7 +43,7 @@ public:
         "after this computer has re-checked its copy.";
 
     // `dismiss` closes the sheet. The state and the clipboard must outlive this object.
-    IPhoneSyncSheetLogic(IPhoneSyncState& sync, Clipboard& clipboard, std::function<void()> dismiss,
+    IPhoneSyncSheetLogic(PhoneLinkState& sync, Clipboard& clipboard, std::function<void()> dismiss,
                          QObject* parent = nullptr);
 
     static QString explanation() { return QString::fromUtf8(kExplanation); }
@@ -82,7 +82,7 @@ signals:
     void changed();
 
 private:
-    IPhoneSyncState& sync_;
+    PhoneLinkState& sync_;
     Clipboard& clipboard_;
     std::function<void()> dismiss_;
     bool confirmNewCode_ = false;

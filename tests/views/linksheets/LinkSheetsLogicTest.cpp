@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "appmodel/IPhoneSyncState.hpp"
+#include "appmodel/PhoneLinkState.hpp"
 #include "appmodel/QtMainExecutor.hpp"
 #include "model/PhotoLook.hpp"
 #include "views/linksheets/IPhoneHandoffSheetLogic.hpp"
@@ -33,7 +33,7 @@ struct SyncRig {
     LinkScript script{folder / "data" / "iphone-sync-code"};
     std::unique_ptr<ListeningPhoneLinkServer> server =
         (defaults.setBool(ListeningPhoneLinkServer::enabledKey, on_), script.make(executor, defaults, folder / "Library"));
-    IPhoneSyncState state{*server};
+    PhoneLinkState state{*server};
     RecordingClipboard clipboard;
     int dismissals = 0;
     IPhoneSyncSheetLogic logic{state, clipboard, [this] { ++dismissals; }};

@@ -13,7 +13,7 @@ namespace quorvel {
 
 class PhoneLinkServer;
 
-class IPhoneSyncState : public QObject {
+class PhoneLinkState : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isOn READ isOn NOTIFY changed)
     // Grouped form "ABCD-EFGH-JKMN-PQ23"; empty when no code could be made.
@@ -25,7 +25,7 @@ class IPhoneSyncState : public QObject {
     Q_PROPERTY(QVariant lastDevice READ lastDevice NOTIFY changed)
 
 public:
-    explicit IPhoneSyncState(PhoneLinkServer& server, QObject* parent = nullptr);
+    explicit PhoneLinkState(PhoneLinkServer& server, QObject* parent = nullptr);
 
     PhoneLinkServer& server() const { return server_; }
     bool isOn() const;
