@@ -29,10 +29,10 @@ PhoneServices::PhoneServices(AppModel& model, Clipboard& clipboard, QObject* par
 
 void PhoneServices::install(QQmlEngine& engine) {
     engine.setProperty(kServicesProperty, QVariant::fromValue(static_cast<QObject*>(this)));
-    ViewSlots::add(QStringLiteral("IPhoneSyncSheet"),
-                   QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/LinkSheets/IPhoneSyncSheet.qml")));
-    ViewSlots::add(QStringLiteral("IPhoneHandoffSheet"),
-                   QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/LinkSheets/IPhoneHandoffSheet.qml")));
+    ViewSlots::add(QStringLiteral("PairingSheet"),
+                   QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/LinkSheets/PairingSheet.qml")));
+    ViewSlots::add(QStringLiteral("HandoffSheet"),
+                   QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/LinkSheets/HandoffSheet.qml")));
 }
 
 PhoneServices* PhoneServices::create(QQmlEngine* engine, QJSEngine*) {
@@ -41,14 +41,14 @@ PhoneServices* PhoneServices::create(QQmlEngine* engine, QJSEngine*) {
     return services;
 }
 
-IPhoneSyncSheetLogic* PhoneServices::makeSyncLogic(QObject* host, QObject* owner) {
-    auto* logic = new IPhoneSyncSheetLogic(*model_.iPhoneSyncState(), clipboard_, dismissalOf(host), owner);
+PairingSheetLogic* PhoneServices::makeSyncLogic(QObject* host, QObject* owner) {
+    auto* logic = new PairingSheetLogic(*model_.iPhoneSyncState(), clipboard_, dismissalOf(host), owner);
     QJSEngine::setObjectOwnership(logic, QJSEngine::CppOwnership);
     return logic;
 }
 
-IPhoneHandoffSheetLogic* PhoneServices::makeHandoffLogic(QObject* host, QObject* owner) {
-    auto* logic = new IPhoneHandoffSheetLogic(model_, dismissalOf(host), owner);
+HandoffSheetLogic* PhoneServices::makeHandoffLogic(QObject* host, QObject* owner) {
+    auto* logic = new HandoffSheetLogic(model_, dismissalOf(host), owner);
     QJSEngine::setObjectOwnership(logic, QJSEngine::CppOwnership);
     return logic;
 }

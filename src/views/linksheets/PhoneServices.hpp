@@ -1,13 +1,13 @@
 #pragma once
 // What the pairing and handoff import sheets take from the program (QML singleton
 // `PhoneServices`): the model and the clipboard. The program installs one on its engine,
-// which also fills the root view's "IPhoneSyncSheet" and "IPhoneHandoffSheet" slots; tests
+// which also fills the root view's "PairingSheet" and "HandoffSheet" slots; tests
 // install one with a clipboard that records.
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-#include "views/linksheets/IPhoneHandoffSheetLogic.hpp"
-#include "views/linksheets/IPhoneSyncSheetLogic.hpp"
+#include "views/linksheets/HandoffSheetLogic.hpp"
+#include "views/linksheets/PairingSheetLogic.hpp"
 
 class QQmlEngine;
 class QJSEngine;
@@ -32,8 +32,8 @@ public:
 
     // Each sheet's logic, owned by `owner`; its dismissal calls `host.dismiss()` once control
     // is back in the event loop.
-    Q_INVOKABLE quorvel::IPhoneSyncSheetLogic* makeSyncLogic(QObject* host, QObject* owner);
-    Q_INVOKABLE quorvel::IPhoneHandoffSheetLogic* makeHandoffLogic(QObject* host, QObject* owner);
+    Q_INVOKABLE quorvel::PairingSheetLogic* makeSyncLogic(QObject* host, QObject* owner);
+    Q_INVOKABLE quorvel::HandoffSheetLogic* makeHandoffLogic(QObject* host, QObject* owner);
 
 private:
     AppModel& model_;

@@ -148,13 +148,13 @@ Item {
     }
     SlotSheet {
         objectName: "handoffSheet"
-        slotName: "IPhoneHandoffSheet"
+        slotName: "HandoffSheet"
         shown: root.model ? root.model.showHandoff : false
         onClosedByUser: root.model.showHandoff = false
     }
     SlotSheet {
         objectName: "iPhoneSyncSheet"
-        slotName: "IPhoneSyncSheet"
+        slotName: "PairingSheet"
         shown: root.model ? root.model.showIPhoneSync : false
         argument: "iPhoneSync"
         onClosedByUser: root.model.showIPhoneSync = false

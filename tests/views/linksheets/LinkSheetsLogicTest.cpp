@@ -12,8 +12,8 @@
 #include "appmodel/PhoneLinkState.hpp"
 #include "appmodel/QtMainExecutor.hpp"
 #include "model/PhotoLook.hpp"
-#include "views/linksheets/IPhoneHandoffSheetLogic.hpp"
-#include "views/linksheets/IPhoneSyncSheetLogic.hpp"
+#include "views/linksheets/HandoffSheetLogic.hpp"
+#include "views/linksheets/PairingSheetLogic.hpp"
 #include "views/linksheets/PhoneSheetRigs.hpp"
 
 namespace quorvel::testing {
@@ -36,7 +36,7 @@ struct SyncRig {
     PhoneLinkState state{*server};
     RecordingClipboard clipboard;
     int dismissals = 0;
-    IPhoneSyncSheetLogic logic{state, clipboard, [this] { ++dismissals; }};
+    PairingSheetLogic logic{state, clipboard, [this] { ++dismissals; }};
 };
 
 TEST(PairingSheet, WhatShowsForEachServerState) {
@@ -63,7 +63,7 @@ TEST(PairingSheet, WhatShowsForEachServerState) {
         if (c.device) rig.server->setLastDevice(*c.device);
         if (c.activity) rig.server->setActivity(*c.activity);
         for (int i = 0; i < c.received; ++i) rig.server->countReceivedPhoto();
-        const IPhoneSyncSheetLogic& logic = rig.logic;
+        const PairingSheetLogic& logic = rig.logic;
         EXPECT_EQ(logic.isOn(), c.on);
         EXPECT_EQ(logic.showsCodeBox(), c.on);
         EXPECT_EQ(logic.showsNewCode(), c.on);
@@ -104,7 +104,7 @@ TEST(PairingSheet, AFailedAnnouncementIsAWarningNotReady) {
 TEST(PairingSheet, SwitchCopyNewCodeAndDone) {
     SyncRig rig(false);
     int announcements = 0;
-    QObject::connect(&rig.logic, &IPhoneSyncSheetLogic::changed, [&] { ++announcements; });
+    QObject::connect(&rig.logic, &PairingSheetLogic::changed, [&] { ++announcements; });
     rig.logic.setEnabled(true);
     EXPECT_TRUE(rig.logic.isOn());
     EXPECT_TRUE(rig.defaults.getBool(ListeningPhoneLinkServer::enabledKey).value_or(false));
@@ -182,7 +182,7 @@ TEST(HandoffSheet, RowTexts) {
 TEST(HandoffSheet, SelectionAcrossAppearToggleSelectAllAndImports) {
     HandoffWorld world;
     int dismissals = 0;
-    IPhoneHandoffSheetLogic logic(*world.model, [&] { ++dismissals; });
+    HandoffSheetLogic logic(*world.model, [&] { ++dismissals; });
     // Nothing known and no refresh: the empty state.
     EXPECT_EQ(logic.listState().toStdString(), "empty");
     EXPECT_FALSE(logic.showsSelectAll());
@@ -268,7 +268,7 @@ TEST(HandoffSheet, SelectionAcrossAppearToggleSelectAllAndImports) {
 // A missing handoff folder is not "no photos": the empty state names the folder's absence.
 TEST(HandoffSheet, AMissingFolderSaysSoInsteadOfNoPhotos) {
     HandoffWorld world;
-    IPhoneHandoffSheetLogic logic(*world.model, [] {});
+    HandoffSheetLogic logic(*world.model, [] {});
     EXPECT_EQ(logic.emptyTitle().toStdString(), "No new iPhone photos");
     EXPECT_EQ(logic.emptyDetail().toStdString(), "Enable Send RAWs to iPad & Mac in your iPhone camera settings.");
 
@@ -291,7 +291,7 @@ TEST(HandoffSheet, AMissingFolderSaysSoInsteadOfNoPhotos) {
 
 TEST(HandoffSheet, AFailedImportStaysListedAndChosen) {
     HandoffWorld world;
-    IPhoneHandoffSheetLogic logic(*world.model, {});
+    HandoffSheetLogic logic(*world.model, {});
     const Uuid a = handoffID(7);
     world.write(a, {});
     logic.appear();

@@ -56,7 +56,7 @@ private slots:
         PhoneServices services(*model, clipboard);
         QQmlEngine& engine = harness.engine(model.get());
         services.install(engine);
-        engine.rootContext()->setContextProperty(QStringLiteral("testSlot"), QStringLiteral("IPhoneSyncSheet"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testSlot"), QStringLiteral("PairingSheet"));
         QQuickWindow* window = harness.show(hostFor(), QSize(480, 520), model.get());
         QVERIFY(window);
         QQuickItem* root = window->contentItem()->childItems().front();
@@ -113,7 +113,7 @@ private slots:
         PhoneServices services(*world.model, clipboard);
         QQmlEngine& engine = world.harness.engine(world.model.get());
         services.install(engine);
-        engine.rootContext()->setContextProperty(QStringLiteral("testSlot"), QStringLiteral("IPhoneHandoffSheet"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testSlot"), QStringLiteral("HandoffSheet"));
         QQuickWindow* window = world.harness.show(hostFor(), QSize(660, 480), world.model.get());
         QVERIFY(window);
         QQuickItem* root = window->contentItem()->childItems().front();

@@ -127,8 +127,8 @@ private slots:
             bool (AppModel::*get)() const;
         };
         const Case cases[] = {
-            {"handoffSheet", "placeholderIPhoneHandoffSheet", &AppModel::setShowHandoff, &AppModel::showHandoff},
-            {"iPhoneSyncSheet", "placeholderIPhoneSyncSheet", &AppModel::setShowIPhoneSync, &AppModel::showIPhoneSync},
+            {"handoffSheet", "placeholderHandoffSheet", &AppModel::setShowHandoff, &AppModel::showHandoff},
+            {"iPhoneSyncSheet", "placeholderPairingSheet", &AppModel::setShowIPhoneSync, &AppModel::showIPhoneSync},
             {"exportSheet", "placeholderExportSheet", &AppModel::setShowExport, &AppModel::showExport},
             {"syncSheet", "placeholderSyncSheet", &AppModel::setShowSync, &AppModel::showSync},
             {"copySettingsSheet", "placeholderSyncSheet", &AppModel::setShowCopySettings, &AppModel::showCopySettings},

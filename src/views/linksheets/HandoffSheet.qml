@@ -4,14 +4,14 @@ import QtQuick.Layouts
 import Quorvel.Style
 import Quorvel.LinkSheets
 
-// The handoff import sheet in the root view's "IPhoneHandoffSheet" slot: binds to
-// IPhoneHandoffSheetLogic, which keeps the selection and decides every text and gate. File
+// The handoff import sheet in the root view's "HandoffSheet" slot: binds to
+// HandoffSheetLogic, which keeps the selection and decides every text and gate. File
 // names, device names and messages are outside text: plain and elided.
 Item {
     id: sheet
     objectName: "handoffSheetRoot"
     property var slotHost: null
-    property IPhoneHandoffSheetLogic logic: null
+    property HandoffSheetLogic logic: null
     implicitWidth: 660
     implicitHeight: 480
 
@@ -37,7 +37,7 @@ Item {
         active: sheet.logic !== null
         sourceComponent: ColumnLayout {
             id: column
-            readonly property IPhoneHandoffSheetLogic logic: sheet.logic
+            readonly property HandoffSheetLogic logic: sheet.logic
             spacing: 0
 
             // Header.

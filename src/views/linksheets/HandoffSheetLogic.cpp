@@ -1,4 +1,4 @@
-#include "views/linksheets/IPhoneHandoffSheetLogic.hpp"
+#include "views/linksheets/HandoffSheetLogic.hpp"
 
 #include <QVariantMap>
 
@@ -49,34 +49,34 @@ HandoffRowTexts handoffRowTexts(const RAWHandoffItem& item) {
     return row;
 }
 
-IPhoneHandoffSheetLogic::IPhoneHandoffSheetLogic(AppModel& model, std::function<void()> dismiss, QObject* parent)
+HandoffSheetLogic::HandoffSheetLogic(AppModel& model, std::function<void()> dismiss, QObject* parent)
     : QObject(parent), model_(model), dismiss_(std::move(dismiss)), lastListed_(listed()) {
-    connect(&model_, &AppModel::changed, this, &IPhoneHandoffSheetLogic::modelChanged);
+    connect(&model_, &AppModel::changed, this, &HandoffSheetLogic::modelChanged);
 }
 
-std::vector<Uuid> IPhoneHandoffSheetLogic::listed() const {
+std::vector<Uuid> HandoffSheetLogic::listed() const {
     std::vector<Uuid> ids;
     for (const RAWHandoffItem& item : model_.handoffItems()) ids.push_back(item.id);
     return ids;
 }
 
-bool IPhoneHandoffSheetLogic::isSelected(const Uuid& id) const {
+bool HandoffSheetLogic::isSelected(const Uuid& id) const {
     return std::find(selected_.begin(), selected_.end(), id) != selected_.end();
 }
 
-std::vector<Uuid> IPhoneHandoffSheetLogic::chosen() const {
+std::vector<Uuid> HandoffSheetLogic::chosen() const {
     std::vector<Uuid> ids;
     for (const Uuid& id : listed())
         if (isSelected(id)) ids.push_back(id);
     return ids;
 }
 
-void IPhoneHandoffSheetLogic::setSelection(std::vector<Uuid> ids) {
+void HandoffSheetLogic::setSelection(std::vector<Uuid> ids) {
     selected_ = std::move(ids);
     emit changed();
 }
 
-void IPhoneHandoffSheetLogic::modelChanged() {
+void HandoffSheetLogic::modelChanged() {
     std::vector<Uuid> now = listed();
     if (now != lastListed_) {
         lastListed_ = now;
@@ -92,12 +92,12 @@ void IPhoneHandoffSheetLogic::modelChanged() {
     emit changed();
 }
 
-QString IPhoneHandoffSheetLogic::listState() const {
+QString HandoffSheetLogic::listState() const {
     if (!model_.handoffItems().empty()) return QStringLiteral("list");
     return model_.handoffRefreshing() ? QStringLiteral("loading") : QStringLiteral("empty");
 }
 
-QVariantList IPhoneHandoffSheetLogic::rows() const {
+QVariantList HandoffSheetLogic::rows() const {
     QVariantList rows;
     for (const RAWHandoffItem& item : model_.handoffItems()) {
         const HandoffRowTexts t = handoffRowTexts(item);
@@ -118,58 +118,58 @@ QVariantList IPhoneHandoffSheetLogic::rows() const {
     return rows;
 }
 
-bool IPhoneHandoffSheetLogic::showsMessage() const { return model_.handoffMessage().has_value(); }
-QString IPhoneHandoffSheetLogic::message() const { return qText(model_.handoffMessage().value_or("")); }
+bool HandoffSheetLogic::showsMessage() const { return model_.handoffMessage().has_value(); }
+QString HandoffSheetLogic::message() const { return qText(model_.handoffMessage().value_or("")); }
 
-bool IPhoneHandoffSheetLogic::folderUnavailable() const {
+bool HandoffSheetLogic::folderUnavailable() const {
     // The model keeps only the failure's text; the store's text for a missing folder is fixed.
     return model_.handoffMessage() == std::string(description(HandoffError::unavailable));
 }
 
-QString IPhoneHandoffSheetLogic::emptyTitle() const {
+QString HandoffSheetLogic::emptyTitle() const {
     return folderUnavailable() ? qText(std::string(description(HandoffError::unavailable)))
                                : QStringLiteral("No new iPhone photos");
 }
 
-QString IPhoneHandoffSheetLogic::emptyDetail() const {
+QString HandoffSheetLogic::emptyDetail() const {
     if (folderUnavailable())
         return QStringLiteral("The handoff folder does not exist. Photos appear here once a sync tool fills it.");
     return QStringLiteral("Enable Send RAWs to iPad & Mac in your iPhone camera settings.");
 }
-bool IPhoneHandoffSheetLogic::refreshEnabled() const { return !model_.handoffRefreshing() && !importing(); }
-bool IPhoneHandoffSheetLogic::importing() const { return model_.handoffImporting(); }
+bool HandoffSheetLogic::refreshEnabled() const { return !model_.handoffRefreshing() && !importing(); }
+bool HandoffSheetLogic::importing() const { return model_.handoffImporting(); }
 
-QString IPhoneHandoffSheetLogic::selectAllTitle() const {
+QString HandoffSheetLogic::selectAllTitle() const {
     return chosen().size() == listed().size() ? QStringLiteral("Deselect All") : QStringLiteral("Select All");
 }
 
-QString IPhoneHandoffSheetLogic::importTitle() const {
+QString HandoffSheetLogic::importTitle() const {
     return QStringLiteral("Import Selected (%1)").arg(chosen().size());
 }
 
-QStringList IPhoneHandoffSheetLogic::selectedIDs() const {
+QStringList HandoffSheetLogic::selectedIDs() const {
     QStringList ids;
     for (const Uuid& id : selected_) ids << qText(id.text());
     return ids;
 }
 
-void IPhoneHandoffSheetLogic::appear() {
+void HandoffSheetLogic::appear() {
     awaitingFirstRefresh_ = true;
     model_.refreshHandoff();
     // A refresh that did not start (the library is a launch argument's) ends the wait now.
     if (awaitingFirstRefresh_ && !model_.handoffRefreshing()) modelChanged();
 }
 
-void IPhoneHandoffSheetLogic::refresh() {
+void HandoffSheetLogic::refresh() {
     if (refreshEnabled()) model_.refreshHandoff();
 }
 
-void IPhoneHandoffSheetLogic::toggle(const QString& id) {
+void HandoffSheetLogic::toggle(const QString& id) {
     const auto parsed = Uuid::parse(id.toStdString());
     if (parsed) setSelected(id, !isSelected(*parsed));
 }
 
-void IPhoneHandoffSheetLogic::setSelected(const QString& id, bool selected) {
+void HandoffSheetLogic::setSelected(const QString& id, bool selected) {
     const auto parsed = Uuid::parse(id.toStdString());
     if (!parsed || isSelected(*parsed) == selected) return;
     std::vector<Uuid> next = selected_;
@@ -181,22 +181,22 @@ void IPhoneHandoffSheetLogic::setSelected(const QString& id, bool selected) {
     setSelection(std::move(next));
 }
 
-void IPhoneHandoffSheetLogic::toggleAll() {
+void HandoffSheetLogic::toggleAll() {
     if (listed().empty()) return;
     setSelection(selectAllTitle() == QStringLiteral("Deselect All") ? std::vector<Uuid>{} : listed());
 }
 
-void IPhoneHandoffSheetLogic::importSelected() {
+void HandoffSheetLogic::importSelected() {
     if (importEnabled()) model_.importHandoffItems(chosen());
 }
 
-void IPhoneHandoffSheetLogic::importItem(const QString& id) {
+void HandoffSheetLogic::importItem(const QString& id) {
     const auto parsed = Uuid::parse(id.toStdString());
     if (!parsed || importing()) return;
     model_.importHandoffItems(std::vector<Uuid>{*parsed});
 }
 
-void IPhoneHandoffSheetLogic::done() {
+void HandoffSheetLogic::done() {
     if (dismiss_) dismiss_();
 }
 

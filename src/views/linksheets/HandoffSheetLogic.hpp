@@ -1,7 +1,7 @@
 #pragma once
 // The handoff import sheet's decisions over the model's handoff state: the list state, the
 // selection (chosen on the first refresh, kept to the listed ids afterwards, all again once
-// it is empty), the button titles and gates, and each row's texts. IPhoneHandoffSheet.qml only
+// it is empty), the button titles and gates, and each row's texts. HandoffSheet.qml only
 // binds. Every property is announced by changed(). Main thread only; the model must outlive
 // this object.
 #include <QObject>
@@ -35,7 +35,7 @@ struct HandoffRowTexts {
 };
 HandoffRowTexts handoffRowTexts(const RAWHandoffItem& item);
 
-class IPhoneHandoffSheetLogic : public QObject {
+class HandoffSheetLogic : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by PhoneServices")
@@ -60,7 +60,7 @@ class IPhoneHandoffSheetLogic : public QObject {
     Q_PROPERTY(bool dismissible READ dismissible NOTIFY changed)
 
 public:
-    IPhoneHandoffSheetLogic(AppModel& model, std::function<void()> dismiss, QObject* parent = nullptr);
+    HandoffSheetLogic(AppModel& model, std::function<void()> dismiss, QObject* parent = nullptr);
 
     QString listState() const;
     QVariantList rows() const;

@@ -1,7 +1,7 @@
 #pragma once
 // The pairing sheet's decisions over the link server's Qt face: which items show, the dot,
 // the status texts, the count line and the new-code confirmation; the copy and the switch.
-// IPhoneSyncSheet.qml only binds. Every property is announced by changed(), after the
+// PairingSheet.qml only binds. Every property is announced by changed(), after the
 // server's change or the sheet's own. Main thread only.
 #include <QObject>
 #include <QString>
@@ -14,7 +14,7 @@ namespace quorvel {
 class Clipboard;
 class PhoneLinkState;
 
-class IPhoneSyncSheetLogic : public QObject {
+class PairingSheetLogic : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by PhoneServices")
@@ -43,7 +43,7 @@ public:
         "after this computer has re-checked its copy.";
 
     // `dismiss` closes the sheet. The state and the clipboard must outlive this object.
-    IPhoneSyncSheetLogic(PhoneLinkState& sync, Clipboard& clipboard, std::function<void()> dismiss,
+    PairingSheetLogic(PhoneLinkState& sync, Clipboard& clipboard, std::function<void()> dismiss,
                          QObject* parent = nullptr);
 
     static QString explanation() { return QString::fromUtf8(kExplanation); }

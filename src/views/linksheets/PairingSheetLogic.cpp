@@ -1,4 +1,4 @@
-#include "views/linksheets/IPhoneSyncSheetLogic.hpp"
+#include "views/linksheets/PairingSheetLogic.hpp"
 
 #include <utility>
 
@@ -7,25 +7,25 @@
 
 namespace quorvel {
 
-IPhoneSyncSheetLogic::IPhoneSyncSheetLogic(PhoneLinkState& sync, Clipboard& clipboard, std::function<void()> dismiss,
+PairingSheetLogic::PairingSheetLogic(PhoneLinkState& sync, Clipboard& clipboard, std::function<void()> dismiss,
                                            QObject* parent)
     : QObject(parent), sync_(sync), clipboard_(clipboard), dismiss_(std::move(dismiss)) {
-    connect(&sync_, &PhoneLinkState::changed, this, &IPhoneSyncSheetLogic::changed);
+    connect(&sync_, &PhoneLinkState::changed, this, &PairingSheetLogic::changed);
 }
 
-bool IPhoneSyncSheetLogic::isOn() const { return sync_.isOn(); }
-QString IPhoneSyncSheetLogic::code() const { return sync_.code(); }
-bool IPhoneSyncSheetLogic::dotListening() const { return sync_.isListening(); }
+bool PairingSheetLogic::isOn() const { return sync_.isOn(); }
+QString PairingSheetLogic::code() const { return sync_.code(); }
+bool PairingSheetLogic::dotListening() const { return sync_.isListening(); }
 
-bool IPhoneSyncSheetLogic::unannounced() const {
+bool PairingSheetLogic::unannounced() const {
     // The server keeps listening when the announcement fails and says so in its status line;
     // a phone that does not know the address will not find the computer meanwhile.
     return sync_.isListening() && sync_.status().toString().startsWith(QLatin1String(kAnnouncementFailed));
 }
 
-bool IPhoneSyncSheetLogic::dotReady() const { return sync_.isListening() && !unannounced(); }
+bool PairingSheetLogic::dotReady() const { return sync_.isListening() && !unannounced(); }
 
-QString IPhoneSyncSheetLogic::statusText() const {
+QString PairingSheetLogic::statusText() const {
     if (const QVariant activity = sync_.activity(); activity.isValid()) return activity.toString();
     if (unannounced()) return QStringLiteral("Not announced: your iPhone may not find this computer");
     if (sync_.isListening()) {
@@ -35,38 +35,38 @@ QString IPhoneSyncSheetLogic::statusText() const {
     return QStringLiteral("Starting…");
 }
 
-bool IPhoneSyncSheetLogic::showsCountLine() const { return sync_.isOn() && sync_.receivedThisSession() > 0; }
+bool PairingSheetLogic::showsCountLine() const { return sync_.isOn() && sync_.receivedThisSession() > 0; }
 
-QString IPhoneSyncSheetLogic::countLine() const {
+QString PairingSheetLogic::countLine() const {
     return QString::number(sync_.receivedThisSession()) + QStringLiteral(" received since Quorvel opened.");
 }
 
-bool IPhoneSyncSheetLogic::showsStatusLine() const { return sync_.status().isValid(); }
-QString IPhoneSyncSheetLogic::statusLine() const { return sync_.status().toString(); }
+bool PairingSheetLogic::showsStatusLine() const { return sync_.status().isValid(); }
+QString PairingSheetLogic::statusLine() const { return sync_.status().toString(); }
 
-void IPhoneSyncSheetLogic::setEnabled(bool on) {
+void PairingSheetLogic::setEnabled(bool on) {
     if (on != sync_.isOn()) sync_.setEnabled(on);
 }
 
-void IPhoneSyncSheetLogic::copyCode() {
+void PairingSheetLogic::copyCode() {
     const QString code = sync_.code();
     if (!code.isEmpty()) clipboard_.setText(code);
 }
 
-void IPhoneSyncSheetLogic::beginNewCode() {
+void PairingSheetLogic::beginNewCode() {
     if (!sync_.isOn() || confirmNewCode_) return;
     confirmNewCode_ = true;
     emit changed();
 }
 
-void IPhoneSyncSheetLogic::answerNewCode(bool makeNew) {
+void PairingSheetLogic::answerNewCode(bool makeNew) {
     if (!confirmNewCode_) return;
     confirmNewCode_ = false;
     emit changed();
     if (makeNew) sync_.makeNewCode();
 }
 
-void IPhoneSyncSheetLogic::done() {
+void PairingSheetLogic::done() {
     if (dismiss_) dismiss_();
 }
 

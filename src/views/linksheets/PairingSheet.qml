@@ -4,14 +4,14 @@ import QtQuick.Layouts
 import Quorvel.Style
 import Quorvel.LinkSheets
 
-// The pairing sheet in the root view's "IPhoneSyncSheet" slot: binds to IPhoneSyncSheetLogic,
+// The pairing sheet in the root view's "PairingSheet" slot: binds to PairingSheetLogic,
 // which decides what shows and every text. Device names and status lines are outside text:
 // plain and elided.
 Item {
     id: sheet
     objectName: "iPhoneSyncSheetRoot"
     property var slotHost: null
-    property IPhoneSyncSheetLogic logic: null
+    property PairingSheetLogic logic: null
     implicitWidth: 480
     implicitHeight: content.item ? content.item.implicitHeight + 48 : 300
 
@@ -26,7 +26,7 @@ Item {
         active: sheet.logic !== null
         sourceComponent: ColumnLayout {
             id: column
-            readonly property IPhoneSyncSheetLogic logic: sheet.logic
+            readonly property PairingSheetLogic logic: sheet.logic
             spacing: 16
 
             Shortcut {
