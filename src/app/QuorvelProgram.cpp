@@ -60,7 +60,7 @@ AppModelEnvironment programEnvironment(UserDefaults& defaults, MainExecutor& exe
     return environment;
 }
 
-ShellHooks programHooks(QuorvelMacApp*& app) {
+ShellHooks programHooks(QuorvelApp*& app) {
     ShellHooks hooks;
     // Runs on the first appearance, when the application exists.
     hooks.installKeyMonitor = [&app] {
@@ -87,8 +87,8 @@ struct QuorvelProgram::Parts {
     std::shared_ptr<QuickFilePanels> panels = std::make_shared<QuickFilePanels>();
     // Set to the program's render service once the model has been made.
     std::function<std::shared_ptr<const RenderService>()> renderService;
-    QuorvelMacApp* self = nullptr;
-    QuorvelMacApp app;
+    QuorvelApp* self = nullptr;
+    QuorvelApp app;
     DesktopFileRevealer revealer;
     SystemClipboard clipboard;
     DesktopServices desktop;
@@ -121,6 +121,6 @@ bool QuorvelProgram::load() {
     return true;
 }
 
-QuorvelMacApp& QuorvelProgram::app() { return parts_->app; }
+QuorvelApp& QuorvelProgram::app() { return parts_->app; }
 
 }  // namespace quorvel

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "views/shell/QuorvelMacApp.hpp"
+#include "views/shell/QuorvelApp.hpp"
 
 namespace quorvel {
 
@@ -30,7 +30,7 @@ public:
     // Loads the main window (hidden) and the tool windows; false when the QML failed to load.
     bool load();
     void show() { app().show(); }
-    QuorvelMacApp& app();
+    QuorvelApp& app();
 
 private:
     struct Parts;

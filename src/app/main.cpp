@@ -17,7 +17,7 @@
 #include "platform/net/DescriptorLimit.hpp"
 #include "views/shell/LaunchURLs.hpp"
 #include "views/shell/QuitSignals.hpp"
-#include "views/shell/QuorvelMacApp.hpp"
+#include "views/shell/QuorvelApp.hpp"
 #include "views/shell/SingleInstance.hpp"
 
 namespace {
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     QDBusConnection bus = plainLaunch ? QDBusConnection::sessionBus() : QDBusConnection(QString());
     // Serves later launches once the event loop runs, which is after the window has appeared
     // and the model has launched, so a forwarded link always meets a launched model.
-    quorvel::QuorvelMacApp* running = nullptr;
+    quorvel::QuorvelApp* running = nullptr;
     quorvel::ApplicationService service(
         [&running](const std::string& url) {
             if (running) running->openURL(url);

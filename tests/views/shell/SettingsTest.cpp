@@ -16,7 +16,7 @@
 #include "platform/defaults/InMemoryUserDefaults.hpp"
 #include "platform/llm/ScriptedLanguageModel.hpp"
 #include "views/controls/ThumbnailImage.hpp"
-#include "views/shell/QuorvelMacApp.hpp"
+#include "views/shell/QuorvelApp.hpp"
 #include "views/style/AbbreviatedPath.hpp"
 #include "views/support/ViewHarness.hpp"
 
@@ -44,7 +44,7 @@ private slots:
     void generalTab() {
         ViewHarness harness{{.photos = 3, .originalMissing = [](int index) { return index == 1; }}};
         harness.defaults().setBool("export.adaptiveHDR", true);
-        QuorvelMacApp app(std::make_unique<AppModel>(harness.environment()));
+        QuorvelApp app(std::make_unique<AppModel>(harness.environment()));
         QVERIFY(app.load());
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
@@ -139,7 +139,7 @@ private slots:
         ViewHarness harness;
         AppModelEnvironment environment = harness.environment();
         environment.languageModel = std::make_shared<ScriptedLanguageModel>(LanguageModelAvailability::available);
-        QuorvelMacApp app(std::make_unique<AppModel>(environment));
+        QuorvelApp app(std::make_unique<AppModel>(environment));
         QVERIFY(app.load());
         QQuickWindow* window = app.openSettings();
         QVERIFY(window);

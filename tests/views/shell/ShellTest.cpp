@@ -28,7 +28,7 @@
 #include "platform/concurrency/ManualExecutor.hpp"
 #include "platform/defaults/InMemoryUserDefaults.hpp"
 #include "views/shell/QuickAlertPresenter.hpp"
-#include "views/shell/QuorvelMacApp.hpp"
+#include "views/shell/QuorvelApp.hpp"
 #include "views/support/ViewHarness.hpp"
 
 Q_IMPORT_QML_PLUGIN(Quorvel_StylePlugin)
@@ -85,7 +85,7 @@ struct Shell {
     int exits = 0;
     int launches = 0;
     int keyMonitorInstalls = 0;
-    std::unique_ptr<QuorvelMacApp> app;
+    std::unique_ptr<QuorvelApp> app;
 
     void make() {
         AppModelEnvironment env = harness.environment();
@@ -95,7 +95,7 @@ struct Shell {
         hooks.installKeyMonitor = [this] { ++keyMonitorInstalls; };
         hooks.exit = [this] { ++exits; };
         hooks.alertPresenter = &presenter;
-        app = std::make_unique<QuorvelMacApp>(std::make_unique<AppModel>(std::move(env)), std::move(hooks));
+        app = std::make_unique<QuorvelApp>(std::make_unique<AppModel>(std::move(env)), std::move(hooks));
         QVERIFY(app->load());
     }
     void showWindow() {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "appmodel/AppModel.hpp"
-#include "views/shell/QuorvelMacApp.hpp"
+#include "views/shell/QuorvelApp.hpp"
 
 namespace quorvel::testing {
 
@@ -28,7 +28,7 @@ public:
     }
     AppModel& model() { return app.model(); }
 
-    QuorvelMacApp app;
+    QuorvelApp app;
     QQuickWindow* window = nullptr;
 };
 

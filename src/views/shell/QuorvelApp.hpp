@@ -32,11 +32,11 @@ struct ShellHooks {
     AlertPresenter* alertPresenter = nullptr;
 };
 
-class QuorvelMacApp : public QObject {
+class QuorvelApp : public QObject {
     Q_OBJECT
 public:
-    QuorvelMacApp(std::unique_ptr<AppModel> model, ShellHooks hooks = {});
-    ~QuorvelMacApp() override;
+    QuorvelApp(std::unique_ptr<AppModel> model, ShellHooks hooks = {});
+    ~QuorvelApp() override;
 
     // Loads the main window (hidden); false when the QML failed to load.
     bool load();

@@ -1,4 +1,4 @@
-#include "views/shell/QuorvelMacApp.hpp"
+#include "views/shell/QuorvelApp.hpp"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
@@ -10,21 +10,21 @@
 
 namespace quorvel {
 
-QuorvelMacApp::QuorvelMacApp(std::unique_ptr<AppModel> model, ShellHooks hooks)
+QuorvelApp::QuorvelApp(std::unique_ptr<AppModel> model, ShellHooks hooks)
     : model_(std::move(model)), hooks_(std::move(hooks)), engine_(std::make_unique<QQmlApplicationEngine>()) {
     // Qt 6.4 does not search the resource root that qt_add_qml_module fills.
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     installViewEnvironment(*engine_, model_.get());
 }
 
-QuorvelMacApp::~QuorvelMacApp() {
+QuorvelApp::~QuorvelApp() {
     // The windows go before the model they bind to.
     toolWindows_.reset();
     delete settingsWindow_.data();
     engine_.reset();
 }
 
-bool QuorvelMacApp::load() {
+bool QuorvelApp::load() {
     engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/Shell/MainWindow.qml")));
     const auto roots = engine_->rootObjects();
     if (roots.isEmpty()) return false;
@@ -46,11 +46,11 @@ bool QuorvelMacApp::load() {
     return true;
 }
 
-void QuorvelMacApp::show() {
+void QuorvelApp::show() {
     if (mainWindow_) mainWindow_->show();
 }
 
-QQuickWindow* QuorvelMacApp::openSettings() {
+QQuickWindow* QuorvelApp::openSettings() {
     if (!settingsWindow_) {
         QQmlComponent component(engine_.get(), QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/Shell/SettingsWindow.qml")));
         settingsWindow_ = qobject_cast<QQuickWindow*>(component.create());
@@ -65,7 +65,7 @@ QQuickWindow* QuorvelMacApp::openSettings() {
     return settingsWindow_;
 }
 
-void QuorvelMacApp::mainWindowAppeared() {
+void QuorvelApp::mainWindowAppeared() {
     if (quitCheck_) quitCheck_->setCatalog(&model_->catalog());
     model_->launch();
     if (!keyMonitorInstalled_) {
@@ -79,7 +79,7 @@ void QuorvelMacApp::mainWindowAppeared() {
     for (const auto& url : pending) model_->handleOpenURL(url);
 }
 
-void QuorvelMacApp::openURL(const std::string& url) {
+void QuorvelApp::openURL(const std::string& url) {
     if (!launched_) {
         pendingURLs_.push_back(url);
         return;
@@ -87,14 +87,14 @@ void QuorvelMacApp::openURL(const std::string& url) {
     model_->handleOpenURL(url);
 }
 
-void QuorvelMacApp::activate() {
+void QuorvelApp::activate() {
     if (!mainWindow_) return;
     mainWindow_->show();
     mainWindow_->raise();
     mainWindow_->requestActivate();
 }
 
-void QuorvelMacApp::requestQuit() {
+void QuorvelApp::requestQuit() {
     if (exiting_) return;
     if (!quitCheck_) {
         exitApplication();
@@ -103,7 +103,7 @@ void QuorvelMacApp::requestQuit() {
     quitCheck_->request();
 }
 
-void QuorvelMacApp::exitApplication() {
+void QuorvelApp::exitApplication() {
     exiting_ = true;
     if (hooks_.exit) {
         hooks_.exit();
