@@ -19,7 +19,7 @@ struct ThumbnailLoader::Load {
     int maxPixel = 0;
 };
 
-ThumbnailLoader::ThumbnailLoader(Catalog& catalog, MacThumbnailCache& cache, ThumbnailLoaderServices services)
+ThumbnailLoader::ThumbnailLoader(Catalog& catalog, ThumbnailMemoryCache& cache, ThumbnailLoaderServices services)
     : catalog_(catalog), cache_(cache), services_(std::move(services)) {
     versionsChanged_ = catalog.propertyDidChange.connect([this](CatalogProperty property) {
         if (property == CatalogProperty::thumbnailVersions) thumbnailVersionsChanged();
@@ -76,7 +76,7 @@ std::optional<std::filesystem::path> ThumbnailLoader::originalFile() const {
 
 void ThumbnailLoader::evaluate() {
     if (!id_) return;
-    const bool highRes = MacThumbnailCache::usesHighResTier(maxPixel_);
+    const bool highRes = ThumbnailMemoryCache::usesHighResTier(maxPixel_);
     if (!image_)
         if (ThumbnailPicture cached = cache_.image(*id_, version(), highRes)) show(std::move(cached));
     const std::string identity = taskIdentity();
@@ -89,7 +89,7 @@ void ThumbnailLoader::evaluate() {
 void ThumbnailLoader::startLoad() {
     auto load = std::make_shared<Load>(Load{this, *id_, version(), maxPixel_});
     load_ = load;
-    const bool highRes = MacThumbnailCache::usesHighResTier(load->maxPixel);
+    const bool highRes = ThumbnailMemoryCache::usesHighResTier(load->maxPixel);
     if (ThumbnailPicture cached = cache_.image(load->id, load->version, highRes)) {
         if (cached != image_) show(std::move(cached));
         return;
@@ -102,7 +102,7 @@ void ThumbnailLoader::startLoad() {
                            original = std::move(original), decode = services_.decode,
                            runDetached = services_.runDetached] {
         // Runs on the cache's thread, from its own gate: the cache lives.
-        MacThumbnailCache& cache = *life->cache();
+        ThumbnailMemoryCache& cache = *life->cache();
         if (!load->owner) {
             cache.gate().release();
             return;
@@ -115,11 +115,11 @@ void ThumbnailLoader::startLoad() {
             if (!decoded && original) decoded = decode(*original, load->maxPixel);
             ThumbnailPicture picture = decoded && !decoded->isEmpty() ? thumbnailPicture(*decoded) : nullptr;
             life->post([load, life, picture = std::move(picture)] {
-                MacThumbnailCache* alive = life->cache();
+                ThumbnailMemoryCache* alive = life->cache();
                 if (alive == nullptr) return;
                 alive->gate().release();
                 if (!picture || !load->owner) return;
-                alive->store(load->id, load->version, MacThumbnailCache::usesHighResTier(load->maxPixel), picture);
+                alive->store(load->id, load->version, ThumbnailMemoryCache::usesHighResTier(load->maxPixel), picture);
                 load->owner->show(picture);
             });
         });

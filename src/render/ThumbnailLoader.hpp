@@ -19,7 +19,7 @@
 #include "platform/base/Uuid.hpp"
 #include "platform/concurrency/Signal.hpp"
 #include "platform/imaging/Image.hpp"
-#include "render/MacThumbnailCache.hpp"
+#include "render/ThumbnailMemoryCache.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -40,7 +40,7 @@ struct ThumbnailLoaderServices {
 class ThumbnailLoader {
 public:
     // Follows the catalog's published thumbnail versions for as long as it exists.
-    ThumbnailLoader(Catalog& catalog, MacThumbnailCache& cache, ThumbnailLoaderServices services = {});
+    ThumbnailLoader(Catalog& catalog, ThumbnailMemoryCache& cache, ThumbnailLoaderServices services = {});
     // Cancels the running load.
     ~ThumbnailLoader();
     ThumbnailLoader(const ThumbnailLoader&) = delete;
@@ -73,7 +73,7 @@ private:
     void show(ThumbnailPicture picture);
 
     const Catalog& catalog_;
-    MacThumbnailCache& cache_;
+    ThumbnailMemoryCache& cache_;
     ThumbnailLoaderServices services_;
     std::optional<Uuid> id_;
     int maxPixel_ = 0;

@@ -1,8 +1,8 @@
 // The thumbnail decode gate, the two-tier memory cache and the view's loader, on a real
 // catalog and a manual executor; decodes are fakes keyed by file, run when the test says.
-#include "render/MacThumbnailCache.hpp"
 #include "render/ThumbnailDecodeGate.hpp"
 #include "render/ThumbnailLoader.hpp"
+#include "render/ThumbnailMemoryCache.hpp"
 
 #include "platform/concurrency/ManualExecutor.hpp"
 #include "support/TempFolder.hpp"
@@ -101,7 +101,7 @@ protected:
     testing::TempFolder folder;
     ManualExecutor executor;
     std::unique_ptr<Catalog> catalog;
-    MacThumbnailCache cache{executor};
+    ThumbnailMemoryCache cache{executor};
     std::map<std::string, Color> files;
     std::vector<std::string> decoded;
     std::deque<std::function<void()>> detached;
@@ -232,7 +232,7 @@ TEST_F(ThumbnailLoaderTest, ACancelledLoadGivesItsSlotBackAndChangesNothing) {
 
 TEST_F(ThumbnailLoaderTest, ADecodeThatOutlivesItsCacheDeliversNothing) {
     // A view's cache belongs to its model; closing the model must not wait for decodes.
-    auto own = std::make_unique<MacThumbnailCache>(executor);
+    auto own = std::make_unique<ThumbnailMemoryCache>(executor);
     const Uuid id = addPhoto();
     addThumbnailFile(id);
     auto view = std::make_unique<ThumbnailLoader>(*catalog, *own, ThumbnailLoaderServices{

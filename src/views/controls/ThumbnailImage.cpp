@@ -19,7 +19,7 @@ public:
     explicit CacheHolder(AppModel& model) : QObject(&model), cache(model.executor()) {
         setObjectName(QStringLiteral("quorvel.thumbnailCache"));
     }
-    MacThumbnailCache cache;
+    ThumbnailMemoryCache cache;
 };
 
 const ThumbnailPicture& noPicture() {
@@ -53,7 +53,7 @@ void ThumbnailImage::setFillMode(FillMode mode) {
 
 ThumbnailImage::~ThumbnailImage() = default;
 
-MacThumbnailCache& ThumbnailImage::cacheOf(AppModel& model) {
+ThumbnailMemoryCache& ThumbnailImage::cacheOf(AppModel& model) {
     auto* holder = model.findChild<CacheHolder*>(QStringLiteral("quorvel.thumbnailCache"), Qt::FindDirectChildrenOnly);
     if (holder == nullptr) {
         holder = new CacheHolder(model);

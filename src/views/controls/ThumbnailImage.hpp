@@ -16,7 +16,7 @@
 
 #include <memory>
 
-#include "render/MacThumbnailCache.hpp"
+#include "render/ThumbnailMemoryCache.hpp"
 
 namespace quorvel {
 
@@ -61,7 +61,7 @@ public:
     int pictureWidth() const { return hasPicture() ? picture()->width : 0; }
 
     // The memory cache the items of one model share, made on first use.
-    static MacThumbnailCache& cacheOf(AppModel& model);
+    static ThumbnailMemoryCache& cacheOf(AppModel& model);
 
     void paint(QPainter* painter) override;
 
@@ -78,7 +78,7 @@ private:
 
     QPointer<AppModel> model_;
     QString photoID_;
-    int maxPixel_ = MacThumbnailCache::kGridMaxPixel;
+    int maxPixel_ = ThumbnailMemoryCache::kGridMaxPixel;
     FillMode fillMode_ = FillMode::Fill;
     std::unique_ptr<ThumbnailLoader> loader_;
 };

@@ -83,7 +83,7 @@ private slots:
         QVERIFY(findItem(*window, "checkNowDetail")->property("color").value<QColor>() != QColor(212, 129, 63));
 
         // Clear Cache empties the views' cache; each press clears again.
-        MacThumbnailCache& cache = ThumbnailImage::cacheOf(model);
+        ThumbnailMemoryCache& cache = ThumbnailImage::cacheOf(model);
         const Uuid id = model.catalog().photos().front().id;
         cache.store(id, 1, false, tinyPicture());
         QVERIFY(cache.image(id, 1, false));

@@ -33,7 +33,7 @@ using ThumbnailPicture = std::shared_ptr<const Bitmap>;
 // The cached form of a decoded thumbnail: sRGB-encoded, 8 bits per component, opaque RGBA.
 ThumbnailPicture thumbnailPicture(const Image& image);
 
-class MacThumbnailCache {
+class ThumbnailMemoryCache {
 public:
     static constexpr int kGridMaxPixel = 512;
     static constexpr std::size_t kGridCountLimit = 1500;
@@ -49,22 +49,22 @@ public:
         // cache's destructor waits for a post under way.
         void post(std::function<void()> job);
         // On the cache's own thread, where it is destroyed: the cache, or null once gone.
-        MacThumbnailCache* cache() const { return cache_; }
+        ThumbnailMemoryCache* cache() const { return cache_; }
 
     private:
-        friend class MacThumbnailCache;
+        friend class ThumbnailMemoryCache;
         std::mutex mutex_;
-        MacThumbnailCache* cache_ = nullptr;
+        ThumbnailMemoryCache* cache_ = nullptr;
     };
 
-    explicit MacThumbnailCache(MainExecutor& executor);
-    ~MacThumbnailCache();
-    MacThumbnailCache(const MacThumbnailCache&) = delete;
-    MacThumbnailCache& operator=(const MacThumbnailCache&) = delete;
+    explicit ThumbnailMemoryCache(MainExecutor& executor);
+    ~ThumbnailMemoryCache();
+    ThumbnailMemoryCache(const ThumbnailMemoryCache&) = delete;
+    ThumbnailMemoryCache& operator=(const ThumbnailMemoryCache&) = delete;
 
     // The process's cache, made on first use on `executor`; every later call must pass the
     // same executor.
-    static MacThumbnailCache& shared(MainExecutor& executor);
+    static ThumbnailMemoryCache& shared(MainExecutor& executor);
 
     // Which tier a view decoding at `maxPixel` uses.
     static bool usesHighResTier(int maxPixel) { return maxPixel > kGridMaxPixel; }

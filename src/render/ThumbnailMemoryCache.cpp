@@ -1,4 +1,4 @@
-#include "render/MacThumbnailCache.hpp"
+#include "render/ThumbnailMemoryCache.hpp"
 
 #include "platform/base/Check.hpp"
 #include "platform/concurrency/MainExecutor.hpp"
@@ -14,32 +14,32 @@ ThumbnailPicture thumbnailPicture(const Image& image) {
     if (image.isEmpty()) return picture;
     picture->width = image.width();
     picture->height = image.height();
-    picture->rgba.resize(MacThumbnailCache::cost(*picture));
+    picture->rgba.resize(ThumbnailMemoryCache::cost(*picture));
     imaging::srgbEncoded(image).toInterleaved8(picture->rgba.data(), std::size_t(picture->width) * 4, 4);
     return picture;
 }
 
-MacThumbnailCache::MacThumbnailCache(MainExecutor& executor) : executor_(executor), gate_(executor) {
+ThumbnailMemoryCache::ThumbnailMemoryCache(MainExecutor& executor) : executor_(executor), gate_(executor) {
     lifeline_->cache_ = this;
 }
 
-void MacThumbnailCache::Lifeline::post(std::function<void()> job) {
+void ThumbnailMemoryCache::Lifeline::post(std::function<void()> job) {
     std::lock_guard lock(mutex_);
     if (cache_ != nullptr) cache_->executor().post(std::move(job));
 }
 
-MacThumbnailCache::~MacThumbnailCache() {
+ThumbnailMemoryCache::~ThumbnailMemoryCache() {
     std::lock_guard lock(lifeline_->mutex_);
     lifeline_->cache_ = nullptr;
 }
 
-MacThumbnailCache& MacThumbnailCache::shared(MainExecutor& executor) {
-    static MacThumbnailCache* const cache = new MacThumbnailCache(executor);  // lives for the process
+ThumbnailMemoryCache& ThumbnailMemoryCache::shared(MainExecutor& executor) {
+    static ThumbnailMemoryCache* const cache = new ThumbnailMemoryCache(executor);  // lives for the process
     QUORVEL_CHECK(&cache->executor_ == &executor);
     return *cache;
 }
 
-ThumbnailPicture MacThumbnailCache::image(const Uuid& id, int version, bool highRes) const {
+ThumbnailPicture ThumbnailMemoryCache::image(const Uuid& id, int version, bool highRes) const {
     QUORVEL_CHECK(executor_.isCurrent());
     const auto& map = highRes ? highResVersions_ : gridVersions_;
     const auto stored = map.find(id);
@@ -47,7 +47,7 @@ ThumbnailPicture MacThumbnailCache::image(const Uuid& id, int version, bool high
     return tier(highRes).find(id.text()).value_or(nullptr);
 }
 
-void MacThumbnailCache::store(const Uuid& id, int version, bool highRes, ThumbnailPicture picture) {
+void ThumbnailMemoryCache::store(const Uuid& id, int version, bool highRes, ThumbnailPicture picture) {
     QUORVEL_CHECK(executor_.isCurrent());
     if (!picture) return;
     const std::size_t bytes = cost(*picture);
@@ -55,7 +55,7 @@ void MacThumbnailCache::store(const Uuid& id, int version, bool highRes, Thumbna
     versions(highRes)[id] = version;
 }
 
-void MacThumbnailCache::clear() {
+void ThumbnailMemoryCache::clear() {
     QUORVEL_CHECK(executor_.isCurrent());
     gridCache_.clear();
     highResCache_.clear();
