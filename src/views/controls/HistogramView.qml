@@ -31,7 +31,7 @@ Item {
         onWrite: (clipping) => view.write(clipping)
     }
 
-    MacHistogramView {
+    HistogramPlot {
         id: plot
         objectName: "histogramPlot"
         anchors.fill: parent

@@ -12,8 +12,8 @@
 
 #include "appmodel/HistogramState.hpp"
 #include "views/controls/HistogramMarkers.hpp"
+#include "views/controls/HistogramPlot.hpp"
 #include "views/controls/HistogramShape.hpp"
-#include "views/controls/MacHistogramView.hpp"
 #include "views/controls/ToneCurveCanvas.hpp"
 #include "views/style/QuorvelPalette.hpp"
 #include "views/style/SymbolMap.hpp"
@@ -91,9 +91,9 @@ TEST(HistogramView, ThePlotAreaIsNeverNegative) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
-        MacHistogramView view;
+        HistogramPlot view;
         view.setCompact(c.compact);
-        EXPECT_EQ(MacHistogramView::plotArea(c.size, view.topInset()), c.expected);
+        EXPECT_EQ(HistogramPlot::plotArea(c.size, view.topInset()), c.expected);
     }
 }
 
@@ -101,7 +101,7 @@ QImage drawn(QSizeF size, const std::optional<Histogram>& histogram) {
     QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     QPainter painter(&image);
-    MacHistogramView::drawPlot(painter, size, 22, histogram ? &*histogram : nullptr);
+    HistogramPlot::drawPlot(painter, size, 22, histogram ? &*histogram : nullptr);
     return image;
 }
 

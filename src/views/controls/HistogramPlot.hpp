@@ -14,7 +14,7 @@
 
 namespace quorvel {
 
-class MacHistogramView : public QQuickPaintedItem {
+class HistogramPlot : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     // A Histogram or an optional one; anything else (`undefined`) means it is being computed.
@@ -23,7 +23,7 @@ class MacHistogramView : public QQuickPaintedItem {
     Q_PROPERTY(double topInset READ topInset NOTIFY compactChanged)
 
 public:
-    explicit MacHistogramView(QQuickItem* parent = nullptr);
+    explicit HistogramPlot(QQuickItem* parent = nullptr);
 
     static constexpr double kFullHeight = 92;
     static constexpr double kCompactHeight = 64;

@@ -1,4 +1,4 @@
-#include "views/controls/MacHistogramView.hpp"
+#include "views/controls/HistogramPlot.hpp"
 
 #include <QPainterPath>
 
@@ -27,36 +27,36 @@ struct Series {
 
 }  // namespace
 
-MacHistogramView::MacHistogramView(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+HistogramPlot::HistogramPlot(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
-void MacHistogramView::setHistogram(std::optional<Histogram> histogram) {
+void HistogramPlot::setHistogram(std::optional<Histogram> histogram) {
     histogram_ = std::move(histogram);
     emit histogramChanged();
     update();
 }
 
-QVariant MacHistogramView::histogramVariant() const {
+QVariant HistogramPlot::histogramVariant() const {
     return histogram_ ? QVariant::fromValue(*histogram_) : QVariant();
 }
 
-void MacHistogramView::setHistogramVariant(const QVariant& value) {
+void HistogramPlot::setHistogramVariant(const QVariant& value) {
     if (value.metaType() == QMetaType::fromType<OptionalHistogram>()) setHistogram(value.value<OptionalHistogram>());
     else if (value.metaType() == QMetaType::fromType<Histogram>()) setHistogram(value.value<Histogram>());
     else setHistogram(std::nullopt);
 }
 
-void MacHistogramView::setCompact(bool compact) {
+void HistogramPlot::setCompact(bool compact) {
     if (compact == compact_) return;
     compact_ = compact;
     emit compactChanged();
     update();
 }
 
-QRectF MacHistogramView::plotArea(QSizeF size, double topInset) {
+QRectF HistogramPlot::plotArea(QSizeF size, double topInset) {
     return {4, topInset, std::max(size.width() - 8, 0.0), std::max(size.height() - topInset - 3, 0.0)};
 }
 
-void MacHistogramView::drawPlot(QPainter& painter, QSizeF size, double topInset, const Histogram* histogram) {
+void HistogramPlot::drawPlot(QPainter& painter, QSizeF size, double topInset, const Histogram* histogram) {
     const QRectF plot = plotArea(size, topInset);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -85,7 +85,7 @@ void MacHistogramView::drawPlot(QPainter& painter, QSizeF size, double topInset,
     painter.restore();
 }
 
-void MacHistogramView::paint(QPainter* painter) {
+void HistogramPlot::paint(QPainter* painter) {
     const QSizeF size(width(), height());
     if (size.isEmpty()) return;
     painter->setRenderHint(QPainter::Antialiasing);
