@@ -1,6 +1,6 @@
 #pragma once
 // The heal panel's logic: the "Mark on photo" switch, the spot count, the size slider's value,
-// "Undo Last", "Clear All" and their enabled states, so that MacHealControls.qml only lays out.
+// "Undo Last", "Clear All" and their enabled states, so that HealControls.qml only lays out.
 // Everything is derived from the model's edit session and the catalog's photo on every change;
 // recipes are written only through AppModel::setRecipe (one undo step each). Main thread only.
 #include <QObject>

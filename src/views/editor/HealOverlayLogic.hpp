@@ -1,6 +1,6 @@
 #pragma once
 // The heal overlay's logic: the brush geometry, the stroke being collected, the hover ring, the
-// heal task and its error text, so that MacHealOverlay.qml only forwards the pointer and draws.
+// heal task and its error text, so that HealOverlay.qml only forwards the pointer and draws.
 //
 // Coordinates: `imageRect` is where the displayed image lies in the overlay's parent; every
 // pointer location handed in is in the image rectangle's own space (points, origin at its

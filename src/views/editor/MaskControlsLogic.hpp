@@ -1,5 +1,5 @@
 #pragma once
-// The local-mask panel's logic (MacMaskControls.qml only lays it out): the rows of the shown
+// The local-mask panel's logic (MaskControls.qml only lays it out): the rows of the shown
 // photo's masks as a list model keyed by mask id, the notes and buttons of the selected
 // mask's kind, add, select, delete, the overlay switch, Reverse, Reset Gradient and the four
 // sliders' values and writes.

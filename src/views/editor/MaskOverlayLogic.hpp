@@ -1,5 +1,5 @@
 #pragma once
-// The mask overlay's logic (MacMaskOverlay.qml only draws it): which mask is selected on the
+// The mask overlay's logic (MaskOverlay.qml only draws it): which mask is selected on the
 // shown photo, whether its tint and its gradient handles show, the tint render task with its
 // status pill, and the gradient drag on the handles.
 //

@@ -208,7 +208,7 @@ PhotoCanvasCore {
             objectName: "maskOverlayPlace"
             anchors.fill: parent
             active: root.st ? root.st.toolOverlay === "masks" : false
-            source: "MacMaskOverlay.qml"
+            source: "MaskOverlay.qml"
             property string photoID: root.photoID
             property rect imageRect: root.imageRect
             property size imageSize: root.st ? root.st.imageSize : Qt.size(0, 0)
@@ -219,7 +219,7 @@ PhotoCanvasCore {
             anchors.fill: parent
             active: root.st ? root.st.toolOverlay === "heal" : false
             property rect imageRect: root.imageRect
-            sourceComponent: MacHealOverlay {
+            sourceComponent: HealOverlay {
                 imageRect: healPlace.imageRect
                 photoID: root.photoID
             }

@@ -6,7 +6,7 @@ import Quorvel.Panels
 AdjustmentSectionView {
     id: detail
     tool: "detail"
-    lead: MacDenoiseControl {
+    lead: DenoiseControl {
         objectName: "detailDenoise"
         denoise: detail.section.denoise
         onWrite: (value) => detail.section.writeDenoise(value)

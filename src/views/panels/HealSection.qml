@@ -17,7 +17,7 @@ PanelSection {
         activePhoto: ActivePhoto
     }
 
-    MacHealControls {
+    HealControls {
         width: parent ? parent.width : 0
         photoID: ActivePhoto.id
     }

@@ -17,7 +17,7 @@ PanelSection {
         activePhoto: ActivePhoto
     }
 
-    MacMaskControls {
+    MaskControls {
         width: parent ? parent.width : 0
         photoID: ActivePhoto.id
     }

@@ -14,8 +14,8 @@ Rectangle {
         y: 12
         width: parent.width - 24
         spacing: 18
-        MacHealControls { width: parent.width }
-        MacDenoiseControl {
+        HealControls { width: parent.width }
+        DenoiseControl {
             width: parent.width
             denoise: root.denoise
             onWrite: (value) => {

@@ -7,7 +7,7 @@ import Quorvel.Editor
 Rectangle {
     color: QuorvelPalette.panel
 
-    MacMaskControls {
+    MaskControls {
         x: 10
         y: 10
         width: 280
@@ -31,7 +31,7 @@ Rectangle {
             property string photoID: testPhotoID
             property rect imageRect: Qt.rect(0, 0, 600, 400)
             property size imageSize: Qt.size(3000, 2000)
-            MacMaskOverlay { }
+            MaskOverlay { }
         }
     }
 }
