@@ -226,6 +226,26 @@ struct ChildResult {
     std::vector<double> repeatMs;
 };
 
+// A child's argument list and this process's environment with OMP_NUM_THREADS=threads, in
+// the null-ended forms posix_spawn takes; the pointers stay valid while this lives.
+struct SpawnLists {
+    SpawnLists(const std::vector<std::string>& args, int threads) : args_(args) {
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0) env_.emplace_back(*e);
+        env_.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
+        for (auto& a : args_) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env_) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+    SpawnLists(const SpawnLists&) = delete;
+    SpawnLists& operator=(const SpawnLists&) = delete;
+    std::vector<char*> argv, envp;
+
+private:
+    std::vector<std::string> args_, env_;
+};
+
 std::optional<ChildResult> spawnChild(const std::vector<std::string>& args, int threads) {
     int fds[2];
     if (pipe(fds) != 0) return std::nullopt;
@@ -234,17 +254,9 @@ std::optional<ChildResult> spawnChild(const std::vector<std::string>& args, int 
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0) env.emplace_back(*e);
-    env.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    SpawnLists lists(args, threads);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, lists.argv.data(), lists.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string output;
@@ -275,18 +287,10 @@ std::optional<ProcessFigures> runMeasured(const std::vector<std::string>& args, 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0) env.emplace_back(*e);
-    env.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    SpawnLists lists(args, threads);
     const Clock::time_point start = Clock::now();
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawnp(&pid, lists.argv[0], &actions, nullptr, lists.argv.data(), lists.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return std::nullopt;
     int status = 0;

@@ -30,6 +30,12 @@ std::string fileBytes(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The Edit half of the window's Library/Edit switch, or null when the window has none.
+QQuickItem* editSegment(Journey& journey) {
+    QQuickItem* picker = journey.item(QStringLiteral("workspacePicker"));
+    return picker ? qobject_cast<QQuickItem*>(findObject(*picker, QStringLiteral("segment1"))) : nullptr;
+}
+
 }  // namespace
 
 class JourneyTest : public QObject {
@@ -177,9 +183,7 @@ private slots:
         QVERIFY(journey.start());
         AppModel& model = journey.model();
         journey.click(*journey.cell(3));
-        QQuickItem* picker = journey.item(QStringLiteral("workspacePicker"));
-        QVERIFY(picker);
-        QQuickItem* edit = qobject_cast<QQuickItem*>(findObject(*picker, QStringLiteral("segment1")));
+        QQuickItem* edit = editSegment(journey);
         QVERIFY(edit);
         journey.click(*edit);
         QTRY_COMPARE(model.workspace(), Workspace::edit);
@@ -233,9 +237,8 @@ private slots:
         AppModel& model = journey.model();
         journey.click(*journey.cell(0));
         QQuickItem* picker = journey.item(QStringLiteral("workspacePicker"));
-        QVERIFY(picker);
-        QQuickItem* edit = qobject_cast<QQuickItem*>(findObject(*picker, QStringLiteral("segment1")));
-        QVERIFY(edit);
+        QQuickItem* edit = editSegment(journey);
+        QVERIFY(picker && edit);
 
         journey.click(*edit);
         QTRY_COMPARE(model.workspace(), Workspace::edit);

@@ -39,19 +39,14 @@ TEST_F(ImportDiskFullTest, ACopyThatDoesNotFitStopsTheRunAndLeavesNothing) {
     bytes.resize(1'000'000, '\0');
     testing::writeText(source / "photo.jpg", bytes);
 
-    ImportSession session(ImportSource::files({source / "photo.jpg"}), ImportServices{&executor, &pool, nullptr});
-    bool scanned = false;
-    session.scan(*catalog, [&] { scanned = true; });
-    std::optional<std::vector<Uuid>> ids;
-    ASSERT_TRUE(drainUntil([&] { return scanned; }));
-    session.setCopyIntoLibrary(true);
-    session.importSelected(*catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
-    ASSERT_TRUE(drainUntil([&] { return ids.has_value(); }));
+    auto session = scanned(ImportSource::files({source / "photo.jpg"}), ImportServices{&executor, &pool, nullptr});
+    session->setCopyIntoLibrary(true);
+    const std::vector<Uuid> ids = importAll(*session);
 
-    EXPECT_TRUE(ids->empty());
+    EXPECT_TRUE(ids.empty());
     // The full disk stops the run and is said once, not as a failure of the file.
-    EXPECT_TRUE(session.failures().empty());
-    EXPECT_EQ(session.stopText(), "The library's disk is full: 1 photo was not imported.");
+    EXPECT_TRUE(session->failures().empty());
+    EXPECT_EQ(session->stopText(), "The library's disk is full: 1 photo was not imported.");
     EXPECT_TRUE(catalog->photos().empty());
     for (const auto& entry : fs::recursive_directory_iterator(originals))
         EXPECT_TRUE(entry.is_directory()) << entry.path();
@@ -75,20 +70,15 @@ TEST_F(ImportDiskFullTest, AFillingDiskStopsTheRunAndEveryCopyHasItsRow) {
         bytes.resize(100'000, '\0');
         testing::writeText(source / ("IMG_000" + std::to_string(i) + ".JPG"), bytes);
     }
-    ImportSession session(ImportSource::files({source.path()}), ImportServices{&executor, &pool, nullptr});
-    bool scanned = false;
-    session.scan(*catalog, [&] { scanned = true; });
-    std::optional<std::vector<Uuid>> ids;
-    ASSERT_TRUE(drainUntil([&] { return scanned; }));
-    session.setCopyIntoLibrary(true);
-    session.importSelected(*catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
-    ASSERT_TRUE(drainUntil([&] { return ids.has_value(); }));
+    auto session = scanned(ImportSource::files({source.path()}), ImportServices{&executor, &pool, nullptr});
+    session->setCopyIntoLibrary(true);
+    const std::vector<Uuid> ids = importAll(*session);
 
-    EXPECT_FALSE(ids->empty());
-    EXPECT_LT(ids->size(), std::size_t(kFiles));
-    EXPECT_TRUE(session.failures().empty()) << session.failures().front();
-    const int left = kFiles - static_cast<int>(ids->size());
-    EXPECT_EQ(session.stopText(), "The library's disk is full: " + std::to_string(left) + " photos were not imported.");
+    EXPECT_FALSE(ids.empty());
+    EXPECT_LT(ids.size(), std::size_t(kFiles));
+    EXPECT_TRUE(session->failures().empty()) << session->failures().front();
+    const int left = kFiles - static_cast<int>(ids.size());
+    EXPECT_EQ(session->stopText(), "The library's disk is full: " + std::to_string(left) + " photos were not imported.");
     EXPECT_FALSE(catalog->isDirty()) << "the photos that came in are saved";
     std::set<std::string> copies, rows;
     for (const auto& entry : fs::recursive_directory_iterator(originals))

@@ -146,23 +146,6 @@ protected:
         return s;
     }
 
-    std::unique_ptr<ImportSession> scanned(ImportSource source, ImportServices s) {
-        auto session = std::make_unique<ImportSession>(std::move(source), std::move(s));
-        bool finished = false;
-        session->scan(*catalog, [&] { finished = true; });
-        // Capture dates are read after the listing; a run starts from the settled candidates,
-        // so a late date cannot signal inside what a test measures.
-        EXPECT_TRUE(drainUntil([&] { return finished && !session->isReadingDates(); }));
-        return session;
-    }
-
-    std::vector<Uuid> importAll(ImportSession& session) {
-        std::optional<std::vector<Uuid>> ids;
-        session.importSelected(*catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
-        EXPECT_TRUE(drainUntil([&] { return ids.has_value(); }));
-        return ids.value_or(std::vector<Uuid>{});
-    }
-
     // A card at `files` holding `count` JPEGs in DCIM/100TEST.
     ImportSource cardOf(int count) {
         fs::create_directories(files / "DCIM" / "100TEST");

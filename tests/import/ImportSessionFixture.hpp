@@ -3,6 +3,7 @@
 // session tests: the session's work runs on the pool and comes back through the executor,
 // which the test drains until a condition holds.
 #include "catalog/Catalog.hpp"
+#include "import/ImportSession.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "support/TempFolder.hpp"
@@ -11,8 +12,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace quorvel::testing {
 
@@ -38,6 +41,24 @@ protected:
             if (executor.drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+
+    // A session over `source`, scanned, with its candidates' capture dates read.
+    std::unique_ptr<ImportSession> scanned(ImportSource source, ImportServices s) {
+        auto session = std::make_unique<ImportSession>(std::move(source), std::move(s));
+        bool finished = false;
+        session->scan(*catalog, [&] { finished = true; });
+        // Capture dates are read after the listing; a run starts from the settled candidates,
+        // so a late date cannot signal inside what a test measures.
+        EXPECT_TRUE(drainUntil([&] { return finished && !session->isReadingDates(); }));
+        return session;
+    }
+
+    std::vector<Uuid> importAll(ImportSession& session) {
+        std::optional<std::vector<Uuid>> ids;
+        session.importSelected(*catalog, {}, [&](std::vector<Uuid> result) { ids = std::move(result); });
+        EXPECT_TRUE(drainUntil([&] { return ids.has_value(); }));
+        return ids.value_or(std::vector<Uuid>{});
     }
 
     // A library photo of that name and size.
