@@ -8,6 +8,7 @@
 #include "platform/files/XdgFolders.hpp"
 #include "platform/net/AvahiAdvertiser.hpp"
 #include "platform/net/ComputerName.hpp"
+#include "platform/net/TlsConnection.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -291,6 +292,7 @@ void ListeningPhoneLinkServer::accept(std::unique_ptr<PhoneLinkTransport> transp
             held->cancel();
             gate->post(std::move(finished));
         }
+        releaseThreadTlsState();
         running->fetch_sub(1);
     }).detach();
 }

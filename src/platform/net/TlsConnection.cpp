@@ -4,6 +4,7 @@
 #include "platform/net/detail/Sockets.hpp"
 #include "platform/net/detail/TlsContext.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -311,5 +312,7 @@ void TlsConnection::cancel() { impl_->cancel(); }
 bool TlsConnection::isCancelled() const { return impl_->isCancelled(); }
 TlsConnection::Session TlsConnection::session() const { return impl_->session(); }
 int TlsConnection::nativeHandle() const { return impl_->fd(); }
+
+void releaseThreadTlsState() { OPENSSL_thread_stop(); }
 
 }  // namespace quorvel

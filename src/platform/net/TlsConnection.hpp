@@ -107,4 +107,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Frees the TLS library's state for the calling thread (its error queue, its random
+// generators) now instead of when the thread exits: a detached thread that has served
+// connections calls it before it reports its end, so nothing of it outlives that report.
+void releaseThreadTlsState();
+
 }  // namespace quorvel
