@@ -464,8 +464,10 @@ private:
                             const int c = colorAt[dy][dx];
                             const unsigned v = in[col];
                             if (v <= black[c]) continue;
-                            const int scaled = int(float(int(v - black[c])) * scale[c]);
-                            px[c] = std::uint16_t(std::clamp(scaled, 0, 65535));
+                            // Clipped before the conversion: a file's levels can scale a value
+                            // past what an int holds (and a NaN factor compares false).
+                            const float scaled = float(int(v - black[c])) * scale[c];
+                            px[c] = scaled < 65535.0f ? std::uint16_t(std::max(int(scaled), 0)) : 65535;
                         }
                     }
                     o[x][0] = px[0];
