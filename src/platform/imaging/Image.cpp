@@ -2,8 +2,6 @@
 
 #include "platform/imaging/detail/Parallel.hpp"
 
-#include <sys/mman.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -64,17 +62,16 @@ namespace {
 constexpr std::size_t kPoolMinFloats = std::size_t(1) << 20;  // 4 MB and up
 constexpr std::size_t kPoolBytes = std::size_t(1) << 30;
 
-// The pool's buffers are whole 2 MiB pages marked for transparent huge pages, so a buffer
-// faulted in for the first time (the first full-size picture of a process) costs one fault
-// per 2 MiB instead of one per 4 KiB; a 4 KiB fault costs several microseconds on virtual
-// machines, about 0.3 s for a 24 MP picture. Where huge pages are off the advice is ignored.
-constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+// Plain 4 KiB pages, no transparent huge page advice: on the virtual machines we measure on, a
+// fresh huge page costs far more to fault in than its 512 small pages (a 24 MP decode spent
+// 0.9 s of system time on its 288 MB picture with the advice, 0.2 s without), and the pool
+// above keeps the pages of every later picture anyway.
+constexpr std::size_t kLargeAlignment = 64;
 
 float* allocateLarge(std::size_t floats) {
-    const std::size_t bytes = (floats * sizeof(float) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-    void* p = std::aligned_alloc(kHugePageBytes, bytes);
+    const std::size_t bytes = (floats * sizeof(float) + kLargeAlignment - 1) / kLargeAlignment * kLargeAlignment;
+    void* p = std::aligned_alloc(kLargeAlignment, bytes);
     if (!p) throw std::bad_alloc();
-    madvise(p, bytes, MADV_HUGEPAGE);
     return static_cast<float*>(p);
 }
 
