@@ -536,7 +536,9 @@ struct CubeCoordinates {
     M3f k;
     int n;
 
-    void scalar(Planes& p, int from, int count, std::int32_t* __restrict offset) const {
+    // `cells`, when given, receives each channel's cell too: kBlock entries per channel.
+    void scalar(Planes& p, int from, int count, std::int32_t* __restrict offset,
+                std::int32_t* __restrict cells = nullptr) const {
         const float* m = k.m;
         const float scale = float(n - 1), top = float(n - 2);
         const std::int32_t sg = n * 4, sb = sg * n;
@@ -554,10 +556,16 @@ struct CubeCoordinates {
             const std::int32_t cg = coord(p.g[i], m[3] * r + m[4] * g + m[5] * b);
             const std::int32_t cb = coord(p.b[i], m[6] * r + m[7] * g + m[8] * b);
             offset[i] = cb * sb + cg * sg + cr * 4;
+            if (cells) {
+                cells[i] = cr;
+                cells[kBlock + i] = cg;
+                cells[2 * kBlock + i] = cb;
+            }
         }
     }
 #if QUORVEL_WIDE_CUBE
-    __attribute__((target("avx2"))) void wide(Planes& p, int count, std::int32_t* __restrict offset) const {
+    __attribute__((target("avx2"))) void wide(Planes& p, int count, std::int32_t* __restrict offset,
+                                              std::int32_t* __restrict cells) const {
         const float* m = k.m;
         const int whole = count & ~7;
         float* plane[3] = {p.r, p.g, p.b};
@@ -584,20 +592,21 @@ struct CubeCoordinates {
                 x = _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(1.0f)), scale);
                 cell[c] = _mm256_cvttps_epi32(_mm256_min_ps(x, top));
                 _mm256_store_ps(plane[c] + i, _mm256_sub_ps(x, _mm256_cvtepi32_ps(cell[c])));
+                if (cells) _mm256_store_si256(reinterpret_cast<__m256i*>(cells + c * kBlock + i), cell[c]);
             }
             const __m256i o = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(cell[2], sb), _mm256_mullo_epi32(cell[1], sg)),
                                                _mm256_slli_epi32(cell[0], 2));
             _mm256_store_si256(reinterpret_cast<__m256i*>(offset + i), o);
         }
-        scalar(p, whole, count, offset);
+        scalar(p, whole, count, offset, cells);
     }
 #endif
-    void operator()(Planes& p, int count, std::int32_t* offset) const {
+    void operator()(Planes& p, int count, std::int32_t* offset, std::int32_t* cells = nullptr) const {
 #if QUORVEL_WIDE_CUBE
         static const bool wideOk = __builtin_cpu_supports("avx2");
-        if (wideOk) return wide(p, count, offset);
+        if (wideOk) return wide(p, count, offset, cells);
 #endif
-        scalar(p, 0, count, offset);
+        scalar(p, 0, count, offset, cells);
     }
 };
 
@@ -661,6 +670,79 @@ VECTOR_CLONES void fromCubeResult(const M3f& k, Planes& p, int n) {
     }
 }
 
+// A cube whose red output depends on the red coordinate alone, green on green and blue on
+// blue, with alpha 1 throughout, as tone and curve adjustments make. Trilinear blending of
+// such a cube leaves each channel at f(i) + fraction x (f(i + 1) - f(i)) along its own axis,
+// bit for bit (the other axes blend equal entries: x + t x 0 is x), so one interpolation per
+// channel replaces the eight-corner blend. Per axis and cell: the entry, then the step to the
+// next, as one pair.
+struct SeparableCube {
+    std::array<std::vector<float>, 3> axis;
+    int n = 0;
+
+    // Nothing unless every entry matches its axes' entries bit for bit.
+    static std::optional<SeparableCube> of(const ColorCube& cube) {
+        const int n = cube.dimension;
+        if (n < 2) return std::nullopt;
+        const float* d = cube.data.data();
+        const std::size_t sg = std::size_t(n) * 4, sb = sg * std::size_t(n);
+        const float one = 1.0f;
+        auto same = [](const float* a, const float* b) { return std::memcmp(a, b, sizeof(float)) == 0; };
+        for (int b = 0; b < n; ++b)
+            for (int g = 0; g < n; ++g)
+                for (int r = 0; r < n; ++r) {
+                    const float* e = d + std::size_t(b) * sb + std::size_t(g) * sg + std::size_t(r) * 4;
+                    if (!same(e, d + std::size_t(r) * 4) || !same(e + 1, d + std::size_t(g) * sg + 1) ||
+                        !same(e + 2, d + std::size_t(b) * sb + 2) || !same(e + 3, &one))
+                        return std::nullopt;
+                }
+        SeparableCube s;
+        s.n = n;
+        const std::size_t stride[3] = {4, sg, sb};
+        for (std::size_t c = 0; c < 3; ++c) {
+            s.axis[c].resize(2 * std::size_t(n - 1));
+            for (std::size_t i = 0; i + 1 < std::size_t(n); ++i) {
+                const float here = d[i * stride[c] + c], next = d[(i + 1) * stride[c] + c];
+                s.axis[c][2 * i] = here;
+                s.axis[c][2 * i + 1] = next - here;
+            }
+        }
+        return s;
+    }
+};
+
+// The blend of a separable cube at the cells and fractions CubeCoordinates left: per channel,
+// entry + fraction x step, the float operations the eight-corner blend comes to.
+struct SeparableBlend {
+    const SeparableCube& cube;
+
+    static void scalar(const float* __restrict axis, const std::int32_t* __restrict cell, float* __restrict v,
+                       int from, int count) {
+        for (int i = from; i < count; ++i) {
+            const float* e = axis + 2 * cell[i];
+            v[i] = e[0] + v[i] * e[1];
+        }
+    }
+#if QUORVEL_WIDE_CUBE
+    __attribute__((target("avx2"))) static void wide(const float* axis, const std::int32_t* cell, float* v, int count) {
+        const int whole = count & ~7;
+        for (int i = 0; i < whole; i += 8) _mm256_store_ps(v + i, interpolate8(axis, cell + i, _mm256_load_ps(v + i)));
+        scalar(axis, cell, v, whole, count);
+    }
+#endif
+    void operator()(const std::int32_t* cells, Planes& p, int count) const {
+        float* plane[3] = {p.r, p.g, p.b};
+#if QUORVEL_WIDE_CUBE
+        static const bool wideOk = __builtin_cpu_supports("avx2");
+        if (wideOk) {
+            for (std::size_t c = 0; c < 3; ++c) wide(cube.axis[c].data(), cells + c * kBlock, plane[c], count);
+            return;
+        }
+#endif
+        for (std::size_t c = 0; c < 3; ++c) scalar(cube.axis[c].data(), cells + c * kBlock, plane[c], 0, count);
+    }
+};
+
 bool withinDecodeTables(const ColorCube& cube) {
     for (std::size_t k = 0; k < cube.data.size(); k += 4)
         for (std::size_t c = 0; c < 3; ++c)
@@ -683,6 +765,18 @@ std::optional<Image> colorCubeWithColorSpace(const Image& image, const ColorCube
     const M3f out(color::linearP3ToLinearSrgb());
     const FromCubeResult outFromTables{tables, out};
     const bool tabulated = withinDecodeTables(cube);
+    if (tabulated) {
+        if (const std::optional<SeparableCube> separable = SeparableCube::of(cube)) {
+            const SeparableBlend blend{*separable};
+            return mapPlanes(image, [&](Planes& p, int n) {
+                alignas(64) std::int32_t offset[kBlock];
+                alignas(64) std::int32_t cells[3 * kBlock];
+                in(p, n, offset, cells);
+                blend(cells, p, n);
+                outFromTables(p, n);
+            });
+        }
+    }
     return mapPlanes(image, [&](Planes& p, int n) {
         alignas(64) std::int32_t offset[kBlock];
         in(p, n, offset);

@@ -200,6 +200,46 @@ TEST(Color, CubeWithColorSpaceMatchesExactMaths) {
     }
 }
 
+// A cube whose channels each follow their own axis (tone and curve adjustments) is looked up
+// one channel at a time; the result must be the eight-corner blend's, bit for bit. The same
+// cube with a corner that no colour here reaches changed is not separable and takes the blend.
+TEST(Color, SeparableCubeGivesTheBlendsResultExactly) {
+    std::vector<float> row;
+    const float levels[] = {-0.3f, 0.0f, 0.0004f, 0.002f, 0.01f, 0.05f, 0.18f, 0.33f, 0.5f, 0.77f, 0.999f, 1.0f, 1.6f};
+    for (float r : levels)
+        for (float g : levels)
+            for (float b : levels)
+                if (!(r > 0.5f && b > 0.5f && g < 0.2f)) row.insert(row.end(), {r, g, b});  // the changed corner's cell
+    const Image rgb = imageFromRows({row, std::vector<float>(row.rbegin(), row.rend())}, 3);
+    ColorCube separable = ColorCube::identity(17);
+    for (std::size_t k = 0; k < separable.data.size(); k += 4) {
+        const float r = separable.data[k], g = separable.data[k + 1], b = separable.data[k + 2];
+        separable.data[k] = r * r * (3 - 2 * r);
+        separable.data[k + 1] = 0.1f + 0.8f * g;
+        separable.data[k + 2] = std::sqrt(b);
+    }
+    ColorCube blended = separable;
+    const std::size_t magenta = 4 * ((std::size_t(16) * 17 + 0) * 17 + 16);
+    blended.data[magenta + 1] = 0.5f;
+    struct Case {
+        const char* label;
+        Image image;
+    };
+    const Case cases[] = {
+        {"rgb", rgb},
+        {"rgba", colorMatrix(rgb, ColorMatrix{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0.5f}})},
+        {"grey", extractChannel(rgb, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto fast = colorCubeWithColorSpace(c.image, separable);
+        const auto reference = colorCubeWithColorSpace(c.image, blended);
+        ASSERT_TRUE(fast && reference);
+        EXPECT_EQ(fast->extent(), c.image.extent());
+        EXPECT_EQ(rowsOf(*fast), rowsOf(*reference));
+    }
+}
+
 TEST(Color, CubeWithAMaskGivesTheCubesResultAndTheMaskCubesFirstChannel) {
     // Colours across and beyond the cube's range on two rows wide enough for the vector
     // paths and a ragged tail, in each layout; the grey mask cube within the decoding tables
