@@ -70,14 +70,18 @@ Image builtinStages(const Image& image, const LookAdjustments& a, bool appliedAt
     return imaging::crop(out, extent);
 }
 
-Image apply(const Image& image, const LookAdjustments& a, bool lookPreview) {
+Image apply(const Image& image, const LookAdjustments& a, bool lookPreview, bool interactive) {
     if (image.isEmpty()) return image;
     const Rect extent = image.extent();
     const double L = longSide(extent);
     Image out = image;
 
     if (const LookAdjustments::CubeKey key = a.cubeKey(); !key.isIdentity()) {
-        if (auto cubed = imaging::colorCubeWithColorSpace(out, *cubeData(key))) out = imaging::crop(*cubed, extent);
+        const std::shared_ptr<const imaging::ColorCube> cube = cubeData(key);
+        std::optional<Image> cubed;
+        if (interactive) cubed = imaging::draftColorCubeWithColorSpace(out, *cube);
+        if (!cubed) cubed = imaging::colorCubeWithColorSpace(out, *cube);
+        if (cubed) out = imaging::crop(*cubed, extent);
     }
     if (a.clarity > 0) {
         const double intensity = a.clarity / 100 * 0.9 * (lookPreview ? 0.4 : 1.0);

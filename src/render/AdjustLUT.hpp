@@ -101,8 +101,10 @@ Image builtinStages(const Image& image, const LookAdjustments& adjustments, bool
 // of sigma 0.006 x long side), sharpening (unsharp mask of radius max(0.0006 x long side, 1)
 // and intensity sharpening / 100 x 1.2) and vignette (centre of the extent, radius 0.6 x
 // long side, intensity vignette / 100, falloff 0.55). `lookPreview` (the film-look picker's
-// small previews) weakens clarity by 0.4 and sharpening by 0.35.
-Image apply(const Image& image, const LookAdjustments& adjustments, bool lookPreview);
+// small previews) weakens clarity by 0.4 and sharpening by 0.35. `interactive` (a slider
+// drag's preview) looks a cube of tone steps and curves alone up through the image layer's
+// draft tables, within half an 8-bit level of the exact lookup that every other render uses.
+Image apply(const Image& image, const LookAdjustments& adjustments, bool lookPreview, bool interactive = false);
 
 }  // namespace AdjustLUT
 }  // namespace quorvel

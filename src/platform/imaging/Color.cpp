@@ -5,6 +5,7 @@
 #include "platform/imaging/detail/Parallel.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -687,7 +688,9 @@ struct SeparableCube {
         const float* d = cube.data.data();
         const std::size_t sg = std::size_t(n) * 4, sb = sg * std::size_t(n);
         const float one = 1.0f;
-        auto same = [](const float* a, const float* b) { return std::memcmp(a, b, sizeof(float)) == 0; };
+        auto same = [](const float* a, const float* b) {
+            return std::bit_cast<std::uint32_t>(*a) == std::bit_cast<std::uint32_t>(*b);
+        };
         for (int b = 0; b < n; ++b)
             for (int g = 0; g < n; ++g)
                 for (int r = 0; r < n; ++r) {
@@ -743,6 +746,136 @@ struct SeparableBlend {
     }
 };
 
+// The draft lookup of a separable cube: per channel, one table from the Display P3 component
+// (linear, clamped to 0...1) straight to the decoded result, so the transfer curve, the cell
+// search, the blend and the decoding become one interpolation. Knots sit 256 to an octave from
+// 2^-12 to 1, below which one straight segment runs from 0. Between knots the table is
+// straight where the exact result bends at the cube's lattice points, by at most a quarter of
+// a knot's width times the change of slope there; the bend limit keeps that within about
+// half an 8-bit level.
+struct DraftCube {
+    static constexpr std::int32_t kFirst = 0x39800000;  // 2^-12
+    static constexpr float kLow = 0x1p-12f;
+    static constexpr int kKnots = 12 * 256 + 1;  // 2^-12 ... 1
+    static constexpr double kBendLimit = 2.0;     // change of slope between cells, in encoded units
+    static constexpr double kEntryLimit = 1.5;
+
+    std::array<std::vector<float>, 3> table;  // per knot: the value and the step to the next
+    std::array<float, 3> zero{}, lowSlope{};
+
+    static std::optional<DraftCube> of(const SeparableCube& s) {
+        const int n = s.n;
+        for (const std::vector<float>& axis : s.axis)
+            for (int i = 0; i + 1 < n; ++i) {
+                const double here = axis[2 * std::size_t(i)], next = here + axis[2 * std::size_t(i) + 1];
+                if (!(std::fabs(here) <= kEntryLimit && std::fabs(next) <= kEntryLimit)) return std::nullopt;
+                if (i > 0 && !(std::fabs(double(axis[2 * std::size_t(i) + 1]) - axis[2 * std::size_t(i) - 1]) * (n - 1) <=
+                               kBendLimit))
+                    return std::nullopt;
+            }
+        // The knots' encoded values, once.
+        static const std::vector<double> encoded = [] {
+            std::vector<double> e(kKnots + 1);
+            for (int j = 0; j <= kKnots; ++j) e[std::size_t(j)] = color::srgbEncode(std::bit_cast<float>(kFirst + (j << 15)));
+            return e;
+        }();
+        const CurveTables& t = CurveTables::shared();
+        DraftCube d;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const float* axis = s.axis[c].data();
+            auto at = [&](double e) {
+                const double x = std::clamp(e, 0.0, 1.0) * (n - 1);
+                const int cell = std::min(int(x), n - 2);
+                return tableDecode(t, float(axis[2 * cell] + (x - cell) * axis[2 * cell + 1]));
+            };
+            std::vector<float>& table = d.table[c];
+            table.resize(2 * std::size_t(kKnots));
+            float value = at(encoded[0]);
+            for (int j = 0; j < kKnots; ++j) {
+                const float next = j + 1 < kKnots ? at(encoded[std::size_t(j) + 1]) : value;
+                table[2 * std::size_t(j)] = value;
+                table[2 * std::size_t(j) + 1] = next - value;
+                value = next;
+            }
+            d.zero[c] = at(0.0);
+            d.lowSlope[c] = (table[0] - d.zero[c]) / kLow;
+        }
+        return d;
+    }
+};
+
+struct DraftLookup {
+    const DraftCube& cube;
+    M3f in, out;
+
+    float channel(std::size_t c, float a) const {
+        const std::int32_t rel = std::bit_cast<std::int32_t>(a) - DraftCube::kFirst;
+        const std::int32_t j = std::clamp(rel >> 15, 0, DraftCube::kKnots - 1);
+        const float f = float(rel & 0x7fff) * (1.0f / 32768.0f);
+        const float* e = cube.table[c].data() + 2 * j;
+        return a < DraftCube::kLow ? cube.zero[c] + a * cube.lowSlope[c] : e[0] + f * e[1];
+    }
+    void scalar(Planes& p, int from, int count) const {
+        const float* m = in.m;
+        for (int i = from; i < count; ++i) {
+            const float r = p.r[i], g = p.g[i], b = p.b[i];
+            float v[3];
+            for (int c = 0; c < 3; ++c) {
+                float a = m[3 * c] * r + m[3 * c + 1] * g + m[3 * c + 2] * b;
+                a = a > 0.0f ? a : 0.0f;  // NaN -> 0
+                v[c] = channel(std::size_t(c), a < 1.0f ? a : 1.0f);
+            }
+            const float* k = out.m;
+            p.r[i] = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+            p.g[i] = k[3] * v[0] + k[4] * v[1] + k[5] * v[2];
+            p.b[i] = k[6] * v[0] + k[7] * v[1] + k[8] * v[2];
+        }
+    }
+#if QUORVEL_WIDE_CUBE
+    // In passes over the block, so each pass's loads overlap across pixels.
+    __attribute__((target("avx2"))) void wide(Planes& p, int count) const {
+        const int whole = count & ~7;
+        float* plane[3] = {p.r, p.g, p.b};
+        alignas(64) std::int32_t knot[3][kBlock];
+        alignas(64) float fraction[3][kBlock];
+        for (int i = 0; i < whole; i += 8) {
+            const __m256 r = _mm256_load_ps(p.r + i), g = _mm256_load_ps(p.g + i), b = _mm256_load_ps(p.b + i);
+            for (int c = 0; c < 3; ++c) {
+                const __m256 a = encodeClamp8(row8(in.m + 3 * c, r, g, b));
+                const Knots8 kn = knots8(a, DraftCube::kFirst, DraftCube::kKnots - 1);
+                _mm256_store_ps(plane[c] + i, a);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(knot[c] + i), kn.index);
+                _mm256_store_ps(fraction[c] + i, kn.fraction);
+            }
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+            const __m256 zero = _mm256_set1_ps(cube.zero[c]), slope = _mm256_set1_ps(cube.lowSlope[c]);
+            const __m256 low = _mm256_set1_ps(DraftCube::kLow);
+            for (int i = 0; i < whole; i += 8) {
+                const __m256 a = _mm256_load_ps(plane[c] + i);
+                const __m256 v = interpolate8(cube.table[c].data(), knot[c] + i, _mm256_load_ps(fraction[c] + i));
+                const __m256 straight = _mm256_add_ps(zero, _mm256_mul_ps(a, slope));
+                _mm256_store_ps(plane[c] + i, _mm256_blendv_ps(v, straight, _mm256_cmp_ps(a, low, _CMP_LT_OQ)));
+            }
+        }
+        for (int i = 0; i < whole; i += 8) {
+            const __m256 r = _mm256_load_ps(p.r + i), g = _mm256_load_ps(p.g + i), b = _mm256_load_ps(p.b + i);
+            _mm256_store_ps(p.r + i, row8(out.m, r, g, b));
+            _mm256_store_ps(p.g + i, row8(out.m + 3, r, g, b));
+            _mm256_store_ps(p.b + i, row8(out.m + 6, r, g, b));
+        }
+        scalar(p, whole, count);
+    }
+#endif
+    void operator()(Planes& p, int count) const {
+#if QUORVEL_WIDE_CUBE
+        static const bool wideOk = __builtin_cpu_supports("avx2");
+        if (wideOk) return wide(p, count);
+#endif
+        scalar(p, 0, count);
+    }
+};
+
 bool withinDecodeTables(const ColorCube& cube) {
     for (std::size_t k = 0; k < cube.data.size(); k += 4)
         for (std::size_t c = 0; c < 3; ++c)
@@ -786,6 +919,15 @@ std::optional<Image> colorCubeWithColorSpace(const Image& image, const ColorCube
         else
             fromCubeResult(out, p, n);
     });
+}
+
+std::optional<Image> draftColorCubeWithColorSpace(const Image& image, const ColorCube& cube) {
+    if (!cube.isValid()) return std::nullopt;
+    const std::optional<SeparableCube> separable = SeparableCube::of(cube);
+    if (!separable) return std::nullopt;
+    const std::optional<DraftCube> draft = DraftCube::of(*separable);
+    if (!draft) return std::nullopt;
+    return mapPlanes(image, DraftLookup{*draft, M3f(color::linearSrgbToLinearP3()), M3f(color::linearP3ToLinearSrgb())});
 }
 
 namespace {

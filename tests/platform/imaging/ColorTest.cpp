@@ -240,6 +240,56 @@ TEST(Color, SeparableCubeGivesTheBlendsResultExactly) {
     }
 }
 
+// The draft lookup of tone-like cubes stays within half an 8-bit level of the exact one (a
+// tenth here: in practice it is off by hundredths) over
+// colours from deep shadow to beyond white; other cubes, and ones bending too sharply for its
+// tables, get no draft.
+TEST(Color, DraftCubeStaysWithinHalfALevelAndRefusesOtherCubes) {
+    std::vector<float> row;
+    const float levels[] = {-0.3f,  0.0f,  0.00003f, 0.0002f, 0.0007f, 0.002f, 0.004f, 0.01f, 0.03f, 0.05f, 0.11f,
+                            0.18f, 0.26f, 0.33f,    0.42f,   0.5f,    0.61f,  0.77f,  0.9f,  0.999f, 1.0f, 1.6f};
+    for (float r : levels)
+        for (float g : levels)
+            for (float b : levels) row.insert(row.end(), {r, g, b});
+    const Image rgb = imageFromRows({row}, 3);
+    auto perAxis = [](std::function<float(float, int)> f) {
+        ColorCube cube = ColorCube::identity(33);
+        for (std::size_t k = 0; k < cube.data.size(); k += 4)
+            for (int c = 0; c < 3; ++c) cube.data[k + std::size_t(c)] = f(cube.data[k + std::size_t(c)], c);
+        return cube;
+    };
+    struct Case {
+        const char* name;
+        ColorCube cube;
+        bool drafted;
+    };
+    const Case cases[] = {
+        {"strong contrast", perAxis([](float x, int) { return x + 0.85f * (x * x * (3 - 2 * x) - x); }), true},
+        {"flat contrast", perAxis([](float x, int) { return 0.5f + (x - 0.5f) * 0.5f; }), true},
+        {"a curve per channel", perAxis([](float x, int c) { return std::pow(x, 0.8f + 0.2f * float(c)); }), true},
+        {"a bend too sharp", perAxis([](float x, int) { return std::min(5 * x, 1.0f); }), false},
+        {"red from green", [] {
+             ColorCube cube = ColorCube::identity(33);
+             for (std::size_t k = 0; k < cube.data.size(); k += 4) cube.data[k] = 0.5f * (cube.data[k] + cube.data[k + 1]);
+             return cube;
+         }(),
+         false},
+        {"entries past the limit", perAxis([](float x, int) { return 2 * x; }), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto draft = draftColorCubeWithColorSpace(rgb, c.cube);
+        ASSERT_EQ(draft.has_value(), c.drafted);
+        if (!draft) continue;
+        const auto exact = colorCubeWithColorSpace(rgb, c.cube);
+        ASSERT_TRUE(exact);
+        EXPECT_EQ(draft->extent(), rgb.extent());
+        const Image d = srgbEncoded(*draft), e = srgbEncoded(*exact);
+        for (int i = 0; i < rgb.width() * 3; ++i)
+            ASSERT_NEAR(d.scanline(0)[i] * 255, e.scanline(0)[i] * 255, 0.1) << "colour " << i / 3;
+    }
+}
+
 TEST(Color, CubeWithAMaskGivesTheCubesResultAndTheMaskCubesFirstChannel) {
     // Colours across and beyond the cube's range on two rows wide enough for the vector
     // paths and a ragged tail, in each layout; the grey mask cube within the decoding tables
