@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
 #include <immintrin.h>
@@ -189,8 +190,157 @@ VECTOR_CLONES void quantisePlanes8(const Planes& p, int n, std::uint8_t* __restr
     }
 }
 
+// The encoded 8-bit level of a linear value (encodePlanes, then quantisePlanes8) rises with
+// the value, one level at a time, so it is the number of level thresholds at or below the
+// value. Knots at 256 to an octave from 2^-16 (below which the level is 0) to 1 are narrower
+// than a level, so each holds at most one threshold: a knot's level plus one comparison give
+// every value's level, the same bytes as the curve computed, without computing it.
+struct LevelTables {
+    static constexpr std::int32_t kFirst = 0x37800000;  // 2^-16
+    static constexpr int kKnots = 16 * 256 + 1;         // 2^-16 ... 1
+    // Per knot: the next level's threshold, then the level at the knot (its bits in a float).
+    alignas(64) float knot[2 * kKnots];
+    bool holds = true;  // every knot holds at most one threshold
+
+    static const LevelTables& shared() {
+        static const LevelTables t;
+        return t;
+    }
+
+    static int level(float x) {
+        Planes p;
+        p.r[0] = p.g[0] = p.b[0] = x;
+        p.a[0] = 1.0f;
+        encodePlanes(p, 1);
+        std::uint8_t out[1];
+        quantisePlanes8<1>(p, 1, out);
+        return out[0];
+    }
+
+private:
+    LevelTables() {
+        // threshold[k]: the smallest value in 0...1 whose level is at least k.
+        std::array<float, 257> threshold{};
+        threshold[256] = std::numeric_limits<float>::infinity();
+        for (int k = 1; k <= 255; ++k) {
+            std::uint32_t lo = 0, hi = 0x3f800000u;  // bits of 0 and 1
+            if (level(1.0f) < k) {
+                threshold[std::size_t(k)] = std::numeric_limits<float>::infinity();
+                continue;
+            }
+            while (lo < hi) {
+                const std::uint32_t mid = lo + (hi - lo) / 2;
+                if (level(std::bit_cast<float>(mid)) >= k)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            threshold[std::size_t(k)] = std::bit_cast<float>(lo);
+        }
+        for (int j = 0; j < kKnots; ++j) {
+            const float start = std::bit_cast<float>(kFirst + (j << 15));
+            const float end = j + 1 < kKnots ? std::bit_cast<float>(kFirst + ((j + 1) << 15)) : 2.0f;
+            const int l = level(start);
+            knot[2 * j] = threshold[std::size_t(l) + 1];
+            knot[2 * j + 1] = std::bit_cast<float>(std::int32_t(l));
+            if (l + 2 <= 256 && threshold[std::size_t(l) + 2] < end) holds = false;
+            if (j == 0 && l != 0) holds = false;
+        }
+    }
+};
+
+inline int tableLevel(const LevelTables& t, float x) {
+    float a = x > 0.0f ? x : 0.0f;  // NaN -> 0
+    a = a < 1.0f ? a : 1.0f;
+    const std::int32_t j = std::clamp((std::bit_cast<std::int32_t>(a) - LevelTables::kFirst) >> 15, 0, LevelTables::kKnots - 1);
+    return std::bit_cast<std::int32_t>(t.knot[2 * j + 1]) + (a >= t.knot[2 * j] ? 1 : 0);
+}
+
+inline std::uint8_t alphaLevel(float v) {
+    v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    return std::uint8_t(v * 255.0f + 0.5f);
+}
+
+// n pixels of a block to RGBA bytes through the level tables.
+void levelsRGBA8(const LevelTables& t, const Planes& p, int from, int n, std::uint8_t* __restrict out) {
+    for (int i = from; i < n; ++i) {
+        std::uint8_t* o = out + std::ptrdiff_t(i) * 4;
+        o[0] = std::uint8_t(tableLevel(t, p.r[i]));
+        o[1] = std::uint8_t(tableLevel(t, p.g[i]));
+        o[2] = std::uint8_t(tableLevel(t, p.b[i]));
+        o[3] = alphaLevel(p.a[i]);
+    }
+}
+
+#if QUORVEL_WIDE_CUBE
+__attribute__((target("avx2"))) void levelsRGBA8Wide(const LevelTables& t, const Planes& p, int n,
+                                                     std::uint8_t* __restrict out) {
+    const int whole = n & ~7;
+    const float* plane[3] = {p.r, p.g, p.b};
+    alignas(32) std::int32_t index[8];
+    const __m256 one = _mm256_set1_ps(1.0f);
+    for (int i = 0; i < whole; i += 8) {
+        __m256i packed = _mm256_setzero_si256();
+        for (int c = 0; c < 3; ++c) {
+            const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(plane[c] + i), _mm256_setzero_ps()), one);
+            const Knots8 k = knots8(a, LevelTables::kFirst, LevelTables::kKnots - 1);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(index), k.index);
+            auto pairs = [&](int q) __attribute__((target("avx2"), always_inline)) {
+                const __m128d lo = _mm_load_sd(reinterpret_cast<const double*>(t.knot + 2 * index[q]));
+                return _mm_castpd_ps(_mm_loadh_pd(lo, reinterpret_cast<const double*>(t.knot + 2 * index[q + 1])));
+            };
+            const __m256 lo = _mm256_set_m128(pairs(2), pairs(0)), hi = _mm256_set_m128(pairs(6), pairs(4));
+            const __m256 th = _mm256_castpd_ps(_mm256_permute4x64_pd(
+                _mm256_castps_pd(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
+            const __m256i base = _mm256_castps_si256(_mm256_castpd_ps(_mm256_permute4x64_pd(
+                _mm256_castps_pd(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0))));
+            // A true comparison is all ones, -1: subtracting it adds the level.
+            const __m256i level = _mm256_sub_epi32(base, _mm256_castps_si256(_mm256_cmp_ps(a, th, _CMP_GE_OQ)));
+            packed = _mm256_or_si256(packed, _mm256_slli_epi32(level, 8 * c));
+        }
+        const __m256 av = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(p.a + i), _mm256_setzero_ps()), one);
+        const __m256i alpha =
+            _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(av, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+        packed = _mm256_or_si256(packed, _mm256_slli_epi32(alpha, 24));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + std::ptrdiff_t(i) * 4), packed);
+    }
+    levelsRGBA8(t, p, whole, n, out);
+}
+#endif
+
+// RGBA bytes through the level tables where they hold; false when they cannot be used here.
+bool encodeRGBA8ByLevels(const Image& image, std::uint8_t* out, std::size_t rowBytes) {
+#if QUORVEL_WIDE_CUBE
+    static const bool wideOk = __builtin_cpu_supports("avx2");
+    const LevelTables& t = LevelTables::shared();
+    if (!wideOk || !t.holds) return false;
+    withChannels(image.channels(), [&]<int C>() {
+        forRows(image.height(), image.stride(), [&](int r0, int r1) {
+            Planes p;
+            for (int r = r0; r < r1; ++r) {
+                const float* s = image.scanline(r);
+                std::uint8_t* d = out + std::size_t(r) * rowBytes;
+                for (int i = 0; i < image.width(); i += kBlock) {
+                    const int n = std::min(kBlock, image.width() - i);
+                    split<C>(s + std::ptrdiff_t(i) * C, n, p);
+                    levelsRGBA8Wide(t, p, n, d + std::ptrdiff_t(i) * 4);
+                }
+            }
+        });
+        return 0;
+    });
+    return true;
+#else
+    (void)image, (void)out, (void)rowBytes;
+    return false;
+#endif
+}
+
 template <int Out>
 void encodeInterleaved8(const Image& image, std::uint8_t* out, std::size_t rowBytes) {
+    if constexpr (Out == 4) {
+        if (encodeRGBA8ByLevels(image, out, rowBytes)) return;
+    }
     withChannels(image.channels(), [&]<int C>() {
         forRows(image.height(), image.stride(), [&](int r0, int r1) {
             Planes p;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -418,4 +419,31 @@ TEST(Color, EncodedBytesInOnePassEqualTheEncodedPictureWrittenOut) {
     EXPECT_THROW(srgbEncodedInterleaved8(picture(2, 1, 3), out, 8, 2), std::invalid_argument);
     EXPECT_THROW(srgbEncodedInterleaved8(picture(2, 1, 3), out, 8, 1), std::invalid_argument);
     srgbEncodedInterleaved8(Image(), nullptr, 0, 4);  // nothing to write
+}
+
+// RGBA bytes come from level thresholds rather than the curve: every value in 0...1 must get
+// the curve's byte. Values 4096 floats apart across the range, and every float between two of
+// them whose bytes differ, so each step from one level to the next is checked exactly.
+TEST(Color, EncodedBytesEqualTheCurvesAtEveryLevelStep) {
+    auto twoPass = [](const std::vector<float>& values) {
+        const Image image = imageFromRows({values}, 1);
+        std::vector<std::uint8_t> expected(values.size() * 4), actual(values.size() * 4);
+        srgbEncoded(image).toInterleaved8(expected.data(), values.size() * 4, 4);
+        srgbEncodedInterleaved8(image, actual.data(), values.size() * 4, 4);
+        return std::pair{expected, actual};
+    };
+    constexpr std::uint32_t kStride = 4096, kOne = 0x3f800000u;
+    std::vector<float> coarse;
+    for (std::uint32_t bits = 0; bits <= kOne; bits += kStride) coarse.push_back(std::bit_cast<float>(bits));
+    const auto [coarseExpected, coarseActual] = twoPass(coarse);
+    ASSERT_EQ(coarseActual, coarseExpected);
+    std::vector<float> steps;
+    for (std::size_t k = 1; k < coarse.size(); ++k)
+        if (coarseExpected[4 * k] != coarseExpected[4 * (k - 1)])
+            for (std::uint32_t bits = std::bit_cast<std::uint32_t>(coarse[k - 1]); bits <= std::bit_cast<std::uint32_t>(coarse[k]); ++bits)
+                steps.push_back(std::bit_cast<float>(bits));
+    ASSERT_GE(steps.size(), 255 * kStride);  // every level's step
+    const auto [expected, actual] = twoPass(steps);
+    for (std::size_t k = 0; k < steps.size(); ++k)
+        ASSERT_EQ(actual[4 * k], expected[4 * k]) << "value " << steps[k];
 }
