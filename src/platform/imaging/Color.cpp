@@ -273,29 +273,37 @@ void levelsRGBA8(const LevelTables& t, const Planes& p, int from, int n, std::ui
 }
 
 #if QUORVEL_WIDE_CUBE
+// In two passes over the block, knots first, so the table loads of many pixels overlap.
 __attribute__((target("avx2"))) void levelsRGBA8Wide(const LevelTables& t, const Planes& p, int n,
                                                      std::uint8_t* __restrict out) {
     const int whole = n & ~7;
     const float* plane[3] = {p.r, p.g, p.b};
-    alignas(32) std::int32_t index[8];
+    alignas(64) std::int32_t index[3][kBlock];
+    alignas(64) float clamped[3][kBlock];
     const __m256 one = _mm256_set1_ps(1.0f);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < whole; i += 8) {
+            const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(plane[c] + i), _mm256_setzero_ps()), one);
+            _mm256_store_ps(clamped[c] + i, a);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(index[c] + i),
+                               knots8(a, LevelTables::kFirst, LevelTables::kKnots - 1).index);
+        }
     for (int i = 0; i < whole; i += 8) {
         __m256i packed = _mm256_setzero_si256();
         for (int c = 0; c < 3; ++c) {
-            const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(plane[c] + i), _mm256_setzero_ps()), one);
-            const Knots8 k = knots8(a, LevelTables::kFirst, LevelTables::kKnots - 1);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(index), k.index);
+            const std::int32_t* k = index[c] + i;
             auto pairs = [&](int q) __attribute__((target("avx2"), always_inline)) {
-                const __m128d lo = _mm_load_sd(reinterpret_cast<const double*>(t.knot + 2 * index[q]));
-                return _mm_castpd_ps(_mm_loadh_pd(lo, reinterpret_cast<const double*>(t.knot + 2 * index[q + 1])));
+                const __m128d lo = _mm_load_sd(reinterpret_cast<const double*>(t.knot + 2 * k[q]));
+                return _mm_castpd_ps(_mm_loadh_pd(lo, reinterpret_cast<const double*>(t.knot + 2 * k[q + 1])));
             };
             const __m256 lo = _mm256_set_m128(pairs(2), pairs(0)), hi = _mm256_set_m128(pairs(6), pairs(4));
             const __m256 th = _mm256_castpd_ps(_mm256_permute4x64_pd(
                 _mm256_castps_pd(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
-            const __m256i base = _mm256_castps_si256(_mm256_castpd_ps(_mm256_permute4x64_pd(
-                _mm256_castps_pd(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0))));
+            const __m256i base = _mm256_castpd_si256(_mm256_permute4x64_pd(
+                _mm256_castps_pd(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0)));
             // A true comparison is all ones, -1: subtracting it adds the level.
-            const __m256i level = _mm256_sub_epi32(base, _mm256_castps_si256(_mm256_cmp_ps(a, th, _CMP_GE_OQ)));
+            const __m256i level = _mm256_sub_epi32(
+                base, _mm256_castps_si256(_mm256_cmp_ps(_mm256_load_ps(clamped[c] + i), th, _CMP_GE_OQ)));
             packed = _mm256_or_si256(packed, _mm256_slli_epi32(level, 8 * c));
         }
         const __m256 av = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(p.a + i), _mm256_setzero_ps()), one);
