@@ -88,16 +88,20 @@ void BM_AdjustApplyPreview1280CachedCube(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(AdjustLUT::apply(preview1280(), a, false));
 }
 
-// One tick of a Contrast drag on the preview: a new key each time, so the cube is built and
-// applied as the drag does.
-void BM_AdjustApplyPreview1280ContrastTick(benchmark::State& state) {
+// A Contrast change on the preview: a new key each time, so the cube is built and applied,
+// as a drag's tick (interactive) or the settled render after it does.
+void contrastChanges(benchmark::State& state, bool interactive) {
     LookAdjustments a;
     int tick = 0;
     for (auto _ : state) {
         a.contrast = 1 + (tick++ % 98);
-        benchmark::DoNotOptimize(AdjustLUT::apply(preview1280(), a, false));
+        benchmark::DoNotOptimize(AdjustLUT::apply(preview1280(), a, false, interactive));
     }
 }
+
+void BM_AdjustApplyPreview1280ContrastTick(benchmark::State& state) { contrastChanges(state, true); }
+
+void BM_AdjustApplyPreview1280ContrastSettled(benchmark::State& state) { contrastChanges(state, false); }
 
 // The last step of every draft: the preview to 8-bit sRGB RGBA.
 void BM_Bitmap8Preview1280(benchmark::State& state) {
@@ -116,6 +120,7 @@ BENCHMARK(BM_AdjustCubeBuildWorstCase)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_AdjustCubeBuildToneOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AdjustApplyPreview1280CachedCube)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AdjustApplyPreview1280ContrastTick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdjustApplyPreview1280ContrastSettled)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Bitmap8Preview1280)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
