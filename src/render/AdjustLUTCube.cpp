@@ -201,6 +201,23 @@ imaging::ColorCube buildCube(const LookAdjustments::CubeKey& key) {
     imaging::ColorCube cube;
     cube.dimension = n;
     cube.data.resize(std::size_t(n) * n * n * 4);
+    if (!m.hslOn && !colorSteps && !gradingOn) {
+        // Tone steps and curves alone: every point is its coordinates' table entries, the
+        // same floats the per-point loop below stores, copied in one plain pass.
+        std::array<std::array<float, kCubeDimension>, 3> axis;
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t i = 0; i < std::size_t(n); ++i) axis[c][i] = float(clamp01(channel[c][i]));
+        float* out = cube.data.data();
+        for (std::size_t b = 0; b < std::size_t(n); ++b)
+            for (std::size_t g = 0; g < std::size_t(n); ++g)
+                for (std::size_t r = 0; r < std::size_t(n); ++r, out += 4) {
+                    out[0] = axis[0][r];
+                    out[1] = axis[1][g];
+                    out[2] = axis[2][b];
+                    out[3] = 1.0f;
+                }
+        return cube;
+    }
     // Each blue slice is independent; a cube slider rebuilds the cube on every tick.
     tbb::parallel_for(0, n, [&](int b) {
         float* out = cube.data.data() + std::size_t(b) * n * n * 4;
