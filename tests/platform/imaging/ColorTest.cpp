@@ -211,6 +211,7 @@ TEST(Color, SeparableCubeGivesTheBlendsResultExactly) {
         for (float g : levels)
             for (float b : levels)
                 if (!(r > 0.5f && b > 0.5f && g < 0.2f)) row.insert(row.end(), {r, g, b});  // the changed corner's cell
+    while (row.size() / 3 % 8 != 5) row.insert(row.end(), {0.3f, 0.6f, 0.1f});  // a ragged tail
     const Image rgb = imageFromRows({row, std::vector<float>(row.rbegin(), row.rend())}, 3);
     ColorCube separable = ColorCube::identity(17);
     for (std::size_t k = 0; k < separable.data.size(); k += 4) {
@@ -252,6 +253,7 @@ TEST(Color, DraftCubeStaysWithinHalfALevelAndRefusesOtherCubes) {
     for (float r : levels)
         for (float g : levels)
             for (float b : levels) row.insert(row.end(), {r, g, b});
+    row.insert(row.end(), {0.3f, 0.6f, 0.9f, 0.0001f, 0.7f, 0.02f, 0.95f, 0.45f, 0.001f});  // a ragged tail
     const Image rgb = imageFromRows({row}, 3);
     auto perAxis = [](std::function<float(float, int)> f) {
         ColorCube cube = ColorCube::identity(33);
