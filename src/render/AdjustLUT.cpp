@@ -77,10 +77,11 @@ Image apply(const Image& image, const LookAdjustments& a, bool lookPreview, bool
     Image out = image;
 
     if (const LookAdjustments::CubeKey key = a.cubeKey(); !key.isIdentity()) {
-        const std::shared_ptr<const imaging::ColorCube> cube = cubeData(key);
         std::optional<Image> cubed;
-        if (interactive) cubed = imaging::draftColorCubeWithColorSpace(out, *cube);
-        if (!cubed) cubed = imaging::colorCubeWithColorSpace(out, *cube);
+        if (interactive)
+            if (const std::optional<imaging::CubeAxes> axes = toneAxes(key))
+                cubed = imaging::draftColorCubeWithColorSpace(out, *axes);
+        if (!cubed) cubed = imaging::colorCubeWithColorSpace(out, *cubeData(key));
         if (cubed) out = imaging::crop(*cubed, extent);
     }
     if (a.clarity > 0) {

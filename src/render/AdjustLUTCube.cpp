@@ -182,18 +182,44 @@ std::array<double, kCubeDimension> toneTable(const Model& m) {
     return table;
 }
 
-imaging::ColorCube buildCube(const LookAdjustments::CubeKey& key) {
-    const Model m(key);
-    // Tone steps and curves act on each channel alone, so both are worked out once per
-    // lattice coordinate and channel rather than once per point.
+namespace {
+
+using ChannelTables = std::array<std::array<double, kCubeDimension>, 3>;
+
+// Tone steps and curves act on each channel alone, so both are worked out once per lattice
+// coordinate and channel rather than once per point.
+ChannelTables channelTables(const Model& m) {
     const auto tone = toneTable(m);
-    std::array<std::array<double, kCubeDimension>, 3> channel{tone, tone, tone};
+    ChannelTables channel{tone, tone, tone};
     const ToneCurves::Spline* own[3] = {&m.redSpline, &m.greenSpline, &m.blueSpline};
     for (int c = 0; c < 3; ++c)
         for (double& v : channel[std::size_t(c)]) {
             if (m.curveOn[0]) v = m.masterSpline.value(v);
             if (m.curveOn[std::size_t(c) + 1]) v = own[c]->value(v);
         }
+    return channel;
+}
+
+bool toneOnly(const Model& m) {
+    return !m.hslOn && m.vibrance == 0 && m.saturation == 0 && changesNothing(m.grading);
+}
+
+}  // namespace
+
+std::optional<imaging::CubeAxes> toneAxes(const LookAdjustments::CubeKey& key) {
+    const Model m(key);
+    if (!toneOnly(m)) return std::nullopt;
+    const ChannelTables channel = channelTables(m);
+    imaging::CubeAxes axes;
+    std::vector<float>* out[3] = {&axes.red, &axes.green, &axes.blue};
+    for (std::size_t c = 0; c < 3; ++c)
+        for (double v : channel[c]) out[c]->push_back(float(clamp01(v)));
+    return axes;
+}
+
+imaging::ColorCube buildCube(const LookAdjustments::CubeKey& key) {
+    const Model m(key);
+    const ChannelTables channel = channelTables(m);
     const bool colorSteps = m.vibrance != 0 || m.saturation != 0;
     const bool gradingOn = !changesNothing(m.grading);
 
@@ -201,7 +227,7 @@ imaging::ColorCube buildCube(const LookAdjustments::CubeKey& key) {
     imaging::ColorCube cube;
     cube.dimension = n;
     cube.data.resize(std::size_t(n) * n * n * 4);
-    if (!m.hslOn && !colorSteps && !gradingOn) {
+    if (toneOnly(m)) {
         // Tone steps and curves alone: every point is its coordinates' table entries, the
         // same floats the per-point loop below stores, copied in one plain pass.
         std::array<std::array<float, kCubeDimension>, 3> axis;

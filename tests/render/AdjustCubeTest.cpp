@@ -163,7 +163,7 @@ TEST(AdjustCube, CurvesRunMasterFirstThenTheirOwnChannel) {
 }
 
 // Keys of tone steps and curves alone: every point of the cube is its coordinates' tone table
-// entries, each through its channel's curves, with alpha 1.
+// entries, each through its channel's curves, with alpha 1; the axes alone hold the same.
 TEST(AdjustCube, ToneOnlyCubesHoldTheirTablesAtEveryPoint) {
     struct Case {
         const char* label;
@@ -190,6 +190,17 @@ TEST(AdjustCube, ToneOnlyCubesHoldTheirTablesAtEveryPoint) {
         const imaging::ColorCube cube = AdjustLUT::buildCube(key);
         const std::size_t n = AdjustLUT::kCubeDimension;
         ASSERT_EQ(cube.data.size(), n * n * n * 4);
+        // A drag's ticks take the same entries along the axes, without the cube.
+        const std::optional<imaging::CubeAxes> axes = AdjustLUT::toneAxes(key);
+        ASSERT_TRUE(axes);
+        ASSERT_EQ(axes->red.size(), n);
+        ASSERT_EQ(axes->green.size(), n);
+        ASSERT_EQ(axes->blue.size(), n);
+        for (int i = 0; i < int(n); ++i) {
+            EXPECT_EQ(axes->red[std::size_t(i)], expected(0, i));
+            EXPECT_EQ(axes->green[std::size_t(i)], expected(1, i));
+            EXPECT_EQ(axes->blue[std::size_t(i)], expected(2, i));
+        }
         for (int b = 0; b < int(n); ++b)
             for (int g = 0; g < int(n); ++g)
                 for (int r = 0; r < int(n); ++r) {
@@ -200,6 +211,10 @@ TEST(AdjustCube, ToneOnlyCubesHoldTheirTablesAtEveryPoint) {
                     ASSERT_EQ(e[3], 1.0f);
                 }
     }
+    Key colourful;
+    colourful.contrast = 35;
+    colourful.saturation = 10;
+    EXPECT_FALSE(AdjustLUT::toneAxes(colourful));
 }
 
 TEST(SkinWeight, WindowsOfHueSaturationAndValue) {

@@ -921,14 +921,14 @@ struct DraftCube {
     std::array<std::vector<float>, 3> table;  // per knot: the value and the step to the next
     std::array<float, 3> zero{}, lowSlope{};
 
-    static std::optional<DraftCube> of(const SeparableCube& s) {
-        const int n = s.n;
-        for (const std::vector<float>& axis : s.axis)
-            for (int i = 0; i + 1 < n; ++i) {
-                const double here = axis[2 * std::size_t(i)], next = here + axis[2 * std::size_t(i) + 1];
-                if (!(std::fabs(here) <= kEntryLimit && std::fabs(next) <= kEntryLimit)) return std::nullopt;
-                if (i > 0 && !(std::fabs(double(axis[2 * std::size_t(i) + 1]) - axis[2 * std::size_t(i) - 1]) * (n - 1) <=
-                               kBendLimit))
+    // From the entries along each axis, n of them.
+    static std::optional<DraftCube> of(const std::array<const float*, 3>& values, int n) {
+        if (n < 2) return std::nullopt;
+        for (const float* v : values)
+            for (int i = 0; i < n; ++i) {
+                if (!(std::fabs(v[i]) <= kEntryLimit)) return std::nullopt;  // NaN too
+                if (i > 0 && i + 1 < n &&
+                    !(std::fabs((double(v[i + 1]) - v[i]) - (double(v[i]) - v[i - 1])) * (n - 1) <= kBendLimit))
                     return std::nullopt;
             }
         // The knots' encoded values, once.
@@ -940,11 +940,11 @@ struct DraftCube {
         const CurveTables& t = CurveTables::shared();
         DraftCube d;
         for (std::size_t c = 0; c < 3; ++c) {
-            const float* axis = s.axis[c].data();
+            const float* v = values[c];
             auto at = [&](double e) {
                 const double x = std::clamp(e, 0.0, 1.0) * (n - 1);
                 const int cell = std::min(int(x), n - 2);
-                return tableDecode(t, float(axis[2 * cell] + (x - cell) * axis[2 * cell + 1]));
+                return tableDecode(t, float(v[cell] + (x - cell) * (double(v[cell + 1]) - v[cell])));
             };
             std::vector<float>& table = d.table[c];
             table.resize(2 * std::size_t(kKnots));
@@ -1079,13 +1079,30 @@ std::optional<Image> colorCubeWithColorSpace(const Image& image, const ColorCube
     });
 }
 
-std::optional<Image> draftColorCubeWithColorSpace(const Image& image, const ColorCube& cube) {
-    if (!cube.isValid()) return std::nullopt;
-    const std::optional<SeparableCube> separable = SeparableCube::of(cube);
-    if (!separable) return std::nullopt;
-    const std::optional<DraftCube> draft = DraftCube::of(*separable);
+namespace {
+
+std::optional<Image> draftLookup(const Image& image, const std::array<const float*, 3>& values, int n) {
+    const std::optional<DraftCube> draft = DraftCube::of(values, n);
     if (!draft) return std::nullopt;
     return mapPlanes(image, DraftLookup{*draft, M3f(color::linearSrgbToLinearP3()), M3f(color::linearP3ToLinearSrgb())});
+}
+
+}  // namespace
+
+std::optional<Image> draftColorCubeWithColorSpace(const Image& image, const ColorCube& cube) {
+    if (!cube.isValid() || !SeparableCube::of(cube)) return std::nullopt;
+    const std::size_t n = std::size_t(cube.dimension);
+    std::array<std::vector<float>, 3> axes;
+    const std::size_t stride[3] = {4, 4 * n, 4 * n * n};
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t i = 0; i < n; ++i) axes[c].push_back(cube.data[i * stride[c] + c]);
+    return draftLookup(image, {axes[0].data(), axes[1].data(), axes[2].data()}, cube.dimension);
+}
+
+std::optional<Image> draftColorCubeWithColorSpace(const Image& image, const CubeAxes& axes) {
+    const std::size_t n = axes.red.size();
+    if (n < 2 || axes.green.size() != n || axes.blue.size() != n) return std::nullopt;
+    return draftLookup(image, {axes.red.data(), axes.green.data(), axes.blue.data()}, int(n));
 }
 
 namespace {

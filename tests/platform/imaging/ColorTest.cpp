@@ -290,6 +290,18 @@ TEST(Color, DraftCubeStaysWithinHalfALevelAndRefusesOtherCubes) {
         const Image d = srgbEncoded(*draft), e = srgbEncoded(*exact);
         for (int i = 0; i < rgb.width() * 3; ++i)
             ASSERT_NEAR(d.scanline(0)[i] * 255, e.scanline(0)[i] * 255, 0.1) << "colour " << i / 3;
+        // The cube given by its axes alone looks up the same.
+        CubeAxes axes;
+        for (std::size_t i = 0; i < 33; ++i) {
+            axes.red.push_back(c.cube.data[4 * i]);
+            axes.green.push_back(c.cube.data[4 * 33 * i + 1]);
+            axes.blue.push_back(c.cube.data[4 * 33 * 33 * i + 2]);
+        }
+        const auto fromAxes = draftColorCubeWithColorSpace(rgb, axes);
+        ASSERT_TRUE(fromAxes);
+        EXPECT_EQ(rowsOf(*fromAxes), rowsOf(*draft));
+        axes.blue.pop_back();
+        EXPECT_FALSE(draftColorCubeWithColorSpace(rgb, axes));
     }
 }
 
