@@ -10,7 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 using namespace quorvel;
 using namespace quorvel::imaging;
@@ -86,6 +88,30 @@ void BM_AdjustApplyPreview1280CachedCube(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(AdjustLUT::apply(preview1280(), a, false));
 }
 
+// A Contrast change on the preview: a new key each time, so the cube is built and applied,
+// as a drag's tick (interactive) or the settled render after it does.
+void contrastChanges(benchmark::State& state, bool interactive) {
+    LookAdjustments a;
+    int tick = 0;
+    for (auto _ : state) {
+        a.contrast = 1 + (tick++ % 98);
+        benchmark::DoNotOptimize(AdjustLUT::apply(preview1280(), a, false, interactive));
+    }
+}
+
+void BM_AdjustApplyPreview1280ContrastTick(benchmark::State& state) { contrastChanges(state, true); }
+
+void BM_AdjustApplyPreview1280ContrastSettled(benchmark::State& state) { contrastChanges(state, false); }
+
+// The last step of every draft: the preview to 8-bit sRGB RGBA.
+void BM_Bitmap8Preview1280(benchmark::State& state) {
+    std::vector<std::uint8_t> out(std::size_t(preview1280().width()) * preview1280().height() * 4);
+    for (auto _ : state) {
+        srgbEncodedInterleaved8(preview1280(), out.data(), std::size_t(preview1280().width()) * 4, 4);
+        benchmark::ClobberMemory();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -93,5 +119,8 @@ BENCHMARK(BM_MemcpyPreview1280)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AdjustCubeBuildWorstCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AdjustCubeBuildToneOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AdjustApplyPreview1280CachedCube)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdjustApplyPreview1280ContrastTick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdjustApplyPreview1280ContrastSettled)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Bitmap8Preview1280)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

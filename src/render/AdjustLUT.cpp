@@ -70,14 +70,19 @@ Image builtinStages(const Image& image, const LookAdjustments& a, bool appliedAt
     return imaging::crop(out, extent);
 }
 
-Image apply(const Image& image, const LookAdjustments& a, bool lookPreview) {
+Image apply(const Image& image, const LookAdjustments& a, bool lookPreview, bool interactive) {
     if (image.isEmpty()) return image;
     const Rect extent = image.extent();
     const double L = longSide(extent);
     Image out = image;
 
     if (const LookAdjustments::CubeKey key = a.cubeKey(); !key.isIdentity()) {
-        if (auto cubed = imaging::colorCubeWithColorSpace(out, *cubeData(key))) out = imaging::crop(*cubed, extent);
+        std::optional<Image> cubed;
+        if (interactive)
+            if (const std::optional<imaging::CubeAxes> axes = toneAxes(key))
+                cubed = imaging::draftColorCubeWithColorSpace(out, *axes);
+        if (!cubed) cubed = imaging::colorCubeWithColorSpace(out, *cubeData(key));
+        if (cubed) out = imaging::crop(*cubed, extent);
     }
     if (a.clarity > 0) {
         const double intensity = a.clarity / 100 * 0.9 * (lookPreview ? 0.4 : 1.0);

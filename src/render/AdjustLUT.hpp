@@ -26,6 +26,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace quorvel {
 
@@ -69,6 +70,11 @@ std::array<double, kCubeDimension> toneTable(const Model& model);
 // blue; every channel clamped to 0...1, alpha 1. A pure function of the key.
 imaging::ColorCube buildCube(const LookAdjustments::CubeKey& key);
 
+// For a key of tone steps and curves alone, whose cube is each channel through its own
+// table: the cube's entries along its axes (`buildCube` of the key holds exactly these).
+// Nothing for any other key.
+std::optional<imaging::CubeAxes> toneAxes(const LookAdjustments::CubeKey& key);
+
 // The cube of `key`, from the cache or built and stored (see the concurrency rule above).
 std::shared_ptr<const imaging::ColorCube> cubeData(const LookAdjustments::CubeKey& key);
 
@@ -101,8 +107,11 @@ Image builtinStages(const Image& image, const LookAdjustments& adjustments, bool
 // of sigma 0.006 x long side), sharpening (unsharp mask of radius max(0.0006 x long side, 1)
 // and intensity sharpening / 100 x 1.2) and vignette (centre of the extent, radius 0.6 x
 // long side, intensity vignette / 100, falloff 0.55). `lookPreview` (the film-look picker's
-// small previews) weakens clarity by 0.4 and sharpening by 0.35.
-Image apply(const Image& image, const LookAdjustments& adjustments, bool lookPreview);
+// small previews) weakens clarity by 0.4 and sharpening by 0.35. `interactive` (a slider
+// drag's preview) looks a cube of tone steps and curves alone up through the image layer's
+// draft tables from its axes, within half an 8-bit level of the exact lookup that every other
+// render uses, and neither builds nor caches the cube, so a drag's ticks leave the cache alone.
+Image apply(const Image& image, const LookAdjustments& adjustments, bool lookPreview, bool interactive = false);
 
 }  // namespace AdjustLUT
 }  // namespace quorvel

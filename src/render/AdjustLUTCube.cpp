@@ -182,18 +182,44 @@ std::array<double, kCubeDimension> toneTable(const Model& m) {
     return table;
 }
 
-imaging::ColorCube buildCube(const LookAdjustments::CubeKey& key) {
-    const Model m(key);
-    // Tone steps and curves act on each channel alone, so both are worked out once per
-    // lattice coordinate and channel rather than once per point.
+namespace {
+
+using ChannelTables = std::array<std::array<double, kCubeDimension>, 3>;
+
+// Tone steps and curves act on each channel alone, so both are worked out once per lattice
+// coordinate and channel rather than once per point.
+ChannelTables channelTables(const Model& m) {
     const auto tone = toneTable(m);
-    std::array<std::array<double, kCubeDimension>, 3> channel{tone, tone, tone};
+    ChannelTables channel{tone, tone, tone};
     const ToneCurves::Spline* own[3] = {&m.redSpline, &m.greenSpline, &m.blueSpline};
     for (int c = 0; c < 3; ++c)
         for (double& v : channel[std::size_t(c)]) {
             if (m.curveOn[0]) v = m.masterSpline.value(v);
             if (m.curveOn[std::size_t(c) + 1]) v = own[c]->value(v);
         }
+    return channel;
+}
+
+bool toneOnly(const Model& m) {
+    return !m.hslOn && m.vibrance == 0 && m.saturation == 0 && changesNothing(m.grading);
+}
+
+}  // namespace
+
+std::optional<imaging::CubeAxes> toneAxes(const LookAdjustments::CubeKey& key) {
+    const Model m(key);
+    if (!toneOnly(m)) return std::nullopt;
+    const ChannelTables channel = channelTables(m);
+    imaging::CubeAxes axes;
+    std::vector<float>* out[3] = {&axes.red, &axes.green, &axes.blue};
+    for (std::size_t c = 0; c < 3; ++c)
+        for (double v : channel[c]) out[c]->push_back(float(clamp01(v)));
+    return axes;
+}
+
+imaging::ColorCube buildCube(const LookAdjustments::CubeKey& key) {
+    const Model m(key);
+    const ChannelTables channel = channelTables(m);
     const bool colorSteps = m.vibrance != 0 || m.saturation != 0;
     const bool gradingOn = !changesNothing(m.grading);
 
@@ -201,6 +227,23 @@ imaging::ColorCube buildCube(const LookAdjustments::CubeKey& key) {
     imaging::ColorCube cube;
     cube.dimension = n;
     cube.data.resize(std::size_t(n) * n * n * 4);
+    if (toneOnly(m)) {
+        // Tone steps and curves alone: every point is its coordinates' table entries, the
+        // same floats the per-point loop below stores, copied in one plain pass.
+        std::array<std::array<float, kCubeDimension>, 3> axis;
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t i = 0; i < std::size_t(n); ++i) axis[c][i] = float(clamp01(channel[c][i]));
+        float* out = cube.data.data();
+        for (std::size_t b = 0; b < std::size_t(n); ++b)
+            for (std::size_t g = 0; g < std::size_t(n); ++g)
+                for (std::size_t r = 0; r < std::size_t(n); ++r, out += 4) {
+                    out[0] = axis[0][r];
+                    out[1] = axis[1][g];
+                    out[2] = axis[2][b];
+                    out[3] = 1.0f;
+                }
+        return cube;
+    }
     // Each blue slice is independent; a cube slider rebuilds the cube on every tick.
     tbb::parallel_for(0, n, [&](int b) {
         float* out = cube.data.data() + std::size_t(b) * n * n * 4;

@@ -429,10 +429,10 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
     bool lookKept = false;
     image = lookStage(image, recipe, base->source, false, lookInput ? &*lookInput : nullptr, previewStages, &lookKept);
     if (lookKept) step("lookKept");
-    // 13. Adjustment cube.
+    // 13. Adjustment cube; a drag's tick looks a tone-only cube up through draft tables.
     if (adjusted) {
         step("adjustmentCube");
-        image = AdjustLUT::apply(image, *recipe.adjustments, false);
+        image = AdjustLUT::apply(image, *recipe.adjustments, false, interactive);
     }
     // 14. Glow and grain.
     step("filmTexture");

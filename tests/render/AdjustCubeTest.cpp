@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -159,6 +160,61 @@ TEST(AdjustCube, CurvesRunMasterFirstThenTheirOwnChannel) {
     EXPECT_NEAR(got[0], red.value(master.value(0.25)), 1e-6);
     EXPECT_NEAR(got[1], master.value(0.25), 1e-6);
     EXPECT_NEAR(got[2], 0.35, 1e-6);
+}
+
+// Keys of tone steps and curves alone: every point of the cube is its coordinates' tone table
+// entries, each through its channel's curves, with alpha 1; the axes alone hold the same.
+TEST(AdjustCube, ToneOnlyCubesHoldTheirTablesAtEveryPoint) {
+    struct Case {
+        const char* label;
+        std::function<void(Key&)> set;
+    };
+    const Case cases[] = {
+        {"contrast", [](Key& k) { k.contrast = 35; }},
+        {"flat contrast and whites", [](Key& k) { k.contrast = -100, k.whites = 60; }},
+        {"curves", [](Key& k) { k.blacks = -20, k.curves.master = {0.02, 0.3, 0.55, 0.8, 0.97}, k.curves.blue = {0, 0.2, 0.45, 0.7, 1}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Key key;
+        c.set(key);
+        const AdjustLUT::Model model(key);
+        const auto tone = AdjustLUT::toneTable(model);
+        const ToneCurves::Spline* own[3] = {&model.redSpline, &model.greenSpline, &model.blueSpline};
+        auto expected = [&](int channel, int i) {
+            double v = tone[std::size_t(i)];
+            if (model.curveOn[0]) v = model.masterSpline.value(v);
+            if (model.curveOn[std::size_t(channel) + 1]) v = own[channel]->value(v);
+            return float(std::clamp(v, 0.0, 1.0));
+        };
+        const imaging::ColorCube cube = AdjustLUT::buildCube(key);
+        const std::size_t n = AdjustLUT::kCubeDimension;
+        ASSERT_EQ(cube.data.size(), n * n * n * 4);
+        // A drag's ticks take the same entries along the axes, without the cube.
+        const std::optional<imaging::CubeAxes> axes = AdjustLUT::toneAxes(key);
+        ASSERT_TRUE(axes);
+        ASSERT_EQ(axes->red.size(), n);
+        ASSERT_EQ(axes->green.size(), n);
+        ASSERT_EQ(axes->blue.size(), n);
+        for (int i = 0; i < int(n); ++i) {
+            EXPECT_EQ(axes->red[std::size_t(i)], expected(0, i));
+            EXPECT_EQ(axes->green[std::size_t(i)], expected(1, i));
+            EXPECT_EQ(axes->blue[std::size_t(i)], expected(2, i));
+        }
+        for (int b = 0; b < int(n); ++b)
+            for (int g = 0; g < int(n); ++g)
+                for (int r = 0; r < int(n); ++r) {
+                    const float* e = cube.data.data() + ((std::size_t(b) * n + std::size_t(g)) * n + std::size_t(r)) * 4;
+                    ASSERT_EQ(e[0], expected(0, r)) << r << " " << g << " " << b;
+                    ASSERT_EQ(e[1], expected(1, g)) << r << " " << g << " " << b;
+                    ASSERT_EQ(e[2], expected(2, b)) << r << " " << g << " " << b;
+                    ASSERT_EQ(e[3], 1.0f);
+                }
+    }
+    Key colourful;
+    colourful.contrast = 35;
+    colourful.saturation = 10;
+    EXPECT_FALSE(AdjustLUT::toneAxes(colourful));
 }
 
 TEST(SkinWeight, WindowsOfHueSaturationAndValue) {

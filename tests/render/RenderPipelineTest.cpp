@@ -5,6 +5,7 @@
 #include "render/RenderErrors.hpp"
 
 #include "platform/codecs/ImageDecoder.hpp"
+#include "platform/imaging/Color.hpp"
 #include "platform/imaging/Geometry.hpp"
 #include "RenderTestSupport.hpp"
 #include "support/FakeRawDecoder.hpp"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -119,6 +122,54 @@ TEST(RenderPipeline, ExposureDragDecodesOnceAndSmallerEdgesReuseTheLargerBase) {
     renderer.cachesPreviewBases = false;
     renderer.renderImage(photo, recipe, 320.0, true, true);
     EXPECT_EQ(decoder->state->decodes, 2);
+}
+
+// A drag's tick of the tone sliders and curves looks its cube up through the draft tables;
+// at the canvas's drag size its bitmap stays within 2 of 255 levels of the settled preview's.
+// A cube with colour steps takes the exact lookup in both.
+TEST(RenderPipeline, ToneDragTicksStayWithinTwoLevelsOfTheSettledPreview) {
+    const Image picture = testing::colorfulPicture(1280, 853);
+    testing::Rgb8 rgb{picture.width(), picture.height(), std::vector<std::uint8_t>(std::size_t(picture.width()) * picture.height() * 3)};
+    imaging::srgbEncodedInterleaved8(picture, rgb.pixels.data(), std::size_t(picture.width()) * 3, 3);
+    const CapturedPhoto photo = processedPhoto(testing::makeJpeg(rgb, 92), "jpg");
+    LookRenderer renderer = testing::passThroughRenderer();
+    renderer.cachesPreviewBases = true;
+    auto bitmap = [](const Image& image) {
+        std::vector<std::uint8_t> out(std::size_t(image.width()) * image.height() * 4);
+        imaging::srgbEncodedInterleaved8(image, out.data(), std::size_t(image.width()) * 4, 4);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(LookAdjustments&)> set;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"contrast +100", [](LookAdjustments& a) { a.contrast = 100; }, false},
+        {"contrast -100", [](LookAdjustments& a) { a.contrast = -100; }, false},
+        {"whites and blacks", [](LookAdjustments& a) { a.whites = 60, a.blacks = -40; }, false},
+        {"highlights and shadows", [](LookAdjustments& a) { a.highlights = 80, a.shadows = -70; }, false},
+        {"an S curve", [](LookAdjustments& a) { a.curves.master = {0.03, 0.2, 0.5, 0.82, 0.97}; }, false},
+        {"saturation with contrast", [](LookAdjustments& a) { a.saturation = 30, a.contrast = 20; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LookRecipe recipe;
+        recipe.look = PhotoLook::natural;
+        LookAdjustments adjustments;
+        c.set(adjustments);
+        recipe.adjustments = adjustments;
+        const std::vector<std::uint8_t> settled = bitmap(renderer.renderImage(photo, recipe, 1280.0, false, true).image);
+        const std::vector<std::uint8_t> tick = bitmap(renderer.renderImage(photo, recipe, 1280.0, true, true).image);
+        ASSERT_EQ(tick.size(), settled.size());
+        if (c.exact) {
+            EXPECT_EQ(tick, settled);
+            continue;
+        }
+        int worst = 0;
+        for (std::size_t i = 0; i < tick.size(); ++i) worst = std::max(worst, std::abs(int(tick[i]) - int(settled[i])));
+        EXPECT_LE(worst, 2);
+    }
 }
 
 // Minor page faults of the finished child processes: they grow exactly when a process forked

@@ -5,9 +5,11 @@
 #include "platform/imaging/detail/Parallel.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
 #include <immintrin.h>
@@ -188,8 +190,165 @@ VECTOR_CLONES void quantisePlanes8(const Planes& p, int n, std::uint8_t* __restr
     }
 }
 
+// The encoded 8-bit level of a linear value (encodePlanes, then quantisePlanes8) rises with
+// the value, one level at a time, so it is the number of level thresholds at or below the
+// value. Knots at 256 to an octave from 2^-16 (below which the level is 0) to 1 are narrower
+// than a level, so each holds at most one threshold: a knot's level plus one comparison give
+// every value's level, the same bytes as the curve computed, without computing it.
+struct LevelTables {
+    static constexpr std::int32_t kFirst = 0x37800000;  // 2^-16
+    static constexpr int kKnots = 16 * 256 + 1;         // 2^-16 ... 1
+    // Per knot: the next level's threshold, then the level at the knot (its bits in a float).
+    alignas(64) float knot[2 * kKnots];
+    bool holds = true;  // every knot holds at most one threshold
+
+    static const LevelTables& shared() {
+        static const LevelTables t;
+        return t;
+    }
+
+    static int level(float x) {
+        Planes p;
+        p.r[0] = p.g[0] = p.b[0] = x;
+        p.a[0] = 1.0f;
+        encodePlanes(p, 1);
+        std::uint8_t out[1];
+        quantisePlanes8<1>(p, 1, out);
+        return out[0];
+    }
+
+private:
+    LevelTables() {
+        // threshold[k]: the smallest value in 0...1 whose level is at least k.
+        std::array<float, 257> threshold{};
+        threshold[256] = std::numeric_limits<float>::infinity();
+        for (int k = 1; k <= 255; ++k) {
+            std::uint32_t lo = 0, hi = 0x3f800000u;  // bits of 0 and 1
+            if (level(1.0f) < k) {
+                threshold[std::size_t(k)] = std::numeric_limits<float>::infinity();
+                continue;
+            }
+            while (lo < hi) {
+                const std::uint32_t mid = lo + (hi - lo) / 2;
+                if (level(std::bit_cast<float>(mid)) >= k)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            threshold[std::size_t(k)] = std::bit_cast<float>(lo);
+        }
+        for (int j = 0; j < kKnots; ++j) {
+            const float start = std::bit_cast<float>(kFirst + (j << 15));
+            const float end = j + 1 < kKnots ? std::bit_cast<float>(kFirst + ((j + 1) << 15)) : 2.0f;
+            const int l = level(start);
+            knot[2 * j] = threshold[std::size_t(l) + 1];
+            knot[2 * j + 1] = std::bit_cast<float>(std::int32_t(l));
+            if (l + 2 <= 256 && threshold[std::size_t(l) + 2] < end) holds = false;
+            if (j == 0 && l != 0) holds = false;
+        }
+    }
+};
+
+inline int tableLevel(const LevelTables& t, float x) {
+    float a = x > 0.0f ? x : 0.0f;  // NaN -> 0
+    a = a < 1.0f ? a : 1.0f;
+    const std::int32_t j = std::clamp((std::bit_cast<std::int32_t>(a) - LevelTables::kFirst) >> 15, 0, LevelTables::kKnots - 1);
+    return std::bit_cast<std::int32_t>(t.knot[2 * j + 1]) + (a >= t.knot[2 * j] ? 1 : 0);
+}
+
+inline std::uint8_t alphaLevel(float v) {
+    v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    return std::uint8_t(v * 255.0f + 0.5f);
+}
+
+// n pixels of a block to RGBA bytes through the level tables.
+void levelsRGBA8(const LevelTables& t, const Planes& p, int from, int n, std::uint8_t* __restrict out) {
+    for (int i = from; i < n; ++i) {
+        std::uint8_t* o = out + std::ptrdiff_t(i) * 4;
+        o[0] = std::uint8_t(tableLevel(t, p.r[i]));
+        o[1] = std::uint8_t(tableLevel(t, p.g[i]));
+        o[2] = std::uint8_t(tableLevel(t, p.b[i]));
+        o[3] = alphaLevel(p.a[i]);
+    }
+}
+
+#if QUORVEL_WIDE_CUBE
+// In two passes over the block, knots first, so the table loads of many pixels overlap.
+__attribute__((target("avx2"))) void levelsRGBA8Wide(const LevelTables& t, const Planes& p, int n,
+                                                     std::uint8_t* __restrict out) {
+    const int whole = n & ~7;
+    const float* plane[3] = {p.r, p.g, p.b};
+    alignas(64) std::int32_t index[3][kBlock];
+    alignas(64) float clamped[3][kBlock];
+    const __m256 one = _mm256_set1_ps(1.0f);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < whole; i += 8) {
+            const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(plane[c] + i), _mm256_setzero_ps()), one);
+            _mm256_store_ps(clamped[c] + i, a);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(index[c] + i),
+                               knots8(a, LevelTables::kFirst, LevelTables::kKnots - 1).index);
+        }
+    for (int i = 0; i < whole; i += 8) {
+        __m256i packed = _mm256_setzero_si256();
+        for (int c = 0; c < 3; ++c) {
+            const std::int32_t* k = index[c] + i;
+            auto pairs = [&](int q) __attribute__((target("avx2"), always_inline)) {
+                const __m128d lo = _mm_load_sd(reinterpret_cast<const double*>(t.knot + 2 * k[q]));
+                return _mm_castpd_ps(_mm_loadh_pd(lo, reinterpret_cast<const double*>(t.knot + 2 * k[q + 1])));
+            };
+            const __m256 lo = _mm256_set_m128(pairs(2), pairs(0)), hi = _mm256_set_m128(pairs(6), pairs(4));
+            const __m256 th = _mm256_castpd_ps(_mm256_permute4x64_pd(
+                _mm256_castps_pd(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
+            const __m256i base = _mm256_castpd_si256(_mm256_permute4x64_pd(
+                _mm256_castps_pd(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0)));
+            // A true comparison is all ones, -1: subtracting it adds the level.
+            const __m256i level = _mm256_sub_epi32(
+                base, _mm256_castps_si256(_mm256_cmp_ps(_mm256_load_ps(clamped[c] + i), th, _CMP_GE_OQ)));
+            packed = _mm256_or_si256(packed, _mm256_slli_epi32(level, 8 * c));
+        }
+        const __m256 av = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(p.a + i), _mm256_setzero_ps()), one);
+        const __m256i alpha =
+            _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(av, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+        packed = _mm256_or_si256(packed, _mm256_slli_epi32(alpha, 24));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + std::ptrdiff_t(i) * 4), packed);
+    }
+    levelsRGBA8(t, p, whole, n, out);
+}
+#endif
+
+// RGBA bytes through the level tables where they hold; false when they cannot be used here.
+bool encodeRGBA8ByLevels(const Image& image, std::uint8_t* out, std::size_t rowBytes) {
+#if QUORVEL_WIDE_CUBE
+    static const bool wideOk = __builtin_cpu_supports("avx2");
+    const LevelTables& t = LevelTables::shared();
+    if (!wideOk || !t.holds) return false;
+    withChannels(image.channels(), [&]<int C>() {
+        forRows(image.height(), image.stride(), [&](int r0, int r1) {
+            Planes p;
+            for (int r = r0; r < r1; ++r) {
+                const float* s = image.scanline(r);
+                std::uint8_t* d = out + std::size_t(r) * rowBytes;
+                for (int i = 0; i < image.width(); i += kBlock) {
+                    const int n = std::min(kBlock, image.width() - i);
+                    split<C>(s + std::ptrdiff_t(i) * C, n, p);
+                    levelsRGBA8Wide(t, p, n, d + std::ptrdiff_t(i) * 4);
+                }
+            }
+        });
+        return 0;
+    });
+    return true;
+#else
+    (void)image, (void)out, (void)rowBytes;
+    return false;
+#endif
+}
+
 template <int Out>
 void encodeInterleaved8(const Image& image, std::uint8_t* out, std::size_t rowBytes) {
+    if constexpr (Out == 4) {
+        if (encodeRGBA8ByLevels(image, out, rowBytes)) return;
+    }
     withChannels(image.channels(), [&]<int C>() {
         forRows(image.height(), image.stride(), [&](int r0, int r1) {
             Planes p;
@@ -536,7 +695,9 @@ struct CubeCoordinates {
     M3f k;
     int n;
 
-    void scalar(Planes& p, int from, int count, std::int32_t* __restrict offset) const {
+    // `cells`, when given, receives each channel's cell too: kBlock entries per channel.
+    void scalar(Planes& p, int from, int count, std::int32_t* __restrict offset,
+                std::int32_t* __restrict cells = nullptr) const {
         const float* m = k.m;
         const float scale = float(n - 1), top = float(n - 2);
         const std::int32_t sg = n * 4, sb = sg * n;
@@ -554,10 +715,16 @@ struct CubeCoordinates {
             const std::int32_t cg = coord(p.g[i], m[3] * r + m[4] * g + m[5] * b);
             const std::int32_t cb = coord(p.b[i], m[6] * r + m[7] * g + m[8] * b);
             offset[i] = cb * sb + cg * sg + cr * 4;
+            if (cells) {
+                cells[i] = cr;
+                cells[kBlock + i] = cg;
+                cells[2 * kBlock + i] = cb;
+            }
         }
     }
 #if QUORVEL_WIDE_CUBE
-    __attribute__((target("avx2"))) void wide(Planes& p, int count, std::int32_t* __restrict offset) const {
+    __attribute__((target("avx2"))) void wide(Planes& p, int count, std::int32_t* __restrict offset,
+                                              std::int32_t* __restrict cells) const {
         const float* m = k.m;
         const int whole = count & ~7;
         float* plane[3] = {p.r, p.g, p.b};
@@ -584,20 +751,21 @@ struct CubeCoordinates {
                 x = _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(1.0f)), scale);
                 cell[c] = _mm256_cvttps_epi32(_mm256_min_ps(x, top));
                 _mm256_store_ps(plane[c] + i, _mm256_sub_ps(x, _mm256_cvtepi32_ps(cell[c])));
+                if (cells) _mm256_store_si256(reinterpret_cast<__m256i*>(cells + c * kBlock + i), cell[c]);
             }
             const __m256i o = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(cell[2], sb), _mm256_mullo_epi32(cell[1], sg)),
                                                _mm256_slli_epi32(cell[0], 2));
             _mm256_store_si256(reinterpret_cast<__m256i*>(offset + i), o);
         }
-        scalar(p, whole, count, offset);
+        scalar(p, whole, count, offset, cells);
     }
 #endif
-    void operator()(Planes& p, int count, std::int32_t* offset) const {
+    void operator()(Planes& p, int count, std::int32_t* offset, std::int32_t* cells = nullptr) const {
 #if QUORVEL_WIDE_CUBE
         static const bool wideOk = __builtin_cpu_supports("avx2");
-        if (wideOk) return wide(p, count, offset);
+        if (wideOk) return wide(p, count, offset, cells);
 #endif
-        scalar(p, 0, count, offset);
+        scalar(p, 0, count, offset, cells);
     }
 };
 
@@ -661,6 +829,211 @@ VECTOR_CLONES void fromCubeResult(const M3f& k, Planes& p, int n) {
     }
 }
 
+// A cube whose red output depends on the red coordinate alone, green on green and blue on
+// blue, with alpha 1 throughout, as tone and curve adjustments make. Trilinear blending of
+// such a cube leaves each channel at f(i) + fraction x (f(i + 1) - f(i)) along its own axis,
+// bit for bit (the other axes blend equal entries: x + t x 0 is x), so one interpolation per
+// channel replaces the eight-corner blend. Per axis and cell: the entry, then the step to the
+// next, as one pair.
+struct SeparableCube {
+    std::array<std::vector<float>, 3> axis;
+    int n = 0;
+
+    // Nothing unless every entry matches its axes' entries bit for bit.
+    static std::optional<SeparableCube> of(const ColorCube& cube) {
+        const int n = cube.dimension;
+        if (n < 2) return std::nullopt;
+        const float* d = cube.data.data();
+        const std::size_t sg = std::size_t(n) * 4, sb = sg * std::size_t(n);
+        const float one = 1.0f;
+        auto same = [](const float* a, const float* b) {
+            return std::bit_cast<std::uint32_t>(*a) == std::bit_cast<std::uint32_t>(*b);
+        };
+        for (int b = 0; b < n; ++b)
+            for (int g = 0; g < n; ++g)
+                for (int r = 0; r < n; ++r) {
+                    const float* e = d + std::size_t(b) * sb + std::size_t(g) * sg + std::size_t(r) * 4;
+                    if (!same(e, d + std::size_t(r) * 4) || !same(e + 1, d + std::size_t(g) * sg + 1) ||
+                        !same(e + 2, d + std::size_t(b) * sb + 2) || !same(e + 3, &one))
+                        return std::nullopt;
+                }
+        SeparableCube s;
+        s.n = n;
+        const std::size_t stride[3] = {4, sg, sb};
+        for (std::size_t c = 0; c < 3; ++c) {
+            s.axis[c].resize(2 * std::size_t(n - 1));
+            for (std::size_t i = 0; i + 1 < std::size_t(n); ++i) {
+                const float here = d[i * stride[c] + c], next = d[(i + 1) * stride[c] + c];
+                s.axis[c][2 * i] = here;
+                s.axis[c][2 * i + 1] = next - here;
+            }
+        }
+        return s;
+    }
+};
+
+// The blend of a separable cube at the cells and fractions CubeCoordinates left: per channel,
+// entry + fraction x step, the float operations the eight-corner blend comes to.
+struct SeparableBlend {
+    const SeparableCube& cube;
+
+    static void scalar(const float* __restrict axis, const std::int32_t* __restrict cell, float* __restrict v,
+                       int from, int count) {
+        for (int i = from; i < count; ++i) {
+            const float* e = axis + 2 * cell[i];
+            v[i] = e[0] + v[i] * e[1];
+        }
+    }
+#if QUORVEL_WIDE_CUBE
+    __attribute__((target("avx2"))) static void wide(const float* axis, const std::int32_t* cell, float* v, int count) {
+        const int whole = count & ~7;
+        for (int i = 0; i < whole; i += 8) _mm256_store_ps(v + i, interpolate8(axis, cell + i, _mm256_load_ps(v + i)));
+        scalar(axis, cell, v, whole, count);
+    }
+#endif
+    void operator()(const std::int32_t* cells, Planes& p, int count) const {
+        float* plane[3] = {p.r, p.g, p.b};
+#if QUORVEL_WIDE_CUBE
+        static const bool wideOk = __builtin_cpu_supports("avx2");
+        if (wideOk) {
+            for (std::size_t c = 0; c < 3; ++c) wide(cube.axis[c].data(), cells + c * kBlock, plane[c], count);
+            return;
+        }
+#endif
+        for (std::size_t c = 0; c < 3; ++c) scalar(cube.axis[c].data(), cells + c * kBlock, plane[c], 0, count);
+    }
+};
+
+// The draft lookup of a separable cube: per channel, one table from the Display P3 component
+// (linear, clamped to 0...1) straight to the decoded result, so the transfer curve, the cell
+// search, the blend and the decoding become one interpolation. Knots sit 256 to an octave from
+// 2^-12 to 1, below which one straight segment runs from 0. Between knots the table is
+// straight where the exact result bends at the cube's lattice points, by at most a quarter of
+// a knot's width times the change of slope there; the bend limit keeps that within about
+// half an 8-bit level.
+struct DraftCube {
+    static constexpr std::int32_t kFirst = 0x39800000;  // 2^-12
+    static constexpr float kLow = 0x1p-12f;
+    static constexpr int kKnots = 12 * 256 + 1;  // 2^-12 ... 1
+    static constexpr double kBendLimit = 2.0;     // change of slope between cells, in encoded units
+    static constexpr double kEntryLimit = 1.5;
+
+    std::array<std::vector<float>, 3> table;  // per knot: the value and the step to the next
+    std::array<float, 3> zero{}, lowSlope{};
+
+    // From the entries along each axis, n of them.
+    static std::optional<DraftCube> of(const std::array<const float*, 3>& values, int n) {
+        if (n < 2) return std::nullopt;
+        for (const float* v : values)
+            for (int i = 0; i < n; ++i) {
+                if (!(std::fabs(v[i]) <= kEntryLimit)) return std::nullopt;  // NaN too
+                if (i > 0 && i + 1 < n &&
+                    !(std::fabs((double(v[i + 1]) - v[i]) - (double(v[i]) - v[i - 1])) * (n - 1) <= kBendLimit))
+                    return std::nullopt;
+            }
+        // The knots' encoded values, once.
+        static const std::vector<double> encoded = [] {
+            std::vector<double> e(kKnots + 1);
+            for (int j = 0; j <= kKnots; ++j) e[std::size_t(j)] = color::srgbEncode(std::bit_cast<float>(kFirst + (j << 15)));
+            return e;
+        }();
+        const CurveTables& t = CurveTables::shared();
+        DraftCube d;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const float* v = values[c];
+            auto at = [&](double e) {
+                const double x = std::clamp(e, 0.0, 1.0) * (n - 1);
+                const int cell = std::min(int(x), n - 2);
+                return tableDecode(t, float(v[cell] + (x - cell) * (double(v[cell + 1]) - v[cell])));
+            };
+            std::vector<float>& table = d.table[c];
+            table.resize(2 * std::size_t(kKnots));
+            float value = at(encoded[0]);
+            for (int j = 0; j < kKnots; ++j) {
+                const float next = j + 1 < kKnots ? at(encoded[std::size_t(j) + 1]) : value;
+                table[2 * std::size_t(j)] = value;
+                table[2 * std::size_t(j) + 1] = next - value;
+                value = next;
+            }
+            d.zero[c] = at(0.0);
+            d.lowSlope[c] = (table[0] - d.zero[c]) / kLow;
+        }
+        return d;
+    }
+};
+
+struct DraftLookup {
+    const DraftCube& cube;
+    M3f in, out;
+
+    float channel(std::size_t c, float a) const {
+        const std::int32_t rel = std::bit_cast<std::int32_t>(a) - DraftCube::kFirst;
+        const std::int32_t j = std::clamp(rel >> 15, 0, DraftCube::kKnots - 1);
+        const float f = float(rel & 0x7fff) * (1.0f / 32768.0f);
+        const float* e = cube.table[c].data() + 2 * j;
+        return a < DraftCube::kLow ? cube.zero[c] + a * cube.lowSlope[c] : e[0] + f * e[1];
+    }
+    void scalar(Planes& p, int from, int count) const {
+        const float* m = in.m;
+        for (int i = from; i < count; ++i) {
+            const float r = p.r[i], g = p.g[i], b = p.b[i];
+            float v[3];
+            for (int c = 0; c < 3; ++c) {
+                float a = m[3 * c] * r + m[3 * c + 1] * g + m[3 * c + 2] * b;
+                a = a > 0.0f ? a : 0.0f;  // NaN -> 0
+                v[c] = channel(std::size_t(c), a < 1.0f ? a : 1.0f);
+            }
+            const float* k = out.m;
+            p.r[i] = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+            p.g[i] = k[3] * v[0] + k[4] * v[1] + k[5] * v[2];
+            p.b[i] = k[6] * v[0] + k[7] * v[1] + k[8] * v[2];
+        }
+    }
+#if QUORVEL_WIDE_CUBE
+    // In passes over the block, so each pass's loads overlap across pixels.
+    __attribute__((target("avx2"))) void wide(Planes& p, int count) const {
+        const int whole = count & ~7;
+        float* plane[3] = {p.r, p.g, p.b};
+        alignas(64) std::int32_t knot[3][kBlock];
+        alignas(64) float fraction[3][kBlock];
+        for (int i = 0; i < whole; i += 8) {
+            const __m256 r = _mm256_load_ps(p.r + i), g = _mm256_load_ps(p.g + i), b = _mm256_load_ps(p.b + i);
+            for (int c = 0; c < 3; ++c) {
+                const __m256 a = encodeClamp8(row8(in.m + 3 * c, r, g, b));
+                const Knots8 kn = knots8(a, DraftCube::kFirst, DraftCube::kKnots - 1);
+                _mm256_store_ps(plane[c] + i, a);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(knot[c] + i), kn.index);
+                _mm256_store_ps(fraction[c] + i, kn.fraction);
+            }
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+            const __m256 zero = _mm256_set1_ps(cube.zero[c]), slope = _mm256_set1_ps(cube.lowSlope[c]);
+            const __m256 low = _mm256_set1_ps(DraftCube::kLow);
+            for (int i = 0; i < whole; i += 8) {
+                const __m256 a = _mm256_load_ps(plane[c] + i);
+                const __m256 v = interpolate8(cube.table[c].data(), knot[c] + i, _mm256_load_ps(fraction[c] + i));
+                const __m256 straight = _mm256_add_ps(zero, _mm256_mul_ps(a, slope));
+                _mm256_store_ps(plane[c] + i, _mm256_blendv_ps(v, straight, _mm256_cmp_ps(a, low, _CMP_LT_OQ)));
+            }
+        }
+        for (int i = 0; i < whole; i += 8) {
+            const __m256 r = _mm256_load_ps(p.r + i), g = _mm256_load_ps(p.g + i), b = _mm256_load_ps(p.b + i);
+            _mm256_store_ps(p.r + i, row8(out.m, r, g, b));
+            _mm256_store_ps(p.g + i, row8(out.m + 3, r, g, b));
+            _mm256_store_ps(p.b + i, row8(out.m + 6, r, g, b));
+        }
+        scalar(p, whole, count);
+    }
+#endif
+    void operator()(Planes& p, int count) const {
+#if QUORVEL_WIDE_CUBE
+        static const bool wideOk = __builtin_cpu_supports("avx2");
+        if (wideOk) return wide(p, count);
+#endif
+        scalar(p, 0, count);
+    }
+};
+
 bool withinDecodeTables(const ColorCube& cube) {
     for (std::size_t k = 0; k < cube.data.size(); k += 4)
         for (std::size_t c = 0; c < 3; ++c)
@@ -683,6 +1056,18 @@ std::optional<Image> colorCubeWithColorSpace(const Image& image, const ColorCube
     const M3f out(color::linearP3ToLinearSrgb());
     const FromCubeResult outFromTables{tables, out};
     const bool tabulated = withinDecodeTables(cube);
+    if (tabulated) {
+        if (const std::optional<SeparableCube> separable = SeparableCube::of(cube)) {
+            const SeparableBlend blend{*separable};
+            return mapPlanes(image, [&](Planes& p, int n) {
+                alignas(64) std::int32_t offset[kBlock];
+                alignas(64) std::int32_t cells[3 * kBlock];
+                in(p, n, offset, cells);
+                blend(cells, p, n);
+                outFromTables(p, n);
+            });
+        }
+    }
     return mapPlanes(image, [&](Planes& p, int n) {
         alignas(64) std::int32_t offset[kBlock];
         in(p, n, offset);
@@ -692,6 +1077,32 @@ std::optional<Image> colorCubeWithColorSpace(const Image& image, const ColorCube
         else
             fromCubeResult(out, p, n);
     });
+}
+
+namespace {
+
+std::optional<Image> draftLookup(const Image& image, const std::array<const float*, 3>& values, int n) {
+    const std::optional<DraftCube> draft = DraftCube::of(values, n);
+    if (!draft) return std::nullopt;
+    return mapPlanes(image, DraftLookup{*draft, M3f(color::linearSrgbToLinearP3()), M3f(color::linearP3ToLinearSrgb())});
+}
+
+}  // namespace
+
+std::optional<Image> draftColorCubeWithColorSpace(const Image& image, const ColorCube& cube) {
+    if (!cube.isValid() || !SeparableCube::of(cube)) return std::nullopt;
+    const std::size_t n = std::size_t(cube.dimension);
+    std::array<std::vector<float>, 3> axes;
+    const std::size_t stride[3] = {4, 4 * n, 4 * n * n};
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t i = 0; i < n; ++i) axes[c].push_back(cube.data[i * stride[c] + c]);
+    return draftLookup(image, {axes[0].data(), axes[1].data(), axes[2].data()}, cube.dimension);
+}
+
+std::optional<Image> draftColorCubeWithColorSpace(const Image& image, const CubeAxes& axes) {
+    const std::size_t n = axes.red.size();
+    if (n < 2 || axes.green.size() != n || axes.blue.size() != n) return std::nullopt;
+    return draftLookup(image, {axes.red.data(), axes.green.data(), axes.blue.data()}, int(n));
 }
 
 namespace {

@@ -115,6 +115,21 @@ std::optional<Image> colorCube(const Image& image, const ColorCube& cube);
 // the working colour is converted into that space, looked up, and converted back. The
 // conversions stay within 1e-5 of exact arithmetic (relative to the largest component).
 std::optional<Image> colorCubeWithColorSpace(const Image& image, const ColorCube& cube);
+// For interactive previews, the same lookup about three times as fast for a cube whose red
+// entries depend on the red coordinate alone, green on green and blue on blue, with alpha 1
+// (tone and curve adjustments make such cubes): one table per channel from the Display P3
+// component to the decoded result. Within about half an 8-bit level of the lookup above.
+// Nothing for an invalid or any other cube, or one whose entries reach beyond -1.5...1.5 or
+// bend too sharply between lattice points for the tables to follow within that bound.
+std::optional<Image> draftColorCubeWithColorSpace(const Image& image, const ColorCube& cube);
+// Such a cube given by its entries along each axis: entry (r, g, b) is (red[r], green[g],
+// blue[b], 1), lattice coordinate i standing for i / (n - 1). The same draft lookup without
+// making the cube; nothing when the axes differ in length, have fewer than 2 entries, or
+// reach or bend beyond the bounds above.
+struct CubeAxes {
+    std::vector<float> red, green, blue;
+};
+std::optional<Image> draftColorCubeWithColorSpace(const Image& image, const CubeAxes& axes);
 // The same, and from the same coordinates the red of `maskCube`'s result as a one-channel
 // image: a mask looked up from the colours the cube reads, at the cost of one channel.
 // `maskCube` is grey (r = g = b in every entry). Nothing for an empty image, an invalid cube,

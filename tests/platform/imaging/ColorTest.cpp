@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -200,6 +201,110 @@ TEST(Color, CubeWithColorSpaceMatchesExactMaths) {
     }
 }
 
+// A cube whose channels each follow their own axis (tone and curve adjustments) is looked up
+// one channel at a time; the result must be the eight-corner blend's, bit for bit. The same
+// cube with a corner that no colour here reaches changed is not separable and takes the blend.
+TEST(Color, SeparableCubeGivesTheBlendsResultExactly) {
+    std::vector<float> row;
+    const float levels[] = {-0.3f, 0.0f, 0.0004f, 0.002f, 0.01f, 0.05f, 0.18f, 0.33f, 0.5f, 0.77f, 0.999f, 1.0f, 1.6f};
+    for (float r : levels)
+        for (float g : levels)
+            for (float b : levels)
+                if (!(r > 0.5f && b > 0.5f && g < 0.2f)) row.insert(row.end(), {r, g, b});  // the changed corner's cell
+    while (row.size() / 3 % 8 != 5) row.insert(row.end(), {0.3f, 0.6f, 0.1f});  // a ragged tail
+    const Image rgb = imageFromRows({row, std::vector<float>(row.rbegin(), row.rend())}, 3);
+    ColorCube separable = ColorCube::identity(17);
+    for (std::size_t k = 0; k < separable.data.size(); k += 4) {
+        const float r = separable.data[k], g = separable.data[k + 1], b = separable.data[k + 2];
+        separable.data[k] = r * r * (3 - 2 * r);
+        separable.data[k + 1] = 0.1f + 0.8f * g;
+        separable.data[k + 2] = std::sqrt(b);
+    }
+    ColorCube blended = separable;
+    const std::size_t magenta = 4 * ((std::size_t(16) * 17 + 0) * 17 + 16);
+    blended.data[magenta + 1] = 0.5f;
+    struct Case {
+        const char* label;
+        Image image;
+    };
+    const Case cases[] = {
+        {"rgb", rgb},
+        {"rgba", colorMatrix(rgb, ColorMatrix{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0.5f}})},
+        {"grey", extractChannel(rgb, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto fast = colorCubeWithColorSpace(c.image, separable);
+        const auto reference = colorCubeWithColorSpace(c.image, blended);
+        ASSERT_TRUE(fast && reference);
+        EXPECT_EQ(fast->extent(), c.image.extent());
+        EXPECT_EQ(rowsOf(*fast), rowsOf(*reference));
+    }
+}
+
+// The draft lookup of tone-like cubes stays within half an 8-bit level of the exact one (a
+// tenth here: in practice it is off by hundredths) over
+// colours from deep shadow to beyond white; other cubes, and ones bending too sharply for its
+// tables, get no draft.
+TEST(Color, DraftCubeStaysWithinHalfALevelAndRefusesOtherCubes) {
+    std::vector<float> row;
+    const float levels[] = {-0.3f,  0.0f,  0.00003f, 0.0002f, 0.0007f, 0.002f, 0.004f, 0.01f, 0.03f, 0.05f, 0.11f,
+                            0.18f, 0.26f, 0.33f,    0.42f,   0.5f,    0.61f,  0.77f,  0.9f,  0.999f, 1.0f, 1.6f};
+    for (float r : levels)
+        for (float g : levels)
+            for (float b : levels) row.insert(row.end(), {r, g, b});
+    row.insert(row.end(), {0.3f, 0.6f, 0.9f, 0.0001f, 0.7f, 0.02f, 0.95f, 0.45f, 0.001f});  // a ragged tail
+    const Image rgb = imageFromRows({row}, 3);
+    auto perAxis = [](std::function<float(float, int)> f) {
+        ColorCube cube = ColorCube::identity(33);
+        for (std::size_t k = 0; k < cube.data.size(); k += 4)
+            for (int c = 0; c < 3; ++c) cube.data[k + std::size_t(c)] = f(cube.data[k + std::size_t(c)], c);
+        return cube;
+    };
+    struct Case {
+        const char* name;
+        ColorCube cube;
+        bool drafted;
+    };
+    const Case cases[] = {
+        {"strong contrast", perAxis([](float x, int) { return x + 0.85f * (x * x * (3 - 2 * x) - x); }), true},
+        {"flat contrast", perAxis([](float x, int) { return 0.5f + (x - 0.5f) * 0.5f; }), true},
+        {"a curve per channel", perAxis([](float x, int c) { return std::pow(x, 0.8f + 0.2f * float(c)); }), true},
+        {"a bend too sharp", perAxis([](float x, int) { return std::min(5 * x, 1.0f); }), false},
+        {"red from green", [] {
+             ColorCube cube = ColorCube::identity(33);
+             for (std::size_t k = 0; k < cube.data.size(); k += 4) cube.data[k] = 0.5f * (cube.data[k] + cube.data[k + 1]);
+             return cube;
+         }(),
+         false},
+        {"entries past the limit", perAxis([](float x, int) { return 2 * x; }), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto draft = draftColorCubeWithColorSpace(rgb, c.cube);
+        ASSERT_EQ(draft.has_value(), c.drafted);
+        if (!draft) continue;
+        const auto exact = colorCubeWithColorSpace(rgb, c.cube);
+        ASSERT_TRUE(exact);
+        EXPECT_EQ(draft->extent(), rgb.extent());
+        const Image d = srgbEncoded(*draft), e = srgbEncoded(*exact);
+        for (int i = 0; i < rgb.width() * 3; ++i)
+            ASSERT_NEAR(d.scanline(0)[i] * 255, e.scanline(0)[i] * 255, 0.1) << "colour " << i / 3;
+        // The cube given by its axes alone looks up the same.
+        CubeAxes axes;
+        for (std::size_t i = 0; i < 33; ++i) {
+            axes.red.push_back(c.cube.data[4 * i]);
+            axes.green.push_back(c.cube.data[4 * 33 * i + 1]);
+            axes.blue.push_back(c.cube.data[4 * 33 * 33 * i + 2]);
+        }
+        const auto fromAxes = draftColorCubeWithColorSpace(rgb, axes);
+        ASSERT_TRUE(fromAxes);
+        EXPECT_EQ(rowsOf(*fromAxes), rowsOf(*draft));
+        axes.blue.pop_back();
+        EXPECT_FALSE(draftColorCubeWithColorSpace(rgb, axes));
+    }
+}
+
 TEST(Color, CubeWithAMaskGivesTheCubesResultAndTheMaskCubesFirstChannel) {
     // Colours across and beyond the cube's range on two rows wide enough for the vector
     // paths and a ragged tail, in each layout; the grey mask cube within the decoding tables
@@ -328,4 +433,31 @@ TEST(Color, EncodedBytesInOnePassEqualTheEncodedPictureWrittenOut) {
     EXPECT_THROW(srgbEncodedInterleaved8(picture(2, 1, 3), out, 8, 2), std::invalid_argument);
     EXPECT_THROW(srgbEncodedInterleaved8(picture(2, 1, 3), out, 8, 1), std::invalid_argument);
     srgbEncodedInterleaved8(Image(), nullptr, 0, 4);  // nothing to write
+}
+
+// RGBA bytes come from level thresholds rather than the curve: every value in 0...1 must get
+// the curve's byte. Values 4096 floats apart across the range, and every float between two of
+// them whose bytes differ, so each step from one level to the next is checked exactly.
+TEST(Color, EncodedBytesEqualTheCurvesAtEveryLevelStep) {
+    auto twoPass = [](const std::vector<float>& values) {
+        const Image image = imageFromRows({values}, 1);
+        std::vector<std::uint8_t> expected(values.size() * 4), actual(values.size() * 4);
+        srgbEncoded(image).toInterleaved8(expected.data(), values.size() * 4, 4);
+        srgbEncodedInterleaved8(image, actual.data(), values.size() * 4, 4);
+        return std::pair{expected, actual};
+    };
+    constexpr std::uint32_t kStride = 4096, kOne = 0x3f800000u;
+    std::vector<float> coarse;
+    for (std::uint32_t bits = 0; bits <= kOne; bits += kStride) coarse.push_back(std::bit_cast<float>(bits));
+    const auto [coarseExpected, coarseActual] = twoPass(coarse);
+    ASSERT_EQ(coarseActual, coarseExpected);
+    std::vector<float> steps;
+    for (std::size_t k = 1; k < coarse.size(); ++k)
+        if (coarseExpected[4 * k] != coarseExpected[4 * (k - 1)])
+            for (std::uint32_t bits = std::bit_cast<std::uint32_t>(coarse[k - 1]); bits <= std::bit_cast<std::uint32_t>(coarse[k]); ++bits)
+                steps.push_back(std::bit_cast<float>(bits));
+    ASSERT_GE(steps.size(), 255 * kStride);  // every level's step
+    const auto [expected, actual] = twoPass(steps);
+    for (std::size_t k = 0; k < steps.size(); ++k)
+        ASSERT_EQ(actual[4 * k], expected[4 * k]) << "value " << steps[k];
 }
