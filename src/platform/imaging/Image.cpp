@@ -3,6 +3,7 @@
 #include "platform/imaging/detail/Parallel.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -64,19 +65,39 @@ namespace {
 constexpr std::size_t kPoolMinFloats = std::size_t(1) << 20;  // 4 MB and up
 constexpr std::size_t kPoolBytes = std::size_t(1) << 30;
 
-// The pool's buffers are whole 2 MiB pages marked for transparent huge pages, so a buffer
-// faulted in for the first time (the first full-size picture of a process) costs one fault
-// per 2 MiB instead of one per 4 KiB; a 4 KiB fault costs several microseconds on virtual
-// machines, about 0.3 s for a 24 MP picture. Where huge pages are off the advice is ignored.
-constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+// Large buffers are mapped on their own, in plain 4 KiB pages: on the virtual machines we
+// measure on, a fresh transparent huge page costs far more to fault in than its 512 small
+// pages (a 24 MP decode spent 0.9 s of system time on its 288 MB picture with huge pages,
+// 0.2 s without), and the pool keeps the pages of every later picture anyway.
+// They are also left out of forked children (the RAW open check forks): otherwise every
+// fork write-protects them, and the next picture written into a pooled buffer faults each
+// of its pages in again. No child reads a picture; the check reads only the original.
+std::size_t mappedBytes(std::size_t floats) {
+    static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    return (floats * sizeof(float) + page - 1) / page * page;
+}
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer watches only what the allocator hands out: there, large pictures
+// come from it, so reads and writes past their ends are still caught.
 float* allocateLarge(std::size_t floats) {
-    const std::size_t bytes = (floats * sizeof(float) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-    void* p = std::aligned_alloc(kHugePageBytes, bytes);
+    void* p = std::aligned_alloc(64, mappedBytes(floats));
     if (!p) throw std::bad_alloc();
-    madvise(p, bytes, MADV_HUGEPAGE);
     return static_cast<float*>(p);
 }
+
+void freeLarge(float* p, std::size_t) { std::free(p); }
+#else
+float* allocateLarge(std::size_t floats) {
+    const std::size_t bytes = mappedBytes(floats);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    madvise(p, bytes, MADV_DONTFORK);
+    return static_cast<float*>(p);
+}
+
+void freeLarge(float* p, std::size_t floats) { munmap(p, mappedBytes(floats)); }
+#endif
 
 struct BufferPool {
     std::mutex mutex;
@@ -100,7 +121,7 @@ struct BufferPool {
         bytes += n * sizeof(float);
         while (bytes > kPoolBytes) {
             bytes -= free.front().first * sizeof(float);
-            std::free(free.front().second);
+            freeLarge(free.front().second, free.front().first);
             free.erase(free.begin());
         }
     }
@@ -123,7 +144,7 @@ std::shared_ptr<float[]> allocateFloats(std::size_t n) {
 void Image::releasePooledBuffers() {
     BufferPool& p = pool();
     std::lock_guard lock(p.mutex);
-    for (auto& [n, q] : p.free) std::free(q);
+    for (auto& [n, q] : p.free) freeLarge(q, n);
     p.free.clear();
     p.bytes = 0;
 }
