@@ -1,6 +1,12 @@
 #include "ImagingTestSupport.hpp"
 #include "platform/imaging/MemoryBudget.hpp"
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <thread>
 
@@ -42,6 +48,44 @@ TEST(Image, SixteenBitRoundTripIsExact) {
     std::vector<std::uint16_t> back(8);
     img.toInterleaved16(back.data(), 16, 4);
     EXPECT_EQ(back, px);
+}
+
+// Large buffers are reused by the next picture of the same size, and a forked child does
+// not share them: a fork would otherwise write-protect every page, and each reused page
+// would fault again when written.
+TEST(Image, LargeBuffersAreReusedAndLeftOutOfForkedChildren) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under the address sanitizer large pictures come from its allocator";
+#endif
+    constexpr int kSide = 1024;  // 4 MB of floats, the smallest pooled size
+    const float* first = nullptr;
+    {
+        ImageBuilder b(kSide, kSide, 1);
+        first = b.data();
+        std::fill(b.data(), b.data() + std::ptrdiff_t(kSide) * kSide, 0.25f);
+    }
+    ImageBuilder reused(kSide, kSide, 1);
+    ASSERT_EQ(reused.data(), first);
+    std::fill(reused.data(), reused.data() + std::ptrdiff_t(kSide) * kSide, 0.5f);
+
+    const long page = sysconf(_SC_PAGESIZE);
+    void* const inside = reinterpret_cast<void*>(
+        (reinterpret_cast<std::uintptr_t>(reused.data()) + std::uintptr_t(page) - 1) & ~std::uintptr_t(page - 1));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    // The child only asks whether the buffer's pages are mapped (msync fails with ENOMEM when not).
+    if (pid == 0) _exit(msync(inside, std::size_t(page), MS_ASYNC) != 0 && errno == ENOMEM ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child shares the buffer";
+    EXPECT_EQ(msync(inside, std::size_t(page), MS_ASYNC), 0);
+
+    const Image built = std::move(reused).build(0, 0);
+    EXPECT_EQ(built.at(kSide - 1, kSide - 1), 0.5f);
+    Image::releasePooledBuffers();  // nothing pooled is in use, so every buffer is unmapped
+    ImageBuilder fresh(kSide, kSide, 1);
+    fresh.data()[0] = 1.0f;
+    EXPECT_EQ(fresh.data()[0], 1.0f);
 }
 
 TEST(MemoryBudget, GatesAndCapsRequests) {
