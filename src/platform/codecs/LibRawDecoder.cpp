@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <cstdio>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <vector>
 
@@ -143,6 +145,113 @@ Processor openLibRaw(std::span<const std::uint8_t> bytes, DataErrors* errors, bo
     return raw;
 }
 
+// What a filter reads from a file's header: kept with an unpacked file so that a decode of
+// the same bytes neither opens them again nor reads their metadata again.
+struct HeaderFacts {
+    PixelSize native;
+    PixelSize rawArea;
+    ImageProperties properties;
+    imaging::Matrix3 rgbCam;
+    imaging::Matrix3 xyzToCamera;
+    std::array<double, 3> asShotMul{1, 1, 1};
+    whitebalance::TemperatureTint asShot;
+};
+
+// Whether the system has too little memory left to keep `bytes` more: less than a GiB
+// besides them. Unknown counts as enough.
+bool memoryIsShort(std::size_t bytes) {
+    std::FILE* meminfo = std::fopen("/proc/meminfo", "re");
+    if (!meminfo) return false;
+    char line[256];
+    unsigned long long availableKiB = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, meminfo))
+        found = std::sscanf(line, "MemAvailable: %llu kB", &availableKiB) == 1;
+    std::fclose(meminfo);
+    return found && availableKiB * 1024ULL < (1ULL << 30) + bytes;
+}
+
+// Unpacked files kept for the next decode of the same bytes with other settings (a settled
+// preview after a drag of the exposure or white balance): LibRaw processes again from its
+// raw buffer after one unpack, so such a decode skips opening, reading and unpacking the
+// file. Known by the shared buffer itself, held here so it cannot change or go. An entry's
+// processor is out while a decode uses it (take, then put back), so each is used by one
+// decode at a time; a decode that finds it out reads the file afresh. The most recent
+// `kLimit` files only; released whole by `releaseKeptRawData` and not kept while the
+// system's memory is short.
+class KeptUnpacks {
+public:
+    static KeptUnpacks& shared() {
+        static KeptUnpacks* kept = new KeptUnpacks;  // never destroyed: decodes may run at exit
+        return *kept;
+    }
+    std::shared_ptr<const HeaderFacts> header(const SharedBytes& bytes) const {
+        std::lock_guard lock(mutex_);
+        for (const Entry& e : entries_)
+            if (e.bytes == bytes) return e.header;
+        return nullptr;
+    }
+    // The unpacked processor of `bytes`, if one is kept and not in use.
+    Processor take(const SharedBytes& bytes) {
+        std::lock_guard lock(mutex_);
+        for (Entry& e : entries_)
+            if (e.bytes == bytes && e.raw) {
+                heldBytes_ -= e.rawBytes;
+                e.rawBytes = 0;
+                return std::move(e.raw);
+            }
+        return nullptr;
+    }
+    // Keeps `raw`, unpacked from `bytes`, as the most recent entry; the least recent beyond
+    // the limit go.
+    void put(const SharedBytes& bytes, std::shared_ptr<const HeaderFacts> header, Processor raw, std::size_t rawBytes) {
+        std::vector<Processor> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.bytes == bytes; });
+            if (it == entries_.end()) {
+                entries_.push_front(Entry{bytes, std::move(header), nullptr, 0});
+            } else {
+                entries_.splice(entries_.begin(), entries_, it);
+            }
+            Entry& e = entries_.front();
+            heldBytes_ -= e.rawBytes;
+            dropped.push_back(std::move(e.raw));
+            e.raw = std::move(raw);
+            e.rawBytes = rawBytes;
+            heldBytes_ += rawBytes;
+            while (entries_.size() > kLimit) {
+                heldBytes_ -= entries_.back().rawBytes;
+                dropped.push_back(std::move(entries_.back().raw));
+                entries_.pop_back();
+            }
+        }
+        // The dropped processors give their buffers back outside the lock.
+    }
+    void release() {
+        std::list<Entry> dropped;
+        std::lock_guard lock(mutex_);
+        dropped.swap(entries_);
+        heldBytes_ = 0;
+    }
+    std::size_t heldBytes() const {
+        std::lock_guard lock(mutex_);
+        return heldBytes_;
+    }
+
+private:
+    static constexpr std::size_t kLimit = 2;
+    struct Entry {
+        SharedBytes bytes;
+        std::shared_ptr<const HeaderFacts> header;
+        Processor raw;  // null while a decode has it out
+        std::size_t rawBytes = 0;
+    };
+    mutable std::mutex mutex_;
+    std::list<Entry> entries_;  // most recently used first
+    std::size_t heldBytes_ = 0;
+};
+
 // LibRaw's parallel steps are OpenMP loops run by the calling thread's team; its size is a
 // per-thread setting, so it is set for the decode and put back afterwards, leaving the
 // thread as it was for whatever else runs on it.
@@ -188,6 +297,20 @@ public:
     LibRawFilter(SharedBytes data, ImageType typeHint, int maxThreads)
         : data_(std::move(data)), maxThreads_(std::max(1, maxThreads)) {
         const std::span<const std::uint8_t> bytes = bytesOf(data_);
+        if (auto kept = KeptUnpacks::shared().header(data_)) {
+            // Opened and unpacked in this process before: its header as read then.
+            native_ = kept->native;
+            rawArea_ = kept->rawArea;
+            props_ = kept->properties;
+            props_.type = typeHint == ImageType::unknown ? probeImageType(bytes) : typeHint;
+            rgbCam_ = kept->rgbCam;
+            xyzToCamera_ = kept->xyzToCamera;
+            asShotMul_ = kept->asShotMul;
+            asShot_ = kept->asShot;
+            header_ = std::move(kept);
+            initialSettings();
+            return;
+        }
         const bool checked = CheckedBuffers::shared().contains(data_);
         raw_ = openLibRaw(bytes, &errors_, checked);
         if (!checked) CheckedBuffers::shared().add(data_);
@@ -210,9 +333,7 @@ public:
         props_.hasThumbnail = raw_->imgdata.thumbnail.tlength > 0 || exiv.hasThumbnail;
 
         buildColorModel();
-        settings.neutralTemperature = asShot_.temperature;
-        settings.neutralTint = asShot_.tint;
-        settings.decoderVersion = supportedDecoderVersions().back();
+        initialSettings();
     }
 
     PixelSize nativeSize() const override { return native_; }
@@ -237,9 +358,18 @@ public:
         // Every decode starts from a freshly opened file and leaves LibRaw empty, whether
         // it succeeds or throws: its buffers are as large as the picture and must not
         // outlive the decode (a filter is often kept for its properties and settings).
+        bool unpacked = false;
         if (!open_) {
             errors_ = {};
-            openLibRaw(*raw_, bytesOf(data_), &errors_);
+            if (Processor kept = KeptUnpacks::shared().take(data_)) {
+                raw_ = std::move(kept);
+                raw_->set_dataerror_handler(recordDataError, &errors_);
+                raw_->raw2image_start();  // the state unpack left, undoing what the last decode changed
+                unpacked = true;
+            } else {
+                if (!raw_) raw_ = Processor(ProcessorPool::shared().take());
+                openLibRaw(*raw_, bytesOf(data_), &errors_);
+            }
             open_ = true;
         }
         struct CloseOnExit {
@@ -269,9 +399,14 @@ public:
         p.med_passes = int(std::lround(std::clamp(settings.colorNoiseReductionAmount, 0.0f, 1.0f) * 3.0f));
 
         const OpenMPThreadCap cap(maxThreads_);
-        int rc = raw_->unpack();
-        if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW unpack: ") + libraw_strerror(rc));
-        if (errors_.any) fail(CodecErrorKind::invalidSource, "RAW data is truncated or damaged");
+        int rc = LIBRAW_SUCCESS;
+        if (!unpacked) {
+            rc = raw_->unpack();
+            if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW unpack: ") + libraw_strerror(rc));
+            if (errors_.any) fail(CodecErrorKind::invalidSource, "RAW data is truncated or damaged");
+        }
+        // Kept for the next decode of these bytes when asked to fill, or when it came from there.
+        const bool keep = keepsUnpackedData || unpacked;
 
         // Highlight recovery scales by the largest multiplier so nothing clips; the gain puts
         // the picture back at the exposure the smallest multiplier gives, above 1 kept.
@@ -283,7 +418,7 @@ public:
 
         if (half && directHalfSizeApplies()) {
             Image image = halfSizeFromRaw(m);
-            close();
+            finish(keep);
             const double remaining = settings.scaleFactor / 0.5;
             if (remaining < 0.999) image = imaging::scale(image, remaining, imaging::ScaleQuality::area);
             return image;
@@ -297,7 +432,7 @@ public:
         if (colors != 3 && colors != 1) fail(CodecErrorKind::rawUnavailable, "RAW: unexpected output layout");
 
         Image image = convertProcessed(pixels, sz.width, sz.height, sz.flip, colors, m);
-        close();  // LibRaw's buffers go before anything else is allocated
+        finish(keep);  // LibRaw's buffers go before anything else is allocated
 
         const double remaining = settings.scaleFactor / (half ? 0.5 : 1.0);
         if (remaining < 0.999) image = imaging::scale(image, remaining, imaging::ScaleQuality::area);
@@ -305,9 +440,42 @@ public:
     }
 
 private:
+    void initialSettings() {
+        settings.neutralTemperature = asShot_.temperature;
+        settings.neutralTint = asShot_.tint;
+        settings.decoderVersion = supportedDecoderVersions().back();
+    }
+
     void close() {
         if (!open_) return;
         raw_->recycle();
+        open_ = false;
+    }
+
+    // After a successful decode: the unpacked file goes to the kept ones when `keep` says so
+    // and it can be processed again (a plain 16-bit raw buffer) and memory allows; else
+    // LibRaw's buffers go.
+    void finish(bool keep) {
+        const std::uint16_t* rawImage = raw_->imgdata.rawdata.raw_image;
+        const auto& s = raw_->imgdata.rawdata.sizes;
+        const std::size_t rawBytes = std::size_t(s.raw_pitch) * s.raw_height;
+        if (!keep || !rawImage || memoryIsShort(rawBytes)) {
+            close();
+            return;
+        }
+        raw_->free_image();
+        if (!header_) {
+            auto facts = std::make_shared<HeaderFacts>();
+            facts->native = native_;
+            facts->rawArea = rawArea_;
+            facts->properties = props_;
+            facts->rgbCam = rgbCam_;
+            facts->xyzToCamera = xyzToCamera_;
+            facts->asShotMul = asShotMul_;
+            facts->asShot = asShot_;
+            header_ = std::move(facts);
+        }
+        KeptUnpacks::shared().put(data_, header_, std::move(raw_), rawBytes);
         open_ = false;
     }
 
@@ -516,8 +684,9 @@ private:
     SharedBytes data_;
     int maxThreads_;
     DataErrors errors_;
-    Processor raw_;
+    Processor raw_;  // none when the header came from a kept file
     bool open_ = false;  // raw_ holds the opened file, ready to unpack
+    std::shared_ptr<const HeaderFacts> header_;  // once kept or read from a kept file
     PixelSize native_;
     PixelSize rawArea_;
     ImageProperties props_;
@@ -542,6 +711,10 @@ private:
 }  // namespace
 
 std::unique_ptr<RawDecoder> makeLibRawDecoder(int maxThreads) { return std::make_unique<LibRawDecoder>(maxThreads); }
+
+void releaseKeptRawData() { KeptUnpacks::shared().release(); }
+
+std::size_t keptRawDataBytes() { return KeptUnpacks::shared().heldBytes(); }
 
 ImageProperties readSharedImageProperties(const SharedBytes& data, std::string_view extensionHint) {
     ImageProperties properties = readImageProperties(bytesOf(data), extensionHint);
