@@ -225,6 +225,14 @@ TEST(RawDecoderResources, DecodesOfAKeptUnpackedFileEqualFreshDecodes) {
     // A decode that does not ask to keep still uses, and returns, what is kept.
     EXPECT_TRUE(samePixels(decode(kept, sequence[1], false), decode(shareBytes(std::vector<std::uint8_t>(file)), sequence[1], false)));
     EXPECT_GT(keptRawDataBytes(), 0u);
+    // Decodes on several threads at once: one has the kept file, the others read it afresh.
+    std::vector<Image> fresh, got(4);
+    for (int i = 0; i < 4; ++i) fresh.push_back(decode(shareBytes(std::vector<std::uint8_t>(file)), sequence[i], false));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back([&, i] { got[std::size_t(i)] = decode(kept, sequence[i], true); });
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(samePixels(got[i], fresh[i])) << sequence[i].name;
+    EXPECT_GT(keptRawDataBytes(), 0u);
     releaseKeptRawData();
     EXPECT_EQ(keptRawDataBytes(), 0u);
 }
