@@ -20,9 +20,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
-#include <cstdio>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -358,9 +358,10 @@ public:
         if (!(settings.scaleFactor > 0) || settings.scaleFactor > 1) fail(CodecErrorKind::unsupported, "RAW scale factor must be in (0, 1]");
         const std::string version = settings.decoderVersion.empty() ? "9" : settings.decoderVersion;
         if (version != "8" && version != "9") fail(CodecErrorKind::unsupported, "unknown RAW decoder version " + version);
-        // Every decode starts from a freshly opened file and leaves LibRaw empty, whether
-        // it succeeds or throws: its buffers are as large as the picture and must not
-        // outlive the decode (a filter is often kept for its properties and settings).
+        // Every decode starts from a freshly opened file, or from the kept unpacked one of these
+        // bytes, and leaves LibRaw empty or hands it to the kept ones, whether it succeeds or
+        // throws: its buffers are as large as the picture and must not outlive the decode
+        // elsewhere (a filter is often kept for its properties and settings).
         bool unpacked = false;
         if (!open_) {
             errors_ = {};
@@ -457,12 +458,18 @@ private:
 
     // After a successful decode: the unpacked file goes to the kept ones when `keep` says so
     // and it can be processed again (a plain 16-bit raw buffer) and memory allows; else
-    // LibRaw's buffers go.
+    // LibRaw's buffers go (and with short memory, every kept file's).
     void finish(bool keep) {
         const std::uint16_t* rawImage = raw_->imgdata.rawdata.raw_image;
         const auto& s = raw_->imgdata.rawdata.sizes;
         const std::size_t rawBytes = std::size_t(s.raw_pitch) * s.raw_height;
-        if (!keep || !rawImage || memoryIsShort(rawBytes)) {
+        if (!keep || !rawImage) {
+            close();
+            return;
+        }
+        if (memoryIsShort(rawBytes)) {
+            // The other kept files go too: the system needs the memory more than a next decode.
+            KeptUnpacks::shared().release();
             close();
             return;
         }
