@@ -82,9 +82,10 @@ public:
 class RawDecoder {
 public:
     virtual ~RawDecoder() = default;
-    // Reads the header of `data`. The filter keeps a reference to the bytes, never a copy,
-    // and decodes from them in place. Throws CodecError(rawUnavailable) when `data` is null
-    // or empty or no RAW file this decoder reads.
+    // Reads the header of `data` (of bytes a decode kept unpacked, takes what was read then).
+    // The filter keeps a reference to the bytes, never a copy, and decodes from them in place.
+    // Throws CodecError(rawUnavailable) when `data` is null or empty or no RAW file this
+    // decoder reads.
     virtual std::unique_ptr<RawFilter> makeFilter(SharedBytes data, ImageType typeHint) = 0;
     // For callers that do not hold the bytes in a shared buffer: copies them into one.
     std::unique_ptr<RawFilter> makeFilter(std::span<const std::uint8_t> data, ImageType typeHint) {
