@@ -23,7 +23,8 @@
 // (default 3); `--raw_rows` keeps only the full-size or the half-size rows (of both tables);
 // K process pairs per row of the dcraw_emu table (default 5; 0 skips it). `--keep_dng` prints the DNG's path and leaves it in place. The JPEG rows
 // (full size and DCT-scaled to a quarter) and the encode rows (JPEG, HEIF, 16-bit TIFF of a
-// 24 MP working image) are Google Benchmark rows that follow the table.
+// 24 MP working image) are Google Benchmark rows that follow the table, as are the half-size
+// RAW rows of the settled preview after a drag (a file kept unpacked against a fresh decode).
 #include "platform/base/SharedBytes.hpp"
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/ImageEncoder.hpp"
@@ -89,6 +90,32 @@ void BM_JpegQuarter(benchmark::State& s) { decodeJpeg(s, 4); }
 
 BENCHMARK(BM_JpegFull)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegQuarter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Half-size decodes of the 24 MP DNG on the renderer's two decode threads, with another
+// exposure each time, as the editor's settled pictures after a drag: of a file the editor
+// keeps unpacked, against the same decode opening and unpacking the file afresh.
+void decodeRawHalf(benchmark::State& state, bool kept) {
+    static const SharedBytes dng = shareBytes(makeDng24());
+    const auto decoder = makeLibRawDecoder(2);
+    auto decode = [&](double exposure) {
+        auto filter = decoder->makeFilter(dng, ImageType::dng);
+        filter->settings.scaleFactor = 0.5;
+        filter->settings.exposure = exposure;
+        filter->keepsUnpackedData = kept;
+        return filter->outputImage();
+    };
+    releaseKeptRawData();
+    benchmark::DoNotOptimize(decode(0));
+    int i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(decode(0.1 * (++i % 10)));
+    releaseKeptRawData();
+}
+
+void BM_RawHalfFresh(benchmark::State& s) { decodeRawHalf(s, false); }
+void BM_RawHalfKept(benchmark::State& s) { decodeRawHalf(s, true); }
+
+BENCHMARK(BM_RawHalfFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawHalfKept)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Encoding of a 24 MP working image (the test pattern as floats) in each export format, at
 // the qualities renditions use: JPEG 0.94, HEIF 0.9 (libheif's x265 defaults), 16-bit TIFF.

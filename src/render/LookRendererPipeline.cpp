@@ -46,6 +46,7 @@ void LookRenderer::purgeCaches() const {
     localMasks->purge();
     portraitStages->purge();
     DraftPixels::clear();
+    releaseKeptRawData();
 }
 
 PortraitSubject LookRenderer::portraitSubject(const CapturedPhoto& photo, const LookRecipe& recipe,
@@ -132,6 +133,9 @@ struct RawRequest {
     const OutOfLine<LookAdjustments>* adjustments = nullptr;  // the recipe's own
     // The scale to decode at, given the file's native size; none: full size.
     std::function<double(PixelSize)> scaleFor;
+    // The editor's previews keep the unpacked file, so the settled picture after a drag of
+    // the decode's exposure or white balance does not read and unpack it again.
+    bool keepsUnpackedData = false;
 };
 
 // `data` is the caller's shared buffer: the filter reads it in place.
@@ -167,6 +171,7 @@ Decoded decodeRaw(RawDecoder& decoder, const SharedBytes& data, ImageType type, 
         if (caps.highlightRecovery) s.highlightRecoveryEnabled = false;
     }
     if (r.adjustments && *r.adjustments) AdjustLUT::configureRAWFilter(*filter, **r.adjustments);
+    filter->keepsUnpackedData = r.keepsUnpackedData;
     Decoded d;
     try {
         d.image = filter->outputImage();
@@ -266,6 +271,7 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
         // and no second frame has to match it.
         const bool mayReduce = maximumEdge && !merges;
         RawRequest request{decodeExposure, isNatural, maximumEdge.has_value(), &decodeRecipe.adjustments, {}};
+        request.keepsUnpackedData = previewForms && maximumEdge.has_value();
         Decoded decoded;
         const bool dragPair = decodeRecipe.flash == FlashMode::drag && probed.isRaw && photo.ambientData &&
                               isProcessedImage(*photo.ambientData) && photo.processedPreviewData &&
@@ -293,6 +299,7 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
         if (merges) {
             RawRequest full = request;
             full.scaleFor = {};
+            full.keepsUnpackedData = false;  // a copy of the frame's bytes each time: never found again
             ambient = decodeAmbient(*rawDecoder_, *photo.ambientData, photo.format, full);
         }
         if (ambient) {

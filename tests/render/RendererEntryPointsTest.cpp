@@ -370,6 +370,36 @@ struct DngSource {
     }
 };
 
+// The editor's previews of a RAW keep its unpacked file for the settled picture after a drag;
+// thumbnails, renditions and exports of other files neither fill nor push it out, the settled
+// picture made from it is the one a fresh decode gives, and the purge lets it go.
+TEST(RendererEntryPoints, OnlyTheEditorsPreviewsKeepARawFileUnpacked) {
+    LookRenderer renderer = testing::passThroughRenderer();
+    releaseKeptRawData();
+    const DngSource edited, other;
+    LookRecipe brighter;
+    brighter.exposure = 0.8;
+
+    renderer.thumbnailJPEG(other.photo, {}, 64);
+    renderer.render(other.photo, {}, 200.0, false);
+    EXPECT_EQ(keptRawDataBytes(), 0u) << "a thumbnail or rendition kept its file";
+
+    renderer.draftPreview(edited.photo, {}, 320, false);
+    const std::size_t kept = keptRawDataBytes();
+    EXPECT_GE(kept, std::size_t(640 * 480 * 2));
+    renderer.thumbnailJPEG(other.photo, {}, 64);
+    renderer.exportData(other.photo, {}, 100.0, ExportFormat::jpeg, 0.9, nullptr, false);
+    EXPECT_EQ(keptRawDataBytes(), kept) << "other files' renders pushed the edited one out";
+
+    const DraftPreview settled = renderer.draftPreview(edited.photo, brighter, 320, false);
+    renderer.purgeCaches();
+    EXPECT_EQ(keptRawDataBytes(), 0u);
+    const DraftPreview fresh = renderer.draftPreview(edited.photo, brighter, 320, false);
+    renderer.purgeCaches();
+    ASSERT_EQ(settled.rgba.size(), fresh.rgba.size());
+    EXPECT_TRUE(std::equal(settled.rgba.begin(), settled.rgba.end(), fresh.rgba.begin()));
+}
+
 TEST(RendererEntryPoints, ExportsCarryTheSourceExifWithTheScaledSize) {
     LookRenderer renderer = testing::passThroughRenderer();
     const DngSource source;

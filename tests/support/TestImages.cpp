@@ -468,7 +468,7 @@ static Bytes makeDngFile(const DngOptions& o) {
         for (int c = 0; c < width; ++c) {
             const int pc = std::min(c / patchW, o.patchColumns - 1), pr = std::min(r / patchH, o.patchRows - 1);
             const auto& v = o.patches[std::size_t(pr * o.patchColumns + pc) % o.patches.size()];
-            const int channel = (r % 2 == 0) ? (c % 2 == 0 ? 0 : 1) : (c % 2 == 0 ? 1 : 2);
+            const int channel = o.cfaPattern[std::size_t((r % 2) * 2 + c % 2)];
             const double raw = o.blackLevel + o.cameraGain[channel] * v[channel] * (o.whiteLevel - o.blackLevel);
             cfa[std::size_t(r) * width + c] = std::uint16_t(std::clamp(std::lround(raw), 0L, long(o.whiteLevel)));
         }
@@ -508,9 +508,8 @@ static Bytes makeDngFile(const DngOptions& o) {
             TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
             TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
             static const std::uint16_t repeat[2] = {2, 2};
-            static const std::uint8_t pattern[4] = {0, 1, 1, 2};
             TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
-            TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, pattern);
+            TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, o.cfaPattern.data());
             float black[1] = {float(o.blackLevel)};
             TIFFSetField(tif, TIFFTAG_BLACKLEVEL, 1, black);
             std::uint32_t white[1] = {std::uint32_t(o.whiteLevel)};

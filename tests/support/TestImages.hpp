@@ -111,6 +111,8 @@ struct DngOptions {
     std::optional<int> iso = 200;
     std::optional<double> exposureTime = 1.0 / 125.0;
     int orientation = 1;   // the TIFF orientation tag, 1-8
+    // The mosaic's colours (0 red, 1 green, 2 blue) at the 2 x 2 block's positions, row-major.
+    std::array<std::uint8_t, 4> cfaPattern{0, 1, 1, 2};
     bool preview = false;  // a small JPEG preview in IFD0 with the raw data in a SubIFD
     // Further JPEG previews of these long sides, each a SubIFD of IFD0 after the raw data,
     // as DNG converters write a larger preview beside IFD0's small one (needs `preview`).

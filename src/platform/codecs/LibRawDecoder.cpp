@@ -8,6 +8,9 @@
 #include "platform/imaging/Geometry.hpp"
 
 #include <libraw/libraw.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <omp.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,9 +20,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <vector>
 
@@ -143,6 +148,113 @@ Processor openLibRaw(std::span<const std::uint8_t> bytes, DataErrors* errors, bo
     return raw;
 }
 
+// What a filter reads from a file's header: kept with an unpacked file so that a decode of
+// the same bytes neither opens them again nor reads their metadata again.
+struct HeaderFacts {
+    PixelSize native;
+    PixelSize rawArea;
+    ImageProperties properties;
+    imaging::Matrix3 rgbCam;
+    imaging::Matrix3 xyzToCamera;
+    std::array<double, 3> asShotMul{1, 1, 1};
+    whitebalance::TemperatureTint asShot;
+};
+
+// Whether the system has too little memory left to keep `bytes` more: less than a GiB
+// besides them. Unknown counts as enough.
+bool memoryIsShort(std::size_t bytes) {
+    std::FILE* meminfo = std::fopen("/proc/meminfo", "re");
+    if (!meminfo) return false;
+    char line[256];
+    unsigned long long availableKiB = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, meminfo))
+        found = std::sscanf(line, "MemAvailable: %llu kB", &availableKiB) == 1;
+    std::fclose(meminfo);
+    return found && availableKiB * 1024ULL < (1ULL << 30) + bytes;
+}
+
+// Unpacked files kept for the next decode of the same bytes with other settings (a settled
+// preview after a drag of the exposure or white balance): LibRaw processes again from its
+// raw buffer after one unpack, so such a decode skips opening, reading and unpacking the
+// file. Known by the shared buffer itself, held here so it cannot change or go. An entry's
+// processor is out while a decode uses it (take, then put back), so each is used by one
+// decode at a time; a decode that finds it out reads the file afresh. The most recent
+// `kLimit` files only; released whole by `releaseKeptRawData` and not kept while the
+// system's memory is short.
+class KeptUnpacks {
+public:
+    static KeptUnpacks& shared() {
+        static KeptUnpacks* kept = new KeptUnpacks;  // never destroyed: decodes may run at exit
+        return *kept;
+    }
+    std::shared_ptr<const HeaderFacts> header(const SharedBytes& bytes) const {
+        std::lock_guard lock(mutex_);
+        for (const Entry& e : entries_)
+            if (e.bytes == bytes) return e.header;
+        return nullptr;
+    }
+    // The unpacked processor of `bytes`, if one is kept and not in use.
+    Processor take(const SharedBytes& bytes) {
+        std::lock_guard lock(mutex_);
+        for (Entry& e : entries_)
+            if (e.bytes == bytes && e.raw) {
+                heldBytes_ -= e.rawBytes;
+                e.rawBytes = 0;
+                return std::move(e.raw);
+            }
+        return nullptr;
+    }
+    // Keeps `raw`, unpacked from `bytes`, as the most recent entry; the least recent beyond
+    // the limit go.
+    void put(const SharedBytes& bytes, std::shared_ptr<const HeaderFacts> header, Processor raw, std::size_t rawBytes) {
+        std::vector<Processor> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.bytes == bytes; });
+            if (it == entries_.end()) {
+                entries_.push_front(Entry{bytes, std::move(header), nullptr, 0});
+            } else {
+                entries_.splice(entries_.begin(), entries_, it);
+            }
+            Entry& e = entries_.front();
+            heldBytes_ -= e.rawBytes;
+            dropped.push_back(std::move(e.raw));
+            e.raw = std::move(raw);
+            e.rawBytes = rawBytes;
+            heldBytes_ += rawBytes;
+            while (entries_.size() > kLimit) {
+                heldBytes_ -= entries_.back().rawBytes;
+                dropped.push_back(std::move(entries_.back().raw));
+                entries_.pop_back();
+            }
+        }
+        // The dropped processors give their buffers back outside the lock.
+    }
+    void release() {
+        std::list<Entry> dropped;
+        std::lock_guard lock(mutex_);
+        dropped.swap(entries_);
+        heldBytes_ = 0;
+    }
+    std::size_t heldBytes() const {
+        std::lock_guard lock(mutex_);
+        return heldBytes_;
+    }
+
+private:
+    static constexpr std::size_t kLimit = 2;
+    struct Entry {
+        SharedBytes bytes;
+        std::shared_ptr<const HeaderFacts> header;
+        Processor raw;  // null while a decode has it out
+        std::size_t rawBytes = 0;
+    };
+    mutable std::mutex mutex_;
+    std::list<Entry> entries_;  // most recently used first
+    std::size_t heldBytes_ = 0;
+};
+
 // LibRaw's parallel steps are OpenMP loops run by the calling thread's team; its size is a
 // per-thread setting, so it is set for the decode and put back afterwards, leaving the
 // thread as it was for whatever else runs on it.
@@ -188,6 +300,20 @@ public:
     LibRawFilter(SharedBytes data, ImageType typeHint, int maxThreads)
         : data_(std::move(data)), maxThreads_(std::max(1, maxThreads)) {
         const std::span<const std::uint8_t> bytes = bytesOf(data_);
+        if (auto kept = KeptUnpacks::shared().header(data_)) {
+            // Opened and unpacked in this process before: its header as read then.
+            native_ = kept->native;
+            rawArea_ = kept->rawArea;
+            props_ = kept->properties;
+            props_.type = typeHint == ImageType::unknown ? probeImageType(bytes) : typeHint;
+            rgbCam_ = kept->rgbCam;
+            xyzToCamera_ = kept->xyzToCamera;
+            asShotMul_ = kept->asShotMul;
+            asShot_ = kept->asShot;
+            header_ = std::move(kept);
+            initialSettings();
+            return;
+        }
         const bool checked = CheckedBuffers::shared().contains(data_);
         raw_ = openLibRaw(bytes, &errors_, checked);
         if (!checked) CheckedBuffers::shared().add(data_);
@@ -210,9 +336,7 @@ public:
         props_.hasThumbnail = raw_->imgdata.thumbnail.tlength > 0 || exiv.hasThumbnail;
 
         buildColorModel();
-        settings.neutralTemperature = asShot_.temperature;
-        settings.neutralTint = asShot_.tint;
-        settings.decoderVersion = supportedDecoderVersions().back();
+        initialSettings();
     }
 
     PixelSize nativeSize() const override { return native_; }
@@ -234,12 +358,22 @@ public:
         if (!(settings.scaleFactor > 0) || settings.scaleFactor > 1) fail(CodecErrorKind::unsupported, "RAW scale factor must be in (0, 1]");
         const std::string version = settings.decoderVersion.empty() ? "9" : settings.decoderVersion;
         if (version != "8" && version != "9") fail(CodecErrorKind::unsupported, "unknown RAW decoder version " + version);
-        // Every decode starts from a freshly opened file and leaves LibRaw empty, whether
-        // it succeeds or throws: its buffers are as large as the picture and must not
-        // outlive the decode (a filter is often kept for its properties and settings).
+        // Every decode starts from a freshly opened file, or from the kept unpacked one of these
+        // bytes, and leaves LibRaw empty or hands it to the kept ones, whether it succeeds or
+        // throws: its buffers are as large as the picture and must not outlive the decode
+        // elsewhere (a filter is often kept for its properties and settings).
+        bool unpacked = false;
         if (!open_) {
             errors_ = {};
-            openLibRaw(*raw_, bytesOf(data_), &errors_);
+            if (Processor kept = KeptUnpacks::shared().take(data_)) {
+                raw_ = std::move(kept);
+                raw_->set_dataerror_handler(recordDataError, &errors_);
+                raw_->raw2image_start();  // the state unpack left, undoing what the last decode changed
+                unpacked = true;
+            } else {
+                if (!raw_) raw_ = Processor(ProcessorPool::shared().take());
+                openLibRaw(*raw_, bytesOf(data_), &errors_);
+            }
             open_ = true;
         }
         struct CloseOnExit {
@@ -269,9 +403,14 @@ public:
         p.med_passes = int(std::lround(std::clamp(settings.colorNoiseReductionAmount, 0.0f, 1.0f) * 3.0f));
 
         const OpenMPThreadCap cap(maxThreads_);
-        int rc = raw_->unpack();
-        if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW unpack: ") + libraw_strerror(rc));
-        if (errors_.any) fail(CodecErrorKind::invalidSource, "RAW data is truncated or damaged");
+        int rc = LIBRAW_SUCCESS;
+        if (!unpacked) {
+            rc = raw_->unpack();
+            if (rc != LIBRAW_SUCCESS) fail(CodecErrorKind::rawUnavailable, std::string("RAW unpack: ") + libraw_strerror(rc));
+            if (errors_.any) fail(CodecErrorKind::invalidSource, "RAW data is truncated or damaged");
+        }
+        // Kept for the next decode of these bytes when asked to fill, or when it came from there.
+        const bool keep = keepsUnpackedData || unpacked;
 
         // Highlight recovery scales by the largest multiplier so nothing clips; the gain puts
         // the picture back at the exposure the smallest multiplier gives, above 1 kept.
@@ -283,7 +422,7 @@ public:
 
         if (half && directHalfSizeApplies()) {
             Image image = halfSizeFromRaw(m);
-            close();
+            finish(keep);
             const double remaining = settings.scaleFactor / 0.5;
             if (remaining < 0.999) image = imaging::scale(image, remaining, imaging::ScaleQuality::area);
             return image;
@@ -297,7 +436,7 @@ public:
         if (colors != 3 && colors != 1) fail(CodecErrorKind::rawUnavailable, "RAW: unexpected output layout");
 
         Image image = convertProcessed(pixels, sz.width, sz.height, sz.flip, colors, m);
-        close();  // LibRaw's buffers go before anything else is allocated
+        finish(keep);  // LibRaw's buffers go before anything else is allocated
 
         const double remaining = settings.scaleFactor / (half ? 0.5 : 1.0);
         if (remaining < 0.999) image = imaging::scale(image, remaining, imaging::ScaleQuality::area);
@@ -305,9 +444,48 @@ public:
     }
 
 private:
+    void initialSettings() {
+        settings.neutralTemperature = asShot_.temperature;
+        settings.neutralTint = asShot_.tint;
+        settings.decoderVersion = supportedDecoderVersions().back();
+    }
+
     void close() {
         if (!open_) return;
         raw_->recycle();
+        open_ = false;
+    }
+
+    // After a successful decode: the unpacked file goes to the kept ones when `keep` says so
+    // and it can be processed again (a plain 16-bit raw buffer) and memory allows; else
+    // LibRaw's buffers go (and with short memory, every kept file's).
+    void finish(bool keep) {
+        const std::uint16_t* rawImage = raw_->imgdata.rawdata.raw_image;
+        const auto& s = raw_->imgdata.rawdata.sizes;
+        const std::size_t rawBytes = std::size_t(s.raw_pitch) * s.raw_height;
+        if (!keep || !rawImage) {
+            close();
+            return;
+        }
+        if (memoryIsShort(rawBytes)) {
+            // The other kept files go too: the system needs the memory more than a next decode.
+            KeptUnpacks::shared().release();
+            close();
+            return;
+        }
+        raw_->free_image();
+        if (!header_) {
+            auto facts = std::make_shared<HeaderFacts>();
+            facts->native = native_;
+            facts->rawArea = rawArea_;
+            facts->properties = props_;
+            facts->rgbCam = rgbCam_;
+            facts->xyzToCamera = xyzToCamera_;
+            facts->asShotMul = asShotMul_;
+            facts->asShot = asShot_;
+            header_ = std::move(facts);
+        }
+        KeptUnpacks::shared().put(data_, header_, std::move(raw_), rawBytes);
         open_ = false;
     }
 
@@ -447,37 +625,171 @@ private:
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 2; ++c) colorAt[r][c] = raw_->FC(r, c);
 
-        return convertBands(outW, outH, s.flip, 3, m, [&](int r0, int r1, std::vector<std::uint16_t>& scratch) {
-            scratch.resize(std::size_t(r1 - r0) * outW * 4);
-            auto* rows = reinterpret_cast<std::uint16_t(*)[4]>(scratch.data());
-            for (int y = r0; y < r1; ++y) {
-                std::uint16_t(*o)[4] = rows + std::ptrdiff_t(y - r0) * outW;
-                for (int x = 0; x < outW; ++x) {
-                    std::uint16_t px[4] = {0, 0, 0, 0};
-                    for (int dy = 0; dy < 2; ++dy) {
-                        const int row = 2 * y + dy;
-                        if (row >= height) continue;
-                        const std::uint16_t* in = raw + std::ptrdiff_t(row + top) * pitch + left;
-                        for (int dx = 0; dx < 2; ++dx) {
-                            const int col = 2 * x + dx;
-                            if (col >= width) continue;
-                            const int c = colorAt[dy][dx];
-                            const unsigned v = in[col];
-                            if (v <= black[c]) continue;
-                            // Clipped before the conversion: a file's levels can scale a value
-                            // past what an int holds (and a NaN factor compares false).
-                            const float scaled = float(int(v - black[c])) * scale[c];
-                            px[c] = scaled < 65535.0f ? std::uint16_t(std::max(int(scaled), 0)) : 65535;
-                        }
-                    }
-                    o[x][0] = px[0];
-                    o[x][1] = std::uint16_t((px[1] + px[3]) >> 1);
-                    o[x][2] = px[2];
-                    o[x][3] = 0;
+        // One block of the mosaic as LibRaw's half-size processing makes it: black-subtracted,
+        // white-balanced and clipped in 16 bits, its two greens averaged. For the edges of a
+        // picture of odd size and for mosaics the fast rows below do not cover.
+        auto block = [&](int y, int x, float* o) {
+            int px[4] = {0, 0, 0, 0};
+            for (int dy = 0; dy < 2; ++dy) {
+                const int row = 2 * y + dy;
+                if (row >= height) continue;
+                const std::uint16_t* in = raw + std::ptrdiff_t(row + top) * pitch + left;
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int col = 2 * x + dx;
+                    if (col >= width) continue;
+                    const int c = colorAt[dy][dx];
+                    px[c] = level(in[col], black[c], scale[c]);
                 }
             }
-            return Band{rows, {}};
-        });
+            convertLevels(float(px[0]), float((px[1] + px[3]) >> 1), float(px[2]), m, o);
+        };
+        // Where red and blue sit in the block (row-major); the greens are the other two.
+        int redAt = -1, blueAt = -1;
+        for (int p = 0; p < 4; ++p) {
+            if (colorAt[p / 2][p % 2] == 0) redAt = p;
+            if (colorAt[p / 2][p % 2] == 2) blueAt = p;
+        }
+        unsigned blackAt[4];
+        float scaleAt[4];
+        for (int p = 0; p < 4; ++p) {
+            blackAt[p] = black[colorAt[p / 2][p % 2]];
+            scaleAt[p] = scale[colorAt[p / 2][p % 2]];
+        }
+        // A whole row of blocks (both of its mosaic rows present) into `o`, interleaved.
+        const int pairs = width / 2;
+        using RowKernel = void (*)(const std::uint16_t*, const std::uint16_t*, int, const unsigned*, const float*,
+                                   const float*, float*);
+        RowKernel kernel = nullptr;
+        if (redAt == 0 && blueAt == 3) kernel = &blockRow<0, 3>;
+        if (redAt == 3 && blueAt == 0) kernel = &blockRow<3, 0>;
+        if (redAt == 1 && blueAt == 2) kernel = &blockRow<1, 2>;
+        if (redAt == 2 && blueAt == 1) kernel = &blockRow<2, 1>;
+        auto row = [&](int y, float* o) {
+            if (kernel && 2 * y + 1 < height) {
+                const std::uint16_t* a = raw + std::ptrdiff_t(2 * y + top) * pitch + left;
+                kernel(a, a + pitch, pairs, blackAt, scaleAt, m, o);
+                for (int x = pairs; x < outW; ++x) block(y, x, o + std::ptrdiff_t(x) * 3);
+            } else {
+                for (int x = 0; x < outW; ++x) block(y, x, o + std::ptrdiff_t(x) * 3);
+            }
+        };
+
+        // dcraw's flip: bit 2 transposes, bit 1 mirrors rows, bit 0 mirrors columns.
+        const int flip = s.flip;
+        const bool transposed = (flip & 4) != 0;
+        const int w = transposed ? outH : outW, h = transposed ? outW : outH;
+        ImageBuilder builder(w, h, 3);
+        float* const out = builder.data();
+        // Bands of 16 rows: a transposed band writes 16 neighbouring pixels of each target row.
+        constexpr int kBand = 16;
+        const int bands = (outH + kBand - 1) / kBand;
+#pragma omp parallel num_threads(maxThreads_)
+        {
+            std::vector<float> scratch;
+#pragma omp for schedule(static)
+            for (int band = 0; band < bands; ++band) {
+                const int r0 = band * kBand, r1 = std::min(outH, r0 + kBand);
+                if (!transposed) {
+                    for (int y = r0; y < r1; ++y) {
+                        float* target = out + std::ptrdiff_t((flip & 2) ? outH - 1 - y : y) * w * 3;
+                        if (!(flip & 1)) {
+                            row(y, target);
+                            continue;
+                        }
+                        scratch.resize(std::size_t(outW) * 3);
+                        row(y, scratch.data());
+                        for (int x = 0; x < outW; ++x)
+                            std::memcpy(target + std::ptrdiff_t(outW - 1 - x) * 3, scratch.data() + std::ptrdiff_t(x) * 3,
+                                        3 * sizeof(float));
+                    }
+                } else {
+                    scratch.resize(std::size_t(r1 - r0) * outW * 3);
+                    for (int y = r0; y < r1; ++y) row(y, scratch.data() + std::ptrdiff_t(y - r0) * outW * 3);
+                    for (int x = 0; x < outW; ++x) {
+                        const int tr = (flip & 1) ? outW - 1 - x : x;
+                        float* target = out + std::ptrdiff_t(tr) * w * 3;
+                        for (int y = r0; y < r1; ++y) {
+                            const int tc = (flip & 2) ? outH - 1 - y : y;
+                            std::memcpy(target + std::ptrdiff_t(tc) * 3,
+                                        scratch.data() + (std::ptrdiff_t(y - r0) * outW + x) * 3, 3 * sizeof(float));
+                        }
+                    }
+                }
+            }
+        }
+        return std::move(builder).build(0, 0);
+    }
+
+    // A raw value black-subtracted, scaled and clipped to 16 bits as LibRaw does it, without a
+    // branch so that rows of them vectorise: clipped before the conversion to an integer, since
+    // a file's levels can scale a value past what an int holds (and a NaN factor reads as white,
+    // as a failed comparison with the limit does in LibRaw); nothing at or below the black level.
+    static int level(unsigned v, unsigned black, float scale) {
+        const float scaled = float(int(v - black)) * scale;
+        const float high = scaled < 65535.0f ? scaled : 65535.0f;
+        const float clipped = high > 0.0f ? high : 0.0f;
+        return v > black ? int(clipped) : 0;
+    }
+
+    static void convertLevels(float r, float g, float b, const float* m, float* o) {
+        o[0] = m[0] * r + m[1] * g + m[2] * b;
+        o[1] = m[3] * r + m[4] * g + m[5] * b;
+        o[2] = m[6] * r + m[7] * g + m[8] * b;
+    }
+
+    // `pairs` blocks of the mosaic rows `a` and `b` into interleaved float pixels, red at block
+    // position `kRed` and blue at `kBlue` (row-major), the greens at the other two.
+    template <int kRed, int kBlue>
+    static void blockRow(const std::uint16_t* a, const std::uint16_t* b, int pairs, const unsigned* blackAt,
+                         const float* scaleAt, const float* m, float* o) {
+        constexpr int kGreen1 = (kRed == 0 || kBlue == 0) ? ((kRed == 1 || kBlue == 1) ? 2 : 1) : 0;
+        constexpr int kGreen2 = 6 - kRed - kBlue - kGreen1;
+        const float m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5], m6 = m[6], m7 = m[7], m8 = m[8];
+        const unsigned blackR = blackAt[kRed], blackB = blackAt[kBlue], blackG1 = blackAt[kGreen1], blackG2 = blackAt[kGreen2];
+        const float scaleR = scaleAt[kRed], scaleB = scaleAt[kBlue], scaleG1 = scaleAt[kGreen1], scaleG2 = scaleAt[kGreen2];
+        // In pieces: the converted pixels of a piece into planes, then interleaved into the row.
+        constexpr int kPiece = 256;
+        alignas(64) float p0[kPiece], p1[kPiece], p2[kPiece];
+        for (int x0 = 0; x0 < pairs; x0 += kPiece) {
+            const int n = std::min(kPiece, pairs - x0);
+            const std::uint16_t* pa = a + 2 * x0;
+            const std::uint16_t* pb = b + 2 * x0;
+#pragma omp simd
+            for (int x = 0; x < n; ++x) {
+                const unsigned v[4] = {pa[2 * x], pa[2 * x + 1], pb[2 * x], pb[2 * x + 1]};
+                const float r = float(level(v[kRed], blackR, scaleR));
+                const float bl = float(level(v[kBlue], blackB, scaleB));
+                const float g = float((level(v[kGreen1], blackG1, scaleG1) + level(v[kGreen2], blackG2, scaleG2)) >> 1);
+                p0[x] = m0 * r + m1 * g + m2 * bl;
+                p1[x] = m3 * r + m4 * g + m5 * bl;
+                p2[x] = m6 * r + m7 * g + m8 * bl;
+            }
+            interleave3(p0, p1, p2, n, o + std::ptrdiff_t(x0) * 3);
+        }
+    }
+
+    // o = p0[0], p1[0], p2[0], p0[1], ...
+    static void interleave3(const float* p0, const float* p1, const float* p2, int n, float* o) {
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= n; x += 4) {
+            const __m128 a = _mm_loadu_ps(p0 + x), b = _mm_loadu_ps(p1 + x), c = _mm_loadu_ps(p2 + x);
+            const __m128 lo = _mm_unpacklo_ps(a, b);  // a0 b0 a1 b1
+            const __m128 hi = _mm_unpackhi_ps(a, b);  // a2 b2 a3 b3
+            const __m128 c0a1 = _mm_shuffle_ps(c, lo, _MM_SHUFFLE(2, 2, 0, 0));  // c0 c0 a1 a1
+            const __m128 b1c1 = _mm_shuffle_ps(lo, c, _MM_SHUFFLE(1, 1, 3, 3));  // b1 b1 c1 c1
+            const __m128 c2a3 = _mm_shuffle_ps(c, hi, _MM_SHUFFLE(2, 2, 2, 2));  // c2 c2 a3 a3
+            const __m128 b3c3 = _mm_shuffle_ps(hi, c, _MM_SHUFFLE(3, 3, 3, 3));  // b3 b3 c3 c3
+            _mm_storeu_ps(o + 3 * x, _mm_shuffle_ps(lo, c0a1, _MM_SHUFFLE(2, 0, 1, 0)));      // a0 b0 c0 a1
+            _mm_storeu_ps(o + 3 * x + 4, _mm_shuffle_ps(b1c1, hi, _MM_SHUFFLE(1, 0, 2, 0)));  // b1 c1 a2 b2
+            _mm_storeu_ps(o + 3 * x + 8, _mm_shuffle_ps(c2a3, b3c3, _MM_SHUFFLE(2, 0, 2, 0)));  // c2 a3 b3 c3
+        }
+#endif
+        for (; x < n; ++x) {
+            o[3 * x] = p0[x];
+            o[3 * x + 1] = p1[x];
+            o[3 * x + 2] = p2[x];
+        }
     }
 
     // A = diag(1 / daylight multipliers) . inverse(camera -> sRGB) . (XYZ -> sRGB): LibRaw
@@ -516,8 +828,9 @@ private:
     SharedBytes data_;
     int maxThreads_;
     DataErrors errors_;
-    Processor raw_;
+    Processor raw_;  // none when the header came from a kept file
     bool open_ = false;  // raw_ holds the opened file, ready to unpack
+    std::shared_ptr<const HeaderFacts> header_;  // once kept or read from a kept file
     PixelSize native_;
     PixelSize rawArea_;
     ImageProperties props_;
@@ -542,6 +855,10 @@ private:
 }  // namespace
 
 std::unique_ptr<RawDecoder> makeLibRawDecoder(int maxThreads) { return std::make_unique<LibRawDecoder>(maxThreads); }
+
+void releaseKeptRawData() { KeptUnpacks::shared().release(); }
+
+std::size_t keptRawDataBytes() { return KeptUnpacks::shared().heldBytes(); }
 
 ImageProperties readSharedImageProperties(const SharedBytes& data, std::string_view extensionHint) {
     ImageProperties properties = readImageProperties(bytesOf(data), extensionHint);

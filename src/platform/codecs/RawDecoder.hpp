@@ -9,6 +9,7 @@
 #include "platform/codecs/PixelLimits.hpp"
 #include "platform/imaging/Image.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -70,14 +71,21 @@ public:
     virtual Image outputImage() = 0;
 
     RawSettings settings;
+    // Whether a successful decode keeps the unpacked file for the next decode of the same
+    // bytes, which then skips reading and unpacking it whatever its settings (see
+    // releaseKeptRawData). For the editor's previews of the photo on screen; batches of other
+    // files leave it off so they never push that photo out. A decode of bytes that are kept
+    // uses them either way.
+    bool keepsUnpackedData = false;
 };
 
 class RawDecoder {
 public:
     virtual ~RawDecoder() = default;
-    // Reads the header of `data`. The filter keeps a reference to the bytes, never a copy,
-    // and decodes from them in place. Throws CodecError(rawUnavailable) when `data` is null
-    // or empty or no RAW file this decoder reads.
+    // Reads the header of `data` (of bytes a decode kept unpacked, takes what was read then).
+    // The filter keeps a reference to the bytes, never a copy, and decodes from them in place.
+    // Throws CodecError(rawUnavailable) when `data` is null or empty or no RAW file this
+    // decoder reads.
     virtual std::unique_ptr<RawFilter> makeFilter(SharedBytes data, ImageType typeHint) = 0;
     // For callers that do not hold the bytes in a shared buffer: copies them into one.
     std::unique_ptr<RawFilter> makeFilter(std::span<const std::uint8_t> data, ImageType typeHint) {
@@ -95,6 +103,12 @@ ImageProperties readSharedImageProperties(const SharedBytes& data, std::string_v
 // decodes do not oversubscribe the machine. A decode keeps LibRaw's buffers only while it
 // runs; its float picture comes from the image layer's buffer pool.
 std::unique_ptr<RawDecoder> makeLibRawDecoder(int maxThreads = 2);
+
+// The unpacked files that decodes asked to keep (the last two, each about two bytes a sensor
+// pixel, never while the system's memory is short): releaseKeptRawData lets them go (cache
+// purges, memory warnings); keptRawDataBytes is what they hold now.
+void releaseKeptRawData();
+std::size_t keptRawDataBytes();
 
 // The decoder version a decode uses: the newest of `supported`; for a preview-sized decode
 // of a file other than DNG whose newest version is "9", "8" when offered. Nothing when the

@@ -180,5 +180,62 @@ TEST(RawDecoderResources, AReusedProcessorCarriesNothingFromTheFileBefore) {
     }
 }
 
+// A decode that keeps the unpacked file lets later decodes of the same bytes skip reading it;
+// each of them, in whatever order of settings and paths (LibRaw's half-size processing, the
+// direct half-size read, full-size demosaicing), gives exactly the picture of a fresh decode.
+TEST(RawDecoderResources, DecodesOfAKeptUnpackedFileEqualFreshDecodes) {
+    struct Settings {
+        const char* name;
+        double scale = 0.5, exposure = 0, warmer = 0;
+        bool highlights = false;
+        const char* version = "9";
+    };
+    const Settings sequence[] = {
+        {"half size, as shot"},
+        {"half size, brighter and warmer", 0.5, 1.5, 900},
+        {"half size with highlight recovery", 0.5, -0.5, 0, true},
+        {"full size, demosaiced", 1.0, 0.7, -600, false, "8"},
+        {"quarter size, cooler", 0.25, 0, -1200},
+        {"half size, as shot again"},
+    };
+    releaseKeptRawData();
+    testing::DngOptions o;
+    o.width = 258;
+    o.height = 194;
+    o.orientation = 6;
+    const std::vector<std::uint8_t> file = testing::makeDng(o);
+    const SharedBytes kept = shareBytes(std::vector<std::uint8_t>(file));
+    const auto decoder = makeLibRawDecoder(3);
+    auto decode = [&](const SharedBytes& bytes, const Settings& s, bool keeps) {
+        auto filter = decoder->makeFilter(bytes, ImageType::dng);
+        filter->settings.scaleFactor = s.scale;
+        filter->settings.exposure = s.exposure;
+        filter->settings.neutralTemperature += s.warmer;
+        filter->settings.highlightRecoveryEnabled = s.highlights;
+        filter->settings.decoderVersion = s.version;
+        filter->keepsUnpackedData = keeps;
+        return filter->outputImage();
+    };
+    for (const Settings& s : sequence) {
+        SCOPED_TRACE(s.name);
+        const Image fresh = decode(shareBytes(std::vector<std::uint8_t>(file)), s, false);  // new bytes: nothing kept for them
+        EXPECT_TRUE(samePixels(decode(kept, s, true), fresh));
+        EXPECT_GE(keptRawDataBytes(), std::size_t(o.width) * o.height * 2);
+    }
+    // A decode that does not ask to keep still uses, and returns, what is kept.
+    EXPECT_TRUE(samePixels(decode(kept, sequence[1], false), decode(shareBytes(std::vector<std::uint8_t>(file)), sequence[1], false)));
+    EXPECT_GT(keptRawDataBytes(), 0u);
+    // Decodes on several threads at once: one has the kept file, the others read it afresh.
+    std::vector<Image> fresh, got(4);
+    for (int i = 0; i < 4; ++i) fresh.push_back(decode(shareBytes(std::vector<std::uint8_t>(file)), sequence[i], false));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back([&, i] { got[std::size_t(i)] = decode(kept, sequence[i], true); });
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(samePixels(got[i], fresh[i])) << sequence[i].name;
+    EXPECT_GT(keptRawDataBytes(), 0u);
+    releaseKeptRawData();
+    EXPECT_EQ(keptRawDataBytes(), 0u);
+}
+
 }  // namespace
 }  // namespace quorvel

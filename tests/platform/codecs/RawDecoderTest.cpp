@@ -194,6 +194,7 @@ TEST(RawDecoderHalfSize, ReadingTheRawBufferDirectlyGivesLibRawsOwnPicture) {
         int width, height, black, white, orientation;
         std::array<double, 3> gain;
         double scale, exposure, warmer;
+        std::array<std::uint8_t, 4> mosaic = {0, 1, 1, 2};
     } cases[] = {
         {"even size", 256, 192, 256, 16383, 1, {0.5, 1.0, 0.7}, 0.5, 0.0, 0},
         {"odd width and height", 257, 191, 256, 16383, 1, {0.5, 1.0, 0.7}, 0.5, 0.0, 0},
@@ -203,6 +204,10 @@ TEST(RawDecoderHalfSize, ReadingTheRawBufferDirectlyGivesLibRawsOwnPicture) {
         {"upside down", 130, 98, 256, 16383, 3, {0.5, 1.0, 0.7}, 0.5, 0.0, 0},
         {"turned left, scaled further", 200, 150, 256, 16383, 8, {0.5, 1.0, 0.7}, 0.25, 0.0, 0},
         {"exposure and a warmer white", 128, 96, 256, 16383, 1, {0.5, 1.0, 0.7}, 0.5, 1.5, 800},
+        {"wider than a conversion piece, odd blocks", 1046, 66, 256, 16383, 1, {0.5, 1.0, 0.7}, 0.5, 0.0, 0},
+        {"blue first", 130, 98, 256, 16383, 1, {0.5, 1.0, 0.7}, 0.5, 0.0, 0, {2, 1, 1, 0}},
+        {"green first, red beside it, mirrored", 130, 98, 256, 16383, 2, {0.5, 1.0, 0.7}, 0.5, 0.0, 0, {1, 0, 2, 1}},
+        {"green first, blue beside it, turned", 130, 98, 256, 16383, 5, {0.5, 1.0, 0.7}, 0.5, 0.0, 0, {1, 2, 0, 1}},
     };
     const auto decoder = makeLibRawDecoder(3);
     auto decode = [&](const SharedBytes& dng, const Case& c, bool direct) {
@@ -224,6 +229,7 @@ TEST(RawDecoderHalfSize, ReadingTheRawBufferDirectlyGivesLibRawsOwnPicture) {
         o.whiteLevel = c.white;
         o.orientation = c.orientation;
         o.cameraGain = c.gain;
+        o.cfaPattern = c.mosaic;
         const SharedBytes dng = shareBytes(testing::makeDng(o));
         const Image direct = decode(dng, c, true);
         const Image libraw = decode(dng, c, false);
