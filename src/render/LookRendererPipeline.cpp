@@ -7,6 +7,7 @@
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/ImageProperties.hpp"
 #include "platform/codecs/ImageType.hpp"
+#include "platform/imaging/Image.hpp"
 #include "platform/concurrency/TaskPool.hpp"
 #include "platform/defaults/UserDefaults.hpp"
 #include "platform/imaging/Color.hpp"
@@ -47,6 +48,7 @@ void LookRenderer::purgeCaches() const {
     portraitStages->purge();
     DraftPixels::clear();
     releaseKeptRawData();
+    Image::releasePooledBuffers();
 }
 
 PortraitSubject LookRenderer::portraitSubject(const CapturedPhoto& photo, const LookRecipe& recipe,

@@ -18,7 +18,8 @@ std::uint64_t physicalMemoryBytes() {
 }
 
 RenderContexts::RenderContexts(std::function<void()> clearCaches, std::optional<std::uint64_t> physicalMemory)
-    : clearCaches_(clearCaches ? std::move(clearCaches) : std::function<void()>(&Image::releasePooledBuffers)),
+    : clearCaches_(clearCaches ? std::move(clearCaches)
+                               : std::function<void()>([] { Image::releasePooledBuffers(kIdleAtClear); })),
       physicalMemory_(physicalMemory) {}
 
 std::shared_ptr<RenderContexts> RenderContexts::shared() {

@@ -6,14 +6,18 @@
 // renders, thumbnails and export files, caches nothing and has a memory limit chosen from
 // the machine's size, which its memory gate enforces: each export-context render holds its
 // expected working set from the gate while it runs, so together they stay inside the limit
-// (a render larger than the limit runs alone; none fails for it). In this image layer the only render cache that outlives a render is the
-// pool of reusable image buffers, so "clearing the editing context's caches" releases that
-// pool (`Image::releasePooledBuffers` unless a test injects its own hook).
+// (a render larger than the limit runs alone; none fails for it). In this image layer the
+// only render cache that outlives a render is the pool of reusable image buffers, so
+// "clearing the editing context's caches" releases from that pool the buffers no render has
+// taken back for kIdleAtClear (unless a test injects its own hook); the renderer's purge
+// releases all of them. Not all at every clear: a slider drag counts 24 renders in 0.4 s, and
+// emptying the pool then made the settled picture after the drag fault in its 120 MB afresh.
 //
 // Locks: the editing context's state and the budget each have their own mutex; no operation
 // holds both, and the clear hook always runs after both are released.
 #include "platform/imaging/MemoryBudget.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +82,7 @@ public:
     void purge();
 
     static constexpr int kClearEvery = 24;
+    static constexpr std::chrono::seconds kIdleAtClear{10};
 
 private:
     void clearEditingCachesIfBuilt();

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -100,15 +101,20 @@ void freeLarge(float* p, std::size_t floats) { munmap(p, mappedBytes(floats)); }
 #endif
 
 struct BufferPool {
+    struct Idle {
+        std::size_t floats;
+        float* buffer;
+        std::chrono::steady_clock::time_point since;
+    };
     std::mutex mutex;
-    std::vector<std::pair<std::size_t, float*>> free;  // (floats, buffer), oldest first
+    std::vector<Idle> free;  // oldest first
     std::size_t bytes = 0;
 
     float* take(std::size_t n) {
         std::lock_guard lock(mutex);
         for (auto it = free.rbegin(); it != free.rend(); ++it)
-            if (it->first == n) {
-                float* p = it->second;
+            if (it->floats == n) {
+                float* p = it->buffer;
                 bytes -= n * sizeof(float);
                 free.erase(std::next(it).base());
                 return p;
@@ -117,11 +123,11 @@ struct BufferPool {
     }
     void give(std::size_t n, float* p) {
         std::lock_guard lock(mutex);
-        free.emplace_back(n, p);
+        free.push_back({n, p, std::chrono::steady_clock::now()});
         bytes += n * sizeof(float);
         while (bytes > kPoolBytes) {
-            bytes -= free.front().first * sizeof(float);
-            freeLarge(free.front().second, free.front().first);
+            bytes -= free.front().floats * sizeof(float);
+            freeLarge(free.front().buffer, free.front().floats);
             free.erase(free.begin());
         }
     }
@@ -141,12 +147,16 @@ std::shared_ptr<float[]> allocateFloats(std::size_t n) {
 
 }  // namespace
 
-void Image::releasePooledBuffers() {
+void Image::releasePooledBuffers(std::chrono::steady_clock::duration idleFor) {
     BufferPool& p = pool();
+    const auto before = std::chrono::steady_clock::now() - idleFor;
     std::lock_guard lock(p.mutex);
-    for (auto& [n, q] : p.free) freeLarge(q, n);
-    p.free.clear();
-    p.bytes = 0;
+    std::erase_if(p.free, [&](const BufferPool::Idle& idle) {
+        if (idleFor.count() > 0 && idle.since > before) return false;
+        p.bytes -= idle.floats * sizeof(float);
+        freeLarge(idle.buffer, idle.floats);
+        return true;
+    });
 }
 
 ImageBuilder::ImageBuilder(int width, int height, int channels)

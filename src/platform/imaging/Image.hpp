@@ -5,6 +5,7 @@
 // copy and safe to share between threads.
 #include <array>
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -81,8 +82,9 @@ public:
     void toInterleaved16(std::uint16_t* out, std::size_t rowBytes, int outChannels) const;
 
     // Frees the large buffers kept for reuse by later images of the same size (the layer
-    // keeps up to 1 GB of them); for cache purges and memory warnings.
-    static void releasePooledBuffers();
+    // keeps up to 1 GB of them); for cache purges and memory warnings. With `idleFor`, only
+    // those no image has taken back for at least that long.
+    static void releasePooledBuffers(std::chrono::steady_clock::duration idleFor = {});
 
 private:
     friend class ImageBuilder;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <thread>
@@ -86,6 +87,20 @@ TEST(Image, LargeBuffersAreReusedAndLeftOutOfForkedChildren) {
     ImageBuilder fresh(kSide, kSide, 1);
     fresh.data()[0] = 1.0f;
     EXPECT_EQ(fresh.data()[0], 1.0f);
+}
+
+// The periodic clear lets go only of buffers idle for a while: one given back just now is
+// still there for the next picture of its size.
+TEST(Image, ReleasingIdleBuffersKeepsOnesGivenBackRecently) {
+    constexpr int kWidth = 1031, kHeight = 1024;  // a size no other test pools
+    const float* first = nullptr;
+    { first = ImageBuilder(kWidth, kHeight, 1).data(); }
+    Image::releasePooledBuffers(std::chrono::hours(1));
+    {
+        ImageBuilder again(kWidth, kHeight, 1);
+        EXPECT_EQ(again.data(), first);
+    }
+    Image::releasePooledBuffers();
 }
 
 TEST(MemoryBudget, GatesAndCapsRequests) {
