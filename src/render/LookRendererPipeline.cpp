@@ -108,6 +108,7 @@ struct Decoded {
     double lookExposure = 0;
     std::optional<std::string> decoderVersion;
     double scale = 1.0;  // of the decode relative to the full-size original
+    std::optional<PixelSize> uprightSize;  // of the full-size original, when the scale does not give it
     std::shared_ptr<const ImageProperties> rawProperties;
 };
 
@@ -288,12 +289,26 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
             decoded = decodeProcessed(photo.original(), decodeExposure, denominator);
         } else {
             if (!probed.isRaw) throw RenderError::rawUnavailable();
-            // LibRaw's half-size path: no demosaic, a quarter of the pixels.
+            // LibRaw's half-size path: no demosaic, a quarter of the pixels. When nothing
+            // between the decode and the downsample below needs the half-size picture (no
+            // spots to heal, no turn, straighten or crop), the decoder shrinks it to the
+            // preview's size itself as it converts: the same picture, without the large one
+            // in between. Its long side is then the one the downsample would give.
+            std::optional<PixelSize> halfUpright;
             request.scaleFor = [&](PixelSize native) {
                 const PixelSize upright = uprightOf(native, probed.properties.orientation);
-                return mayReduce && reducedScaleFits(decodeRecipe, upright, *maximumEdge, 0.5) ? 0.5 : 1.0;
+                if (!mayReduce || !reducedScaleFits(decodeRecipe, upright, *maximumEdge, 0.5)) return 1.0;
+                const PixelSize half{(upright.width + 1) / 2, (upright.height + 1) / 2};
+                const double halfLong = std::max(half.width, half.height);
+                if (decodeRecipe.healSpots.empty() &&
+                    CropGeometry::of(decodeRecipe, half.width, half.height).isIdentity() && *maximumEdge < halfLong) {
+                    halfUpright = half;
+                    return 0.5 * (*maximumEdge / halfLong);
+                }
+                return 0.5;
             };
             decoded = decodeRaw(*rawDecoder_, photo.originalData, probed.type, request);
+            if (halfUpright) decoded.uprightSize = PixelSize{2 * halfUpright->width, 2 * halfUpright->height};
         }
         // 6.1 Flash merge.
         Image image = decoded.image;
@@ -321,7 +336,9 @@ RenderResult LookRenderer::renderImage(const CapturedPhoto& photo, const LookRec
         // 6.2 Upright size: of the full-size original, also after a reduced decode.
         const PixelSize decodedSize = validatedPixelSize(image.extent());
         PixelSize uprightSize = decodedSize;
-        if (decoded.scale < 1.0) {
+        if (decoded.uprightSize) {
+            uprightSize = *decoded.uprightSize;
+        } else if (decoded.scale < 1.0) {
             if (decoded.source == LookInputSource::processed) {
                 uprightSize = probed.uprightSize;
             } else {

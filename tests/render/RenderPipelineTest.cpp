@@ -212,20 +212,27 @@ TEST(RenderPipeline, DecodesAtAReducedScaleOnlyWhenTheEdgeAllows) {
     const CapturedPhoto raw = rawPhoto();
     LookRecipe recipe;
     recipe.look = PhotoLook::natural;
+    // Below half size the decoder shrinks to the edge itself unless a step in between needs
+    // the half-size picture.
     struct Case {
         const char* label;
         double edge;
         std::optional<CropBox> crop;
         double scale;
-    } cases[] = {{"half fits", 400, std::nullopt, 0.5},
+        std::vector<HealSpot> spots = {};
+    } cases[] = {{"below half, shrunk in the decode", 400, std::nullopt, 0.4},
+                 {"just below half", 498, std::nullopt, 0.498},
+                 {"below half, spots healed at half size", 400, std::nullopt, 0.5, {HealSpot{0.3, 0.3, 0.05, 0.2, 0.2}}},
                  {"just over half", 499, std::nullopt, 1.0},
-                 {"crop needs full size", 400, CropBox{0.1, 0.1, 0.5, 0.5}, 1.0}};
+                 {"crop needs full size", 400, CropBox{0.1, 0.1, 0.5, 0.5}, 1.0},
+                 {"a whole-frame crop changes nothing", 400, CropBox{}, 0.4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         recipe.crop = c.crop;
+        recipe.healSpots = c.spots;
         const RenderResult r = renderer.renderImage(raw, recipe, c.edge, false, false);
         ASSERT_TRUE(decoder->state->lastSettings);
-        EXPECT_EQ(decoder->state->lastSettings->scaleFactor, c.scale);
+        EXPECT_DOUBLE_EQ(decoder->state->lastSettings->scaleFactor, c.scale);
         EXPECT_EQ(longSide(r.image), c.edge);
         EXPECT_EQ(r.uprightSize, (PixelSize{1000, 800}));
     }
@@ -233,6 +240,7 @@ TEST(RenderPipeline, DecodesAtAReducedScaleOnlyWhenTheEdgeAllows) {
     // A JPEG scales in the DCT; the result and the reported upright size are those of a
     // full-size decode.
     recipe.crop.reset();
+    recipe.healSpots.clear();
     const CapturedPhoto jpeg = processedPhoto(testing::makeJpeg({960, 720, 92}), "jpg");
     const RenderResult small = renderer.renderImage(jpeg, recipe, 200.0, false, false);
     EXPECT_EQ(small.image.width(), 200);

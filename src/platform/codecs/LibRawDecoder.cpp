@@ -421,10 +421,9 @@ public:
         for (int i = 0; i < 9; ++i) m[i] = float(rgbCam_.m[i] * gain);
 
         if (half && directHalfSizeApplies()) {
-            Image image = halfSizeFromRaw(m);
-            finish(keep);
             const double remaining = settings.scaleFactor / 0.5;
-            if (remaining < 0.999) image = imaging::scale(image, remaining, imaging::ScaleQuality::area);
+            Image image = halfSizeFromRaw(m, remaining < 0.999 ? remaining : 1.0);
+            finish(keep);
             return image;
         }
         rc = raw_->dcraw_process();
@@ -597,7 +596,9 @@ private:
     // two greens averaged, exactly as LibRaw's half-size processing, but in one pass over the
     // raw values into the float picture, without LibRaw's 8-byte-a-pixel working image (its
     // copy, scaling and histogram passes and the fresh memory it faults in).
-    Image halfSizeFromRaw(const float* m) {
+    // Below half size (factor < 1) the rows go straight into an area shrink, as the same
+    // picture shrunk afterwards would give, without the whole half-size picture in between.
+    Image halfSizeFromRaw(const float* m, double factor) {
         auto& d = raw_->imgdata;
         raw_->adjust_bl();  // folds the black levels into cblack[0..3], as processing would
         const auto& s = d.sizes;
@@ -677,6 +678,20 @@ private:
         // dcraw's flip: bit 2 transposes, bit 1 mirrors rows, bit 0 mirrors columns.
         const int flip = s.flip;
         const bool transposed = (flip & 4) != 0;
+        if (factor < 1.0 && !transposed) {
+            // Rows of the upright picture, mirrored as the flip asks.
+            auto upright = [&](int ty, float* o) {
+                const int y = (flip & 2) ? outH - 1 - ty : ty;
+                if (!(flip & 1)) return row(y, o);
+                thread_local std::vector<float> mirrored;
+                mirrored.resize(std::size_t(outW) * 3);
+                row(y, mirrored.data());
+                for (int x = 0; x < outW; ++x)
+                    std::memcpy(o + std::ptrdiff_t(outW - 1 - x) * 3, mirrored.data() + std::ptrdiff_t(x) * 3,
+                                3 * sizeof(float));
+            };
+            return imaging::shrinkRows(outW, outH, 3, factor, upright);
+        }
         const int w = transposed ? outH : outW, h = transposed ? outW : outH;
         ImageBuilder builder(w, h, 3);
         float* const out = builder.data();
@@ -717,7 +732,9 @@ private:
                 }
             }
         }
-        return std::move(builder).build(0, 0);
+        Image image = std::move(builder).build(0, 0);
+        if (factor < 1.0) image = imaging::scale(image, factor, imaging::ScaleQuality::area);
+        return image;
     }
 
     // A raw value black-subtracted, scaled and clipped to 16 bits as LibRaw does it, without a

@@ -284,34 +284,65 @@ inline void narrow(const float* s, const float* w, int count, float* d) {
     }
 }
 
-// A separable resampling pass: rows of the source are first combined into one full-width
-// row per output row (contiguous, vectorised), which is then narrowed.
+// Horizontal weights for narrow<C>: each C == 3 times for three channels.
+template <int C>
+std::vector<float> channelWeights(const Taps& tx) {
+    std::vector<float> wx;
+    for (float w : tx.weight) wx.insert(wx.end(), C == 3 ? 3 : 1, w);
+    return wx;
+}
+
+// Output row r of a separable resampling: the source rows it reads (`rowAt(s)`, n floats
+// each) are first combined into one full-width row in `a` (contiguous, vectorised), which
+// is then narrowed into `d`.
+template <int C, class RowAt>
+void resampleRow(const RowAt& rowAt, std::ptrdiff_t n, const Taps& tx, const std::vector<float>& wx, const Taps& ty,
+                 int r, float* __restrict a, float* d, int width) {
+    const int perTap = C == 3 ? 3 : 1;
+    for (int k = ty.first[r]; k < ty.first[r + 1]; ++k) {
+        const float* __restrict s = rowAt(ty.source[k]);
+        const float w = ty.weight[k];
+        if (k == ty.first[r])
+            for (std::ptrdiff_t i = 0; i < n; ++i) a[i] = w * s[i];
+        else
+            for (std::ptrdiff_t i = 0; i < n; ++i) a[i] += w * s[i];
+    }
+    for (int x = 0; x < width; ++x) {
+        const int first = tx.first[x];
+        narrow<C>(a + std::ptrdiff_t(tx.source[first]) * C, wx.data() + std::ptrdiff_t(first) * perTap,
+                  tx.first[x + 1] - first, d + std::ptrdiff_t(x) * C);
+    }
+}
+
 template <int C>
 void separableResample(const Image& src, ImageBuilder& dst, const Taps& tx, const Taps& ty) {
     const std::ptrdiff_t n = std::ptrdiff_t(src.width()) * C;
-    std::vector<float> wx;  // horizontal weights, each C == 3 times for three channels
-    for (float w : tx.weight) wx.insert(wx.end(), C == 3 ? 3 : 1, w);
-    const int perTap = C == 3 ? 3 : 1;
+    const std::vector<float> wx = channelWeights<C>(tx);
+    auto rowAt = [&](int s) { return src.scanline(s); };
     parallelFor(tbb::blocked_range<int>(0, dst.height(), 4), [&](const tbb::blocked_range<int>& range) {
         thread_local std::vector<float> acc;
         acc.resize(std::size_t(n));
-        for (int r = range.begin(); r < range.end(); ++r) {
-            float* __restrict a = acc.data();
-            for (int k = ty.first[r]; k < ty.first[r + 1]; ++k) {
-                const float* __restrict s = src.scanline(ty.source[k]);
-                const float w = ty.weight[k];
-                if (k == ty.first[r])
-                    for (std::ptrdiff_t i = 0; i < n; ++i) a[i] = w * s[i];
-                else
-                    for (std::ptrdiff_t i = 0; i < n; ++i) a[i] += w * s[i];
-            }
-            float* d = dst.scanline(r);
-            for (int x = 0; x < dst.width(); ++x) {
-                const int first = tx.first[x];
-                narrow<C>(a + std::ptrdiff_t(tx.source[first]) * C, wx.data() + std::ptrdiff_t(first) * perTap,
-                          tx.first[x + 1] - first, d + std::ptrdiff_t(x) * C);
-            }
-        }
+        for (int r = range.begin(); r < range.end(); ++r)
+            resampleRow<C>(rowAt, n, tx, wx, ty, r, acc.data(), dst.scanline(r), dst.width());
+    });
+}
+
+// The same pass over a source that is never whole: each task has the source rows its output
+// rows read made into a scratch band first. Bands of 16 output rows keep the rows two bands
+// share (made twice) few and a band's source rows in the core's cache.
+template <int C>
+void streamedResample(int sourceWidth, const RowSource& source, ImageBuilder& dst, const Taps& tx, const Taps& ty) {
+    const std::ptrdiff_t n = std::ptrdiff_t(sourceWidth) * C;
+    const std::vector<float> wx = channelWeights<C>(tx);
+    parallelFor(tbb::blocked_range<int>(0, dst.height(), 16), [&](const tbb::blocked_range<int>& range) {
+        thread_local std::vector<float> acc, band;
+        acc.resize(std::size_t(n));
+        const int lo = ty.source[ty.first[range.begin()]], hi = ty.source[ty.first[range.end()] - 1];
+        band.resize(std::size_t(hi - lo + 1) * n);
+        for (int s = lo; s <= hi; ++s) source(s, band.data() + std::ptrdiff_t(s - lo) * n);
+        auto rowAt = [&](int s) { return static_cast<const float*>(band.data() + std::ptrdiff_t(s - lo) * n); };
+        for (int r = range.begin(); r < range.end(); ++r)
+            resampleRow<C>(rowAt, n, tx, wx, ty, r, acc.data(), dst.scanline(r), dst.width());
     });
 }
 
@@ -336,6 +367,19 @@ Image resize(const Image& image, int width, int height, ScaleQuality quality) {
     cv::Mat dst = matView(b);
     cv::resize(matView(image), dst, dst.size(), 0, 0, cvInterpolation(quality));
     return std::move(b).build(e.x, e.y, image.edgeMode());
+}
+
+Image shrinkRows(int width, int height, int channels, double factor, const RowSource& source) {
+    if (width <= 0 || height <= 0 || !(factor > 0) || !std::isfinite(factor) || !source) return Image{};
+    const int w = std::max(1, int(std::lround(width * factor))), h = std::max(1, int(std::lround(height * factor)));
+    if (w > width || h > height) throw std::invalid_argument("shrinkRows: the factor enlarges");
+    ImageBuilder b(w, h, channels);
+    const Taps tx = areaTaps(width, w), ty = areaTaps(height, h);
+    withChannels(channels, [&]<int C>() {
+        streamedResample<C>(width, source, b, tx, ty);
+        return 0;
+    });
+    return std::move(b).build(0, 0);
 }
 
 Image scale(const Image& image, double sx, double sy, ScaleQuality quality) {

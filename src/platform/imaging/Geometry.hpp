@@ -4,6 +4,8 @@
 // whole pixel (halves away from zero).
 #include "platform/imaging/Image.hpp"
 
+#include <functional>
+
 namespace quorvel::imaging {
 
 // The part of the image inside `rect`. A transparent image is cut to the overlap (no
@@ -54,5 +56,14 @@ Image scale(const Image& image, double sx, double sy, ScaleQuality quality);
 inline Image scale(const Image& image, double s, ScaleQuality quality) { return scale(image, s, s, quality); }
 // Stretches the image to exactly width x height pixels, keeping its origin.
 Image resize(const Image& image, int width, int height, ScaleQuality quality);
+
+// Writes row y (top first) of a picture, `channels` interleaved floats a pixel, into `out`.
+// Called from several threads at once, and for some rows more than once.
+using RowSource = std::function<void(int y, float* out)>;
+// What scale(picture, factor, ScaleQuality::area) gives for a width x height picture at
+// the origin whose rows `source` makes on demand, without the whole picture ever being held:
+// for a producer of rows (a decoder) that would otherwise fill a large picture only to shrink
+// it. The factor is at most 1.
+Image shrinkRows(int width, int height, int channels, double factor, const RowSource& source);
 
 }  // namespace quorvel::imaging

@@ -208,6 +208,11 @@ TEST(RawDecoderHalfSize, ReadingTheRawBufferDirectlyGivesLibRawsOwnPicture) {
         {"blue first", 130, 98, 256, 16383, 1, {0.5, 1.0, 0.7}, 0.5, 0.0, 0, {2, 1, 1, 0}},
         {"green first, red beside it, mirrored", 130, 98, 256, 16383, 2, {0.5, 1.0, 0.7}, 0.5, 0.0, 0, {1, 0, 2, 1}},
         {"green first, blue beside it, turned", 130, 98, 256, 16383, 5, {0.5, 1.0, 0.7}, 0.5, 0.0, 0, {1, 2, 0, 1}},
+        // Below half size the conversion feeds the shrink row by row.
+        {"panorama, shrunk a little further", 1202, 302, 256, 16383, 1, {0.5, 1.0, 0.7}, 0.43, 0.0, 0},
+        {"portrait, shrunk, upside down", 302, 454, 256, 16383, 3, {0.5, 1.0, 0.7}, 0.37, 0.0, 0},
+        {"odd size, shrunk, mirrored", 331, 207, 256, 16383, 2, {0.5, 1.0, 0.7}, 0.3, 0.0, 0, {1, 0, 2, 1}},
+        {"shrunk to a sliver", 260, 40, 256, 16383, 4, {0.5, 1.0, 0.7}, 0.02, 0.0, 0},
     };
     const auto decoder = makeLibRawDecoder(3);
     auto decode = [&](const SharedBytes& dng, const Case& c, bool direct) {
