@@ -316,6 +316,24 @@ __attribute__((target("avx2"))) void levelsRGBA8Wide(const LevelTables& t, const
 }
 #endif
 
+// Each block of up to kBlock pixels of `image`, split into planes, with the first byte of its
+// output (`outChannels` bytes a pixel); rows in parallel.
+template <int C, class Write>
+void forEachBlock8(const Image& image, std::uint8_t* out, std::size_t rowBytes, int outChannels, Write write) {
+    forRows(image.height(), image.stride(), [&](int r0, int r1) {
+        Planes p;
+        for (int r = r0; r < r1; ++r) {
+            const float* s = image.scanline(r);
+            std::uint8_t* d = out + std::size_t(r) * rowBytes;
+            for (int i = 0; i < image.width(); i += kBlock) {
+                const int n = std::min(kBlock, image.width() - i);
+                split<C>(s + std::ptrdiff_t(i) * C, n, p);
+                write(p, n, d + std::ptrdiff_t(i) * outChannels);
+            }
+        }
+    });
+}
+
 // RGBA bytes through the level tables where they hold; false when they cannot be used here.
 bool encodeRGBA8ByLevels(const Image& image, std::uint8_t* out, std::size_t rowBytes) {
 #if QUORVEL_WIDE_CUBE
@@ -323,18 +341,8 @@ bool encodeRGBA8ByLevels(const Image& image, std::uint8_t* out, std::size_t rowB
     const LevelTables& t = LevelTables::shared();
     if (!wideOk || !t.holds) return false;
     withChannels(image.channels(), [&]<int C>() {
-        forRows(image.height(), image.stride(), [&](int r0, int r1) {
-            Planes p;
-            for (int r = r0; r < r1; ++r) {
-                const float* s = image.scanline(r);
-                std::uint8_t* d = out + std::size_t(r) * rowBytes;
-                for (int i = 0; i < image.width(); i += kBlock) {
-                    const int n = std::min(kBlock, image.width() - i);
-                    split<C>(s + std::ptrdiff_t(i) * C, n, p);
-                    levelsRGBA8Wide(t, p, n, d + std::ptrdiff_t(i) * 4);
-                }
-            }
-        });
+        forEachBlock8<C>(image, out, rowBytes, 4,
+                         [&](Planes& p, int n, std::uint8_t* d) { levelsRGBA8Wide(t, p, n, d); });
         return 0;
     });
     return true;
@@ -350,18 +358,9 @@ void encodeInterleaved8(const Image& image, std::uint8_t* out, std::size_t rowBy
         if (encodeRGBA8ByLevels(image, out, rowBytes)) return;
     }
     withChannels(image.channels(), [&]<int C>() {
-        forRows(image.height(), image.stride(), [&](int r0, int r1) {
-            Planes p;
-            for (int r = r0; r < r1; ++r) {
-                const float* s = image.scanline(r);
-                std::uint8_t* d = out + std::size_t(r) * rowBytes;
-                for (int i = 0; i < image.width(); i += kBlock) {
-                    const int n = std::min(kBlock, image.width() - i);
-                    split<C>(s + std::ptrdiff_t(i) * C, n, p);
-                    encodePlanes(p, n);  // a grey picture's split fills g and b with r
-                    quantisePlanes8<Out>(p, n, d + std::ptrdiff_t(i) * Out);
-                }
-            }
+        forEachBlock8<C>(image, out, rowBytes, Out, [](Planes& p, int n, std::uint8_t* d) {
+            encodePlanes(p, n);  // a grey picture's split fills g and b with r
+            quantisePlanes8<Out>(p, n, d);
         });
         return 0;
     });
