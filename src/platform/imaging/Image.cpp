@@ -1,5 +1,6 @@
 #include "platform/imaging/Image.hpp"
 
+#include "platform/base/LargeBlocks.hpp"
 #include "platform/imaging/detail/Parallel.hpp"
 
 #include <sys/mman.h>
@@ -157,6 +158,8 @@ void Image::releasePooledBuffers(std::chrono::steady_clock::duration idleFor) {
         freeLarge(idle.buffer, idle.floats);
         return true;
     });
+    // The malloc pool's idle blocks (the RAW reader's sensor buffers, among others) go too.
+    largeblocks::releaseIdle(idleFor);
 }
 
 ImageBuilder::ImageBuilder(int width, int height, int channels)
