@@ -67,6 +67,9 @@ struct GridFile {
     std::int64_t gridHeight;
     std::int64_t declaredWidth;   // what its 'ispe' says
     std::int64_t declaredHeight;
+    // The grid's data starts in 'idat' and runs on into the box after it, whose size and
+    // type fields hold the grid's width and height.
+    bool pastIdat = false;
 };
 
 // A HEIF whose primary item is a one-tile grid over the picture of `heic` (a single
@@ -90,8 +93,15 @@ Bytes makeGridHeif(const Bytes& heic, int tileWidth, int tileHeight, const GridF
         return fullBox("infe", 2, p);
     };
     Bytes grid{0, 1, 0, 0};
-    put(grid, std::uint64_t(g.gridWidth), 4);
-    put(grid, std::uint64_t(g.gridHeight), 4);
+    Bytes afterIdat;
+    if (g.pastIdat) {
+        put(afterIdat, std::uint64_t(g.gridWidth), 4);
+        put(afterIdat, std::uint64_t(g.gridHeight), 4);
+        afterIdat.resize(std::size_t(g.gridWidth), 0);
+    } else {
+        put(grid, std::uint64_t(g.gridWidth), 4);
+        put(grid, std::uint64_t(g.gridHeight), 4);
+    }
 
     const Bytes ftyp = box("ftyp", Bytes{'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'});
     const auto metaWith = [&](std::uint64_t tileOffset) {
@@ -117,13 +127,13 @@ Bytes makeGridHeif(const Bytes& heic, int tileWidth, int tileHeight, const GridF
         put(iloc, 2, 2);
         iloc.insert(iloc.end(), {0, 1, 0, 1, 0, 0, 0, 1});  // item 1: in 'idat', one extent
         put(iloc, 0, 4);
-        put(iloc, grid.size(), 4);
+        put(iloc, 12, 4);
         iloc.insert(iloc.end(), {0, 2, 0, 0, 0, 0, 0, 1});  // item 2: in the file, one extent
         put(iloc, tileOffset, 4);
         put(iloc, coded.size(), 4);
         return fullBox("meta", 0, cat({fullBox("hdlr", 0, hdlr), fullBox("pitm", 0, pitm), fullBox("iinf", 0, iinf),
                                        fullBox("iref", 0, box("dimg", dimg)), iprp, fullBox("iloc", 1, iloc),
-                                       box("idat", grid)}));
+                                       box("idat", grid), afterIdat}));
     };
     const std::size_t metaSize = metaWith(0).size();
     return cat({ftyp, metaWith(ftyp.size() + metaSize + 8), box("mdat", coded)});
@@ -152,6 +162,7 @@ TEST(HeifSizeLimit, GridsLargerThanTheirDataAreRefused) {
         {"grid canvas beyond the limits, small ispe", {32000, 32000, 64, 48}},
         {"grid canvas within the limits, more than the file can hold", {8192, 8192, 64, 48}},
         {"ispe and grid both more than the file can hold", {10000, 10000, 10000, 10000}},
+        {"grid data running past the end of 'idat'", {8192, 8192, 64, 48, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -160,7 +160,10 @@ std::optional<std::vector<HeifGridSize>> heifGridSizes(std::span<const std::uint
             locations = readItemLocations(box.payload);
             if (!locations) return std::nullopt;
         } else if (box.type == fourcc("idat")) {
-            idat = box.payload;
+            // libheif reads an item kept in 'idat' from the box's data onward and, when the
+            // item's extent says so, past the box's end into whatever follows: the sizes
+            // checked must be the ones it will read.
+            idat = bytes.subspan(std::size_t(box.payload.data() - bytes.data()));
         }
     }
     std::vector<HeifGridSize> out;
