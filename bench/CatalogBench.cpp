@@ -23,6 +23,7 @@
 #include "catalog/Catalog.hpp"
 #include "catalog/CatalogSQLite.hpp"
 #include "catalog/detail/PhotoPayloadReader.hpp"
+#include "platform/base/LargeBlocks.hpp"
 #include "platform/concurrency/ManualExecutor.hpp"
 
 namespace {
@@ -206,10 +207,11 @@ void BM_RemoveFirstPhoto(benchmark::State& state) {
     timedRows(state, [&] { catalog.removePhotos({catalog.photos().front().id}, false); });
 }
 
-// Bytes handed out by the allocator, large blocks it maps on their own included.
+// Bytes handed out by the allocator, large blocks it maps on their own and the large-block
+// pool's included.
 std::size_t heapBytes() {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + largeblocks::usage().liveBytes;
 }
 
 // Heap bytes per loaded photo, records and lookups included (the allocator's own count,

@@ -254,7 +254,10 @@ void releaseIdle(std::chrono::steady_clock::duration idleFor) {
 Usage usage() {
     if (!active()) return {};
     Locked lock;
-    return Usage{pool.live, pool.idle, pool.idleBytes};
+    Usage u{pool.live, 0, pool.idle, pool.idleBytes};
+    for (const Slot& s : pool.slots)
+        if (s.state == kLive) u.liveBytes += s.mapped;
+    return u;
 }
 
 #else

@@ -30,8 +30,11 @@ bool active();
 // Unmaps the idle blocks nothing has taken back for at least `idleFor` (all of them for zero).
 void releaseIdle(std::chrono::steady_clock::duration idleFor = {});
 
+// What the pool has handed out and what it keeps; glibc's own statistics (mallinfo2) count
+// neither.
 struct Usage {
     int liveBlocks = 0;
+    std::size_t liveBytes = 0;
     int idleBlocks = 0;
     std::size_t idleBytes = 0;
 };

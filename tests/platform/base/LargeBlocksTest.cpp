@@ -74,10 +74,12 @@ TEST_F(LargeBlocks, OnlyPoolSizesComeFromThePool) {
     };
     for (const Case c : {Case{kMinBytes - 1, false}, Case{kMinBytes, true}, Case{largeblocks::kMaxBytes + 1, false}}) {
         SCOPED_TRACE(c.bytes);
-        const int before = largeblocks::usage().liveBlocks;
+        const largeblocks::Usage before = largeblocks::usage();
         void* p = escape(std::malloc(c.bytes));
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(largeblocks::usage().liveBlocks - before, c.pooled ? 1 : 0);
+        const largeblocks::Usage after = largeblocks::usage();
+        EXPECT_EQ(after.liveBlocks - before.liveBlocks, c.pooled ? 1 : 0);
+        EXPECT_EQ(after.liveBytes - before.liveBytes, c.pooled ? c.bytes : 0U);
         std::free(p);
     }
 }
