@@ -58,7 +58,7 @@ TEST(RawOpenProbe, TheSpawnedProgramsFateIsTheAnswer) {
     int leaky[2];
     ASSERT_EQ(pipe(leaky), 0);
     std::mt19937 rng(104);
-    Bytes large(3 << 20);  // far more than one write or pipe buffer takes
+    Bytes large(3 << 20);  // far more than a socket's buffer or one send takes
     for (std::uint8_t& b : large) b = std::uint8_t(rng());
     large[0] = 7;
     Bytes corrupted = withHash(large);
@@ -71,8 +71,8 @@ TEST(RawOpenProbe, TheSpawnedProgramsFateIsTheAnswer) {
     const Case cases[] = {
         {"crash", {'S'}, RawProbeResult::crashed},
         {"hang, ended by the time limit", {'H'}, RawProbeResult::crashed},
-        {"the check could not run", {'N'}, std::nullopt},
-        {"exactly the parent's bytes, sealed, nothing else inherited", withHash(large), RawProbeResult::opens},
+        {"a request past the end is refused, so the check did not run", {'B'}, std::nullopt},
+        {"exactly the parent's bytes, in pieces, nothing else inherited", withHash(large), RawProbeResult::opens},
         {"bytes that differ from what their hash says", corrupted, RawProbeResult::refused},
     };
     for (const Case& c : cases) {
@@ -94,6 +94,33 @@ TEST(RawOpenProbe, LibRawOpensRawFilesAndRefusesOthers) {
     EXPECT_EQ(codecs::detail::probeRawOpen(testing::makeDng(dng)), RawProbeResult::opens);
     EXPECT_EQ(codecs::detail::probeRawOpen(testing::makePng(16, 16)), RawProbeResult::refused);
     EXPECT_EQ(codecs::detail::probeRawOpen(Bytes{'I', 'I', 42, 0, 8, 0, 0, 0}), RawProbeResult::refused);
+}
+
+// The check program reads only the bytes its parse reaches; its verdict must be the one of
+// LibRaw opening the whole buffer, here in a forked child, on sound and damaged files alike.
+TEST(RawOpenProbe, TheProgramsVerdictIsLibRawsOnTheWholeBuffer) {
+    const char* program = codecs::detail::rawCheckProgram();
+    ASSERT_NE(program, nullptr);
+    // Sensor data of several of the program's blocks, with a preview's IFD after it, so the
+    // parse reaches bytes well past the first block.
+    testing::DngOptions options;
+    options.width = 512;
+    options.height = 384;
+    options.preview = true;
+    options.subIfdPreviewEdges = {256};
+    const Bytes dng = testing::makeDng(options);
+    std::mt19937 rng(2202);
+    for (int round = 0; round < 100; ++round) {
+        Bytes m = dng;
+        // The structures at both ends of the file: IFD0 at the start, the preview's at the end.
+        for (int i = round == 0 ? 0 : 1 + int(rng() % 8); i > 0; --i) {
+            const std::size_t at = rng() % 4096;
+            m[rng() % 2 ? at : m.size() - 1 - at] = std::uint8_t(rng());
+        }
+        if (round % 4 == 3) m.resize(8 + rng() % (m.size() - 8));
+        SCOPED_TRACE(round);
+        EXPECT_EQ(codecs::detail::runInSpawnedProgram(program, m), codecs::detail::probeRawOpenInFork(m));
+    }
 }
 
 // Damaged TIFF structures (IFD offsets, entry counts, types and values) through every path

@@ -8,7 +8,7 @@
 #include <libraw/libraw.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -60,7 +60,14 @@ class UniqueFd {
 public:
     explicit UniqueFd(int fd = -1) : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    UniqueFd& operator=(UniqueFd&&) = delete;
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) close(fd_);
+            fd_ = other.fd_;
+            other.fd_ = -1;
+        }
+        return *this;
+    }
     ~UniqueFd() {
         if (fd_ >= 0) close(fd_);
     }
@@ -70,62 +77,77 @@ private:
     int fd_;
 };
 
-// A memory file holding exactly `bytes`, sealed so that neither side can change it any more;
-// an invalid descriptor when one cannot be made.
-UniqueFd sealedCopy(std::span<const std::uint8_t> bytes) {
-    UniqueFd fd(memfd_create(kRawCheckProgramName, MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (fd.get() < 0) return fd;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = write(fd.get(), bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return UniqueFd();
-        written += static_cast<std::size_t>(n);
-    }
-    if (fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) return UniqueFd();
-    // The program shares this file position: it reads from the start.
-    if (lseek(fd.get(), 0, SEEK_SET) != 0) return UniqueFd();
-    return fd;
-}
-
-// Waits for `pid` (EINTR-safe) and returns its wait status, or -1 when it cannot be waited
-// for. A child alive `limitSeconds` after the start is killed first: its own alarm should have
-// ended it, so it either blocks that signal or is stuck where the alarm cannot reach it.
-int waitWithLimit(pid_t pid, unsigned limitSeconds) {
-    // A pidfd to poll on; without one (an old kernel) the child's own alarm is the only limit.
+// Answers the program's requests for bytes (see RawCheckProtocol.hpp) until it exits, and
+// returns its wait status, or -1 when it cannot be watched. A program alive `limitSeconds`
+// after the start is killed: its own alarm should have ended it, so it either blocks that
+// signal or is stuck where the alarm cannot reach it. Nothing here blocks on the program: a
+// program that stops reading its answer cannot hold this thread past the limit.
+int serveAndWait(pid_t pid, int socket, std::span<const std::uint8_t> bytes, unsigned limitSeconds) {
     // (The system call itself: glibc 2.36's header declares its wrapper without C linkage.)
     const UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-    if (pidfd.get() >= 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-        for (;;) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                kill(pid, SIGKILL);  // not yet waited for, so the pid is still this child's
-                break;
+    bool serving = pidfd.get() >= 0;
+    if (!serving) kill(pid, SIGKILL);  // an old kernel: no way to watch it, so the fork checks
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    RawCheckRequest request{};
+    std::size_t requestBytes = 0;
+    std::span<const std::uint8_t> answer;
+    while (serving) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(pid, SIGKILL);  // not yet waited for, so the pid is still this child's
+            break;
+        }
+        pollfd ready[2] = {{.fd = pidfd.get(), .events = POLLIN},
+                           {.fd = socket, .events = short(answer.empty() ? POLLIN : POLLOUT)}};
+        const int n = poll(ready, socket >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || (ready[0].revents & POLLIN)) break;
+        if (socket < 0 || ready[1].revents == 0) continue;
+        ssize_t moved = 0;
+        if (!answer.empty()) {
+            moved =
+                send(socket, answer.data(), std::min<std::size_t>(answer.size(), 1 << 20), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (moved > 0) answer = answer.subspan(static_cast<std::size_t>(moved));
+        } else {
+            moved = recv(socket, reinterpret_cast<char*>(&request) + requestBytes, sizeof request - requestBytes,
+                         MSG_DONTWAIT);
+            if (moved > 0) requestBytes += static_cast<std::size_t>(moved);
+            if (requestBytes == sizeof request) {
+                requestBytes = 0;
+                // The program's numbers are checked like any outside input: only these bytes.
+                if (request.offset > bytes.size() || request.length > bytes.size() - request.offset) moved = 0;
+                else
+                    answer = bytes.subspan(static_cast<std::size_t>(request.offset),
+                                           static_cast<std::size_t>(request.length));
             }
-            pollfd ready{.fd = pidfd.get(), .events = POLLIN};
-            const int n = poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
-            if (n > 0 || (n < 0 && errno != EINTR)) break;
+        }
+        // The program closed its end, or asked for something else: it gets no more answers and
+        // ends on its own (or by the limit).
+        if (moved == 0 || (moved < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            shutdown(socket, SHUT_RDWR);
+            socket = -1;
         }
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
     }
-    return status;
+    return pidfd.get() >= 0 ? status : -1;
 }
 
 // The wait status of `program` run on `bytes`; -1 when it could not be started.
 int spawnOnce(const char* program, std::span<const std::uint8_t> bytes, unsigned seconds) {
-    const UniqueFd memory = sealedCopy(bytes);
-    if (memory.get() < 0) return -1;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+    const UniqueFd ours(ends[0]);
+    UniqueFd theirs(ends[1]);
 
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-    // The bytes at the agreed descriptor (dup2 clears close-on-exec there), then nothing else
+    // The socket at the agreed descriptor (dup2 clears close-on-exec there), then nothing else
     // of this process's: descriptors some library opened without close-on-exec stay here.
-    bool ready = posix_spawn_file_actions_adddup2(&actions, memory.get(), kRawCheckBytesFd) == 0 &&
-                 posix_spawn_file_actions_addclosefrom_np(&actions, kRawCheckBytesFd + 1) == 0;
+    bool ready = posix_spawn_file_actions_adddup2(&actions, theirs.get(), kRawCheckFd) == 0 &&
+                 posix_spawn_file_actions_addclosefrom_np(&actions, kRawCheckFd + 1) == 0;
 
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0) {
@@ -143,9 +165,11 @@ int spawnOnce(const char* program, std::span<const std::uint8_t> bytes, unsigned
             posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
 
-    char secondsText[16];
+    char secondsText[24];
     std::snprintf(secondsText, sizeof secondsText, "%u", seconds);
-    char* const argv[] = {const_cast<char*>(program), secondsText, nullptr};
+    char sizeText[24];
+    std::snprintf(sizeText, sizeof sizeText, "%zu", bytes.size());
+    char* const argv[] = {const_cast<char*>(program), secondsText, sizeText, nullptr};
     // Nothing of this process's environment: the program needs none, and a preload or a
     // secret in it has no business in a parser of outside bytes.
     char* const environment[] = {nullptr};
@@ -156,7 +180,8 @@ int spawnOnce(const char* program, std::span<const std::uint8_t> bytes, unsigned
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (!started) return -1;
-    return waitWithLimit(pid, seconds + 1);
+    theirs = UniqueFd();  // the program's end lives in the program alone: its exit closes it
+    return serveAndWait(pid, ours.get(), bytes, seconds + 1);
 }
 
 std::string findRawCheckProgram() {

@@ -7,10 +7,11 @@
 // need no second check.
 //
 // The child is a small program of ours (quorvel-raw-check, see RawCheckProtocol.hpp) started
-// with posix_spawn and handed the bytes in a sealed memory file: unlike a fork, starting it
-// neither copies this process's page tables nor write-protects its pages, which would cost
-// every thread a copy-on-write fault on each page it writes afterwards. When that program is
-// missing or cannot be started, the check runs in a forked child as before.
+// with posix_spawn, which reads the bytes its parse reaches from this process over a socket:
+// unlike a fork, starting it neither copies this process's page tables nor write-protects its
+// pages, which would cost every thread a copy-on-write fault on each page it writes
+// afterwards, and nothing of the file is copied that the parse does not read. When that
+// program is missing or cannot be started, the check runs in a forked child as before.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -27,8 +28,8 @@ enum class RawProbeResult {
 inline constexpr unsigned kRawProbeSeconds = 10;
 
 // Opens `bytes` with LibRaw in a child process: the check program when there is one,
-// otherwise a forked child. Costs a process start (about a millisecond), a copy of the bytes
-// into the memory file (most of the cost for a large original) and LibRaw's header parse. A child that cannot be started at all
+// otherwise a forked child. Costs a process start (about a millisecond) and LibRaw's header
+// parse, with the bytes it reads sent over. A child that cannot be started at all
 // counts as crashed, so the caller refuses the file rather than risk the process.
 RawProbeResult probeRawOpen(std::span<const std::uint8_t> bytes);
 
@@ -42,8 +43,9 @@ const char* rawCheckProgram();
 
 // Runs `program` as the check program on `bytes` (see RawCheckProtocol.hpp), with a time
 // limit of `seconds`: the program sets its own alarm, and is killed if it outlives the limit
-// by a second. Opens / refused by its exit status, crashed when it died otherwise or ran out
-// of time. Nullopt when it could not be started or says it could not run the check.
+// by a second. Answers the program's requests for bytes meanwhile, on the calling thread. Opens / refused by its exit
+// status, crashed when it died otherwise or ran out of time. Nullopt when it could not be started or says it could not
+// run the check.
 std::optional<RawProbeResult> runInSpawnedProgram(const char* program, std::span<const std::uint8_t> bytes,
                                                   unsigned seconds = kRawProbeSeconds);
 
