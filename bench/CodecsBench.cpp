@@ -24,11 +24,13 @@
 // K process pairs per row of the dcraw_emu table (default 5; 0 skips it). `--keep_dng` prints the DNG's path and leaves it in place. The JPEG rows
 // (full size and DCT-scaled to a quarter) and the encode rows (JPEG, HEIF, 16-bit TIFF of a
 // 24 MP working image) are Google Benchmark rows that follow the table, as are the half-size
-// RAW rows of the settled preview after a drag (a file kept unpacked against a fresh decode).
+// RAW rows of the settled preview after a drag (a file kept unpacked against a fresh decode),
+// and the RAW open check of new bytes in a forked child against the spawned check program.
 #include "platform/base/SharedBytes.hpp"
 #include "platform/codecs/ImageDecoder.hpp"
 #include "platform/codecs/ImageEncoder.hpp"
 #include "platform/codecs/RawDecoder.hpp"
+#include "platform/codecs/detail/RawOpenProbe.hpp"
 #include "support/TestImages.hpp"
 
 #include <benchmark/benchmark.h>
@@ -116,6 +118,42 @@ void BM_RawHalfKept(benchmark::State& s) { decodeRawHalf(s, true); }
 
 BENCHMARK(BM_RawHalfFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawHalfKept)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The RAW open check of the 24 MP DNG, in a forked child (arg 0 = 0) or the spawned check
+// program (1), while this process holds arg 1 MiB of memory it writes between checks, as the
+// other threads of a library busy with an import do. After a fork each such write is a
+// copy-on-write fault until the child is gone; minflt/check counts them with the check's own.
+void BM_RawOpenCheck(benchmark::State& state) {
+    static const testing::Bytes dng = makeDng24();
+    const bool spawned = state.range(0) == 1;
+    const char* program = codecs::detail::rawCheckProgram();
+    if (spawned && !program) {
+        state.SkipWithError("no RAW check program");
+        return;
+    }
+    std::vector<char> busy(std::size_t(state.range(1)) << 20, 1);
+    const long page = sysconf(_SC_PAGESIZE);
+    auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
+    const long start = faults();
+    for (auto _ : state) {
+        const auto result = spawned ? codecs::detail::runInSpawnedProgram(program, dng)
+                                    : std::optional(codecs::detail::probeRawOpenInFork(dng));
+        if (result != codecs::detail::RawProbeResult::opens) state.SkipWithError("the DNG did not open");
+        for (std::size_t at = 0; at < busy.size(); at += std::size_t(page)) busy[at] = char(busy[at] + 1);
+    }
+    benchmark::DoNotOptimize(busy.data());
+    state.counters["minflt/check"] = benchmark::Counter(double(faults() - start), benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_RawOpenCheck)
+    ->ArgNames({"spawned", "busyMiB"})
+    ->ArgsProduct({{0, 1}, {0, 1024}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Encoding of a 24 MP working image (the test pattern as floats) in each export format, at
 // the qualities renditions use: JPEG 0.94, HEIF 0.9 (libheif's x265 defaults), 16-bit TIFF.
