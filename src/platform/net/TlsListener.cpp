@@ -282,6 +282,12 @@ TlsListener::TlsListener(TlsPskParameters parameters, TlsListenerCallbacks callb
 
 TlsListener::~TlsListener() {
     stop();
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
+    }
     OPENSSL_cleanse(parameters_.preSharedKey.data(), parameters_.preSharedKey.size());
 }
 
@@ -290,9 +296,8 @@ void TlsListener::start() {
     started_ = true;
     // Made here so the thread holds the key only inside the context, which wipes it.
     auto context = net::detail::TlsContext::make(TlsRole::server, parameters_);
-    std::thread([state = state_, context = std::move(context), address = bindAddress_, port = port_,
-                 limits = limits_] { state->run(context, address, port, limits); })
-        .detach();
+    thread_ = std::thread([state = state_, context = std::move(context), address = bindAddress_, port = port_,
+                           limits = limits_] { state->run(context, address, port, limits); });
 }
 
 void TlsListener::stop() { state_->requestStop(); }

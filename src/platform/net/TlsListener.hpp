@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace quorvel {
 
@@ -59,7 +60,10 @@ public:
     // a numeric address ("127.0.0.1", "::1"). Port 0 takes any free port.
     TlsListener(TlsPskParameters parameters, TlsListenerCallbacks callbacks, std::string bindAddress = {},
                 std::uint16_t port = 0, TlsListenerLimits limits = {});
-    // Stops (without waiting).
+    // Stops, and waits for the listener's thread to end, which it does at once: its loop
+    // wakes on the stop, and its reports only hand events on. So no handshake state or TLS
+    // context of the listener outlives it. (Destroyed from inside one of its own reports, it
+    // cannot wait for itself and lets its thread end alone.)
     ~TlsListener();
     TlsListener(const TlsListener&) = delete;
     TlsListener& operator=(const TlsListener&) = delete;
@@ -81,6 +85,7 @@ private:
     std::uint16_t port_;
     TlsListenerLimits limits_;
     bool started_ = false;
+    std::thread thread_;
 };
 
 }  // namespace quorvel
