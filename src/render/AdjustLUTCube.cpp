@@ -204,17 +204,21 @@ bool toneOnly(const Model& m) {
     return !m.hslOn && m.vibrance == 0 && m.saturation == 0 && changesNothing(m.grading);
 }
 
-}  // namespace
-
-std::optional<imaging::CubeAxes> toneAxes(const LookAdjustments::CubeKey& key) {
-    const Model m(key);
-    if (!toneOnly(m)) return std::nullopt;
-    const ChannelTables channel = channelTables(m);
+// A tone-only cube's entries along its axes: the channel tables clamped, as the cube stores them.
+imaging::CubeAxes axesOf(const ChannelTables& channel) {
     imaging::CubeAxes axes;
     std::vector<float>* out[3] = {&axes.red, &axes.green, &axes.blue};
     for (std::size_t c = 0; c < 3; ++c)
         for (double v : channel[c]) out[c]->push_back(float(clamp01(v)));
     return axes;
+}
+
+}  // namespace
+
+std::optional<imaging::CubeAxes> toneAxes(const LookAdjustments::CubeKey& key) {
+    const Model m(key);
+    if (!toneOnly(m)) return std::nullopt;
+    return axesOf(channelTables(m));
 }
 
 imaging::ColorCube buildCube(const LookAdjustments::CubeKey& key) {
@@ -230,16 +234,14 @@ imaging::ColorCube buildCube(const LookAdjustments::CubeKey& key) {
     if (toneOnly(m)) {
         // Tone steps and curves alone: every point is its coordinates' table entries, the
         // same floats the per-point loop below stores, copied in one plain pass.
-        std::array<std::array<float, kCubeDimension>, 3> axis;
-        for (std::size_t c = 0; c < 3; ++c)
-            for (std::size_t i = 0; i < std::size_t(n); ++i) axis[c][i] = float(clamp01(channel[c][i]));
+        const imaging::CubeAxes axes = axesOf(channel);
         float* out = cube.data.data();
         for (std::size_t b = 0; b < std::size_t(n); ++b)
             for (std::size_t g = 0; g < std::size_t(n); ++g)
                 for (std::size_t r = 0; r < std::size_t(n); ++r, out += 4) {
-                    out[0] = axis[0][r];
-                    out[1] = axis[1][g];
-                    out[2] = axis[2][b];
+                    out[0] = axes.red[r];
+                    out[1] = axes.green[g];
+                    out[2] = axes.blue[b];
                     out[3] = 1.0f;
                 }
         return cube;

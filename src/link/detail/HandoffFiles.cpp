@@ -61,18 +61,6 @@ UniqueFd openIfPresent(int fd) {
 
 }  // namespace
 
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 UniqueFd openEntry(int folderFd, std::string_view name, EntryKind kind) {
     const std::string entry(name);
     UniqueFd fd = checkedOpen(::openat(folderFd, entry.c_str(), flags(kind)), kind);

@@ -3,6 +3,8 @@
 // folders and files are opened relative to their folder's descriptor with O_NOFOLLOW, and
 // their kind is checked on the opened descriptor, so no swap between a check and an open can
 // lead outside the handoff folder. Failures are thrown as HandoffFailure.
+#include "platform/base/UniqueFd.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,22 +14,7 @@
 
 namespace quorvel::link::detail {
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    ~UniqueFd();
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Hands the descriptor over to the caller.
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
+using ::quorvel::UniqueFd;
 
 enum class EntryKind { directory, regularFile };
 

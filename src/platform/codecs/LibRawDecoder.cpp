@@ -678,20 +678,18 @@ private:
         // dcraw's flip: bit 2 transposes, bit 1 mirrors rows, bit 0 mirrors columns.
         const int flip = s.flip;
         const bool transposed = (flip & 4) != 0;
-        if (factor < 1.0 && !transposed) {
-            // Rows of the upright picture, mirrored as the flip asks.
-            auto upright = [&](int ty, float* o) {
-                const int y = (flip & 2) ? outH - 1 - ty : ty;
-                if (!(flip & 1)) return row(y, o);
-                thread_local std::vector<float> mirrored;
-                mirrored.resize(std::size_t(outW) * 3);
-                row(y, mirrored.data());
-                for (int x = 0; x < outW; ++x)
-                    std::memcpy(o + std::ptrdiff_t(outW - 1 - x) * 3, mirrored.data() + std::ptrdiff_t(x) * 3,
-                                3 * sizeof(float));
-            };
-            return imaging::shrinkRows(outW, outH, 3, factor, upright);
-        }
+        // Row `ty` of the upright picture of a flip without a transpose, mirrored as it asks.
+        auto upright = [&](int ty, float* o) {
+            const int y = (flip & 2) ? outH - 1 - ty : ty;
+            if (!(flip & 1)) return row(y, o);
+            thread_local std::vector<float> mirrored;
+            mirrored.resize(std::size_t(outW) * 3);
+            row(y, mirrored.data());
+            for (int x = 0; x < outW; ++x)
+                std::memcpy(o + std::ptrdiff_t(outW - 1 - x) * 3, mirrored.data() + std::ptrdiff_t(x) * 3,
+                            3 * sizeof(float));
+        };
+        if (factor < 1.0 && !transposed) return imaging::shrinkRows(outW, outH, 3, factor, upright);
         const int w = transposed ? outH : outW, h = transposed ? outW : outH;
         ImageBuilder builder(w, h, 3);
         float* const out = builder.data();
@@ -705,18 +703,7 @@ private:
             for (int band = 0; band < bands; ++band) {
                 const int r0 = band * kBand, r1 = std::min(outH, r0 + kBand);
                 if (!transposed) {
-                    for (int y = r0; y < r1; ++y) {
-                        float* target = out + std::ptrdiff_t((flip & 2) ? outH - 1 - y : y) * w * 3;
-                        if (!(flip & 1)) {
-                            row(y, target);
-                            continue;
-                        }
-                        scratch.resize(std::size_t(outW) * 3);
-                        row(y, scratch.data());
-                        for (int x = 0; x < outW; ++x)
-                            std::memcpy(target + std::ptrdiff_t(outW - 1 - x) * 3, scratch.data() + std::ptrdiff_t(x) * 3,
-                                        3 * sizeof(float));
-                    }
+                    for (int ty = r0; ty < r1; ++ty) upright(ty, out + std::ptrdiff_t(ty) * w * 3);
                 } else {
                     scratch.resize(std::size_t(r1 - r0) * outW * 3);
                     for (int y = r0; y < r1; ++y) row(y, scratch.data() + std::ptrdiff_t(y - r0) * outW * 3);

@@ -2,6 +2,7 @@
 // check it falls back to.
 #include "platform/codecs/detail/RawOpenProbe.hpp"
 
+#include "platform/base/UniqueFd.hpp"
 #include "platform/codecs/detail/RawCheckProtocol.hpp"
 
 #include <fcntl.h>
@@ -55,27 +56,6 @@ bool libRawOpens(std::span<const std::uint8_t> bytes) {
 }
 
 // ---- The spawned check program ----------------------------------------------------------
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0) close(fd_);
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-    ~UniqueFd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Answers the program's requests for bytes (see RawCheckProtocol.hpp) until it exits, and
 // returns its wait status, or -1 when it cannot be watched. A program alive `limitSeconds`

@@ -43,9 +43,9 @@ const char* rawCheckProgram();
 
 // Runs `program` as the check program on `bytes` (see RawCheckProtocol.hpp), with a time
 // limit of `seconds`: the program sets its own alarm, and is killed if it outlives the limit
-// by a second. Answers the program's requests for bytes meanwhile, on the calling thread. Opens / refused by its exit
-// status, crashed when it died otherwise or ran out of time. Nullopt when it could not be started or says it could not
-// run the check.
+// by a second. Answers the program's requests for bytes meanwhile, on the calling thread.
+// Opens / refused by its exit status, crashed when it died otherwise or ran out of time.
+// Nullopt when it could not be started or says it could not run the check.
 std::optional<RawProbeResult> runInSpawnedProgram(const char* program, std::span<const std::uint8_t> bytes,
                                                   unsigned seconds = kRawProbeSeconds);
 
